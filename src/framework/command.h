@@ -1,0 +1,23 @@
+#pragma once
+// A program command: reads its arguments from the invocation, does its work and answers
+// a JSON value or the Spanish error text.
+#include <functional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/invocation.h"
+#include "framework/result.h"
+
+namespace quarn::framework {
+
+using CommandFn = std::function<Result<nlohmann::json>(const Invocation&)>;
+
+// Each module binds the handlers of the commands it owns to their names.
+class CommandBinder {
+ public:
+  virtual ~CommandBinder() = default;
+  virtual void bind(std::string_view name, CommandFn fn) = 0;
+};
+
+}  // namespace quarn::framework

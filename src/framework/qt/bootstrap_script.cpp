@@ -1,0 +1,102 @@
+#include "framework/qt/bootstrap_script.h"
+
+#include <QFile>
+
+namespace quarn::framework::qt {
+
+namespace {
+
+const char* kClient = R"JS(
+(function () {
+  'use strict';
+  if (window.__QUARN_IPC__) return;
+  var pending = new Map();
+  var listeners = new Map();
+  var queue = [];
+  var backend = null;
+  var nextId = 1;
+
+  function send(id, command, args) {
+    var text;
+    try { text = JSON.stringify(args === undefined ? {} : args); } catch (e) { text = '{}'; }
+    backend.invoke(String(id), String(command), text);
+  }
+
+  var ipc = {
+    invoke: function (command, args) {
+      return new Promise(function (resolve, reject) {
+        var id = nextId++;
+        pending.set(id, { resolve: resolve, reject: reject });
+        if (backend) send(id, command, args); else queue.push([id, command, args]);
+      });
+    },
+    listen: function (event, handler) {
+      var set = listeners.get(event);
+      if (!set) { set = new Set(); listeners.set(event, set); }
+      var entry = function (payload) { handler(payload); };
+      set.add(entry);
+      return Promise.resolve(function () { set.delete(entry); });
+    }
+  };
+  Object.defineProperty(window, '__QUARN_IPC__', { value: Object.freeze(ipc), configurable: false, writable: false });
+
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    backend = channel.objects.quarn;
+    backend.replied.connect(function (id, ok, json) {
+      var key = Number(id);
+      var p = pending.get(key);
+      if (!p) return;
+      pending.delete(key);
+      var value = null;
+      try { value = JSON.parse(json); } catch (e) { value = json; }
+      if (ok) p.resolve(value); else p.reject(value);
+    });
+    backend.emitted.connect(function (name, json) {
+      var set = listeners.get(name);
+      if (!set || set.size === 0) return;
+      var payload = null;
+      try { payload = JSON.parse(json); } catch (e) { payload = null; }
+      Array.from(set).forEach(function (h) {
+        try { h(payload); } catch (e) { console.error(e); }
+      });
+    });
+    queue.splice(0).forEach(function (q) { send(q[0], q[1], q[2]); });
+  });
+
+  // Links meant for a new window (target _blank, or Ctrl/Shift held) with a web, mail or
+  // telephone address open in the system's handler instead of the page.
+  window.addEventListener('click', function (e) {
+    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+    var a = e.target && e.target.closest ? e.target.closest('a') : null;
+    if (!a || !a.href) return;
+    var base = document.querySelector('base[target]');
+    var target = a.target || (base ? base.target : '');
+    if (target !== '_blank' && !e.ctrlKey && !e.shiftKey) return;
+    var url;
+    try { url = new URL(a.href, document.baseURI); } catch (err) { return; }
+    if (['http:', 'https:', 'mailto:', 'tel:'].indexOf(url.protocol) < 0) return;
+    e.preventDefault();
+    ipc.invoke('plugin:opener|open_url', { url: url.href }).catch(function (err) { console.error(err); });
+  });
+
+  // Title-bar drag region: a left press directly on an element that carries the attribute.
+  document.addEventListener('mousedown', function (e) {
+    if (e.button !== 0 || e.detail > 1) return;
+    var el = e.target;
+    if (!el || !el.hasAttribute || !el.hasAttribute('data-quarn-drag-region')) return;
+    e.preventDefault();
+    ipc.invoke('plugin:window|start_dragging', {}).catch(function () {});
+  });
+})();
+)JS";
+
+}  // namespace
+
+QString bootstrap_script() {
+  QFile channel_js(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QString channel;
+  if (channel_js.open(QIODevice::ReadOnly)) channel = QString::fromUtf8(channel_js.readAll());
+  return channel + QStringLiteral("\n") + QString::fromUtf8(kClient);
+}
+
+}  // namespace quarn::framework::qt

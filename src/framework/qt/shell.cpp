@@ -1,0 +1,192 @@
+#include "framework/qt/shell.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QScreen>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineView>
+#include <cstdio>
+#include <iostream>
+
+#include "framework/qt/app_page.h"
+#include "framework/qt/bootstrap_script.h"
+#include "framework/qt/bridge.h"
+#include "framework/qt/main_window.h"
+#include "framework/qt/scheme_handler.h"
+#include "platform/data_dir.h"
+
+namespace quarn::framework::qt {
+
+namespace {
+
+// The core's view of the running shell.
+class QtAppHandle final : public AppHandle {
+ public:
+  Bridge* bridge = nullptr;
+  MainWindow* main_window = nullptr;
+
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    if (bridge) bridge->emit_event(std::string(event), payload);
+  }
+  std::filesystem::path data_dir() const override { return platform::resolve_data_dir(); }
+  Result<void> open_url(const std::string& url) override {
+    if (!Permissions::opener_allows_url(url)) return fail("No se permite abrir esta dirección: " + url);
+    return open(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+  }
+  Result<void> open_path(const std::filesystem::path& path) override {
+    return open(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  }
+  bool has_window(std::string_view label) const override { return label == kMainWindowLabel && main_window; }
+
+ private:
+  static Result<void> open(const QUrl& url) {
+    if (!url.isValid()) return fail("No se pudo abrir: dirección inválida.");
+    bool opened = false;
+    // QDesktopServices must run on the GUI thread; commands call this from their own threads.
+    QMetaObject::invokeMethod(qApp, [&] { opened = QDesktopServices::openUrl(url); }, Qt::BlockingQueuedConnection);
+    if (!opened) return fail("No se pudo abrir: " + url.toString().toStdString());
+    return {};
+  }
+};
+
+}  // namespace
+
+void register_app_scheme() {
+  QWebEngineUrlScheme scheme(kAppScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+struct Shell::Impl {
+  std::unique_ptr<QApplication> app;
+  StateRegistry states;
+  DispatchFn dispatcher;
+  bool dialog_plugin = false, opener_plugin = false;
+  AppContext context;
+  QtAppHandle handle;
+  QWebEngineProfile* profile = nullptr;
+  MainWindow* window = nullptr;
+  QWebEngineView* view = nullptr;
+  Bridge* bridge = nullptr;
+  QWebChannel* channel = nullptr;
+};
+
+Shell::Shell(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+  register_app_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  impl_->app = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quarn Launcher"));
+  QApplication::setOrganizationDomain(QString::fromLatin1(kIdentifier));
+}
+
+Shell::~Shell() = default;
+
+void Shell::add_plugin(Plugin plugin) {
+  if (plugin == Plugin::Dialog) impl_->dialog_plugin = true;
+  if (plugin == Plugin::Opener) impl_->opener_plugin = true;
+}
+
+StateRegistry& Shell::states() { return impl_->states; }
+
+void Shell::set_dispatcher(DispatchFn dispatcher) { impl_->dispatcher = std::move(dispatcher); }
+
+Result<void> Shell::build(AppContext context) {
+  auto& d = *impl_;
+  d.context = std::move(context);
+  if (!d.context.assets || !d.context.assets->find("/index.html"))
+    return fail("la página principal no está en el conjunto de recursos");
+  if (!d.dialog_plugin || !d.opener_plugin) return fail("faltan los complementos de diálogo y apertura");
+
+  const WindowConfig& cfg = d.context.main_window;
+  const QColor background((cfg.background_rgba >> 24) & 0xff, (cfg.background_rgba >> 16) & 0xff,
+                          (cfg.background_rgba >> 8) & 0xff);
+
+  // A named profile with storage under the data directory, so local storage survives restarts.
+  d.profile = new QWebEngineProfile(QStringLiteral("quarn"), d.app.get());
+  const QString storage = QString::fromStdString((platform::resolve_data_dir() / "webview").string());
+  d.profile->setPersistentStoragePath(storage);
+  d.profile->setCachePath(storage + QStringLiteral("/cache"));
+  d.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  d.profile->setSpellCheckEnabled(false);
+  d.profile->installUrlSchemeHandler(kAppScheme, new SchemeHandler(*d.context.assets, d.context.csp, d.profile));
+  QObject::connect(d.profile, &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* request) {
+    request->cancel();
+  });
+
+  QWebEngineScript client;
+  client.setName(QStringLiteral("quarn-bridge"));
+  client.setSourceCode(bootstrap_script());
+  client.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  client.setWorldId(QWebEngineScript::MainWorld);
+  client.setRunsOnSubFrames(false);
+  d.profile->scripts()->insert(client);
+
+  d.window = new MainWindow();
+  d.window->setObjectName(QString::fromStdString(cfg.label));
+  d.window->setWindowTitle(QString::fromStdString(cfg.title));
+  d.window->setWindowIcon(QIcon(QString::fromStdString(d.context.window_icon_resource)));
+  d.window->setMinimumSize(cfg.min_width, cfg.min_height);
+  d.window->resize(cfg.width, cfg.height);
+  QPalette palette = d.window->palette();
+  palette.setColor(QPalette::Window, background);
+  d.window->setPalette(palette);
+  d.window->setAutoFillBackground(true);
+  d.window->setAttribute(Qt::WA_DeleteOnClose);
+
+  d.view = new QWebEngineView(d.window);
+  auto* page = new AppPage(d.profile, d.view);
+  page->setBackgroundColor(background);
+  d.view->setPage(page);
+  d.view->setContextMenuPolicy(Qt::NoContextMenu);
+  QWebEngineSettings* settings = page->settings();
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+  d.window->set_view(d.view);
+
+  d.bridge = new Bridge(d.context, d.dispatcher, d.handle, d.states, *d.window, *page);
+  d.bridge->setParent(d.window);
+  d.channel = new QWebChannel(page);
+  d.channel->registerObject(QStringLiteral("quarn"), d.bridge);
+  page->setWebChannel(d.channel, QWebEngineScript::MainWorld);
+  d.handle.bridge = d.bridge;
+  d.handle.main_window = d.window;
+  QObject::connect(d.window, &QObject::destroyed, [&d] {
+    d.handle.bridge = nullptr;
+    d.handle.main_window = nullptr;
+  });
+  d.window->on_resized = [bridge = d.bridge](int w, int h, bool maximized) {
+    bridge->emit_event("quarn://window-resized", {{"width", w}, {"height", h}, {"maximized", maximized}});
+  };
+
+  if (cfg.center) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect area = screen->availableGeometry();
+      d.window->move(area.center() - QPoint(cfg.width / 2, cfg.height / 2));
+    }
+  }
+  d.view->setUrl(QUrl(QStringLiteral("%1://%2/%3")
+                          .arg(QLatin1String(kAppScheme), QLatin1String(kAppHost), QString::fromStdString(cfg.url))));
+  d.window->show();
+  return {};
+}
+
+void Shell::run() {
+  int code = QApplication::exec();
+  std::fflush(nullptr);
+  // Managed states are never torn down, and running tasks end with the process.
+  _exit(code);
+}
+
+}  // namespace quarn::framework::qt

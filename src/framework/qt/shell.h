@@ -1,0 +1,46 @@
+#pragma once
+// The desktop shell, seen from start-up without any Qt type: create it, register states,
+// install the dispatcher, build it from the app context, run the event loop.
+#include <functional>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app_context.h"
+#include "framework/invocation.h"
+#include "framework/result.h"
+#include "framework/state_registry.h"
+
+namespace quarn::framework::qt {
+
+// Handles one program command; false when the name is unknown. `reply` may be called from
+// any thread; the shell brings the answer back to its main thread.
+using DispatchFn = std::function<bool(Invocation, std::function<void(bool, nlohmann::json)>)>;
+
+enum class Plugin { Dialog, Opener };
+
+class Shell {
+ public:
+  Shell(int& argc, char** argv);
+  ~Shell();
+
+  void add_plugin(Plugin plugin);
+  StateRegistry& states();
+  void set_dispatcher(DispatchFn dispatcher);
+
+  // Creates the main window from the context. Fails when a plug-in or the web view cannot start.
+  Result<void> build(AppContext context);
+
+  // Runs the event loop until the last window closes, then ends the process with the loop's code.
+  [[noreturn]] void run();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Registers the app's URL scheme; must run before the application object exists.
+void register_app_scheme();
+
+}  // namespace quarn::framework::qt

@@ -1,0 +1,76 @@
+#pragma once
+// Errors are values: every fallible step returns either its value or the exact
+// Spanish error text that travels unchanged to the front end.
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace quarn {
+
+struct Error {
+  std::string message;
+};
+
+inline Error fail(std::string message) { return Error{std::move(message)}; }
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+  template <class U, class = std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                              !std::is_same_v<std::decay_t<U>, Error> &&
+                                              !std::is_same_v<std::decay_t<U>, Result>>>
+  Result(U&& value) : v_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const std::string& error() const { return std::get<1>(v_).message; }
+  Error take_error() { return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const std::string& error() const { return error_.message; }
+  Error take_error() { return std::move(error_); }
+
+ private:
+  Error error_;
+  bool failed_ = false;
+};
+
+}  // namespace quarn
+
+// Propagates a failure to the caller; on success evaluates to the value (GNU statement expression).
+#define QUARN_TRY(expr)                                   \
+  ({                                                      \
+    auto quarn_try_result_ = (expr);                      \
+    if (!quarn_try_result_.ok()) return quarn_try_result_.take_error(); \
+    std::move(quarn_try_result_).value();                 \
+  })
+
+// For Result<void>.
+#define QUARN_CHECK(expr)                                 \
+  do {                                                    \
+    auto quarn_check_result_ = (expr);                    \
+    if (!quarn_check_result_.ok()) return quarn_check_result_.take_error(); \
+  } while (0)

@@ -1,0 +1,7 @@
+#include "java/commands.h"
+
+namespace quarn::java {
+
+void register_commands(framework::CommandBinder& /*binder*/) {}
+
+}  // namespace quarn::java

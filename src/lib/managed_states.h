@@ -1,0 +1,10 @@
+#pragma once
+#include "framework/state_registry.h"
+
+namespace quarn::lib {
+
+// Registers AuthState, InstanceState, LauncherState and ContentState, in that order,
+// with their initial values.
+void register_managed_states(framework::StateRegistry& registry);
+
+}  // namespace quarn::lib

@@ -1,0 +1,7 @@
+#include "skins/commands.h"
+
+namespace quarn::skins {
+
+void register_commands(framework::CommandBinder& /*binder*/) {}
+
+}  // namespace quarn::skins

@@ -1,0 +1,46 @@
+#pragma once
+// An AppHandle for tests: records emitted events and opened addresses, serves a chosen
+// data directory and carries optional network overrides.
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/app_handle.h"
+
+namespace quarn::test {
+
+struct RecordedEvent {
+  std::string name;
+  nlohmann::json payload;
+};
+
+class EventRecorder : public framework::AppHandle {
+ public:
+  explicit EventRecorder(std::filesystem::path data_dir = {}) : data_dir_(std::move(data_dir)) {}
+
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+  std::filesystem::path data_dir() const override;
+  const framework::NetworkOverrides* network_overrides() const override;
+  Result<void> open_url(const std::string& url) override;
+  Result<void> open_path(const std::filesystem::path& path) override;
+
+  void set_network_overrides(framework::NetworkOverrides overrides);
+  std::vector<RecordedEvent> events() const;
+  std::vector<RecordedEvent> events_named(std::string_view name) const;
+  std::vector<std::string> opened() const;
+  // Waits until an event of that name has been emitted (false after `timeout_ms`).
+  bool wait_for(std::string_view name, int timeout_ms = 10000) const;
+  void clear();
+
+ private:
+  std::filesystem::path data_dir_;
+  framework::NetworkOverrides overrides_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable cv_;
+  std::vector<RecordedEvent> events_;
+  std::vector<std::string> opened_;
+};
+
+}  // namespace quarn::test
