@@ -165,6 +165,7 @@ Result<void> Shell::build(AppContext context) {
   QObject::connect(d.window, &QObject::destroyed, [&d] {
     d.handle.bridge = nullptr;
     d.handle.main_window = nullptr;
+    d.window = nullptr;
   });
   d.window->on_resized = [bridge = d.bridge](int w, int h, bool maximized) {
     bridge->emit_event("quarn://window-resized", {{"width", w}, {"height", h}, {"maximized", maximized}});
@@ -184,6 +185,14 @@ Result<void> Shell::build(AppContext context) {
 
 void Shell::run() {
   int code = QApplication::exec();
+  // Let the web engine write its storage (local storage is committed lazily) before the
+  // process ends: the window goes first, then the profile it used.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete impl_->window;
+  impl_->window = nullptr;
+  delete impl_->profile;
+  impl_->profile = nullptr;
+  impl_->app.reset();  // shuts the web engine down, which commits what it still holds
   std::fflush(nullptr);
   // Managed states are never torn down, and running tasks end with the process.
   _exit(code);

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/app_context.h"
+#include "framework/asset_set.h"
+
+namespace fs = std::filesystem;
+using namespace quarn::framework;
+
+TEST(EmbeddedAssets, HoldExactlyTheFrontEndBuild) {
+  AssetSet set(embedded_asset_table());
+  std::size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(QUARN_UI_DIST)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    std::string key = "/" + fs::relative(e.path(), QUARN_UI_DIST).generic_string();
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto bytes = set.get(key);
+    ASSERT_TRUE(bytes) << key;
+    EXPECT_EQ(*bytes, ss.str()) << key;
+  }
+  EXPECT_EQ(set.table().entries.size(), files);
+  // Exactly one script bundle, hashed into the policy; the page has no inline script.
+  ASSERT_EQ(set.table().global_hashes.size(), 1u);
+  auto served = serve_asset(set, "/library", content_security_policy());
+  ASSERT_TRUE(served && served->csp);
+  EXPECT_NE(served->csp->find(std::string(set.table().global_hashes[0])), std::string::npos);
+  EXPECT_EQ(set.csp_hashes("/index.html").size(), 1u);
+}

@@ -1,0 +1,87 @@
+// Starts the real launcher offscreen with remote debugging on a free port and connects
+// playwright-core to its one page. Shared by the end-to-end specs.
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdirSync, mkdtempSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../../..');
+const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
+const { chromium } = require('playwright-core');
+
+export const launcherPath = process.env.QUARN_LAUNCHER ?? path.join(sourceDir, 'build', 'quarn-launcher');
+export const artifactsDir = process.env.QUARN_ARTIFACTS ?? path.join(sourceDir, 'build', 'test-artifacts');
+mkdirSync(artifactsDir, { recursive: true });
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+export function tempDataHome() {
+  return mkdtempSync(path.join(os.tmpdir(), 'quarn-e2e-'));
+}
+
+async function waitForCdp(port, proc, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (proc.exitCode !== null) throw new Error(`launcher exited early with ${proc.exitCode}`);
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/json/version`);
+      if (res.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the launcher did not open its debugging port');
+}
+
+// Starts the launcher; resolves with { proc, browser, page, exited, stop }.
+export async function startApp({ dataHome = tempDataHome(), env = {} } = {}) {
+  const port = await freePort();
+  const proc = spawn(launcherPath, [], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: dataHome,
+      QT_QPA_PLATFORM: 'offscreen',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  proc.stdout.on('data', (d) => (output += d));
+  proc.stderr.on('data', (d) => (output += d));
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  try {
+    await waitForCdp(port, proc, 30000);
+    const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+    let page;
+    for (let i = 0; i < 100 && !page; i++) {
+      page = browser.contexts()[0]?.pages()[0];
+      if (!page) await new Promise((r) => setTimeout(r, 100));
+    }
+    if (!page) throw new Error('no page in the launcher');
+    const stop = async () => {
+      await browser.close().catch(() => {});
+      if (proc.exitCode === null) proc.kill('SIGKILL');
+      await exited;
+    };
+    return { proc, browser, page, exited, stop, dataHome, output: () => output };
+  } catch (e) {
+    proc.kill('SIGKILL');
+    throw new Error(`${e.message}\n--- launcher output ---\n${output}`);
+  }
+}

@@ -1,0 +1,83 @@
+// The real launcher, offscreen: embedded page, IPC round trip, permissions, navigation
+// guard, persistent local storage, clean exit when the window closes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import path from 'node:path';
+import { artifactsDir, startApp, tempDataHome } from './lib/app.mjs';
+
+test('the embedded page answers over the bridge and keeps to its origin', async () => {
+  const app = await startApp();
+  try {
+    const { page } = app;
+    await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+    assert.equal(await page.textContent('#app-version'), 'Versión 0.2.0');
+    assert.equal(page.url(), 'quarn://app/index.html');
+
+    const ipc = (cmd, args) =>
+      page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [cmd, args]);
+    assert.deepEqual(await ipc('get_app_version', {}), { ok: '0.2.0' });
+    const mem = await ipc('get_system_memory_gb', {});
+    assert.ok(mem.ok >= 2 && mem.ok <= 128);
+    assert.deepEqual(await ipc('nope', {}), { err: 'Command nope not found' });
+    assert.deepEqual(await ipc('plugin:window|set_title', {}), { err: 'Command plugin:window|set_title not allowed by ACL' });
+    assert.deepEqual(await ipc('plugin:window|is_maximized', {}), { ok: false });
+    assert.deepEqual(await ipc('plugin:opener|open_url', { url: 'file:///etc/passwd' }), {
+      err: 'No se permite abrir esta dirección: file:///etc/passwd',
+    });
+
+    // The policy travels with the page: inline scripts do not run.
+    const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content);
+    assert.match(csp, /^default-src 'self'; script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='; style-src/);
+    const inlineRan = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          window.__inline = false;
+          const s = document.createElement('script');
+          s.textContent = 'window.__inline = true';
+          document.head.appendChild(s);
+          setTimeout(() => resolve(window.__inline), 100);
+        }),
+    );
+    assert.equal(inlineRan, false);
+
+    // Another origin is never loaded into the main view.
+    let hits = 0;
+    const server = http.createServer((req, res) => {
+      hits++;
+      res.end('<p>other origin</p>');
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const other = `http://127.0.0.1:${server.address().port}/`;
+    await page.evaluate((u) => { window.location.href = u; }, other).catch(() => {});
+    await page.waitForTimeout(500);
+    assert.equal(page.url(), 'quarn://app/index.html');
+    assert.equal(hits, 0);
+    server.close();
+
+    const size = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual(size, [1360, 860]);
+    await page.screenshot({ path: path.join(artifactsDir, 'shell-main-window.png') });
+  } finally {
+    await app.stop();
+  }
+});
+
+test('local storage survives a restart and closing the window ends the process with 0', async () => {
+  const dataHome = tempDataHome();
+  let app = await startApp({ dataHome });
+  await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+  await app.page.evaluate(() => localStorage.setItem('quarn.e2e', 'persisted'));
+  await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
+  const { code } = await app.exited;
+  await app.browser.close().catch(() => {});
+  assert.equal(code, 0);
+
+  app = await startApp({ dataHome });
+  try {
+    await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+    assert.equal(await app.page.evaluate(() => localStorage.getItem('quarn.e2e')), 'persisted');
+  } finally {
+    await app.stop();
+  }
+});
