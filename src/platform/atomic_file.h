@@ -1,0 +1,27 @@
+#pragma once
+// Whole-or-nothing file replacement: the bytes go to a temporary file beside the target
+// (named by the caller, with a fresh UUID in it), which is then renamed over the target.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn::platform {
+
+struct AtomicWriteFailure {
+  enum class Stage { WriteTemporary, Rename } stage;
+  std::string cause;  // the system's error text
+};
+
+// Writes `bytes` to `target.parent_path() / temp_name`, then renames it over `target`.
+// On failure the temporary file is removed and the target is as it was.
+std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                                                    const std::string& temp_name);
+
+// "<prefix><uuid><suffix>", e.g. temp_name("instance-", ".tmp").
+std::string temp_name(std::string_view prefix, std::string_view suffix);
+
+// Reads a whole file; nothing when it cannot be opened or read (the cause goes to `error`).
+std::optional<std::string> read_file(const std::filesystem::path& path, std::string* error = nullptr);
+
+}  // namespace quarn::platform

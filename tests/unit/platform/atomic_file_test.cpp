@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/atomic_file.h"
+#include "platform/uuid.h"
+#include "support/temp_dir.h"
+
+using namespace quarn;
+
+TEST(AtomicFile, ReplacesWholeOrLeavesTheTargetAlone) {
+  test::TempDir dir;
+  auto target = dir / "instance.json";
+  ASSERT_FALSE(platform::write_file_atomic(target, "first", platform::temp_name("instance-", ".tmp")));
+  ASSERT_FALSE(platform::write_file_atomic(target, "second", platform::temp_name("instance-", ".tmp")));
+  EXPECT_EQ(platform::read_file(target), "second");
+
+  // A directory where the file should go: the rename fails, the temporary file is gone.
+  auto blocked = dir / "blocked";
+  std::filesystem::create_directories(blocked / "inner");
+  auto failure = platform::write_file_atomic(blocked, "x", "blocked-tmp");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->stage, platform::AtomicWriteFailure::Stage::Rename);
+  EXPECT_FALSE(std::filesystem::exists(dir / "blocked-tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(blocked / "inner"));
+
+  // A missing folder: the temporary file cannot be written.
+  failure = platform::write_file_atomic(dir / "missing" / "x.json", "x", "x.tmp");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->stage, platform::AtomicWriteFailure::Stage::WriteTemporary);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST(Uuid, IsRandomVersionFourInCanonicalForm) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    auto u = platform::new_uuid_v4();
+    ASSERT_TRUE(platform::is_canonical_uuid(u)) << u;
+    EXPECT_EQ(u[14], '4');
+    EXPECT_NE(std::string("89ab").find(u[19]), std::string::npos);
+    seen.insert(u);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+  for (auto bad : {"", "6F9619FF-8B86-D011-B42D-00C04FC964FF", "6f9619ff8b86d011b42d00c04fc964ff",
+                   "6f9619ff-8b86-d011-b42d-00c04fc964fg", "6f9619ff-8b86-d011-b42d-00c04fc964ff0"})
+    EXPECT_FALSE(platform::is_canonical_uuid(bad)) << bad;
+}
