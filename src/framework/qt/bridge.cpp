@@ -52,8 +52,11 @@ void Bridge::invoke(const QString& id, const QString& command_q, const QString& 
   Invocation inv{command, std::move(args), &app_, &states_, context_.main_window.label};
   auto reply = [self, id](bool ok, nlohmann::json value) {
     QString text = to_qstring(value);
+    // The window may be gone by the time a long command answers; the answer is then dropped.
+    Bridge* target = self.data();
+    if (!target) return;
     QMetaObject::invokeMethod(
-        self.data(), [self, id, ok, text] { if (self) Q_EMIT self->replied(id, ok, text); }, Qt::QueuedConnection);
+        target, [self, id, ok, text] { if (self) Q_EMIT self->replied(id, ok, text); }, Qt::QueuedConnection);
   };
   if (!dispatch_(std::move(inv), reply)) answer(id, false, "Command " + command + " not found");
 }
