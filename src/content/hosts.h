@@ -1,0 +1,30 @@
+#pragma once
+// The hosts of the Modrinth catalogue, of the files a modpack may list, and of instance icons
+// taken from catalogue images.
+#include <array>
+#include <string_view>
+
+namespace quarn::content {
+
+inline constexpr std::array<std::string_view, 1> MODRINTH_API_HOSTS = {"api.modrinth.com"};
+
+inline constexpr std::array<std::string_view, 1> MODRINTH_CDN_HOSTS = {"cdn.modrinth.com"};
+
+inline constexpr std::array<std::string_view, 6> MODPACK_DOWNLOAD_HOSTS = {
+    "api.modrinth.com",
+    "cdn.modrinth.com",
+    "github.com",
+    "raw.githubusercontent.com",
+    "objects.githubusercontent.com",
+    "gitlab.com",
+};
+
+inline constexpr std::array<std::string_view, 5> ICON_HOSTS = {
+    "cdn.modrinth.com",
+    "edge.forgecdn.net",
+    "mediafilez.forgecdn.net",
+    "media.forgecdn.net",
+    "raw.githubusercontent.com",
+};
+
+}  // namespace quarn::content

@@ -1,0 +1,135 @@
+#pragma once
+// The HTTPS client every operation builds for its requests: fixed user agent, no automatic
+// redirects, a 20 s connect time-out, a total time-out per request that also covers the body,
+// TLS 1.2+ over HTTP/1.1 only, certificates checked against the CA bundle compiled into the
+// program (the system store is never read), proxy variables from the environment honoured.
+// One client may serve many requests at once from different threads: they share its pool of
+// connections, DNS cache and TLS sessions.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/network_overrides.h"
+#include "framework/result.h"
+
+namespace quarn::security {
+
+inline constexpr std::string_view kUserAgent = "QuarnLauncher/0.2.0 (C++/Qt)";
+inline constexpr std::uint64_t kConnectTimeoutSeconds = 20;
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+// First header of that name, compared ASCII case-insensitively.
+std::optional<std::string> find_header(const std::vector<HttpHeader>& headers, std::string_view name);
+
+// The registered English reason phrase of a status code, or "<unknown status code>".
+std::string_view reason_phrase(long status);
+// "404 Not Found", "599 <unknown status code>".
+std::string status_text(long status);
+
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST, PUT, DELETE, PATCH...
+  std::string url;
+  std::vector<HttpHeader> headers;  // sent in this order, after the client's own
+  std::optional<std::string> body;  // sent as is (set Content-Type yourself); POST/PUT without body send 0 bytes
+  // Largest body accepted by send(); judged by Content-Length first, then by the bytes received.
+  std::uint64_t max_body_bytes = 16 * 1024 * 1024;
+  // Replaces the client's total time-out for this request only.
+  std::optional<std::uint64_t> timeout_seconds;
+};
+
+struct ResponseHead {
+  long status = 0;
+  std::string reason;  // reason_phrase(status), not the server's own text
+  std::vector<HttpHeader> headers;
+  // The exact body length the server announced; empty for chunked or undeclared bodies.
+  std::optional<std::uint64_t> content_length;
+
+  std::optional<std::string> header(std::string_view name) const { return find_header(headers, name); }
+};
+
+struct HttpResponse : ResponseHead {
+  std::string body;
+};
+
+// Where a request failed; `cause` is the client's own description (English, from libcurl).
+struct HttpFailure {
+  enum class Kind {
+    Send,              // no response head: connection, TLS, time-out, protocol
+    Read,              // the head arrived but the body failed (including the total time-out)
+    DeclaredTooLarge,  // Content-Length above the maximum; no body byte was read
+    TooLarge,          // the received body grew past the maximum
+  } kind;
+  std::string cause;
+};
+
+class SendResult {
+ public:
+  SendResult(HttpResponse response) : response_(std::move(response)) {}
+  SendResult(HttpFailure failure) : failure_(std::move(failure)) {}
+  bool ok() const { return response_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  HttpResponse& operator*() { return *response_; }
+  const HttpResponse& operator*() const { return *response_; }
+  HttpResponse* operator->() { return &*response_; }
+  const HttpResponse* operator->() const { return &*response_; }
+  const HttpFailure& failure() const { return failure_; }
+
+ private:
+  std::optional<HttpResponse> response_;
+  HttpFailure failure_{HttpFailure::Kind::Send, {}};
+};
+
+// Outcome of a streamed request.
+struct StreamOutcome {
+  enum class Kind {
+    Done,        // the whole body was delivered
+    Stopped,     // a callback returned false; the caller knows why
+    SendFailed,  // no response head arrived
+    ReadFailed,  // the body failed after the head
+  } kind = Kind::Done;
+  std::string cause;
+};
+
+struct HttpClientOptions {
+  std::uint64_t total_timeout_seconds = 30;
+  std::string user_agent = std::string(kUserAgent);
+  // Empty: no separate connect time-out (the total time-out bounds the connection too).
+  std::optional<std::uint64_t> connect_timeout_seconds = kConnectTimeoutSeconds;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+
+  // One request; the body is read whole into memory under `max_body_bytes`. Redirects come back
+  // as 3xx answers. Any status is a successful send: the caller judges it.
+  virtual SendResult send(const HttpRequest& request) const = 0;
+
+  // One request whose head goes to `on_head` (called once, before any body byte) and whose body
+  // goes to `on_chunk` piece by piece as it arrives. Either callback stops the transfer by
+  // returning false. `max_body_bytes` is not applied here: the callbacks judge sizes.
+  virtual StreamOutcome stream(const HttpRequest& request, const std::function<bool(const ResponseHead&)>& on_head,
+                               const std::function<bool(std::string_view)>& on_chunk) const = 0;
+
+  virtual const HttpClientOptions& options() const = 0;
+};
+
+// The client of one operation. `overrides` is for test code only (extra trusted CA, connect-to);
+// the product passes null. Fails with "No se pudo inicializar el cliente HTTP seguro: " + cause.
+Result<std::shared_ptr<HttpClient>> build_http_client(std::uint64_t total_timeout_seconds,
+                                                      const framework::NetworkOverrides* overrides = nullptr);
+
+// Same, with other settings (the sign-in code uses its own user agent and no connect time-out).
+// Failures carry only the cause; callers put their own context text before it.
+Result<std::shared_ptr<HttpClient>> build_http_client_with(const HttpClientOptions& options,
+                                                           const framework::NetworkOverrides* overrides = nullptr);
+
+}  // namespace quarn::security
