@@ -1,10 +1,16 @@
 #pragma once
 // Checks that bytes held in memory are the bytes a catalogue announced.
+#include <cstddef>
 #include <string_view>
 
 #include "framework/result.h"
 
 namespace quarn::security {
+
+// Hex digests compare ignoring ASCII letter case.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+// Exactly `length` hexadecimal digits of either case, nothing trimmed.
+bool is_hex_digest(std::string_view text, std::size_t length);
 
 // `algorithm` is exactly "sha1" or "sha512"; `expected` 40 or 128 hex digits of either case.
 Result<void> verify_hash(std::string_view data, std::string_view expected, std::string_view algorithm);

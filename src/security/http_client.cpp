@@ -1,0 +1,393 @@
+#include "security/http_client.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <charconv>
+#include <mutex>
+
+#include "security/ca_bundle.h"
+
+namespace quarn::security {
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool global_init() {
+  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ok;
+}
+
+// The exact length a response announces: none for chunked bodies; a malformed value counts as
+// none (the body is then judged by the bytes that arrive).
+std::optional<std::uint64_t> declared_length(const std::vector<HttpHeader>& headers) {
+  if (find_header(headers, "Transfer-Encoding")) return std::nullopt;
+  auto value = find_header(headers, "Content-Length");
+  if (!value) return std::nullopt;
+  std::string_view v = trim(*value);
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return n;
+}
+
+// Per-transfer state shared with the curl callbacks.
+struct Transfer {
+  CURL* easy = nullptr;
+  const std::function<bool(const ResponseHead&)>* on_head = nullptr;
+  const std::function<bool(std::string_view)>* on_chunk = nullptr;
+  std::vector<HttpHeader> headers;
+  bool head_delivered = false;
+  bool stopped = false;
+};
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  if (t->head_delivered) return n;  // trailers of a chunked body
+  if (line.starts_with("HTTP/")) {  // a new head (after 1xx answers)
+    t->headers.clear();
+    return n;
+  }
+  if (trim(line).empty()) {
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) return n;  // interim answer; the real head follows
+    ResponseHead head;
+    head.status = status;
+    head.reason = std::string(reason_phrase(status));
+    head.headers = std::move(t->headers);
+    head.content_length = declared_length(head.headers);
+    t->head_delivered = true;
+    if (!(*t->on_head)(head)) {
+      t->stopped = true;
+      return 0;
+    }
+    return n;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos)
+    t->headers.push_back({std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  return n;
+}
+
+std::size_t on_body_bytes(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (!(*t->on_chunk)(std::string_view(data, n))) {
+    t->stopped = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return n;
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+Slist make_slist(const std::vector<std::string>& items) {
+  curl_slist* list = nullptr;
+  for (const auto& item : items) {
+    curl_slist* next = curl_slist_append(list, item.c_str());
+    if (!next) {
+      curl_slist_free_all(list);
+      return nullptr;
+    }
+    list = next;
+  }
+  return Slist(list);
+}
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  CurlHttpClient(HttpClientOptions options, CURLSH* share, std::string ca_blob, Slist connect_to)
+      : options_(std::move(options)), share_(share), ca_blob_(std::move(ca_blob)), connect_to_(std::move(connect_to)) {
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlHttpClient::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlHttpClient::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  ~CurlHttpClient() override {
+    for (CURL* easy : idle_) curl_easy_cleanup(easy);
+    curl_share_cleanup(share_);
+  }
+
+  const HttpClientOptions& options() const override { return options_; }
+
+  StreamOutcome stream(const HttpRequest& request, const std::function<bool(const ResponseHead&)>& on_head,
+                       const std::function<bool(std::string_view)>& on_chunk) const override {
+    CURL* easy = acquire();
+    if (!easy) return {StreamOutcome::Kind::SendFailed, "curl_easy_init failed"};
+    Transfer t;
+    t.easy = easy;
+    t.on_head = &on_head;
+    t.on_chunk = &on_chunk;
+
+    std::vector<std::string> header_lines;
+    header_lines.reserve(request.headers.size() + 1);
+    for (const auto& h : request.headers) header_lines.push_back(h.name + ": " + h.value);
+    header_lines.push_back("Expect:");  // send bodies at once, without waiting for 100 Continue
+    Slist headers = make_slist(header_lines);
+
+    std::array<char, CURL_ERROR_SIZE> error{};
+    configure(easy, request, t, headers.get(), error.data());
+    const CURLcode rc = curl_easy_perform(easy);
+    release(easy);
+
+    if (rc == CURLE_OK) {
+      if (!t.head_delivered) return {StreamOutcome::Kind::SendFailed, "no response head"};
+      return {};
+    }
+    if (t.stopped) return {StreamOutcome::Kind::Stopped, {}};
+    std::string cause = error[0] ? std::string(trim(error.data())) : curl_easy_strerror(rc);
+    return {t.head_delivered ? StreamOutcome::Kind::ReadFailed : StreamOutcome::Kind::SendFailed, std::move(cause)};
+  }
+
+  SendResult send(const HttpRequest& request) const override {
+    HttpResponse response;
+    std::optional<HttpFailure> refused;
+    const std::uint64_t max = request.max_body_bytes;
+    auto outcome = stream(
+        request,
+        [&](const ResponseHead& head) {
+          static_cast<ResponseHead&>(response) = head;
+          if (head.content_length && *head.content_length > max) {
+            refused = HttpFailure{HttpFailure::Kind::DeclaredTooLarge, {}};
+            return false;
+          }
+          return true;
+        },
+        [&](std::string_view chunk) {
+          if (response.body.size() + chunk.size() > max) {
+            refused = HttpFailure{HttpFailure::Kind::TooLarge, {}};
+            return false;
+          }
+          response.body.append(chunk);
+          return true;
+        });
+    switch (outcome.kind) {
+      case StreamOutcome::Kind::Done: return response;
+      case StreamOutcome::Kind::Stopped: return *refused;
+      case StreamOutcome::Kind::SendFailed: return HttpFailure{HttpFailure::Kind::Send, std::move(outcome.cause)};
+      case StreamOutcome::Kind::ReadFailed: return HttpFailure{HttpFailure::Kind::Read, std::move(outcome.cause)};
+    }
+    return HttpFailure{HttpFailure::Kind::Send, "unreachable"};
+  }
+
+ private:
+  void configure(CURL* easy, const HttpRequest& request, Transfer& t, curl_slist* headers, char* error) const {
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Trust only the compiled-in roots (plus the test CA when overrides are given).
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
+    curl_blob blob{const_cast<char*>(ca_blob_.data()), ca_blob_.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
+    if (connect_to_) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_.get());
+    if (options_.connect_timeout_seconds)
+      curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(*options_.connect_timeout_seconds));
+    const std::uint64_t total = request.timeout_seconds.value_or(options_.total_timeout_seconds);
+    if (total > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(total));
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header_line);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body_bytes);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+
+    const std::string& m = request.method;
+    if (m == "GET") {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (m == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (m == "POST") {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    } else {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m.c_str());
+    }
+    if (request.body || m == "POST" || m == "PUT" || m == "PATCH") {
+      const std::string empty;
+      const std::string& body = request.body ? *request.body : empty;
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+    }
+  }
+
+  CURL* acquire() const {
+    {
+      std::lock_guard lock(pool_mutex_);
+      if (!idle_.empty()) {
+        CURL* easy = idle_.back();
+        idle_.pop_back();
+        return easy;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void release(CURL* easy) const {
+    curl_easy_reset(easy);
+    std::lock_guard lock(pool_mutex_);
+    idle_.push_back(easy);
+  }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<CurlHttpClient*>(user)->locks_[index(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<CurlHttpClient*>(user)->locks_[index(data)].unlock();
+  }
+  static std::size_t index(curl_lock_data data) {
+    const auto i = static_cast<std::size_t>(data);
+    return i < kLockCount ? i : 0;
+  }
+
+  static constexpr std::size_t kLockCount = CURL_LOCK_DATA_LAST;
+  HttpClientOptions options_;
+  CURLSH* share_;
+  std::string ca_blob_;
+  Slist connect_to_;
+  std::array<std::mutex, kLockCount> locks_;
+  mutable std::mutex pool_mutex_;
+  mutable std::vector<CURL*> idle_;
+};
+
+}  // namespace
+
+std::optional<std::string> find_header(const std::vector<HttpHeader>& headers, std::string_view name) {
+  for (const auto& h : headers)
+    if (iequals(h.name, name)) return h.value;
+  return std::nullopt;
+}
+
+std::string_view reason_phrase(long status) {
+  // The IANA HTTP status code registry.
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Content";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
+}
+
+std::string status_text(long status) { return std::to_string(status) + " " + std::string(reason_phrase(status)); }
+
+Result<std::shared_ptr<HttpClient>> build_http_client_with(const HttpClientOptions& options,
+                                                           const framework::NetworkOverrides* overrides) {
+  if (!global_init()) return fail("curl_global_init failed");
+  std::string ca_blob(embedded_ca_bundle());
+  Slist connect_to;
+  if (overrides && !overrides->empty()) {
+    if (!overrides->extra_ca_pem.empty()) ca_blob.append("\n").append(overrides->extra_ca_pem);
+    if (!overrides->connect_to.empty()) {
+      connect_to = make_slist(overrides->connect_to);
+      if (!connect_to) return fail("out of memory");
+    }
+  }
+  CURLSH* share = curl_share_init();
+  if (!share) return fail("curl_share_init failed");
+  return std::shared_ptr<HttpClient>(
+      std::make_shared<CurlHttpClient>(options, share, std::move(ca_blob), std::move(connect_to)));
+}
+
+Result<std::shared_ptr<HttpClient>> build_http_client(std::uint64_t total_timeout_seconds,
+                                                      const framework::NetworkOverrides* overrides) {
+  HttpClientOptions options;
+  options.total_timeout_seconds = total_timeout_seconds;
+  auto client = build_http_client_with(options, overrides);
+  if (!client) return fail("No se pudo inicializar el cliente HTTP seguro: " + client.error());
+  return client;
+}
+
+}  // namespace quarn::security

@@ -1,0 +1,40 @@
+#include "security/integrity.h"
+
+#include "security/digest.h"
+
+namespace quarn::security {
+
+namespace {
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool is_hex_digest(std::string_view text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!is_hex_digit(c)) return false;
+  return true;
+}
+
+Result<void> verify_hash(std::string_view data, std::string_view expected, std::string_view algorithm) {
+  const bool sha1 = algorithm == "sha1";
+  if (!sha1 && algorithm != "sha512") return fail("Algoritmo de hash no soportado.");
+  if (!is_hex_digest(expected, sha1 ? 40 : 128))
+    return fail(sha1 ? "Hash SHA-1 esperado inválido." : "Hash SHA-512 esperado inválido.");
+  const std::string actual = sha1 ? sha1_hex(data) : sha512_hex(data);
+  if (!equal_ignoring_ascii_case(actual, expected))
+    return fail(sha1 ? "Verificación de integridad SHA-1 fallida." : "Verificación de integridad SHA-512 fallida.");
+  return {};
+}
+
+}  // namespace quarn::security

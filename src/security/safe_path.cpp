@@ -1,0 +1,55 @@
+#include "security/safe_path.h"
+
+#include <array>
+#include <string>
+
+namespace quarn::security {
+
+namespace {
+
+constexpr std::array<std::string_view, 22> kReservedDeviceNames = {
+    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+    "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9",
+};
+
+bool is_reserved_device_name(std::string_view segment) {
+  std::string stem(segment.substr(0, segment.find('.')));
+  for (char& c : stem)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::string_view name : kReservedDeviceNames)
+    if (stem == name) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> safe_relative_path(std::string_view path) {
+  const auto refuse = [&](std::string_view text) { return fail(std::string(text) + std::string(path)); };
+
+  // Whole-text rules come before any segment rule.
+  if (path.empty() || path.size() > kMaxRelativePathBytes || path.front() == '/')
+    return refuse("Ruta relativa insegura rechazada: ");
+  for (unsigned char c : path)
+    if (c == '\\' || c == ':' || c < 0x20) return refuse("Ruta relativa insegura rechazada: ");
+
+  std::filesystem::path result;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = path.find('/', start);
+    const std::string_view segment = path.substr(start, end == std::string_view::npos ? path.npos : end - start);
+    if (segment.empty() || segment == "." || segment == ".." || segment.back() == ' ' || segment.back() == '.')
+      return refuse("Segmento de ruta no permitido: ");
+    if (is_reserved_device_name(segment)) return refuse("Nombre reservado de sistema rechazado: ");
+    result /= std::filesystem::path(std::string(segment));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+
+  // Belt and braces: whatever the path type made of the segments must still be plain names.
+  if (result.empty() || result.has_root_path()) return refuse("Ruta normalizada inválida: ");
+  for (const auto& part : result)
+    if (part.empty() || part == "." || part == "..") return refuse("Ruta normalizada inválida: ");
+  return result;
+}
+
+}  // namespace quarn::security

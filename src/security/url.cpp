@@ -1,0 +1,344 @@
+// Parsing of remote URLs with the normalisations of the WHATWG URL Standard that matter for the
+// host check. libcurl's URL API does the structural parse; what it leaves alone (blanks and
+// control characters around the text, tabs and line breaks inside it, backslashes and missing
+// slashes after a special scheme, host case, internationalised hosts, numeric IPv4 forms, IPv6
+// serialisation, percent-encoding of the path) is done here.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <idn2.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "security/remote.h"
+
+namespace quarn::security {
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_special_scheme(std::string_view s) {
+  return s == "https" || s == "http" || s == "wss" || s == "ws" || s == "ftp";
+}
+
+// Leading and trailing C0 controls and blanks go; tabs and line breaks anywhere go.
+std::string strip_input(std::string_view in) {
+  while (!in.empty() && static_cast<unsigned char>(in.front()) <= 0x20) in.remove_prefix(1);
+  while (!in.empty() && static_cast<unsigned char>(in.back()) <= 0x20) in.remove_suffix(1);
+  std::string out;
+  out.reserve(in.size());
+  for (char c : in)
+    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  return out;
+}
+
+void percent_encode_byte(std::string& out, unsigned char c) {
+  static const char* hex = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(hex[c >> 4]);
+  out.push_back(hex[c & 0x0f]);
+}
+
+// Percent-encodes what the standard encodes in path, query and fragment (blanks, controls,
+// quotes, angle brackets, non-ASCII bytes...); existing escapes stay as they are.
+std::string encode_tail(std::string_view tail) {
+  enum { Path, Query, Fragment } part = Path;
+  std::string out;
+  out.reserve(tail.size());
+  for (char ch : tail) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (part != Fragment && c == '#') {
+      part = Fragment;
+      out.push_back(ch);
+      continue;
+    }
+    if (part == Path && c == '?') {
+      part = Query;
+      out.push_back(ch);
+      continue;
+    }
+    bool encode = c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>';
+    if (part == Path) encode = encode || c == '`' || c == '{' || c == '}';
+    if (part == Query) encode = encode || c == '\'';
+    if (part == Fragment) encode = encode || c == '`';
+    if (encode)
+      percent_encode_byte(out, c);
+    else
+      out.push_back(ch);
+  }
+  return out;
+}
+
+// WHATWG IPv4 number: decimal, 0x-hex or 0-octal.
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  int radix = 10;
+  if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    radix = 16;
+    s.remove_prefix(2);
+  } else if (s.size() >= 2 && s[0] == '0') {
+    radix = 8;
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return 0;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (is_digit(c))
+      d = c - '0';
+    else if (radix == 16 && ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f')
+      d = ascii_lower(c) - 'a' + 10;
+    else
+      return std::nullopt;
+    if (d >= radix) return std::nullopt;
+    v = v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
+    if (v > 0xffffffffull * 256) return std::nullopt;  // far too large either way
+  }
+  return v;
+}
+
+std::vector<std::string_view> split_dots(std::string_view host) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = host.find('.', start);
+    parts.push_back(host.substr(start, dot == std::string_view::npos ? host.npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+// A host whose last label is a number is an IPv4 address (or no valid host at all).
+bool ends_in_number(std::string_view host) {
+  auto parts = split_dots(host);
+  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  const std::string_view last = parts.back();
+  if (last.empty()) return false;
+  bool all_digits = true;
+  for (char c : last) all_digits = all_digits && is_digit(c);
+  if (all_digits) return true;
+  return parse_ipv4_number(last).has_value() && last.size() >= 2 && last[0] == '0' &&
+         (last[1] == 'x' || last[1] == 'X');
+}
+
+std::optional<std::string> parse_ipv4(std::string_view host) {
+  auto parts = split_dots(host);
+  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  if (parts.size() > 4) return std::nullopt;
+  std::vector<std::uint64_t> numbers;
+  for (auto p : parts) {
+    auto n = parse_ipv4_number(p);
+    if (!n) return std::nullopt;
+    numbers.push_back(*n);
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
+    if (numbers[i] > 255) return std::nullopt;
+  const std::size_t rest = 5 - numbers.size();
+  if (numbers.back() >= (1ull << (8 * rest))) return std::nullopt;
+  std::uint64_t address = numbers.back();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  return std::to_string((address >> 24) & 0xff) + "." + std::to_string((address >> 16) & 0xff) + "." +
+         std::to_string((address >> 8) & 0xff) + "." + std::to_string(address & 0xff);
+}
+
+// "[...]" in the standard's form: lower-case hex, the first longest run of two or more zero
+// pieces compressed, no embedded IPv4 notation.
+std::optional<std::string> parse_ipv6(std::string_view bracketed) {
+  const std::string inner(bracketed.substr(1, bracketed.size() - 2));
+  if (inner.find('%') != std::string::npos) return std::nullopt;  // zone ids are not part of URLs
+  std::array<unsigned char, 16> bytes{};
+  if (inet_pton(AF_INET6, inner.c_str(), bytes.data()) != 1) return std::nullopt;
+  std::array<unsigned, 8> pieces{};
+  for (int i = 0; i < 8; ++i) pieces[i] = (bytes[2 * i] << 8) | bytes[2 * i + 1];
+  int best_start = -1, best_len = 1;
+  for (int i = 0; i < 8;) {
+    if (pieces[i] != 0) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && pieces[j] == 0) ++j;
+    if (j - i > best_len) {
+      best_start = i;
+      best_len = j - i;
+    }
+    i = j;
+  }
+  std::string out = "[";
+  static const char* hex = "0123456789abcdef";
+  for (int i = 0; i < 8; ++i) {
+    if (i == best_start) {
+      out += (i == 0) ? "::" : ":";
+      i += best_len - 1;
+      continue;
+    }
+    std::string piece;
+    unsigned v = pieces[i];
+    do {
+      piece.insert(piece.begin(), hex[v & 0xf]);
+      v >>= 4;
+    } while (v);
+    out += piece;
+    if (i != 7) out += ":";
+  }
+  out += "]";
+  return out;
+}
+
+bool has_forbidden_host_byte(std::string_view host) {
+  for (unsigned char c : host) {
+    if (c <= 0x20 || c == 0x7f) return true;
+    switch (c) {
+      case '#': case '%': case '/': case ':': case '<': case '>': case '?': case '@':
+      case '[': case '\\': case ']': case '^': case '|':
+        return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+// The host in the standard's text form, or nothing when it is not a valid host.
+std::optional<std::string> normalise_host(const std::string& raw) {
+  if (raw.empty()) return std::string();
+  if (raw.front() == '[') {
+    if (raw.back() != ']') return std::nullopt;
+    return parse_ipv6(raw);
+  }
+  std::string ascii;
+  bool non_ascii = false;
+  for (unsigned char c : raw) non_ascii = non_ascii || c >= 0x80;
+  if (non_ascii) {
+    char* out = nullptr;
+    const int rc = idn2_to_ascii_8z(raw.c_str(), &out, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    if (rc != IDN2_OK || !out) return std::nullopt;
+    ascii = out;
+    idn2_free(out);
+  } else {
+    ascii = raw;
+  }
+  for (char& c : ascii) c = ascii_lower(c);
+  if (has_forbidden_host_byte(ascii)) return std::nullopt;
+  if (ends_in_number(ascii)) return parse_ipv4(ascii);
+  return ascii;
+}
+
+struct CurlUrl {
+  CURLU* h = curl_url();
+  ~CurlUrl() { curl_url_cleanup(h); }
+  std::optional<std::string> get(CURLUPart part, unsigned flags = 0) const {
+    char* s = nullptr;
+    if (curl_url_get(h, part, &s, flags) != CURLUE_OK || !s) return std::nullopt;
+    std::string v(s);
+    curl_free(s);
+    return v;
+  }
+};
+
+struct Parsed {
+  RemoteUrl url;
+  bool has_credentials = false;
+  bool has_port = false;
+};
+
+std::optional<Parsed> parse_absolute_url(std::string_view input) {
+  const std::string text = strip_input(input);
+  // Scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+  std::size_t colon = 0;
+  if (text.empty() || !is_alpha(text[0])) return std::nullopt;
+  while (colon < text.size() && text[colon] != ':') {
+    const char c = text[colon];
+    if (!(is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.')) return std::nullopt;
+    ++colon;
+  }
+  if (colon == text.size()) return std::nullopt;
+  std::string scheme = text.substr(0, colon);
+  for (char& c : scheme) c = ascii_lower(c);
+  std::string rest = text.substr(colon + 1);
+
+  Parsed parsed;
+  parsed.url.scheme = scheme;
+  if (!is_special_scheme(scheme)) {
+    // Any other scheme: the structure of what follows does not matter to the checks after this.
+    return parsed;
+  }
+  // Special schemes: backslashes are slashes before the query, and any run of slashes after the
+  // scheme introduces the authority.
+  const std::size_t tail_end = rest.find_first_of("?#");
+  for (std::size_t i = 0; i < rest.size() && i < tail_end; ++i)
+    if (rest[i] == '\\') rest[i] = '/';
+  std::size_t skip = 0;
+  while (skip < rest.size() && rest[skip] == '/') ++skip;
+  rest.erase(0, skip);
+  const std::size_t authority_end = rest.find_first_of("/?#");
+  const std::string authority = rest.substr(0, authority_end);
+  const std::string tail = authority_end == std::string::npos ? std::string() : rest.substr(authority_end);
+  if (authority.empty()) return std::nullopt;
+
+  CurlUrl u;
+  const std::string rebuilt = scheme + "://" + authority + encode_tail(tail);
+  if (curl_url_set(u.h, CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
+  auto raw_host = u.get(CURLUPART_HOST);
+  if (!raw_host) return std::nullopt;
+  auto host = normalise_host(*raw_host);
+  if (!host) return std::nullopt;
+  parsed.url.host = *host;
+  auto user = u.get(CURLUPART_USER);
+  auto password = u.get(CURLUPART_PASSWORD);
+  parsed.has_credentials = (user && !user->empty()) || (password && !password->empty());
+  // The default port of the scheme is dropped, as the standard does.
+  parsed.has_port = u.get(CURLUPART_PORT, CURLU_NO_DEFAULT_PORT).has_value();
+  parsed.url.path = u.get(CURLUPART_PATH).value_or("/");
+  if (auto q = u.get(CURLUPART_QUERY)) {
+    parsed.url.query = *q;
+    parsed.url.has_query = true;
+  }
+  if (auto f = u.get(CURLUPART_FRAGMENT)) {
+    parsed.url.fragment = *f;
+    parsed.url.has_fragment = true;
+  }
+  return parsed;
+}
+
+bool host_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string RemoteUrl::without_fragment() const {
+  std::string out = scheme + "://" + host + path;
+  if (has_query) out += "?" + query;
+  return out;
+}
+
+std::string RemoteUrl::href() const {
+  std::string out = without_fragment();
+  if (has_fragment) out += "#" + fragment;
+  return out;
+}
+
+Result<RemoteUrl> validate_remote_url(std::string_view url, HostList allowed_hosts) {
+  const std::string text(url);
+  auto parsed = parse_absolute_url(url);
+  if (!parsed) return fail("URL inválida: " + text);
+  if (parsed->url.scheme != "https") return fail("Solo se permite HTTPS: " + text);
+  if (parsed->has_credentials || parsed->has_port) return fail("URL con credenciales o puerto no permitido: " + text);
+  if (parsed->url.host.empty()) return fail("La URL no contiene host.");
+  for (std::string_view allowed : allowed_hosts)
+    if (host_equal(parsed->url.host, allowed)) return std::move(parsed->url);
+  return fail("Origen remoto no autorizado: " + parsed->url.host);
+}
+
+}  // namespace quarn::security

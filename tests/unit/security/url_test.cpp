@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "security/remote.h"
+
+using namespace quarn::security;
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kHosts = {"piston-meta.mojang.com", "xn--bcher-kva.de"};
+
+struct UrlCase {
+  std::string_view input;
+  std::string_view answer;  // the normalised URL when accepted, else the whole error text
+};
+
+const UrlCase kCases[] = {
+    // Accepted, with the parser's normalisations.
+    {"https://piston-meta.mojang.com/mc/game/version_manifest_v2.json",
+     "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json"},
+    {"HTTPS://PISTON-META.Mojang.COM/A/B?Q=1", "https://piston-meta.mojang.com/A/B?Q=1"},
+    {"https://piston-meta.mojang.com:443/x", "https://piston-meta.mojang.com/x"},
+    {"https://piston-meta.mojang.com:/x", "https://piston-meta.mojang.com/x"},
+    {"  \t https://piston-\nmeta.mojang.com/x \r\n", "https://piston-meta.mojang.com/x"},
+    {"https://piston-meta.mojang.com", "https://piston-meta.mojang.com/"},
+    {"https:piston-meta.mojang.com/x", "https://piston-meta.mojang.com/x"},
+    {"https:\\\\piston-meta.mojang.com\\a\\b", "https://piston-meta.mojang.com/a/b"},
+    {"https://piston-meta.mojang.com/My Mod 1.0.jar", "https://piston-meta.mojang.com/My%20Mod%201.0.jar"},
+    {"https://piston-meta.mojang.com/ñ?q=a b#frag", "https://piston-meta.mojang.com/%C3%B1?q=a%20b#frag"},
+    {"https://@piston-meta.mojang.com/", "https://piston-meta.mojang.com/"},
+    // A backslash is a path separator here, so "@evil.net" is path, not the host.
+    {"https://piston-meta.mojang.com\\@evil.net/", "https://piston-meta.mojang.com/@evil.net/"},
+    {"https://BÜCHER.de/", "https://xn--bcher-kva.de/"},
+    {"https://xn--bcher-kva.de/", "https://xn--bcher-kva.de/"},
+    // Refused before the host is looked at.
+    {"", "URL inválida: "},
+    {"piston-meta.mojang.com", "URL inválida: piston-meta.mojang.com"},
+    {"/mc/game/x.json", "URL inválida: /mc/game/x.json"},
+    {"https://", "URL inválida: https://"},
+    {"https://piston-meta.mojang.com:99999/", "URL inválida: https://piston-meta.mojang.com:99999/"},
+    {"https://piston meta.mojang.com/", "URL inválida: https://piston meta.mojang.com/"},
+    {"https://256.1.1.1/", "URL inválida: https://256.1.1.1/"},
+    {"https://[::1/", "URL inválida: https://[::1/"},
+    {"http://piston-meta.mojang.com/x", "Solo se permite HTTPS: http://piston-meta.mojang.com/x"},
+    {"ftp://piston-meta.mojang.com/x", "Solo se permite HTTPS: ftp://piston-meta.mojang.com/x"},
+    {"file:///etc/passwd", "Solo se permite HTTPS: file:///etc/passwd"},
+    {"C:/x", "Solo se permite HTTPS: C:/x"},
+    {"https://piston-meta.mojang.com:8443/x",
+     "URL con credenciales o puerto no permitido: https://piston-meta.mojang.com:8443/x"},
+    {"https://u@piston-meta.mojang.com/", "URL con credenciales o puerto no permitido: https://u@piston-meta.mojang.com/"},
+    {"https://u:p@piston-meta.mojang.com/",
+     "URL con credenciales o puerto no permitido: https://u:p@piston-meta.mojang.com/"},
+    {"https://:p@piston-meta.mojang.com/",
+     "URL con credenciales o puerto no permitido: https://:p@piston-meta.mojang.com/"},
+    // Host not on the list: the message names the host in its normalised form.
+    {"https://evil.piston-meta.mojang.com/", "Origen remoto no autorizado: evil.piston-meta.mojang.com"},
+    {"https://piston-meta.mojang.com./", "Origen remoto no autorizado: piston-meta.mojang.com."},
+    {"https://mojang.com/", "Origen remoto no autorizado: mojang.com"},
+    {"https://piston-meta.mojang.com.evil.net/", "Origen remoto no autorizado: piston-meta.mojang.com.evil.net"},
+    {"https://127.0.0.1/", "Origen remoto no autorizado: 127.0.0.1"},
+    {"https://0x7f.1/", "Origen remoto no autorizado: 127.0.0.1"},
+    {"https://2130706433/", "Origen remoto no autorizado: 127.0.0.1"},
+    {"https://[0:0:0:0:0:0:0:1]/", "Origen remoto no autorizado: [::1]"},
+    {"https://[::FFFF:1.2.3.4]/", "Origen remoto no autorizado: [::ffff:102:304]"},
+    {"https://[2001:db8:0:0:1:0:0:1]/", "Origen remoto no autorizado: [2001:db8::1:0:0:1]"},
+};
+
+}  // namespace
+
+TEST(ValidateRemoteUrl, NormalisesAndRefusesInOrder) {
+  for (const auto& c : kCases) {
+    auto r = validate_remote_url(c.input, kHosts);
+    if (c.answer.starts_with("https://")) {
+      ASSERT_TRUE(r.ok()) << c.input << " → " << r.error();
+      EXPECT_EQ(r->href(), c.answer) << c.input;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.input << " → accepted as " << r->href();
+      EXPECT_EQ(r.error(), c.answer) << c.input;
+    }
+  }
+}
+
+TEST(ValidateRemoteUrl, EmptyListRefusesEveryHost) {
+  auto r = validate_remote_url("https://piston-meta.mojang.com/", HostList{});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Origen remoto no autorizado: piston-meta.mojang.com");
+}
+
+TEST(ValidateRemoteUrl, FragmentIsNotSent) {
+  auto r = validate_remote_url("https://piston-meta.mojang.com/a?b=c#d", kHosts);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->without_fragment(), "https://piston-meta.mojang.com/a?b=c");
+  EXPECT_EQ(r->host, "piston-meta.mojang.com");
+}
