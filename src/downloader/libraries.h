@@ -1,0 +1,27 @@
+#pragma once
+// How one library entry of a version profile becomes a verified download.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "downloader/downloads.h"
+#include "framework/result.h"
+#include "security/http_client.h"
+
+namespace quarn::downloader {
+
+// The official library repository, used when an entry names no repository of its own.
+inline constexpr std::string_view kDefaultLibraryRepository = "https://libraries.minecraft.net/";
+
+// A job for the entry's jar, nothing when the entry yields no download, or an error text.
+// Entries without a 40-digit SHA-1 cost one request for the repository's ".sha1" file.
+Result<std::optional<DownloadJob>> resolve_library_download(const nlohmann::json& entry,
+                                                            const std::filesystem::path& libraries,
+                                                            const security::HttpClient& client);
+
+// A 40-digit hexadecimal SHA-1 of either case, lower-cased; nothing for anything else.
+std::optional<std::string> declared_sha1(const nlohmann::json* value);
+
+}  // namespace quarn::downloader

@@ -1,0 +1,107 @@
+#include "downloader/loaders.h"
+
+#include <algorithm>
+
+#include "downloader/metadata.h"
+#include "downloader/rules.h"
+#include "json/text.h"
+
+namespace quarn::downloader {
+
+std::optional<std::string> normalize_loader_version(const std::optional<std::string>& requested) {
+  if (!requested) return std::nullopt;
+  std::string trimmed(json::trim_unicode(*requested));
+  if (trimmed.empty() || trimmed == "recommended") return std::nullopt;
+  return trimmed;
+}
+
+namespace {
+
+const nlohmann::json* loader_member(const nlohmann::json& element, std::string_view key) {
+  const nlohmann::json* loader = json_member(element, "loader");
+  return loader ? json_member(*loader, key) : nullptr;
+}
+
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+struct MetaService {
+  std::string_view display;  // "Fabric" / "Quilt"
+  std::string_view base;
+  std::string_view api;  // "/v2" / "/v3"
+  bool stable_flag;
+};
+
+Result<nlohmann::json> install_from_meta(const security::HttpClient& client, const MetaService& service,
+                                         const LoaderRequest& request, const std::optional<std::string>& requested) {
+  std::string list_url =
+      std::string(service.base) + std::string(service.api) + "/versions/loader/" + request.game_version;
+  std::vector<nlohmann::json> list = QUARN_TRY(fetch_json_array(client, list_url));
+  LoaderChoice choice = choose_loader_version(list, requested, service.stable_flag);
+  std::string name(service.display);
+  switch (choice.pick) {
+    case LoaderPick::NotListed:
+      return fail("Versión de " + name + " " + *requested + " no disponible para " + request.game_version);
+    case LoaderPick::EmptyList:
+      return fail(name + " no está disponible para Minecraft " + request.game_version);
+    case LoaderPick::NoVersionText:
+      return fail("Versión de " + name + " inválida.");
+    case LoaderPick::Found:
+      break;
+  }
+  return fetch_json_value(client, list_url + "/" + choice.version + "/profile/json");
+}
+
+}  // namespace
+
+LoaderChoice choose_loader_version(const std::vector<nlohmann::json>& list,
+                                   const std::optional<std::string>& requested, bool stable_flag) {
+  if (requested) {
+    for (const auto& element : list) {
+      const nlohmann::json* version = loader_member(element, "version");
+      if (version && version->is_string() && version->get_ref<const std::string&>() == *requested)
+        return {LoaderPick::Found, *requested};
+    }
+    return {LoaderPick::NotListed, {}};
+  }
+  if (list.empty()) return {LoaderPick::EmptyList, {}};
+  const nlohmann::json* chosen = &list.front();
+  if (stable_flag) {
+    for (const auto& element : list) {
+      const nlohmann::json* stable = loader_member(element, "stable");
+      if (stable && stable->is_boolean() && stable->get<bool>()) {
+        chosen = &element;
+        break;
+      }
+    }
+  }
+  const nlohmann::json* version = loader_member(*chosen, "version");
+  if (!version || !version->is_string()) return {LoaderPick::NoVersionText, {}};
+  return {LoaderPick::Found, version->get<std::string>()};
+}
+
+Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app, const security::HttpClient& client,
+                                                     const LoaderRequest& request) {
+  std::optional<std::string> requested = normalize_loader_version(request.loader_version);
+  std::string kind = lower_ascii(request.loader_name);
+  if (kind == "vanilla") return std::optional<nlohmann::json>{};
+  if (kind == "fabric") {
+    static constexpr MetaService fabric{"Fabric", kFabricMeta, "/v2", true};
+    return std::optional<nlohmann::json>(QUARN_TRY(install_from_meta(client, fabric, request, requested)));
+  }
+  if (kind == "quilt") {
+    static constexpr MetaService quilt{"Quilt", kQuiltMeta, "/v3", false};
+    return std::optional<nlohmann::json>(QUARN_TRY(install_from_meta(client, quilt, request, requested)));
+  }
+  if (kind == "forge" || kind == "neoforge") {
+    LoaderRequest normalized = request;
+    normalized.loader_version = requested;
+    return std::optional<nlohmann::json>(QUARN_TRY(install_with_official_installer(app, client, normalized)));
+  }
+  return fail("Cargador de mods no soportado: " + kind);
+}
+
+}  // namespace quarn::downloader
