@@ -11,7 +11,7 @@ test('the embedded page answers over the bridge and keeps to its origin', async 
   try {
     const { page } = app;
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
-    assert.equal(await page.textContent('#app-version'), 'Versión 0.2.0');
+    assert.equal(await page.textContent('#app-version'), 'v0.2.0');
     assert.equal(page.url(), 'quarn://app/index.html');
 
     const ipc = (cmd, args) =>

@@ -1,12 +1,9 @@
-import React from 'react';
 import { createRoot } from 'react-dom/client';
 import '@fontsource-variable/inter';
 import '@fontsource-variable/plus-jakarta-sans';
 import './index.css';
 import App from './App';
+import { installDocumentHandlers } from './lib/documentHandlers';
 
-createRoot(document.getElementById('root')!).render(
-  <React.StrictMode>
-    <App />
-  </React.StrictMode>,
-);
+installDocumentHandlers();
+createRoot(document.getElementById('root')!).render(<App />);

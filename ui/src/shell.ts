@@ -1,5 +1,6 @@
-// Thin access to the desktop shell's bridge, which the shell injects into every page
-// of the app origin before any page script runs.
+// Access to the desktop shell's bridge, which the shell injects into every page of the
+// app origin before any page script runs, and the shell facilities the views use
+// directly (window operations, file dialogs, the URL opener).
 
 export interface ShellBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -12,13 +13,16 @@ declare global {
   }
 }
 
+export const OUTSIDE_SHELL_MESSAGE =
+  'Quarn Launcher debe ejecutarse en su ventana de escritorio para usar esta función.';
+
 export function isDesktopShell(): boolean {
-  return typeof window !== 'undefined' && window.__QUARN_IPC__ !== undefined;
+  return typeof window !== 'undefined' && window.__QUARN_IPC__ != null;
 }
 
 function bridge(): ShellBridge {
   const b = typeof window !== 'undefined' ? window.__QUARN_IPC__ : undefined;
-  if (!b) throw new Error('Quarn Launcher debe ejecutarse en su ventana de escritorio.');
+  if (!b) throw new Error(OUTSIDE_SHELL_MESSAGE);
   return b;
 }
 
@@ -36,4 +40,49 @@ export function listen<T>(event: string, handler: (payload: T) => void): Promise
   } catch (e) {
     return Promise.reject(e);
   }
+}
+
+export interface WindowResized {
+  width: number;
+  height: number;
+  maximized: boolean;
+}
+
+export const currentWindow = {
+  minimize: () => invoke<null>('plugin:window|minimize'),
+  toggleMaximize: () => invoke<null>('plugin:window|toggle_maximize'),
+  close: () => invoke<null>('plugin:window|close'),
+  isMaximized: () => invoke<boolean>('plugin:window|is_maximized'),
+  onResized: (handler: (size: WindowResized) => void) => listen<WindowResized>('quarn://window-resized', handler),
+};
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  filters?: FileFilter[];
+  defaultPath?: string;
+}
+
+export function openFileDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
+  return invoke('plugin:dialog|open', { ...options });
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: FileFilter[];
+}
+
+export function saveFileDialog(options: SaveDialogOptions): Promise<string | null> {
+  return invoke('plugin:dialog|save', { ...options });
+}
+
+export function openUrl(url: string): Promise<null> {
+  return invoke('plugin:opener|open_url', { url });
 }

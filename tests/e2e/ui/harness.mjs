@@ -1,0 +1,188 @@
+// View tests of the built front end (ui/dist) in Debian's Chromium: a loopback static
+// server with the app's content security policy, a mock of the shell's bridge with the
+// same shape as the real one, and every request off the loopback host refused.
+import { createRequire } from 'node:module';
+import { existsSync, readFileSync } from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../../..');
+export const distDir = path.join(sourceDir, 'ui', 'dist');
+const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const CSP =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: blob:; " +
+  "connect-src 'self'; object-src 'none'; base-uri 'none'";
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.png': 'image/png' };
+
+function startStaticServer() {
+  return new Promise((resolve) => {
+    const server = http.createServer((req, res) => {
+      const url = new URL(req.url, 'http://127.0.0.1');
+      let file = path.normalize(path.join(distDir, decodeURIComponent(url.pathname)));
+      if (!file.startsWith(distDir) || !existsSync(file) || url.pathname === '/') file = path.join(distDir, 'index.html');
+      const ext = path.extname(file);
+      const headers = { 'content-type': TYPES[ext] ?? 'application/octet-stream' };
+      if (ext === '.html') headers['content-security-policy'] = CSP;
+      res.writeHead(200, headers);
+      res.end(readFileSync(file));
+    });
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+// Runs in the page before any of its scripts. `config.responses` maps a command to
+// { ok: value } or { err: text } or { defer: true } (settled later by the test).
+function installMockBridge(config) {
+  const listeners = new Map();
+  const mock = {
+    calls: [],
+    responses: Object.assign(
+      {
+        'plugin:window|is_maximized': { ok: false },
+        'plugin:window|minimize': { ok: null },
+        'plugin:window|toggle_maximize': { ok: null },
+        'plugin:window|close': { ok: null },
+      },
+      config.responses,
+    ),
+    deferred: [],
+    emit(event, payload) {
+      for (const h of Array.from(listeners.get(event) ?? [])) h(payload);
+    },
+    listenerCount(event) {
+      return (listeners.get(event) ?? new Set()).size;
+    },
+    settle(command, outcome) {
+      const i = mock.deferred.findIndex((d) => d.command === command);
+      if (i < 0) throw new Error(`no deferred call of ${command}`);
+      const [d] = mock.deferred.splice(i, 1);
+      if ('err' in outcome) d.reject(outcome.err);
+      else d.resolve(outcome.ok);
+    },
+  };
+  window.__mock = mock;
+  const bridge = {
+    invoke(command, args) {
+      mock.calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
+      const r = mock.responses[command];
+      if (r === undefined) return Promise.reject(`El comando ${command} aún no está disponible en esta versión.`);
+      if (r.defer) return new Promise((resolve, reject) => mock.deferred.push({ command, resolve, reject }));
+      if ('err' in r) return Promise.reject(r.err);
+      return Promise.resolve(JSON.parse(JSON.stringify(r.ok)));
+    },
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      const entry = (p) => handler(p);
+      set.add(entry);
+      return Promise.resolve(() => set.delete(entry));
+    },
+  };
+  if (config.outsideShell) return;
+  Object.defineProperty(window, '__QUARN_IPC__', { value: Object.freeze(bridge), configurable: false, writable: false });
+}
+
+let shared = null;
+
+async function sharedBrowser() {
+  if (!shared) {
+    const server = await startStaticServer();
+    const browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    });
+    shared = { server, browser, url: `http://127.0.0.1:${server.address().port}/` };
+  }
+  return shared;
+}
+
+export async function closeHarness() {
+  if (!shared) return;
+  await shared.browser.close();
+  shared.server.close();
+  shared = null;
+}
+
+export const blockedRequests = [];
+
+/**
+ * Opens the page with a mock bridge. Options: responses, storage (local-storage entries
+ * set before the page runs), outsideShell, colorScheme, reducedMotion.
+ * Resolves with { page, context, calls(), emit(), close() }.
+ */
+export async function openApp({ responses = {}, storage = {}, outsideShell = false, colorScheme = 'dark', reducedMotion = 'no-preference', viewport = { width: 1360, height: 860 } } = {}) {
+  const { browser, url } = await sharedBrowser();
+  const context = await browser.newContext({ viewport, colorScheme, reducedMotion, permissions: ['clipboard-read', 'clipboard-write'] });
+  await context.route('**/*', (route) => {
+    const u = new URL(route.request().url());
+    if (u.hostname === '127.0.0.1' || u.hostname === 'localhost' || u.protocol === 'data:' || u.protocol === 'blob:') return route.continue();
+    blockedRequests.push(u.href);
+    return route.abort();
+  });
+  await context.addInitScript(
+    ([entries]) => {
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    },
+    [Object.fromEntries(Object.entries(storage).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)]))],
+  );
+  await context.addInitScript(installMockBridge, { responses, outsideShell });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  await page.goto(url);
+  await page.waitForSelector('#quarn-app');
+  return {
+    page,
+    context,
+    errors,
+    calls: (command) => page.evaluate((c) => window.__mock.calls.filter((x) => !c || x.command === c), command),
+    emit: (event, payload) => page.evaluate(([e, p]) => window.__mock.emit(e, p), [event, payload]),
+    settle: (command, outcome) => page.evaluate(([c, o]) => window.__mock.settle(c, o), [command, outcome]),
+    setResponse: (command, outcome) => page.evaluate(([c, o]) => { window.__mock.responses[c] = o; }, [command, outcome]),
+    close: () => context.close(),
+  };
+}
+
+// ---- fixtures -------------------------------------------------------------------------
+
+let counter = 0;
+export function instance(fields = {}) {
+  counter++;
+  const id = fields.id ?? `00000000-0000-4000-8000-${String(counter).padStart(12, '0')}`;
+  return {
+    id,
+    name: `Mundo ${counter}`,
+    icon: 'block:grass',
+    iconDataUrl: null,
+    version: '1.21.4',
+    loader: 'Fabric',
+    loaderVersion: null,
+    createdAt: 1_700_000_000_000 + counter * 1000,
+    lastPlayed: null,
+    memoryMb: null,
+    javaPath: null,
+    jvmArgs: null,
+    installed: true,
+    ...fields,
+  };
+}
+
+export const offlineAccount = { id: 'acc-offline', username: 'Alex_01', kind: 'offline', createdAt: 1 };
+export const msAccount = { id: 'acc-ms', username: 'NotchFan', kind: 'microsoft', createdAt: 2 };
+
+/** Answers of the start-up calls for a populated launcher. */
+export function startupResponses({ instances = [], accounts = [offlineAccount], active = accounts[0]?.id ?? null, running = [], java = { hasAnyJava: true, installations: [] } } = {}) {
+  return {
+    get_app_version: { ok: '0.2.0' },
+    list_accounts: { ok: { activeAccountId: active, accounts } },
+    list_instances: { ok: instances },
+    get_running_instances: { ok: running },
+    detect_java_installations: { ok: java },
+    get_account_local_skin: { ok: null },
+  };
+}

@@ -1,0 +1,79 @@
+// The frame every dialog sits in. Closing (close button, Escape, a press on the backdrop
+// itself) only asks the caller, which may refuse while a request is under way.
+import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { AnimatePresence, motion } from 'motion/react';
+import { X } from 'lucide-react';
+import { presets, useReducedMotionFlag } from '../lib/motion';
+
+interface ModalProps {
+  open: boolean;
+  title: string;
+  subtitle?: string;
+  wide?: boolean;
+  onClose: () => void;
+  children?: ReactNode;
+}
+
+export function Modal({ open, ...rest }: ModalProps) {
+  return <AnimatePresence>{open && <ModalFrame key="modal" {...rest} />}</AnimatePresence>;
+}
+
+function ModalFrame({ title, subtitle, wide = false, onClose, children }: Omit<ModalProps, 'open'>) {
+  const reduced = useReducedMotionFlag();
+  const titleId = useId();
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      closeRef.current();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const panel = reduced ? presets.instantaneous : presets.dialog;
+  return (
+    <motion.div
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby={titleId}
+      className="quarn-modal-backdrop fixed inset-0 z-50 flex select-none items-center justify-center bg-black/70 p-4 backdrop-blur-md"
+      initial={{ opacity: 0 }}
+      animate={{ opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }}
+      exit={{ opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }}
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) onClose();
+      }}
+    >
+      <motion.div
+        className={`quarn-modal-panel relative flex max-h-full w-full flex-col overflow-hidden rounded-2xl border border-white/[0.09] bg-[#13161D]/95 shadow-[0_28px_80px_-20px_rgba(0,0,0,0.85),inset_0_1px_0_rgba(255,255,255,0.06)] backdrop-blur-xl ${
+          wide ? 'max-w-2xl' : 'max-w-md'
+        }`}
+        initial={panel.initial}
+        animate={panel.animate}
+        exit={panel.exit}
+      >
+        <div className="flex items-start gap-3 border-b border-white/[0.06] px-5 py-4">
+          <div className="min-w-0 flex-1">
+            <h2 id={titleId} className="truncate text-[15px] font-semibold text-white">
+              {title}
+            </h2>
+            {subtitle && <p className="mt-0.5 truncate text-xs text-slate-400">{subtitle}</p>}
+          </div>
+          <button
+            type="button"
+            aria-label="Cerrar"
+            onClick={onClose}
+            className="-mr-1 rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-white/[0.06] hover:text-white"
+          >
+            <X size={16} />
+          </button>
+        </div>
+        <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+      </motion.div>
+    </motion.div>
+  );
+}

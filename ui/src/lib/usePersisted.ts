@@ -1,0 +1,21 @@
+import { useCallback, useRef, useState } from 'react';
+import { loadPersisted, writePersisted, type PersistedSpec } from './settings';
+
+type SetAction<T> = T | ((current: T) => T);
+
+/** A value bound to one local-storage key: loaded once, written whole on every change. */
+export function usePersisted<T>(spec: PersistedSpec<T>): [T, (next: SetAction<T>) => void] {
+  const [value, setValue] = useState<T>(() => loadPersisted(spec));
+  const current = useRef(value);
+  current.current = value;
+  const set = useCallback(
+    (next: SetAction<T>) => {
+      const resolved = typeof next === 'function' ? (next as (c: T) => T)(current.current) : next;
+      current.current = resolved;
+      writePersisted(spec.key, resolved);
+      setValue(resolved);
+    },
+    [spec.key],
+  );
+  return [value, set];
+}
