@@ -1,0 +1,20 @@
+#pragma once
+// The account commands: thin read-modify-write cycles over accounts.json under the
+// accounts lock, each answering the whole store so the page can replace its copy.
+#include <nlohmann/json.hpp>
+
+#include "framework/invocation.h"
+#include "framework/result.h"
+
+namespace quarn::auth {
+
+Result<nlohmann::json> cmd_list_accounts(const framework::Invocation& inv);
+Result<nlohmann::json> cmd_get_active_account(const framework::Invocation& inv);
+Result<nlohmann::json> cmd_set_active_account(const framework::Invocation& inv);
+Result<nlohmann::json> cmd_create_offline_account(const framework::Invocation& inv);
+Result<nlohmann::json> cmd_remove_account(const framework::Invocation& inv);
+
+// The trimmed name when it is a valid offline player name.
+Result<std::string> validate_offline_username(std::string_view raw);
+
+}  // namespace quarn::auth

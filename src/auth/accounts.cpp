@@ -1,0 +1,125 @@
+#include "auth/accounts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "json/text.h"
+#include "platform/atomic_file.h"
+
+namespace quarn::auth {
+namespace {
+
+struct ReadOutcome {
+  bool missing = false;
+  std::string text;
+  std::string error;  // set when the read failed for another reason than a missing file
+};
+
+std::string os_error_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+
+ReadOutcome read_accounts_text(const std::filesystem::path& path) {
+  ReadOutcome out;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) out.missing = true;
+    else out.error = os_error_text(errno);
+    return out;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.error = os_error_text(errno);  // a directory in the file's place ends here (EISDIR)
+      break;
+    }
+    if (n == 0) break;
+    out.text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (out.error.empty() && !json::is_valid_utf8(out.text)) out.error = "stream did not contain valid UTF-8";
+  return out;
+}
+
+}  // namespace
+
+std::string_view account_kind_name(AccountKind kind) {
+  return kind == AccountKind::Microsoft ? "microsoft" : "offline";
+}
+
+std::optional<AccountKind> parse_account_kind(std::string_view text) {
+  if (text == "offline") return AccountKind::Offline;
+  if (text == "microsoft") return AccountKind::Microsoft;
+  return std::nullopt;
+}
+
+nlohmann::json account_to_json(const Account& a) { return json::to_value(a); }
+
+nlohmann::json accounts_store_to_json(const AccountsStore& store) { return json::to_value(store); }
+
+std::string write_accounts_file_text(const AccountsStore& store) { return json::to_json_pretty(store); }
+
+Result<AccountsStore> parse_accounts_file_text(std::string_view text) { return json::from_text<AccountsStore>(text); }
+
+Result<std::filesystem::path> accounts_file(const framework::AppHandle& app) {
+  std::filesystem::path dir = app.data_dir();
+  if (dir.empty()) return fail("No se pudo resolver app_data_dir: no se encontró la carpeta de datos del usuario");
+  return dir / "accounts.json";
+}
+
+Result<AccountsStore> load_accounts(const framework::AppHandle& app) {
+  auto path = QUARN_TRY(accounts_file(app));
+  ReadOutcome read = read_accounts_text(path);
+  if (read.missing) return AccountsStore{};
+  if (!read.error.empty()) return fail("No se pudo leer accounts.json: " + read.error);
+  auto parsed = parse_accounts_file_text(read.text);
+  if (!parsed) return fail("El archivo accounts.json está corrupto: " + parsed.error());
+  return parsed;
+}
+
+Result<void> save_accounts(const framework::AppHandle& app, const AccountsStore& store) {
+  auto path = QUARN_TRY(accounts_file(app));
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return fail("No se pudo crear el directorio de datos: " + ec.message());
+  }
+  std::string text;
+  try {
+    text = write_accounts_file_text(store);
+  } catch (const std::exception& e) {
+    return fail(std::string("No se pudieron serializar las cuentas: ") + e.what());
+  }
+  auto failure = platform::write_file_atomic(path, text, platform::temp_name("accounts.", ".tmp"));
+  if (failure) {
+    if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
+      return fail("No se pudo escribir archivo temporal de cuentas: " + failure->cause);
+    return fail("No se pudo guardar accounts.json: " + failure->cause);
+  }
+  return {};
+}
+
+Result<Account> find_account(const framework::AppHandle& app, std::string_view account_id) {
+  auto store = QUARN_TRY(load_accounts(app));
+  for (const auto& a : store.accounts)
+    if (a.id == account_id) return a;
+  return fail("La cuenta seleccionada no existe.");
+}
+
+}  // namespace quarn::auth
+
+quarn::Result<void> quarn::json::Codec<quarn::auth::AccountKind>::read(Source& src, quarn::auth::AccountKind& out) {
+  auto kind = src.peek();
+  if (!kind) return kind.take_error();
+  if (*kind != Kind::String) return mismatch(src, "enum AccountKind");
+  auto text = src.read_string();
+  if (!text) return text.take_error();
+  auto parsed = quarn::auth::parse_account_kind(*text);
+  if (!parsed) return src.error("unknown variant `" + *text + "`, expected `offline` or `microsoft`");
+  out = *parsed;
+  return {};
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The identity services the sign-in code talks to, and the values that embed their names.
+#include <string_view>
+
+namespace quarn::auth {
+
+inline constexpr std::string_view kXboxUserAuthHost = "user.auth.xboxlive.com";
+inline constexpr std::string_view kXstsHost = "xsts.auth.xboxlive.com";
+inline constexpr std::string_view kMinecraftServicesHost = "api.minecraftservices.com";
+inline constexpr std::string_view kMicrosoftIdentityHost = "login.microsoftonline.com";
+inline constexpr std::string_view kMicrosoftLiveHost = "login.live.com";
+
+inline constexpr std::string_view kXboxUserAuthUrl = "https://user.auth.xboxlive.com/user/authenticate";
+inline constexpr std::string_view kXstsAuthorizeUrl = "https://xsts.auth.xboxlive.com/xsts/authorize";
+inline constexpr std::string_view kMinecraftLoginUrl =
+    "https://api.minecraftservices.com/authentication/login_with_xbox";
+inline constexpr std::string_view kMinecraftProfileUrl = "https://api.minecraftservices.com/minecraft/profile";
+inline constexpr std::string_view kConsumersTokenUrl = "https://login.microsoftonline.com/consumers/oauth2/v2.0/token";
+inline constexpr std::string_view kLiveTokenUrl = "https://login.live.com/oauth20_token.srf";
+
+// Relying parties of the Xbox Live user token and of the XSTS token for Minecraft services.
+inline constexpr std::string_view kXboxLiveRelyingParty = "http://auth.xboxlive.com";
+inline constexpr std::string_view kMinecraftRelyingParty = "rp://api.minecraftservices.com/";
+
+// The game's own launcher registration, used with the Microsoft account (Live) endpoints.
+inline constexpr std::string_view kPublicLauncherClientId = "00000000402b5328";
+inline constexpr std::string_view kLiveRedirectUri = "https://login.live.com/oauth20_desktop.srf";
+inline constexpr std::string_view kLiveXboxScope = "service::user.auth.xboxlive.com::MBI_SSL";
+inline constexpr std::string_view kConsumersScope = "XboxLive.signin offline_access";
+
+inline constexpr std::string_view kXboxSiteDomain = "xbox.com";
+inline constexpr std::string_view kAppRegistrationLink = "https://aka.ms/mce-reviewappid";
+
+}  // namespace quarn::auth
