@@ -1,0 +1,23 @@
+#pragma once
+// Instance ids and folders. An accepted id is exactly the canonical lower-case UUID text, so it
+// can never bring a separator, a dot segment or a blank into a path.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "framework/app_handle.h"
+#include "framework/result.h"
+
+namespace quarn::instances {
+
+// The id unchanged, or "ID de instancia inválido." (not a UUID in any usual form) or
+// "Formato de UUID de instancia inválido." (a UUID, but upper case, braces, URN or no hyphens).
+Result<std::string> validate_instance_id(std::string_view id);
+
+// <data dir>/instances; creates nothing.
+Result<std::filesystem::path> instances_root(const framework::AppHandle& app);
+
+// <data dir>/instances/<id> after validating the id; creates nothing.
+Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, std::string_view id);
+
+}  // namespace quarn::instances

@@ -1,0 +1,75 @@
+#include "instances/store.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "instances/paths.h"
+#include "json/text.h"
+#include "platform/atomic_file.h"
+#include "security/digest.h"
+
+namespace quarn::instances {
+
+namespace fs = std::filesystem;
+
+Result<Instance> load_instance(const fs::path& folder) {
+  std::string cause;
+  auto text = platform::read_file(folder / "instance.json", &cause);
+  if (!text) return fail("No se pudo leer instance.json: " + cause);
+  if (!json::is_valid_utf8(*text)) return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");
+  auto parsed = parse_instance(*text);
+  if (!parsed) return fail("instance.json tiene un formato inválido: " + parsed.error());
+  Instance instance = std::move(parsed).value();
+
+  std::error_code ec;
+  const fs::path icon = folder / "icon.png";
+  if (!fs::is_regular_file(icon, ec)) {
+    instance.icon_data_url.reset();
+    return instance;
+  }
+  // A picture that cannot be read or is too big leaves the stored value as it was.
+  if (auto bytes = platform::read_file(icon); bytes && bytes->size() <= kMaxIconDataUrlBytes)
+    instance.icon_data_url = "data:image/png;base64," + security::base64_encode(*bytes);
+  return instance;
+}
+
+Result<void> save_instance(const fs::path& folder, const Instance& instance) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail("No se pudo crear la carpeta de la instancia: " + ec.message());
+  const std::string text = instance_file_text(instance);
+  auto failure = platform::write_file_atomic(folder / "instance.json", text, platform::temp_name("instance-", ".tmp"));
+  if (!failure) return {};
+  if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
+    return fail("No se pudo escribir archivo temporal de instancia: " + failure->cause);
+  return fail("No se pudo guardar instance.json en disco: " + failure->cause);
+}
+
+Result<std::vector<Instance>> scan_instances(const framework::AppHandle& app) {
+  auto root = instances_root(app);
+  if (!root) return root.take_error();
+  std::error_code ec;
+  fs::create_directories(*root, ec);
+  if (ec) return fail("No se pudo crear el directorio de instancias: " + ec.message());
+  fs::directory_iterator it(*root, ec);
+  if (ec) return fail("No se pudo listar el directorio de instancias: " + ec.message());
+
+  std::vector<Instance> found;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fail("Error leyendo entradas de instancias: " + ec.message());
+    std::error_code type_ec;
+    if (it->is_symlink(type_ec) || type_ec) continue;
+    if (!it->is_directory(type_ec) || type_ec) continue;
+    const std::string name = it->path().filename().string();
+    if (!validate_instance_id(name)) continue;
+    auto instance = load_instance(it->path());
+    if (!instance || instance->id != name) continue;
+    found.push_back(std::move(instance).value());
+  }
+  if (ec) return fail("Error leyendo entradas de instancias: " + ec.message());
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Instance& a, const Instance& b) { return a.created_at < b.created_at; });
+  return found;
+}
+
+}  // namespace quarn::instances
