@@ -1,0 +1,185 @@
+// The size-capped fetch and the client itself against the loopback HTTPS server.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "downloader/hosts.h"
+#include "security/remote.h"
+#include "support/https_fixture_server.h"
+
+using namespace quarn;
+using namespace quarn::security;
+using test::HttpsFixtureServer;
+
+namespace {
+
+constexpr std::string_view kHost = "piston-meta.mojang.com";
+constexpr std::array<std::string_view, 1> kHosts = {kHost};
+
+std::string url(std::string_view path) { return HttpsFixtureServer::url(kHost, path); }
+
+class FetchTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<HttpClient> client(std::uint64_t timeout = 30) {
+    auto overrides = server.network_overrides();
+    auto c = build_http_client(timeout, &overrides);
+    EXPECT_TRUE(c.ok()) << c.error();
+    return *c;
+  }
+  HttpsFixtureServer server;
+};
+
+}  // namespace
+
+TEST_F(FetchTest, CapBoundariesDeclaredAndUndeclared) {
+  const std::string ten(10, 'x');
+  server.add_body("/len10", ten);
+  server.add_chunked("/chunked10", ten, 3);
+  server.add_body("/empty", "");
+  server.add_chunked("/chunked1", "x", 1);
+  server.add_false_length("/claims1000", 1000, ten);
+
+  const struct {
+    const char* path;
+    std::uint64_t max;
+    const char* answer;  // null: the body comes back whole
+  } cases[] = {
+      {"/len10", 10, nullptr},
+      {"/len10", 9, "La respuesta supera el tamaño máximo permitido."},
+      {"/chunked10", 10, nullptr},
+      {"/chunked10", 9, "La respuesta excedió el límite máximo de bytes."},
+      {"/empty", 0, nullptr},
+      {"/chunked1", 0, "La respuesta excedió el límite máximo de bytes."},
+      {"/len10", 0, "La respuesta supera el tamaño máximo permitido."},
+      // A declared length decides even when fewer bytes would come.
+      {"/claims1000", 100, "La respuesta supera el tamaño máximo permitido."},
+  };
+  auto c = client();
+  for (const auto& tc : cases) {
+    auto r = fetch_bytes_capped(*c, url(tc.path), kHosts, tc.max);
+    if (!tc.answer) {
+      ASSERT_TRUE(r.ok()) << tc.path << " max " << tc.max << ": " << r.error();
+      EXPECT_EQ(r->size(), std::string_view(tc.path) == "/empty" ? 0u : 10u);
+    } else {
+      ASSERT_FALSE(r.ok()) << tc.path << " max " << tc.max;
+      EXPECT_EQ(r.error(), tc.answer) << tc.path << " max " << tc.max;
+    }
+  }
+}
+
+TEST_F(FetchTest, StatusOutsideSuccessIsRefusedAndRedirectsAreNotFollowed) {
+  server.add_redirect("/moved", 301, url("/target"));
+  server.add_redirect("/found", 302, url("/target"));
+  server.add_status("/missing", 404);
+  server.add_status("/odd", 599);
+  server.add_body("/target", "should never be fetched");
+  auto c = client();
+  const struct {
+    const char* path;
+    const char* answer;
+  } cases[] = {
+      {"/moved", "El servidor remoto devolvió HTTP 301 Moved Permanently"},
+      {"/found", "El servidor remoto devolvió HTTP 302 Found"},
+      {"/missing", "El servidor remoto devolvió HTTP 404 Not Found"},
+      {"/odd", "El servidor remoto devolvió HTTP 599 <unknown status code>"},
+  };
+  for (const auto& tc : cases) {
+    auto r = fetch_bytes_capped(*c, url(tc.path), kHosts, 1024);
+    ASSERT_FALSE(r.ok()) << tc.path;
+    EXPECT_EQ(r.error(), tc.answer);
+  }
+  for (const auto& req : server.requests()) EXPECT_NE(req.path, "/target");
+  EXPECT_EQ(server.request_count(), 4u);
+}
+
+TEST_F(FetchTest, RefusedUrlOpensNoConnection) {
+  server.add_body("/x", "x");
+  auto c = client();
+  const struct {
+    std::string url;
+    std::string answer;
+  } cases[] = {
+      {"https://evil.example/x", "Origen remoto no autorizado: evil.example"},
+      {"https://meta.fabricmc.net/x", "Origen remoto no autorizado: meta.fabricmc.net"},  // listed elsewhere only
+      {"http://piston-meta.mojang.com/x", "Solo se permite HTTPS: http://piston-meta.mojang.com/x"},
+      {"https://piston-meta.mojang.com:8443/x",
+       "URL con credenciales o puerto no permitido: https://piston-meta.mojang.com:8443/x"},
+      {"not a url", "URL inválida: not a url"},
+  };
+  for (const auto& tc : cases) {
+    auto r = fetch_bytes_capped(*c, tc.url, kHosts, 1024);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), tc.answer);
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+  EXPECT_EQ(server.connection_count(), 0u);
+}
+
+TEST_F(FetchTest, TotalTimeOutCoversTheBody) {
+  // The head comes at once; the body trickles for about 3 s against a 1 s time-out.
+  server.add_slow("/slow", std::string(30, 's'), 1, std::chrono::milliseconds(100));
+  auto c = client(1);
+  auto r = fetch_bytes_capped(*c, url("/slow"), kHosts, 1024);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Error leyendo respuesta: ")) << r.error();
+}
+
+TEST_F(FetchTest, SendsTheProductUserAgentAndOnlyGet) {
+  server.add_body("/ua", "ok");
+  auto c = client();
+  auto r = fetch_bytes_capped(*c, url("/ua?a=1#frag"), kHosts, 1024);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, "ok");
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].method, "GET");
+  EXPECT_EQ(reqs[0].host, "piston-meta.mojang.com");
+  EXPECT_EQ(reqs[0].query, "a=1");
+  EXPECT_EQ(reqs[0].header("User-Agent"), "QuarnLauncher/0.2.0 (C++/Qt)");
+}
+
+TEST_F(FetchTest, NetworkFailuresBeforeTheHead) {
+  server.add_body("/x", "x");
+  // Connected to the right place but without trusting the test CA: the certificate is refused.
+  framework::NetworkOverrides untrusted;
+  untrusted.connect_to.push_back(server.connect_to(kHost));
+  auto c = build_http_client(30, &untrusted);
+  ASSERT_TRUE(c.ok());
+  auto r = fetch_bytes_capped(**c, url("/x"), kHosts, 1024);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Error de red: ")) << r.error();
+
+  // Nobody listening.
+  framework::NetworkOverrides nowhere = server.network_overrides();
+  nowhere.connect_to = {std::string(kHost) + ":443:127.0.0.1:1"};
+  c = build_http_client(30, &nowhere);
+  r = fetch_bytes_capped(**c, url("/x"), kHosts, 1024);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Error de red: ")) << r.error();
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST_F(FetchTest, TheSystemCertificateStoreIsNotConsulted) {
+  // OpenSSL's default store points at the test CA; the client must still refuse the server,
+  // since it trusts only the compiled-in roots.
+  server.add_body("/x", "x");
+  const char* previous = std::getenv("SSL_CERT_FILE");
+  const std::string saved = previous ? previous : "";
+  setenv("SSL_CERT_FILE", server.ca_file().c_str(), 1);
+  setenv("SSL_CERT_DIR", server.ca_file().parent_path().c_str(), 1);
+  framework::NetworkOverrides only_route;
+  only_route.connect_to.push_back(server.connect_to(kHost));
+  auto c = build_http_client(30, &only_route);
+  ASSERT_TRUE(c.ok());
+  auto r = fetch_bytes_capped(**c, url("/x"), kHosts, 1024);
+  if (previous)
+    setenv("SSL_CERT_FILE", saved.c_str(), 1);
+  else
+    unsetenv("SSL_CERT_FILE");
+  unsetenv("SSL_CERT_DIR");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Error de red: ")) << r.error();
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "security/http_client.h"
+#include "security/digest.h"
+#include "security/remote.h"
+#include "support/temp_dir.h"
+
+using namespace quarn::security;
+
+TEST(PartialDownloadPath, ReplacesOnlyTheLastExtension) {
+  const std::string u = "0b7e8f4c-2a7c-4a55-9b1e-3f0c1d2e3a4b";
+  const struct {
+    const char* dest;
+    std::string temp;
+  } cases[] = {
+      {"/d/client.jar", "/d/client." + u + ".part"},
+      {"/d/1.21.json", "/d/1.21." + u + ".part"},
+      {"/d/x.tar.gz", "/d/x.tar." + u + ".part"},
+      {"/d/natives", "/d/natives." + u + ".part"},
+      {"/d/.cache", "/d/.cache." + u + ".part"},
+      {"rel/a.b/file", "rel/a.b/file." + u + ".part"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(partial_download_path(c.dest, u).string(), c.temp) << c.dest;
+}
+
+TEST(ComputeFileSha1, StreamsFilesAndFailsOnWhatIsNotOne) {
+  quarn::test::TempDir dir;
+  std::string big(700 * 1024, 'q');  // several read pieces
+  std::ofstream(dir / "f", std::ios::binary) << big;
+  auto d = compute_file_sha1(dir / "f");
+  ASSERT_TRUE(d.ok()) << d.error();
+  EXPECT_EQ(*d, quarn::security::sha1_hex(big));
+  EXPECT_FALSE(compute_file_sha1(dir.path()).ok());  // a directory
+  EXPECT_FALSE(compute_file_sha1(dir / "missing").ok());
+}
+
+TEST(ReasonPhrase, RegisteredPhrasesOrUnknown) {
+  EXPECT_EQ(status_text(404), "404 Not Found");
+  EXPECT_EQ(status_text(302), "302 Found");
+  EXPECT_EQ(status_text(301), "301 Moved Permanently");
+  EXPECT_EQ(status_text(308), "308 Permanent Redirect");
+  EXPECT_EQ(status_text(429), "429 Too Many Requests");
+  EXPECT_EQ(status_text(599), "599 <unknown status code>");
+  EXPECT_EQ(status_text(299), "299 <unknown status code>");
+}

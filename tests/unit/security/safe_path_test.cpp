@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "security/safe_path.h"
+
+using quarn::security::safe_relative_path;
+
+namespace {
+
+constexpr const char* kUnsafe = "Ruta relativa insegura rechazada: ";
+constexpr const char* kSegment = "Segmento de ruta no permitido: ";
+constexpr const char* kReserved = "Nombre reservado de sistema rechazado: ";
+
+struct PathCase {
+  std::string input;
+  const char* refusal;  // null: accepted
+};
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+TEST(SafeRelativePath, AcceptsPlainPathsAndRefusesTheRest) {
+  const PathCase cases[] = {
+      {"mods/sodium.jar", nullptr},
+      {"a", nullptr},
+      {repeat("a", 360), nullptr},
+      {"console", nullptr},
+      {"com10", nullptr},
+      {"com0", nullptr},
+      {"lpt", nullptr},
+      {"auxiliary.txt", nullptr},
+      {"conin$", nullptr},
+      {".hidden", nullptr},
+      {"a*b", nullptr},
+      {"what?.txt", nullptr},
+      {"config/ñandú.cfg", nullptr},
+      {std::string("a\x7f" "b"), nullptr},
+      {"", kUnsafe},
+      {repeat("a", 361), kUnsafe},
+      {repeat("\xe2\x82\xac", 121), kUnsafe},  // 363 bytes
+      {"/etc/x", kUnsafe},
+      {"a\\b", kUnsafe},
+      {"C:/x", kUnsafe},
+      {"file.txt:stream", kUnsafe},
+      {"a\tb", kUnsafe},
+      {"a\nb", kUnsafe},
+      {"../a\\b", kUnsafe},  // whole-text rules come first
+      {"../x", kSegment},
+      {"a/../b", kSegment},
+      {"./a", kSegment},
+      {"a/./b", kSegment},
+      {"a//b", kSegment},
+      {"a/", kSegment},
+      {"a /b", kSegment},
+      {"a./b", kSegment},
+      {"file.", kSegment},
+      {"...", kSegment},
+      {"con", kReserved},
+      {"CON.txt", kReserved},
+      {"Con.tar.gz", kReserved},
+      {"x/nul.json", kReserved},
+      {"COM1", kReserved},
+      {"lpt9.log", kReserved},
+      {"x/con/../y", kReserved},  // the leftmost offending segment decides
+  };
+  for (const auto& c : cases) {
+    auto r = safe_relative_path(c.input);
+    if (!c.refusal) {
+      ASSERT_TRUE(r.ok()) << c.input << " → " << r.error();
+      EXPECT_EQ(r->generic_string(), c.input);
+      EXPECT_TRUE(r->is_relative()) << c.input;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.input << " accepted";
+      EXPECT_EQ(r.error(), c.refusal + c.input) << c.input;
+    }
+  }
+}
+
+TEST(SafeRelativePath, JoinsBelowItsBase) {
+  auto r = safe_relative_path("mods/sodium.jar");
+  ASSERT_TRUE(r.ok());
+  const std::filesystem::path base = "/data/instances/x";
+  EXPECT_EQ((base / *r).string(), "/data/instances/x/mods/sodium.jar");
+  EXPECT_EQ(std::distance(r->begin(), r->end()), 2);
+}
