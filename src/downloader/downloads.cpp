@@ -7,6 +7,7 @@
 
 #include "downloader/hosts.h"
 #include "downloader/progress.h"
+#include "instances/install_run.h"
 #include "security/remote.h"
 
 namespace quarn::downloader {
@@ -23,7 +24,7 @@ Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& 
                                    const std::vector<DownloadJob>& jobs, float start, float span,
                                    std::size_t parallel) {
   if (jobs.empty()) {
-    report_install_progress(app, instance_id, "installing", phase, empty_batch_percent(start, span), "",
+    instances::report_install_progress(app, instance_id, "installing", phase, empty_batch_percent(start, span), "",
                             std::nullopt);
     return {};
   }
@@ -49,7 +50,7 @@ Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& 
       }
       std::uint64_t finished = done.fetch_add(1) + 1;
       if (outcome) {
-        report_install_progress(app, instance_id, "installing", phase,
+        instances::report_install_progress(app, instance_id, "installing", phase,
                                 finished_download_percent(finished, total, start, span), jobs[i].label,
                                 std::nullopt);
       } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "downloader/progress.h"
+#include "instances/install_run.h"
 #include "support/event_recorder.h"
 
 using namespace quarn::downloader;
@@ -38,10 +39,11 @@ TEST(InstallPercent, FinishedDownloads) {
         << c.done << "/" << c.total << " of " << c.start << "+" << c.span;
 }
 
+// The batches report through the instances module's event; these are the properties they rely on.
 TEST(InstallProgressEvent, PayloadAndPercentCap) {
   quarn::test::EventRecorder app;
-  report_install_progress(app, "id-1", "installing", "Fase", 150, "f.jar", std::nullopt);
-  report_install_progress(app, "id-1", "error", "Error de instalación", 0, "", std::string("mal"));
+  quarn::instances::report_install_progress(app, "id-1", "installing", "Fase", 150, "f.jar", std::nullopt);
+  quarn::instances::report_install_progress(app, "id-1", "error", "Error de instalación", 0, "", std::string("mal"));
   auto events = app.events_named("install-progress");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].payload, nlohmann::json::parse(R"({"instanceId":"id-1","status":"installing","phase":"Fase",

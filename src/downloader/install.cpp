@@ -1,0 +1,370 @@
+#include "downloader/install.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "downloader/downloads.h"
+#include "downloader/game_files.h"
+#include "downloader/hosts.h"
+#include "downloader/libraries.h"
+#include "downloader/loaders.h"
+#include "downloader/metadata.h"
+#include "downloader/natives.h"
+#include "downloader/platform_rules.h"
+#include "downloader/progress.h"
+#include "instances/install_run.h"
+#include "downloader/rules.h"
+#include "instances/paths.h"
+#include "json/json.h"
+#include "platform/atomic_file.h"
+#include "security/remote.h"
+#include "security/safe_path.h"
+
+namespace quarn::downloader {
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string sys_error(const std::error_code& ec) { return ec.message(); }
+
+// Two installations of one game version at the same time would delete and refill the same
+// natives folder under each other; one lock per version folder keeps that step whole.
+std::mutex& natives_lock_for(const fs::path& version_dir) {
+  static std::mutex guard;
+  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  std::lock_guard lock(guard);
+  auto& slot = locks[version_dir.string()];
+  if (!slot) slot = std::make_unique<std::mutex>();
+  return *slot;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+struct LibraryPlan {
+  std::vector<DownloadJob> jobs;
+  std::vector<NativesJar> natives;
+};
+
+struct AssetPlan {
+  std::map<std::string, DownloadJob> jobs;                  // by SHA-1: each object once
+  std::vector<std::pair<std::string, std::string>> names;  // (name, SHA-1), names ascending
+  bool virtual_copy = false;
+  bool resources_copy = false;
+};
+
+class Installation {
+ public:
+  Installation(framework::AppHandle& app, const std::string& instance_id, const std::string& game_version,
+               const std::string& loader_name, const std::optional<std::string>& loader_version,
+               const std::optional<std::string>& java_path)
+      : app_(app),
+        instance_id_(instance_id),
+        version_(game_version),
+        loader_name_(loader_name),
+        loader_version_(loader_version),
+        java_path_(java_path) {}
+
+  Result<std::string> run() {
+    QUARN_CHECK(prepare_folders());
+    client_ = QUARN_TRY(security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
+    download_ = verified_download(*client_);
+
+    progress("Consultando manifiesto oficial de Mojang", 2, "version_manifest_v2.json");
+    ManifestVersion entry = QUARN_TRY(find_version());
+    Json profile = QUARN_TRY(fetch_version_profile(entry));
+    QUARN_CHECK(download_client(profile));
+    LibraryPlan plan = QUARN_TRY(plan_official_libraries(profile));
+    QUARN_CHECK(loader_step(plan));
+    QUARN_CHECK(download_libraries(plan));
+    QUARN_CHECK(unpack_natives(plan));
+    std::string index_id;
+    Json index = QUARN_TRY(fetch_asset_index(profile, index_id));
+    AssetPlan assets = QUARN_TRY(plan_assets(index));
+    QUARN_CHECK(download_assets(assets));
+    QUARN_CHECK(copy_legacy_assets(assets, index_id));
+    return "Instancia " + instance_id_ + " instalada y verificada (SHA-1).";
+  }
+
+ private:
+  void progress(const std::string& phase, std::uint8_t percent, const std::string& file) {
+    instances::report_install_progress(app_, instance_id_, "installing", phase, percent, file, std::nullopt);
+  }
+
+  Result<void> batch(const std::string& phase, const std::vector<DownloadJob>& jobs, float start, float span) {
+    return download_all_verified(app_, download_, instance_id_, phase, jobs, start, span);
+  }
+
+  Result<void> prepare_folders() {
+    fs::path data = app_.data_dir();
+    if (data.empty()) return fail("No se pudo obtener app_data_dir: no hay carpeta de datos de usuario");
+    core_ = minecraft_core_dir(data);
+    instance_dir_ = QUARN_TRY(instances::instance_dir(app_, instance_id_));
+    std::error_code ec;
+    fs::create_directories(core_, ec);
+    if (ec) return fail("No se pudo crear minecraft_core: " + sys_error(ec));
+    fs::create_directories(instance_dir_, ec);
+    if (ec) return fail("No se pudo crear carpeta de instancia: " + sys_error(ec));
+    libraries_ = libraries_dir(core_);
+    return {};
+  }
+
+  Result<ManifestVersion> find_version() {
+    VersionManifest manifest = QUARN_TRY(fetch_manifest(*client_, kVersionManifestUrl));
+    auto entry = find_manifest_version(std::move(manifest), version_);
+    if (!entry) return fail("La versión " + version_ + " no existe en el manifiesto oficial.");
+    return std::move(*entry);
+  }
+
+  Result<Json> fetch_version_profile(const ManifestVersion& entry) {
+    version_dir_ = QUARN_TRY(version_dir(core_, version_));
+    std::error_code ec;
+    fs::create_directories(version_dir_, ec);
+    if (ec) return fail("No se pudo crear directorio de versión: " + sys_error(ec));
+    fs::path target = version_dir_ / (version_ + ".json");
+    QUARN_CHECK(security::download_verified_file(*client_, entry.url, GAME_DOWNLOAD_HOSTS, target, entry.sha1,
+                                                 version_ + ".json", kProfileCap));
+    std::string error;
+    auto text = platform::read_file(target, &error);
+    if (!text) return fail("No se pudo leer el perfil oficial: " + error);
+    auto profile = quarn::json::parse(*text);
+    if (!profile) return fail("Perfil oficial de versión inválido: " + profile.error());
+    return std::move(profile).value();
+  }
+
+  Result<void> download_client(const Json& profile) {
+    const Json* downloads = json_member(profile, "downloads");
+    const Json* client = downloads ? json_member(*downloads, "client") : nullptr;
+    const std::string* url = client ? json_text(*client, "url") : nullptr;
+    if (!url) return fail("URL de client.jar ausente en el perfil oficial.");
+    const std::string* sha1 = json_text(*client, "sha1");
+    if (!sha1) return fail("SHA-1 de client.jar ausente en el perfil oficial.");
+    std::string label = version_ + ".jar";
+    return batch("Descargando cliente de Minecraft", {{*url, version_dir_ / label, *sha1, label}}, 5, 15);
+  }
+
+  // The jar of a native-library entry, when its profile names one for this system.
+  Result<void> plan_native(const Json& entry, LibraryPlan& plan) {
+    const Json* natives = json_member(entry, "natives");
+    const std::string* pattern = natives ? json_text(*natives, kNativesKey) : nullptr;
+    if (!pattern) return {};
+    std::string classifier = replace_all(*pattern, kNativesArchPlaceholder, kNativesArchValue);
+    const Json* downloads = json_member(entry, "downloads");
+    const Json* classifiers = downloads ? json_member(*downloads, "classifiers") : nullptr;
+    const Json* jar = classifiers ? json_member(*classifiers, classifier) : nullptr;
+    if (!jar || !jar->is_object()) return {};
+    const std::string* url = json_text(*jar, "url");
+    if (!url) return fail("Nativo sin URL.");
+    const std::string* path = json_text(*jar, "path");
+    if (!path) return fail("Nativo sin ruta.");
+    const std::string* sha1 = json_text(*jar, "sha1");
+    if (!sha1) return fail("Nativo sin SHA-1 verificable.");
+    fs::path destination = libraries_ / QUARN_TRY(security::safe_relative_path(*path));
+    plan.jobs.push_back({*url, destination, *sha1, "Nativo (" + classifier + ")"});
+    NativesJar natives_jar{destination, {}};
+    if (const Json* extract = json_member(entry, "extract")) {
+      if (const Json* exclude = json_member(*extract, "exclude"); exclude && exclude->is_array()) {
+        for (const auto& prefix : *exclude)
+          if (prefix.is_string()) natives_jar.exclude.push_back(prefix.get<std::string>());
+      }
+    }
+    plan.natives.push_back(std::move(natives_jar));
+    return {};
+  }
+
+  Result<LibraryPlan> plan_official_libraries(const Json& profile) {
+    LibraryPlan plan;
+    const Json* libraries = json_member(profile, "libraries");
+    if (!libraries || !libraries->is_array()) return plan;
+    for (const auto& entry : *libraries) {
+      if (!rules_allow(json_member(entry, "rules"))) continue;
+      // Older profiles list native-only libraries with classifiers and no plain artifact; no
+      // plain jar exists for them, so only their native jar is planned.
+      const Json* natives = json_member(entry, "natives");
+      const Json* downloads = json_member(entry, "downloads");
+      const Json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
+      bool native_only = natives && natives->is_object() && !(artifact && artifact->is_object());
+      if (!native_only) {
+        auto job = QUARN_TRY(resolve_library_download(entry, libraries_, *client_));
+        if (job) plan.jobs.push_back(std::move(*job));
+      }
+      QUARN_CHECK(plan_native(entry, plan));
+    }
+    return plan;
+  }
+
+  Result<void> write_loader_profile(const Json& profile) {
+    std::string text;
+    try {
+      text = profile.dump(2);
+    } catch (const std::exception& e) {
+      return fail("Error serializando loader_profile.json: " + std::string(e.what()));
+    }
+    std::ofstream out(instance_dir_ / "loader_profile.json", std::ios::binary | std::ios::trunc);
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) out.close();
+    if (!out) return fail("Error escribiendo loader_profile.json: " + std::string(std::strerror(errno)));
+    return {};
+  }
+
+  Result<void> loader_step(LibraryPlan& plan) {
+    LoaderRequest request{instance_id_, version_, loader_name_, core_, loader_version_, java_path_};
+    std::optional<Json> profile = QUARN_TRY(install_loader(app_, *client_, request));
+    fs::path loader_profile = instance_dir_ / "loader_profile.json";
+    if (!profile) {
+      if (path_exists(loader_profile)) {
+        std::error_code ec;
+        fs::remove(loader_profile, ec);  // a stale profile that cannot go is not worth failing for
+      }
+      return {};
+    }
+    if (const std::string* parent = json_text(*profile, "inheritsFrom"); parent && *parent != version_)
+      return fail("El perfil de " + loader_name_ + " hereda de " + *parent + ", no de " + version_ + ".");
+    QUARN_CHECK(write_loader_profile(*profile));
+    const Json* libraries = json_member(*profile, "libraries");
+    if (!libraries || !libraries->is_array()) return {};
+    for (const auto& entry : *libraries) {
+      if (!rules_allow(json_member(entry, "rules"))) continue;
+      const Json* downloads = json_member(entry, "downloads");
+      const Json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
+      bool downloadable = (artifact && json_text(*artifact, "url")) || json_text(entry, "url") || !downloads ||
+                          downloads->is_null();
+      if (!downloadable) continue;
+      auto job = QUARN_TRY(resolve_library_download(entry, libraries_, *client_));
+      if (job) plan.jobs.push_back(std::move(*job));
+    }
+    return {};
+  }
+
+  Result<void> download_libraries(const LibraryPlan& plan) {
+    // A later job for the same file replaces the earlier one (a loader library wins over an
+    // official one stored at the same path).
+    std::vector<DownloadJob> jobs;
+    std::map<fs::path, std::size_t> slot;
+    for (const auto& job : plan.jobs) {
+      auto [it, fresh] = slot.emplace(job.destination, jobs.size());
+      if (fresh) jobs.push_back(job);
+      else jobs[it->second] = job;
+    }
+    return batch("Descargando librerías y cargador", jobs, 35, 30);
+  }
+
+  Result<void> unpack_natives(const LibraryPlan& plan) {
+    if (plan.natives.empty()) return {};
+    fs::path natives_dir = version_dir_ / "natives";
+    std::lock_guard lock(natives_lock_for(version_dir_));
+    std::error_code ec;
+    fs::remove_all(natives_dir, ec);  // rebuilt from scratch; a leftover is overwritten anyway
+    try {
+      return extract_natives(natives_dir, plan.natives);
+    } catch (const std::exception& e) {
+      return fail("Error extrayendo nativos: " + std::string(e.what()));
+    }
+  }
+
+  Result<Json> fetch_asset_index(const Json& profile, std::string& index_id) {
+    const Json* asset_index = json_member(profile, "assetIndex");
+    const std::string* id = asset_index ? json_text(*asset_index, "id") : nullptr;
+    if (!id) return fail("assetIndex.id ausente en el perfil oficial.");
+    const std::string* url = json_text(*asset_index, "url");
+    if (!url) return fail("assetIndex.url ausente en el perfil oficial.");
+    const std::string* sha1 = json_text(*asset_index, "sha1");
+    if (!sha1) return fail("assetIndex.sha1 ausente en el perfil oficial.");
+    fs::path rel = QUARN_TRY(security::safe_relative_path(*id));
+    index_id = *id;
+    fs::path target = assets_dir(core_) / "indexes" / (rel.string() + ".json");
+    QUARN_CHECK(security::download_verified_file(*client_, *url, GAME_DOWNLOAD_HOSTS, target, *sha1,
+                                                 "Índice de recursos", kProfileCap));
+    std::string error;
+    auto text = platform::read_file(target, &error);
+    if (!text) return fail("No se pudo leer el índice de recursos: " + error);
+    auto index = quarn::json::parse(*text);
+    if (!index) return fail("Índice de recursos inválido: " + index.error());
+    return std::move(index).value();
+  }
+
+  Result<AssetPlan> plan_assets(const Json& index) {
+    AssetPlan plan;
+    const Json* flag = json_member(index, "virtual");
+    plan.virtual_copy = flag && flag->is_boolean() && flag->get<bool>();
+    flag = json_member(index, "map_to_resources");
+    plan.resources_copy = flag && flag->is_boolean() && flag->get<bool>();
+    const Json* objects = json_member(index, "objects");
+    if (!objects || !objects->is_object()) return plan;
+    if (objects->size() > kMaxAssetObjects) return fail("El índice de recursos supera el límite de seguridad.");
+    plan.names.reserve(objects->size());
+    for (const auto& [name, value] : objects->items()) {
+      const std::string* hash = json_text(value, "hash");
+      if (!hash) return fail("Recurso sin hash SHA-1.");
+      auto sha1 = declared_sha1(json_member(value, "hash"));
+      if (!sha1) return fail("Hash SHA-1 de recurso inválido: " + name);
+      if (!plan.jobs.count(*sha1)) {
+        std::string url = std::string(kAssetObjectsBase) + sha1->substr(0, 2) + "/" + *sha1;
+        plan.jobs.emplace(*sha1, DownloadJob{url, asset_object_path(core_, *sha1), *sha1, name});
+      }
+      plan.names.emplace_back(name, *sha1);
+    }
+    return plan;
+  }
+
+  Result<void> download_assets(const AssetPlan& plan) {
+    std::vector<DownloadJob> jobs;
+    jobs.reserve(plan.jobs.size());
+    for (const auto& [sha1, job] : plan.jobs) jobs.push_back(job);
+    return batch("Verificando recursos (Assets)", jobs, 65, 33);
+  }
+
+  Result<void> copy_legacy_assets(const AssetPlan& plan, const std::string& index_id) {
+    if (!plan.virtual_copy && !plan.resources_copy) return {};
+    fs::path virtual_root = assets_dir(core_) / "virtual" / index_id;
+    fs::path resources_root = instance_dir_ / "resources";
+    auto copy = [](const fs::path& source, const fs::path& target) {
+      // Copies are a convenience for old game versions; a failed one does not fail the install.
+      std::error_code ec;
+      fs::create_directories(target.parent_path(), ec);
+      fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    };
+    for (const auto& [name, sha1] : plan.names) {
+      fs::path rel = QUARN_TRY(security::safe_relative_path(name));
+      fs::path source = asset_object_path(core_, sha1);
+      if (plan.virtual_copy) copy(source, virtual_root / rel);
+      if (plan.resources_copy) copy(source, resources_root / rel);
+    }
+    return {};
+  }
+
+  framework::AppHandle& app_;
+  std::string instance_id_;
+  std::string version_;
+  std::string loader_name_;
+  std::optional<std::string> loader_version_;
+  std::optional<std::string> java_path_;
+
+  std::shared_ptr<security::HttpClient> client_;
+  DownloadFn download_;
+  fs::path core_;
+  fs::path instance_dir_;
+  fs::path libraries_;
+  fs::path version_dir_;
+};
+
+}  // namespace
+
+Result<std::string> install_game_version(framework::AppHandle& app, const std::string& instance_id,
+                                         const std::string& game_version, const std::string& loader_name,
+                                         const std::optional<std::string>& loader_version,
+                                         const std::optional<std::string>& java_path) {
+  Installation installation(app, instance_id, game_version, loader_name, loader_version, java_path);
+  return installation.run();
+}
+
+}  // namespace quarn::downloader

@@ -1,0 +1,345 @@
+// Installs small game versions from the loopback mirror and looks at what lands on disk, what
+// was requested and which events were sent.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "downloader/commands.h"
+#include "downloader/install.h"
+#include "downloader/metadata.h"
+#include "instances/install_run.h"
+#include "instances/instance_state.h"
+#include "integration/downloader/mirror.h"
+#include "platform/uuid.h"
+#include "support/event_recorder.h"
+#include "support/temp_dir.h"
+#include "unit/downloader/zip_writer.h"
+
+using namespace quarn;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kVersion = "quarn-test-1";
+
+struct NullBinder : framework::CommandBinder {
+  std::vector<std::string> names;
+  void bind(std::string_view name, framework::CommandFn) override { names.emplace_back(name); }
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> files_below(const fs::path& root) {
+  std::set<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out.insert(fs::relative(e.path(), root).generic_string());
+  return out;
+}
+
+std::string zip_bytes(const std::vector<test::ZipEntry>& entries) {
+  test::TempDir dir;
+  test::write_zip(dir / "x.zip", entries);
+  return slurp(dir / "x.zip");
+}
+
+// The small version: a client jar, three libraries (one in the artifact form, one in the Maven
+// form without a declared SHA-1, one native-only entry in the pre-1.19 layout) plus one for
+// another system, and a virtual asset index whose two names share one object.
+struct SyntheticVersion {
+  Json profile;
+  std::string shared_asset = "shared sound bytes";
+  std::string other_asset = "language file";
+  std::string shared_sha1, other_sha1;
+
+  explicit SyntheticVersion(test::Mirror& m) {
+    const std::string lib = "https://libraries.minecraft.net/";
+    std::string client_sha1 = m.serve("https://piston-data.mojang.com/v1/objects/c/client.jar", "client jar bytes");
+    std::string alpha_sha1 = m.serve(lib + "com/example/alpha/1.0/alpha-1.0.jar", "alpha jar");
+    std::string beta_sha1 = m.serve("https://maven.fabricmc.net/net/example/beta/2.0/beta-2.0.jar", "beta jar");
+    m.serve("https://maven.fabricmc.net/net/example/beta/2.0/beta-2.0.jar.sha1", beta_sha1 + "  beta-2.0.jar\n");
+    std::string natives = zip_bytes({{"META-INF/MANIFEST.MF", "m"},
+                                     {"META-INF/libsigned.so", "excluded"},
+                                     {"linux/x64/libgamma.so", "gamma native"},
+                                     {"README", "r"}});
+    std::string gamma_path = "org/example/gamma-platform/3.0/gamma-platform-3.0-natives-linux.jar";
+    std::string gamma_sha1 = m.serve(lib + gamma_path, natives);
+
+    shared_sha1 = m.serve_asset(shared_asset);
+    other_sha1 = m.serve_asset(other_asset);
+    std::string upper = other_sha1;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Json index = {{"virtual", true},
+                  {"objects",
+                   {{"sounds/b.ogg", {{"hash", shared_sha1}, {"size", 18}}},
+                    {"sounds/a.ogg", {{"hash", shared_sha1}, {"size", 18}}},
+                    {"lang/en.lang", {{"hash", upper}, {"size", 13}}}}}};
+    std::string index_text = index.dump();
+    std::string index_sha1 = m.serve("https://piston-meta.mojang.com/v1/packages/i/legacy.json", index_text);
+
+    profile = {
+        {"id", kVersion},
+        {"mainClass", "net.minecraft.client.main.Main"},
+        {"downloads", {{"client", {{"url", "https://piston-data.mojang.com/v1/objects/c/client.jar"},
+                                   {"sha1", client_sha1}, {"size", 16}}}}},
+        {"assetIndex", {{"id", "legacy"}, {"url", "https://piston-meta.mojang.com/v1/packages/i/legacy.json"},
+                        {"sha1", index_sha1}}},
+        {"libraries",
+         Json::array(
+             {{{"name", "com.example:alpha:1.0"},
+               {"downloads", {{"artifact", {{"url", lib + "com/example/alpha/1.0/alpha-1.0.jar"},
+                                            {"path", "com/example/alpha/1.0/alpha-1.0.jar"},
+                                            {"sha1", alpha_sha1}}}}}},
+              {{"name", "net.example:beta:2.0"}, {"url", "https://maven.fabricmc.net/"}},
+              {{"name", "org.example:gamma-platform:3.0"},
+               {"natives", {{"linux", "natives-linux"}, {"windows", "natives-windows-${arch}"}}},
+               {"extract", {{"exclude", {"META-INF/"}}}},
+               {"downloads",
+                {{"classifiers",
+                  {{"natives-linux", {{"url", lib + gamma_path}, {"path", gamma_path}, {"sha1", gamma_sha1}}},
+                   {"natives-windows-64",
+                    {{"url", lib + "nowhere.jar"}, {"path", "nowhere.jar"}, {"sha1", std::string(40, '0')}}}}}}}},
+              {{"name", "ca.example:mac-only:1.0"},
+               {"rules", {{{"action", "allow"}, {"os", {{"name", "osx"}}}}}},
+               {"downloads", {{"artifact", {{"url", lib + "mac.jar"}, {"path", "mac.jar"},
+                                            {"sha1", std::string(40, '1')}}}}}}})}};
+    m.publish_version(kVersion, profile);
+  }
+
+  std::set<std::string> core_files() const {
+    return {std::string("versions/") + kVersion + "/" + kVersion + ".json",
+            std::string("versions/") + kVersion + "/" + kVersion + ".jar",
+            std::string("versions/") + kVersion + "/natives/libgamma.so",
+            "libraries/com/example/alpha/1.0/alpha-1.0.jar",
+            "libraries/net/example/beta/2.0/beta-2.0.jar",
+            "libraries/org/example/gamma-platform/3.0/gamma-platform-3.0-natives-linux.jar",
+            "assets/indexes/legacy.json",
+            "assets/objects/" + shared_sha1.substr(0, 2) + "/" + shared_sha1,
+            "assets/objects/" + other_sha1.substr(0, 2) + "/" + other_sha1,
+            "assets/virtual/legacy/sounds/a.ogg",
+            "assets/virtual/legacy/sounds/b.ogg",
+            "assets/virtual/legacy/lang/en.lang"};
+  }
+};
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NullBinder binder;
+    downloader::register_commands(binder);  // plugs the installer into the installation run
+    app.set_network_overrides(server.network_overrides());
+  }
+
+  Result<std::string> install(const std::string& id, const std::string& loader,
+                              std::optional<std::string> loader_version = std::nullopt,
+                              const std::string& version = kVersion) {
+    return instances::install_instance_and_mark(app, state, id, version, loader, loader_version, std::nullopt);
+  }
+
+  std::vector<int> percents() const {
+    std::vector<int> out;
+    for (const auto& e : app.events_named("install-progress")) out.push_back(e.payload.at("percent").get<int>());
+    return out;
+  }
+
+  std::set<std::string> requested_paths() const {
+    std::set<std::string> out;
+    for (const auto& r : server.requests()) out.insert(r.host + r.path);
+    return out;
+  }
+
+  fs::path core() const { return data.path() / "minecraft_core"; }
+  fs::path instance(const std::string& id) const { return data.path() / "instances" / id; }
+
+  test::TempDir data;
+  test::HttpsFixtureServer server;
+  test::Mirror mirror{server};
+  test::EventRecorder app{data.path()};
+  instances::InstanceState state;
+  std::string id = platform::new_uuid_v4();
+};
+
+}  // namespace
+
+TEST_F(InstallTest, VanillaInstallsExactlyTheNamedFilesInOrder) {
+  SyntheticVersion v(mirror);
+  auto r = install(id, "Vanilla");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, "Instancia " + id + " instalada y verificada (SHA-1).");
+
+  EXPECT_EQ(files_below(core()), v.core_files());
+  EXPECT_EQ(slurp(core() / "versions" / kVersion / "natives" / "libgamma.so"), "gamma native");
+  EXPECT_EQ(slurp(core() / "assets/virtual/legacy/sounds/b.ogg"), v.shared_asset);
+  EXPECT_EQ(slurp(core() / ("versions/" + std::string(kVersion) + "/" + kVersion + ".json")), v.profile.dump());
+  EXPECT_FALSE(fs::exists(instance(id) / "loader_profile.json"));
+
+  // 2 manifest, 20 client, 35..65 libraries, 65..98 assets, then the run's own final event.
+  auto p = percents();
+  ASSERT_EQ(p.size(), 8u);
+  EXPECT_EQ(p[0], 2);
+  EXPECT_EQ(p[1], 20);
+  EXPECT_EQ(std::multiset<int>(p.begin() + 2, p.begin() + 5), (std::multiset<int>{45, 55, 65}));
+  EXPECT_EQ(std::multiset<int>(p.begin() + 5, p.begin() + 7), (std::multiset<int>{82, 98}));
+  auto events = app.events_named("install-progress");
+  EXPECT_EQ(events[0].payload.at("phase"), "Consultando manifiesto oficial de Mojang");
+  EXPECT_EQ(events[0].payload.at("currentFile"), "version_manifest_v2.json");
+  EXPECT_EQ(events[1].payload.at("currentFile"), std::string(kVersion) + ".jar");
+  EXPECT_EQ(events.back().payload.at("status"), "installed");
+  EXPECT_EQ(events.back().payload.at("percent"), 100);
+  std::set<std::string> asset_labels{events[5].payload.at("currentFile"), events[6].payload.at("currentFile")};
+  EXPECT_EQ(asset_labels, (std::set<std::string>{"sounds/a.ogg", "lang/en.lang"}));
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].payload.at("status"), "installing");
+
+  // The other system's library and the other system's native jar were never asked for.
+  auto asked = requested_paths();
+  EXPECT_FALSE(asked.count("libraries.minecraft.net/mac.jar"));
+  EXPECT_FALSE(asked.count("libraries.minecraft.net/nowhere.jar"));
+  // The native-only entry has no plain jar, and none was asked for.
+  EXPECT_FALSE(asked.count("libraries.minecraft.net/org/example/gamma-platform/3.0/gamma-platform-3.0.jar"));
+  EXPECT_FALSE(asked.count("libraries.minecraft.net/org/example/gamma-platform/3.0/gamma-platform-3.0.jar.sha1"));
+}
+
+TEST_F(InstallTest, ASecondInstallFetchesOnlyMetadata) {
+  SyntheticVersion v(mirror);
+  ASSERT_TRUE(install(id, "Vanilla").ok());
+  std::size_t first = server.request_count();
+  EXPECT_EQ(first, 10u);  // manifest, profile, client, alpha, beta + its .sha1, natives, index, two objects
+  server.clear_requests();
+  app.clear();
+
+  // Another instance on the same version, and the first one again.
+  ASSERT_TRUE(install(platform::new_uuid_v4(), "Vanilla").ok());
+  ASSERT_TRUE(install(id, "Vanilla").ok());
+  std::multiset<std::string> asked;
+  for (const auto& r : server.requests()) asked.insert(r.path);
+  EXPECT_EQ(asked, (std::multiset<std::string>{"/mc/game/version_manifest_v2.json",
+                                               "/mc/game/version_manifest_v2.json",
+                                               "/net/example/beta/2.0/beta-2.0.jar.sha1",
+                                               "/net/example/beta/2.0/beta-2.0.jar.sha1"}));
+  EXPECT_EQ(files_below(core()), v.core_files());
+  // The same event sequence as a cold install, twice.
+  EXPECT_EQ(percents().size(), 16u);
+}
+
+TEST_F(InstallTest, ADamagedFileIsFetchedAgain) {
+  SyntheticVersion v(mirror);
+  ASSERT_TRUE(install(id, "Vanilla").ok());
+  fs::path alpha = core() / "libraries/com/example/alpha/1.0/alpha-1.0.jar";
+  std::ofstream(alpha, std::ios::trunc) << "tampered";
+  fs::remove(core() / "assets/virtual/legacy/sounds/a.ogg");
+  server.clear_requests();
+  ASSERT_TRUE(install(id, "Vanilla").ok());
+  EXPECT_EQ(slurp(alpha), "alpha jar");
+  EXPECT_TRUE(requested_paths().count("libraries.minecraft.net/com/example/alpha/1.0/alpha-1.0.jar"));
+  EXPECT_EQ(slurp(core() / "assets/virtual/legacy/sounds/a.ogg"), v.shared_asset);
+}
+
+TEST_F(InstallTest, ACorruptedByteFailsWithoutLeavingAPartialFile) {
+  SyntheticVersion v(mirror);
+  std::string bad = v.shared_asset;
+  bad[3] ^= 0x20;
+  mirror.serve("https://resources.download.minecraft.net/" + v.shared_sha1.substr(0, 2) + "/" + v.shared_sha1, bad);
+
+  auto r = install(id, "Vanilla");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Hash SHA-1 inválido para sounds/a.ogg (posible archivo corrupto o manipulado).");
+  auto events = app.events_named("install-progress");
+  EXPECT_EQ(events.back().payload.at("status"), "error");
+  EXPECT_EQ(events.back().payload.at("error"), r.error());
+
+  for (const auto& e : fs::recursive_directory_iterator(data.path()))
+    EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+  EXPECT_FALSE(fs::exists(core() / "assets/objects" / v.shared_sha1.substr(0, 2) / v.shared_sha1));
+  // The other object of the batch was still fetched and kept whole.
+  EXPECT_EQ(slurp(core() / "assets/objects" / v.other_sha1.substr(0, 2) / v.other_sha1), v.other_asset);
+  EXPECT_FALSE(fs::exists(core() / "assets/virtual"));
+}
+
+TEST_F(InstallTest, FabricWritesItsSortedProfileAndVanillaRemovesIt) {
+  SyntheticVersion v(mirror);
+  std::string loader_sha1 = mirror.serve("https://maven.fabricmc.net/net/fabricmc/fabric-loader/0.16.10/"
+                                         "fabric-loader-0.16.10.jar",
+                                         "loader jar");
+  // The loader ships its own copy of alpha under the same path: that one wins.
+  std::string alpha2_sha1 =
+      mirror.serve("https://maven.fabricmc.net/com/example/alpha/1.0/alpha-1.0.jar", "alpha jar from fabric");
+  Json list = Json::array({{{"loader", {{"version", "0.17.0-beta"}, {"stable", false}}}},
+                           {{"loader", {{"version", "0.16.10"}, {"stable", true}}}}});
+  mirror.serve(std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion, list.dump());
+  Json fabric = {{"inheritsFrom", kVersion},
+                 {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
+                 {"id", "fabric-loader-0.16.10"},
+                 {"libraries",
+                  {{{"name", "net.fabricmc:fabric-loader:0.16.10"}, {"url", "https://maven.fabricmc.net/"},
+                    {"sha1", loader_sha1}},
+                   {{"name", "com.example:alpha:1.0"}, {"url", "https://maven.fabricmc.net/"}, {"sha1", alpha2_sha1}},
+                   {{"name", "server.only:thing:1.0"}, {"downloads", {{"server", 1}}}}}}};
+  mirror.serve(std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion + "/0.16.10/profile/json",
+               fabric.dump());
+
+  auto r = install(id, "fabric", "  recommended ");
+  ASSERT_TRUE(r.ok()) << r.error();
+  std::string written = slurp(instance(id) / "loader_profile.json");
+  EXPECT_EQ(written, fabric.dump(2));
+  EXPECT_LT(written.find("\"id\""), written.find("\"inheritsFrom\""));
+  EXPECT_LT(written.find("\"inheritsFrom\""), written.find("\"libraries\""));
+  EXPECT_EQ(written.find("\n    \"id\""), std::string::npos);
+  EXPECT_NE(written.find("\n  \"id\": "), std::string::npos);
+  EXPECT_EQ(slurp(core() / "libraries/com/example/alpha/1.0/alpha-1.0.jar"), "alpha jar from fabric");
+  EXPECT_EQ(slurp(core() / "libraries/net/fabricmc/fabric-loader/0.16.10/fabric-loader-0.16.10.jar"), "loader jar");
+  EXPECT_FALSE(fs::exists(core() / "libraries/server"));
+
+  ASSERT_TRUE(install(id, "Vanilla").ok());
+  EXPECT_FALSE(fs::exists(instance(id) / "loader_profile.json"));
+}
+
+TEST_F(InstallTest, LoaderAndVersionRefusals) {
+  SyntheticVersion v(mirror);
+  mirror.serve(std::string("https://meta.quiltmc.org/v3/versions/loader/") + kVersion,
+               Json::array({{{"loader", {{"version", "0.30.0"}}}}}).dump());
+  mirror.serve(std::string("https://meta.quiltmc.org/v3/versions/loader/") + kVersion + "/0.30.0/profile/json",
+               Json{{"inheritsFrom", "1.20.1"}, {"libraries", Json::array()}}.dump());
+  mirror.serve(std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion, "[]");
+
+  struct Case {
+    std::string version, loader;
+    std::optional<std::string> loader_version;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"9.9.9", "Vanilla", std::nullopt, "La versión 9.9.9 no existe en el manifiesto oficial."},
+      {kVersion, "Quilt", std::nullopt, std::string("El perfil de Quilt hereda de 1.20.1, no de ") + kVersion + "."},
+      {kVersion, "Quilt", "0.29.0", std::string("Versión de Quilt 0.29.0 no disponible para ") + kVersion},
+      {kVersion, "Fabric", std::nullopt, std::string("Fabric no está disponible para Minecraft ") + kVersion},
+      {kVersion, "fabric ", std::nullopt, "Cargador de mods no soportado: fabric "},
+      {kVersion, "Forge", "47.2.0", "La instalación de Forge aún no está disponible en esta versión de Quarn Launcher."},
+  };
+  for (const auto& c : cases) {
+    app.clear();
+    auto r = install(id, c.loader, c.loader_version, c.version);
+    ASSERT_FALSE(r.ok()) << c.loader;
+    EXPECT_EQ(r.error(), c.error);
+    auto events = app.events_named("install-progress");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().payload.at("status"), "error");
+  }
+  // The unknown version failed before any version folder was made.
+  EXPECT_FALSE(fs::exists(core() / "versions" / "9.9.9"));
+  EXPECT_FALSE(fs::exists(instance(id) / "loader_profile.json"));
+}
+
+TEST_F(InstallTest, VersionListFromTheManifest) {
+  SyntheticVersion v(mirror);
+  auto client = security::build_http_client(30, app.network_overrides());
+  ASSERT_TRUE(client.ok()) << client.error();
+  auto list = downloader::fetch_minecraft_versions(**client);
+  ASSERT_TRUE(list.ok()) << list.error();
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].id, kVersion);
+  EXPECT_EQ((*list)[0].release_time, "2024-01-01T00:00:00+00:00");
+}
