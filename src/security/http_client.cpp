@@ -1,6 +1,10 @@
 #include "security/http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <array>
 #include <charconv>
@@ -115,10 +119,45 @@ Slist make_slist(const std::vector<std::string>& items) {
   return Slist(list);
 }
 
+struct StoreDeleter {
+  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+using Store = std::unique_ptr<X509_STORE, StoreDeleter>;
+
+// Parses the trusted roots once per client; every TLS connection of the client then uses this
+// store instead of parsing the bundle again (or reading any file).
+Store make_trust_store(std::string_view pem, std::string* error) {
+  Store store(X509_STORE_new());
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (!store || !bio) {
+    BIO_free(bio);
+    *error = "out of memory";
+    return nullptr;
+  }
+  int added = 0;
+  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    if (X509_STORE_add_cert(store.get(), cert) == 1) ++added;
+    X509_free(cert);
+  }
+  ERR_clear_error();  // the loop ends on "no start line"
+  BIO_free(bio);
+  if (added == 0) {
+    *error = "no trusted certificates";
+    return nullptr;
+  }
+  return store;
+}
+
+CURLcode install_trust_store(CURL*, void* ssl_ctx, void* store) {
+  X509_STORE_up_ref(static_cast<X509_STORE*>(store));
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
+
 class CurlHttpClient final : public HttpClient {
  public:
-  CurlHttpClient(HttpClientOptions options, CURLSH* share, std::string ca_blob, Slist connect_to)
-      : options_(std::move(options)), share_(share), ca_blob_(std::move(ca_blob)), connect_to_(std::move(connect_to)) {
+  CurlHttpClient(HttpClientOptions options, CURLSH* share, Store trust, Slist connect_to)
+      : options_(std::move(options)), share_(share), trust_(std::move(trust)), connect_to_(std::move(connect_to)) {
     curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlHttpClient::lock);
     curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlHttpClient::unlock);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
@@ -206,20 +245,23 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Trust only the compiled-in roots (plus the test CA when overrides are given).
+    // Trust only the compiled-in roots (plus the test CA when overrides are given): no CA file
+    // or directory of the system, our parsed store put into every TLS context instead.
     curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, nullptr);
     curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
-    curl_blob blob{const_cast<char*>(ca_blob_.data()), ca_blob_.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &install_trust_store);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust_.get());
     if (connect_to_) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_.get());
     if (options_.connect_timeout_seconds)
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(*options_.connect_timeout_seconds));
     const std::uint64_t total = request.timeout_seconds.value_or(options_.total_timeout_seconds);
     if (total > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(total));
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // The shared pool counts the connections of every thread; the default of 5 would close
+    // most of them as soon as more than five requests run at once.
+    curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 64L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header_line);
@@ -278,7 +320,7 @@ class CurlHttpClient final : public HttpClient {
   static constexpr std::size_t kLockCount = CURL_LOCK_DATA_LAST;
   HttpClientOptions options_;
   CURLSH* share_;
-  std::string ca_blob_;
+  Store trust_;
   Slist connect_to_;
   std::array<std::mutex, kLockCount> locks_;
   mutable std::mutex pool_mutex_;
@@ -366,19 +408,22 @@ std::string status_text(long status) { return std::to_string(status) + " " + std
 Result<std::shared_ptr<HttpClient>> build_http_client_with(const HttpClientOptions& options,
                                                            const framework::NetworkOverrides* overrides) {
   if (!global_init()) return fail("curl_global_init failed");
-  std::string ca_blob(embedded_ca_bundle());
+  std::string pem(embedded_ca_bundle());
   Slist connect_to;
   if (overrides && !overrides->empty()) {
-    if (!overrides->extra_ca_pem.empty()) ca_blob.append("\n").append(overrides->extra_ca_pem);
+    if (!overrides->extra_ca_pem.empty()) pem.append("\n").append(overrides->extra_ca_pem);
     if (!overrides->connect_to.empty()) {
       connect_to = make_slist(overrides->connect_to);
       if (!connect_to) return fail("out of memory");
     }
   }
+  std::string error;
+  Store trust = make_trust_store(pem, &error);
+  if (!trust) return fail(error);
   CURLSH* share = curl_share_init();
   if (!share) return fail("curl_share_init failed");
   return std::shared_ptr<HttpClient>(
-      std::make_shared<CurlHttpClient>(options, share, std::move(ca_blob), std::move(connect_to)));
+      std::make_shared<CurlHttpClient>(options, share, std::move(trust), std::move(connect_to)));
 }
 
 Result<std::shared_ptr<HttpClient>> build_http_client(std::uint64_t total_timeout_seconds,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "security/http_client.h"
+#include "security/ca_bundle.h"
 #include "security/digest.h"
 #include "security/remote.h"
 #include "support/temp_dir.h"
@@ -45,4 +46,14 @@ TEST(ReasonPhrase, RegisteredPhrasesOrUnknown) {
   EXPECT_EQ(status_text(429), "429 Too Many Requests");
   EXPECT_EQ(status_text(599), "599 <unknown status code>");
   EXPECT_EQ(status_text(299), "299 <unknown status code>");
+}
+
+TEST(EmbeddedRoots, HoldTheDistributionBundle) {
+  // The build embeds Debian's bundle; an empty or truncated embedding would trust nothing.
+  const std::string_view pem = quarn::security::embedded_ca_bundle();
+  std::size_t certs = 0;
+  for (std::size_t at = pem.find("BEGIN CERTIFICATE"); at != pem.npos; at = pem.find("BEGIN CERTIFICATE", at + 1))
+    ++certs;
+  EXPECT_GE(certs, 100u);
+  EXPECT_TRUE(pem.ends_with("-----END CERTIFICATE-----\n"));
 }
