@@ -80,8 +80,11 @@ TEST(TokenStore, RecordsAsOlderVersionsOrOthersLeftThem) {
     ASSERT_FALSE(entry_for(id).set_password(c.secret));
     auto loaded = auth::load_microsoft_tokens(id);
     ASSERT_EQ(loaded.ok(), c.ok) << (loaded.ok() ? "" : loaded.error());
-    if (c.ok) EXPECT_EQ(loaded->auth_flow, c.expected);
-    else EXPECT_EQ(loaded.error().rfind(c.expected, 0), 0u) << loaded.error();
+    if (c.ok) {
+      EXPECT_EQ(loaded->auth_flow, c.expected);
+    } else {
+      EXPECT_EQ(loaded.error().rfind(c.expected, 0), 0u) << loaded.error();
+    }
     ASSERT_TRUE(auth::delete_microsoft_tokens(id).ok());
   }
 }
