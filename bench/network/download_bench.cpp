@@ -1,0 +1,212 @@
+// Downloads many files from the loopback HTTPS fixture server through download_verified_file,
+// 12 at a time as the game installer does, then fetches the same URLs with
+// `curl --parallel --parallel-max 12` through the same connect-to and CA, and prints both
+// throughputs and their ratio (ours / curl; 1.0 means as fast as curl).
+//
+//   build-*/bench/network/bench_network [--small N] [--large N] [--large-mib M] [--parallel P]
+//                                       [--rounds R] [--work DIR]
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "downloader/hosts.h"
+#include "security/digest.h"
+#include "security/remote.h"
+#include "support/https_fixture_server.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace quarn;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::string_view kHost = "libraries.minecraft.net";
+
+struct Options {
+  int small = 2000;
+  int small_min_kib = 2;
+  int small_max_kib = 200;
+  int large = 20;
+  int large_mib = 20;
+  int parallel = 12;
+  int rounds = 2;
+  fs::path work;
+};
+
+struct File {
+  std::string name;
+  std::string sha1;
+  std::uint64_t size;
+};
+
+struct Batch {
+  std::string title;
+  std::vector<File> files;
+  std::uint64_t bytes = 0;
+};
+
+Batch make_batch(const std::string& title, const fs::path& dir, int count, std::uint64_t min_bytes,
+                 std::uint64_t max_bytes, std::mt19937_64& rng) {
+  Batch batch{title, {}, 0};
+  std::uniform_int_distribution<std::uint64_t> size_of(min_bytes, max_bytes);
+  std::string data;
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t size = size_of(rng);
+    data.resize(size);
+    for (std::size_t at = 0; at < size; at += 8) {
+      const std::uint64_t word = rng();
+      std::memcpy(data.data() + at, &word, std::min<std::size_t>(8, size - at));
+    }
+    const std::string name = title + "/" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".bin";
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(size));
+    batch.files.push_back({name, security::sha1_hex(data), size});
+    batch.bytes += size;
+  }
+  return batch;
+}
+
+double run_ours(const Batch& batch, const security::HttpClient& client, const fs::path& out, int parallel) {
+  fs::remove_all(out);
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> failures{0};
+  std::string first_error;
+  std::mutex error_mutex;
+  const auto start = Clock::now();
+  std::vector<std::thread> workers;
+  for (int w = 0; w < parallel; ++w) {
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < batch.files.size(); i = next++) {
+        const File& f = batch.files[i];
+        auto r = security::download_verified_file(client, test::HttpsFixtureServer::url(kHost, "/files/" + f.name),
+                                                  downloader::GAME_DOWNLOAD_HOSTS, out / f.name, f.sha1, f.name,
+                                                  1ull << 30);
+        if (!r.ok()) {
+          std::lock_guard lock(error_mutex);
+          if (failures++ == 0) first_error = r.error();
+        }
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (failures) {
+    std::cerr << failures << " downloads failed; first: " << first_error << "\n";
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double run_curl(const Batch& batch, const test::HttpsFixtureServer& server, const fs::path& out, int parallel) {
+  fs::remove_all(out);
+  const fs::path config = out.string() + ".curlrc";
+  {
+    std::ofstream cfg(config);
+    for (const auto& f : batch.files) {
+      cfg << "url = \"" << test::HttpsFixtureServer::url(kHost, "/files/" + f.name) << "\"\n";
+      cfg << "output = \"" << (out / f.name).string() << "\"\n";
+    }
+  }
+  const std::vector<std::string> args = {"curl",          "--no-progress-meter", "--show-error",
+                                         "--fail",        "--http1.1",      "--create-dirs",
+                                         "--parallel",    "--parallel-max", std::to_string(parallel),
+                                         "--cacert",      server.ca_file().string(),
+                                         "--connect-to",  server.connect_to(kHost),
+                                         "--config",      config.string()};
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "cannot run curl\n";
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "curl failed (status " << status << ")\n";
+    std::exit(1);
+  }
+  return seconds;
+}
+
+void report(const Batch& batch, double ours, double curl) {
+  const double mib = static_cast<double>(batch.bytes) / (1024.0 * 1024.0);
+  const double n = static_cast<double>(batch.files.size());
+  std::printf("%-6s %5zu files %9.1f MiB | ours %7.3f s %8.1f files/s %8.1f MiB/s | curl %7.3f s %8.1f files/s "
+              "%8.1f MiB/s | ratio %.2f\n",
+              batch.title.c_str(), batch.files.size(), mib, ours, n / ours, mib / ours, curl, n / curl, mib / curl,
+              ours / curl);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    const std::string v = argv[i + 1];
+    if (a == "--small") o.small = std::stoi(v);
+    else if (a == "--large") o.large = std::stoi(v);
+    else if (a == "--large-mib") o.large_mib = std::stoi(v);
+    else if (a == "--parallel") o.parallel = std::stoi(v);
+    else if (a == "--rounds") o.rounds = std::max(1, std::stoi(v));
+    else if (a == "--work") o.work = v;
+    else {
+      std::cerr << "unknown option " << a << "\n";
+      return 2;
+    }
+  }
+  const bool own_work = o.work.empty();
+  if (own_work) o.work = fs::temp_directory_path() / ("quarn-bench-network-" + std::to_string(::getpid()));
+  fs::create_directories(o.work);
+
+  std::mt19937_64 rng(20240601);
+  const fs::path source = o.work / "source";
+  std::vector<Batch> batches;
+  std::cout << "Generating files in " << o.work << " ..." << std::endl;
+  if (o.small > 0)
+    batches.push_back(make_batch("small", source, o.small, o.small_min_kib * 1024ull, o.small_max_kib * 1024ull, rng));
+  if (o.large > 0) {
+    const std::uint64_t size = o.large_mib * 1024ull * 1024ull;
+    batches.push_back(make_batch("large", source, o.large, size, size, rng));
+  }
+
+  test::HttpsFixtureServer server;
+  server.add_directory("/files", source);
+  auto overrides = server.network_overrides({std::string(kHost)});
+  auto client = security::build_http_client(120, &overrides);
+  if (!client) {
+    std::cerr << client.error() << "\n";
+    return 1;
+  }
+
+  std::cout << "download_verified_file vs curl --parallel --parallel-max " << o.parallel << ", best of " << o.rounds
+            << " rounds" << std::endl;
+  for (const auto& batch : batches) {
+    double ours = 1e9, curl = 1e9;
+    for (int r = 0; r < o.rounds; ++r) {
+      ours = std::min(ours, run_ours(batch, **client, o.work / "ours", o.parallel));
+      curl = std::min(curl, run_curl(batch, server, o.work / "curl", o.parallel));
+      server.clear_requests();
+    }
+    report(batch, ours, curl);
+  }
+  if (own_work) fs::remove_all(o.work);
+  return 0;
+}
