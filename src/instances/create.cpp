@@ -1,0 +1,85 @@
+#include "instances/create.h"
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "instances/icons.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+#include "platform/atomic_file.h"
+#include "platform/uuid.h"
+
+namespace quarn::instances {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kContentFolders[] = {"mods", "resourcepacks", "shaderpacks", "datapacks", "saves"};
+
+std::int64_t now_millis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Result<void> store_custom_icon(const fs::path& folder, const std::string& source) {
+  std::error_code ec;
+  auto status = fs::status(source, ec);
+  if (ec) return fail("No se pudo acceder a la imagen de icono: " + ec.message());
+  if (!fs::is_regular_file(status)) return fail("La imagen seleccionada no es válida o supera los 4 MB.");
+  auto size = fs::file_size(source, ec);
+  if (ec) return fail("No se pudo acceder a la imagen de icono: " + ec.message());
+  if (size > kMaxIconSourceBytes) return fail("La imagen seleccionada no es válida o supera los 4 MB.");
+  std::string cause;
+  auto bytes = platform::read_file(source, &cause);
+  if (!bytes) return fail("No se pudo leer la imagen seleccionada: " + cause);
+  return save_instance_icon(folder, std::move(*bytes));
+}
+
+}  // namespace
+
+Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
+                                         CreateInstancePayload payload) {
+  const std::string version = QUARN_TRY(validate_version(payload.version));
+  std::string icon = QUARN_TRY(validate_icon(payload.icon));
+  const auto loader_version = QUARN_TRY(validate_loader_version(payload.loader_version));
+  const auto memory_mb = QUARN_TRY(validate_memory_mb(payload.memory_mb));
+  const auto java_path = QUARN_TRY(validate_java_path(payload.java_path));
+  const auto jvm_args = QUARN_TRY(validate_jvm_args(payload.jvm_args));
+  const std::string name = normalize_new_name(payload.name, payload.loader, version);
+
+  std::lock_guard lock(state.instances_lock);
+  const std::string id = platform::new_uuid_v4();
+  const fs::path root = QUARN_TRY(instances_root(app));
+  const fs::path folder = root / id;
+
+  for (const char* sub : kContentFolders) {
+    std::error_code ec;
+    fs::create_directories(folder / sub, ec);
+    if (ec) return fail(std::string("No se pudo crear subdirectorio ") + sub + ": " + ec.message());
+  }
+
+  if (payload.custom_icon_path) {
+    QUARN_CHECK(store_custom_icon(folder, *payload.custom_icon_path));
+    icon = "custom";
+  }
+
+  Instance instance;
+  instance.id = id;
+  instance.name = name;
+  instance.icon = icon;
+  instance.version = version;
+  instance.loader = payload.loader;
+  instance.loader_version = loader_version;
+  instance.created_at = now_millis();
+  instance.memory_mb = memory_mb;
+  instance.java_path = java_path;
+  instance.jvm_args = jvm_args;
+  instance.installed = false;
+  QUARN_CHECK(save_instance(folder, instance));
+  return load_instance(folder);
+}
+
+}  // namespace quarn::instances

@@ -1,0 +1,17 @@
+#pragma once
+#include "framework/app_handle.h"
+#include "framework/result.h"
+#include "instances/instance.h"
+#include "instances/instance_state.h"
+#include "instances/validation.h"
+
+namespace quarn::instances {
+
+// Checks the request (before any lock), then under the instances lock makes a fresh id, the
+// instance folder with mods, resourcepacks, shaderpacks, datapacks and saves, the optional
+// custom icon and instance.json, and answers the record as read back. Installs nothing. The
+// caller must not hold the instances lock.
+Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
+                                         CreateInstancePayload payload);
+
+}  // namespace quarn::instances

@@ -1,0 +1,117 @@
+#include "instances/edit.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "instances/icons.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+#include "platform/atomic_file.h"
+
+namespace quarn::instances {
+
+namespace fs = std::filesystem;
+
+Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state, const UpdateInstancePayload& p) {
+  std::lock_guard lock(state.instances_lock);
+  const fs::path folder = QUARN_TRY(instance_dir(app, p.id));
+  Instance instance = QUARN_TRY(load_instance(folder));
+
+  bool drop_icon_file = false;
+  if (p.name) instance.name = QUARN_TRY(validate_name(*p.name));
+  if (p.icon) {
+    instance.icon = QUARN_TRY(validate_icon(p.icon));
+    drop_icon_file = instance.icon != "custom";
+  }
+  if (p.version) {
+    std::string version = QUARN_TRY(validate_version(*p.version));
+    if (version != instance.version) {
+      instance.version = std::move(version);
+      instance.installed = false;
+    }
+  }
+  if (p.loader && *p.loader != instance.loader) {
+    instance.loader = *p.loader;
+    instance.installed = false;
+  }
+  if (p.loader_version) {
+    instance.loader_version = QUARN_TRY(validate_loader_version(p.loader_version));
+    instance.installed = false;
+  }
+  if (p.clear_memory_mb) instance.memory_mb.reset();
+  else if (p.memory_mb) instance.memory_mb = QUARN_TRY(validate_memory_mb(p.memory_mb));
+  if (p.clear_java_path) instance.java_path.reset();
+  else if (p.java_path) instance.java_path = QUARN_TRY(validate_java_path(p.java_path));
+  if (p.clear_jvm_args) instance.jvm_args.reset();
+  else if (p.jvm_args) instance.jvm_args = QUARN_TRY(validate_jvm_args(p.jvm_args));
+
+  if (drop_icon_file) {
+    std::error_code ignored;
+    fs::remove(folder / "icon.png", ignored);
+  }
+  QUARN_CHECK(save_instance(folder, instance));
+  return load_instance(folder);
+}
+
+Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                              bool delete_files) {
+  std::lock_guard lock(state.instances_lock);
+  const fs::path folder = QUARN_TRY(instance_dir(app, id));
+  std::error_code ec;
+  fs::symlink_status(folder, ec);
+  if (ec) return fail("La instancia no existe en disco.");
+  if (delete_files) {
+    fs::remove_all(folder, ec);
+    if (ec) return fail("No se pudo eliminar la carpeta de la instancia: " + ec.message());
+  } else {
+    fs::remove(folder / "instance.json", ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      return fail("No se pudo eliminar instance.json: " + ec.message());
+  }
+  return scan_instances(app);
+}
+
+Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                          const std::string& source_path) {
+  std::lock_guard lock(state.instances_lock);
+  const fs::path folder = QUARN_TRY(instance_dir(app, id));
+  Instance instance = QUARN_TRY(load_instance(folder));
+  std::error_code ec;
+  auto status = fs::status(source_path, ec);
+  if (ec) return fail("No se pudo leer la imagen: " + ec.message());
+  const std::uintmax_t size = fs::is_regular_file(status) ? fs::file_size(source_path, ec) : 0;
+  if (!fs::is_regular_file(status) || ec || size > kMaxIconSourceBytes)
+    return fail("Selecciona una imagen PNG, JPG o WebP de hasta 4 MB.");
+  std::string cause;
+  auto bytes = platform::read_file(source_path, &cause);
+  if (!bytes) return fail("Error leyendo la imagen: " + cause);
+  QUARN_CHECK(save_instance_icon(folder, std::move(*bytes)));
+  instance.icon = "custom";
+  QUARN_CHECK(save_instance(folder, instance));
+  return load_instance(folder);
+}
+
+Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                     Loader loader, const std::optional<std::string>& loader_version) {
+  std::lock_guard lock(state.instances_lock);
+  const fs::path folder = QUARN_TRY(instance_dir(app, id));
+  Instance instance = QUARN_TRY(load_instance(folder));
+  instance.loader = loader;
+  instance.loader_version = QUARN_TRY(validate_loader_version(loader_version));
+  instance.installed = false;
+  QUARN_CHECK(save_instance(folder, instance));
+  return load_instance(folder);
+}
+
+Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                 const std::function<void(Instance&)>& change) {
+  std::lock_guard lock(state.instances_lock);
+  const fs::path folder = QUARN_TRY(instance_dir(app, id));
+  Instance instance = QUARN_TRY(load_instance(folder));
+  change(instance);
+  QUARN_CHECK(save_instance(folder, instance));
+  return instance;
+}
+
+}  // namespace quarn::instances

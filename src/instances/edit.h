@@ -1,0 +1,40 @@
+#pragma once
+// Changes to existing instances. Each takes the instances lock for its whole read, change and
+// save, so none of them can lose another's change. The caller must not hold the lock.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app_handle.h"
+#include "framework/result.h"
+#include "instances/instance.h"
+#include "instances/instance_state.h"
+#include "instances/validation.h"
+
+namespace quarn::instances {
+
+// Applies the given members (clear flags win), marks the record not installed when the version,
+// the loader or the loader version is given anew, removes icon.png for any icon but "custom",
+// saves and answers the record as read back.
+Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state, const UpdateInstancePayload& payload);
+
+// Removes the whole folder (delete_files) or only its instance.json; answers the remaining list.
+Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                              bool delete_files);
+
+// Stores the picture at `source_path` as icon.png and sets the icon to "custom".
+Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                          const std::string& source_path);
+
+// Switches the instance to another loader (also the same one), stores the checked loader version
+// and marks it not installed.
+Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                     Loader loader, const std::optional<std::string>& loader_version);
+
+// Reads the record, lets `change` alter it and saves it, all under the instances lock; for
+// writers outside this module (such as the time of the last launch). Answers the saved record.
+Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                 const std::function<void(Instance&)>& change);
+
+}  // namespace quarn::instances

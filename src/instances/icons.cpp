@@ -1,0 +1,315 @@
+#include "instances/icons.h"
+
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "instances/hosts.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+#include "platform/atomic_file.h"
+#include "security/remote.h"
+
+namespace quarn::instances {
+
+namespace {
+
+constexpr const char* kInvalidFormat = "Formato de imagen no válido. Usa PNG, JPG o WebP.";
+constexpr const char* kProcessing = "No se pudo procesar la imagen de icono: ";
+
+// Owns one reference to a vips image.
+class ImageRef {
+ public:
+  ImageRef() = default;
+  ImageRef(const ImageRef&) = delete;
+  ImageRef& operator=(const ImageRef&) = delete;
+  ~ImageRef() {
+    if (p_) g_object_unref(p_);
+  }
+  VipsImage** out() { return &p_; }
+  VipsImage* get() const { return p_; }
+
+ private:
+  VipsImage* p_ = nullptr;
+};
+
+std::string take_vips_error() {
+  char* text = vips_error_buffer_copy();
+  std::string s = text ? text : "";
+  g_free(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s.empty() ? "error desconocido de libvips" : s;
+}
+
+Result<void> ensure_vips() {
+  static std::once_flag once;
+  static bool ok = false;
+  static std::string failure;
+  std::call_once(once, [] {
+    ok = VIPS_INIT("quarn-launcher") == 0;
+    if (!ok) failure = take_vips_error();
+    // Buffers handed to loaders must not be kept alive by the operation cache.
+    if (ok) vips_cache_set_max(0);
+  });
+  if (!ok) return fail(std::string(kProcessing) + failure);
+  return {};
+}
+
+enum class Format { Png, Jpeg, Webp };
+
+std::optional<Format> sniff(std::string_view b) {
+  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
+  if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return Format::Jpeg;
+  if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return Format::Webp;
+  return std::nullopt;
+}
+
+int load(Format f, std::string_view bytes, VipsImage** out) {
+  void* buf = const_cast<char*>(bytes.data());
+  switch (f) {
+    case Format::Png:
+      return vips_pngload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                 VIPS_FAIL_ON_TRUNCATED, nullptr);
+    case Format::Jpeg:
+      return vips_jpegload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
+    case Format::Webp:
+      return vips_webpload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
+  }
+  return -1;
+}
+
+double lanczos3(double x) {
+  x = std::fabs(x);
+  if (x < 1e-12) return 1.0;
+  if (x >= 3.0) return 0.0;
+  const double px = M_PI * x;
+  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// Source positions and weights of one output pixel along one axis.
+struct Taps {
+  int first = 0;  // index into the window
+  std::vector<double> weights;
+};
+
+// For an enlargement by `scale`: the taps of the 128 output pixels starting at output index
+// `offset` (pixel centres map back as (o + 0.5) / scale - 0.5).
+std::vector<Taps> axis_taps(double scale, int offset) {
+  std::vector<Taps> all(kIconSize);
+  for (int o = 0; o < kIconSize; ++o) {
+    const double centre = (o + offset + 0.5) / scale - 0.5;
+    const int base = static_cast<int>(std::floor(centre));
+    Taps t;
+    t.first = base - 2;
+    double sum = 0;
+    for (int k = base - 2; k <= base + 3; ++k) {
+      double w = lanczos3(centre - k);
+      t.weights.push_back(w);
+      sum += w;
+    }
+    for (double& w : t.weights) w /= sum;
+    all[o] = std::move(t);
+  }
+  return all;
+}
+
+// The first and last source index that the output pixels [offset, offset+128) reach.
+std::pair<int, int> axis_window(double scale, int offset, int length) {
+  int lo = static_cast<int>(std::floor((offset + 0.5) / scale - 0.5)) - 2;
+  int hi = static_cast<int>(std::floor((offset + kIconSize - 0.5) / scale - 0.5)) + 3;
+  return {std::clamp(lo, 0, length - 1), std::clamp(hi, 0, length - 1)};
+}
+
+template <class Pixel>
+std::vector<Pixel> enlarge(const Pixel* src, int win_w, int win_h, int bands, double scale, int left, int top,
+                           int width, int height, int x0, int y0) {
+  auto xs = axis_taps(scale, left);
+  auto ys = axis_taps(scale, top);
+  // Edge pixels repeat beyond the picture; indices become window-relative.
+  auto at_x = [&](int k) { return std::clamp(k, 0, width - 1) - x0; };
+  auto at_y = [&](int k) { return std::clamp(k, 0, height - 1) - y0; };
+  // Horizontal pass over every window row, then the vertical pass.
+  std::vector<double> rows(static_cast<std::size_t>(win_h) * kIconSize * bands);
+  for (int y = 0; y < win_h; ++y) {
+    for (int ox = 0; ox < kIconSize; ++ox) {
+      const Taps& t = xs[ox];
+      for (int b = 0; b < bands; ++b) {
+        double acc = 0;
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+          int sx = at_x(t.first + static_cast<int>(k));
+          acc += t.weights[k] * src[(static_cast<std::size_t>(y) * win_w + sx) * bands + b];
+        }
+        rows[(static_cast<std::size_t>(y) * kIconSize + ox) * bands + b] = acc;
+      }
+    }
+  }
+  constexpr double max_value = static_cast<double>(std::numeric_limits<Pixel>::max());
+  std::vector<Pixel> out(static_cast<std::size_t>(kIconSize) * kIconSize * bands);
+  for (int oy = 0; oy < kIconSize; ++oy) {
+    const Taps& t = ys[oy];
+    for (int ox = 0; ox < kIconSize; ++ox) {
+      for (int b = 0; b < bands; ++b) {
+        double acc = 0;
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+          int sy = at_y(t.first + static_cast<int>(k));
+          acc += t.weights[k] * rows[(static_cast<std::size_t>(sy) * kIconSize + ox) * bands + b];
+        }
+        out[(static_cast<std::size_t>(oy) * kIconSize + ox) * bands + b] =
+            static_cast<Pixel>(std::clamp(std::round(acc), 0.0, max_value));
+      }
+    }
+  }
+  return out;
+}
+
+// Enlarging: libvips enlarges only with bicubic-type interpolators, so the three-lobe Lanczos
+// filter is applied here. Only the source window that feeds the centred square is decoded, so a
+// 1x65535 picture never becomes a billion-pixel image.
+Result<void> enlarge_into(VipsImage* in, double scale, int scaled_w, int scaled_h, ImageRef& result) {
+  const int width = vips_image_get_width(in), height = vips_image_get_height(in);
+  const int bands = vips_image_get_bands(in);
+  const VipsBandFormat format = vips_image_get_format(in);
+  const int left = scaled_w >= scaled_h ? (scaled_w - kIconSize) / 2 : 0;
+  const int top = scaled_w >= scaled_h ? 0 : (scaled_h - kIconSize) / 2;
+  auto [x0, x1] = axis_window(scale, left, width);
+  auto [y0, y1] = axis_window(scale, top, height);
+  const int win_w = x1 - x0 + 1, win_h = y1 - y0 + 1;
+
+  ImageRef window;
+  if (vips_extract_area(in, window.out(), x0, y0, win_w, win_h, nullptr)) return fail(kInvalidFormat);
+  std::size_t size = 0;
+  void* raw = vips_image_write_to_memory(window.get(), &size);
+  if (!raw) {
+    take_vips_error();
+    return fail(kInvalidFormat);
+  }
+  std::vector<unsigned char> pixels;
+  if (format == VIPS_FORMAT_USHORT) {
+    auto out = enlarge(static_cast<const std::uint16_t*>(raw), win_w, win_h, bands, scale, left, top, width, height,
+                       x0, y0);
+    pixels.assign(reinterpret_cast<unsigned char*>(out.data()),
+                  reinterpret_cast<unsigned char*>(out.data()) + out.size() * sizeof(std::uint16_t));
+  } else {
+    auto out = enlarge(static_cast<const std::uint8_t*>(raw), win_w, win_h, bands, scale, left, top, width, height,
+                       x0, y0);
+    pixels.assign(out.begin(), out.end());
+  }
+  g_free(raw);
+
+  ImageRef plain;
+  *plain.out() = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), kIconSize, kIconSize, bands, format);
+  if (!plain.get()) return fail(std::string(kProcessing) + take_vips_error());
+  if (vips_copy(plain.get(), result.out(), "interpretation", vips_image_get_interpretation(in), nullptr))
+    return fail(std::string(kProcessing) + take_vips_error());
+  return {};
+}
+
+Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
+  if (bytes.empty() || bytes.size() > kMaxIconSourceBytes)
+    return fail("La imagen de icono supera el límite permitido (4 MB).");
+  auto format = sniff(bytes);
+  if (!format) return fail(kInvalidFormat);
+  QUARN_CHECK(ensure_vips());
+
+  ImageRef decoded;
+  if (load(*format, bytes, decoded.out())) {
+    take_vips_error();
+    return fail(kInvalidFormat);
+  }
+  const int width = vips_image_get_width(decoded.get()), height = vips_image_get_height(decoded.get());
+  if (width < 1 || height < 1 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels)
+    return fail(kInvalidFormat);
+
+  // Work on 8- or 16-bit RGB or grey, as the picture came (CMYK JPEGs become RGB).
+  VipsImage* in = decoded.get();
+  ImageRef converted;
+  if (vips_image_get_interpretation(in) == VIPS_INTERPRETATION_CMYK) {
+    if (vips_colourspace(in, converted.out(), VIPS_INTERPRETATION_sRGB, nullptr)) {
+      take_vips_error();
+      return fail(kInvalidFormat);
+    }
+    in = converted.get();
+  }
+  ImageRef cast;
+  if (vips_image_get_format(in) != VIPS_FORMAT_UCHAR && vips_image_get_format(in) != VIPS_FORMAT_USHORT) {
+    if (vips_cast(in, cast.out(), VIPS_FORMAT_UCHAR, nullptr)) return fail(std::string(kProcessing) + take_vips_error());
+    in = cast.get();
+  }
+
+  const double scale = std::max(static_cast<double>(kIconSize) / width, static_cast<double>(kIconSize) / height);
+  const int scaled_w = std::max(1, static_cast<int>(std::lround(width * scale)));
+  const int scaled_h = std::max(1, static_cast<int>(std::lround(height * scale)));
+
+  ImageRef square;
+  if (scale > 1.0) {
+    QUARN_CHECK(enlarge_into(in, scale, scaled_w, scaled_h, square));
+  } else {
+    ImageRef resized, cropped;
+    if (vips_resize(in, resized.out(), scale, "kernel", VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr))
+      return fail(std::string(kProcessing) + take_vips_error());
+    const int rw = vips_image_get_width(resized.get()), rh = vips_image_get_height(resized.get());
+    const int cw = std::min(kIconSize, rw), ch = std::min(kIconSize, rh);
+    const int left = rw >= rh ? (rw - cw) / 2 : 0;
+    const int top = rw >= rh ? 0 : (rh - ch) / 2;
+    if (vips_extract_area(resized.get(), cropped.out(), left, top, cw, ch, nullptr))
+      return fail(std::string(kProcessing) + take_vips_error());
+    // Decoding happens here, while the small square is computed: damaged data fails now.
+    *square.out() = vips_image_new_memory();
+    if (vips_image_write(cropped.get(), square.get())) {
+      take_vips_error();
+      return fail(kInvalidFormat);
+    }
+  }
+
+  void* png = nullptr;
+  std::size_t png_size = 0;
+  if (vips_pngsave_buffer(square.get(), &png, &png_size, "strip", TRUE, nullptr))
+    return fail(std::string(kProcessing) + take_vips_error());
+  std::string out(static_cast<const char*>(png), png_size);
+  g_free(png);
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t max_pixels) {
+  try {
+    return encode(bytes, max_pixels);
+  } catch (const std::exception& e) {
+    return fail(std::string("Error procesando imagen: ") + e.what());
+  }
+}
+
+Result<void> save_instance_icon(const std::filesystem::path& folder, std::string bytes) {
+  auto png = encode_instance_icon(bytes);
+  if (!png) return png.take_error();
+  auto failure = platform::write_file_atomic(folder / "icon.png", *png, platform::temp_name("icon-", ".png.tmp"));
+  if (!failure) return {};
+  if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
+    return fail("No se pudo escribir icon.png: " + failure->cause);
+  return fail("No se pudo confirmar icon.png: " + failure->cause);
+}
+
+void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const std::string& instance_id,
+                                const std::string& url) {
+  auto folder = instance_dir(app, instance_id);
+  if (!folder) return;
+  auto client = security::build_http_client(20, app.network_overrides());
+  if (!client) return;
+  auto bytes = security::fetch_bytes_capped(**client, url, kIconHosts, kMaxIconSourceBytes);
+  if (!bytes) return;
+  if (!save_instance_icon(*folder, std::move(*bytes))) return;
+  std::lock_guard lock(state.instances_lock);
+  auto instance = load_instance(*folder);
+  if (!instance) return;
+  instance->icon = "custom";
+  (void)save_instance(*folder, *instance);
+}
+
+}  // namespace quarn::instances

@@ -1,0 +1,32 @@
+#pragma once
+// Custom instance icons: any PNG, JPEG or WebP picture becomes a 128x128 PNG icon.png.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "framework/app_handle.h"
+#include "framework/result.h"
+#include "instances/instance_state.h"
+
+namespace quarn::instances {
+
+inline constexpr std::size_t kMaxIconSourceBytes = 4'194'304;
+inline constexpr int kIconSize = 128;
+// A small file can declare a huge picture; beyond this many pixels a picture is refused.
+inline constexpr std::uint64_t kMaxIconPixels = 50'000'000;
+
+// Decodes PNG, JPEG or WebP (told by the first bytes), scales it with a three-lobe Lanczos
+// filter so that it covers 128x128, keeps the centred square and answers it as PNG bytes.
+Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t max_pixels = kMaxIconPixels);
+
+// encode_instance_icon, then <folder>/icon.png replaced whole. The record is not touched.
+Result<void> save_instance_icon(const std::filesystem::path& folder, std::string bytes);
+
+// Fetches a picture from one of the icon hosts and makes it the instance's icon; any failure
+// leaves the instance as it was and is not reported. The record change is made under the
+// instances lock so that it cannot undo a concurrent edit.
+void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const std::string& instance_id,
+                                const std::string& url);
+
+}  // namespace quarn::instances
