@@ -1,0 +1,90 @@
+// The accounts commands through the real dispatcher, as a user or reviewer runs them with
+// quarn-invoke: an offline account, then a Microsoft session renewed against the fixture
+// server, after which the tokens are in the keyring and nowhere in the data directory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "auth/token_store.h"
+#include "chain_fixture.h"
+
+using namespace quarn;
+
+namespace {
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class InvokeAcceptance : public test::ChainTest {
+ protected:
+  void SetUp() override {
+    if (std::getenv("QUARN_TEST_KEYRING") == nullptr)
+      GTEST_SKIP() << "no throwaway keyring: run through scripts/with-keyring (never the user's own)";
+    if (!std::filesystem::exists(invoke_path()))
+      GTEST_SKIP() << "quarn-invoke is not built (" << invoke_path() << ")";
+    ChainTest::SetUp();
+    if (IsSkipped()) return;
+    serve_json("/consumers/oauth2/v2.0/token", ms_token);
+  }
+  void TearDown() override {
+    if (!profile_id.empty()) (void)auth::delete_microsoft_tokens(profile_id);
+  }
+
+  static std::filesystem::path invoke_path() { return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke"; }
+
+  // Runs quarn-invoke and answers the last line it printed (the command's answer).
+  std::string invoke(const std::string& command, const std::string& args) {
+    std::string cmd = shell_quote(invoke_path().string()) + " --data-dir " + shell_quote(data.path().string()) +
+                      " --ca-file " + shell_quote(server.ca_file().string());
+    for (const char* host : {"login.microsoftonline.com", "user.auth.xboxlive.com", "xsts.auth.xboxlive.com",
+                             "api.minecraftservices.com"})
+      cmd += " --connect-to " + shell_quote(server.connect_to(host));
+    cmd += " " + command + " " + shell_quote(args) + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    auto nl = out.rfind('\n');
+    return nl == std::string::npos ? out : out.substr(nl + 1);
+  }
+
+  test::TempDir data;
+};
+
+}  // namespace
+
+TEST_F(InvokeAcceptance, OfflineAccountThenRenewedSessionKeepsSecretsInTheKeyring) {
+  auto created = nlohmann::json::parse(invoke("create_offline_account", R"({"username":" Steve "})"));
+  auto listed = nlohmann::json::parse(invoke("list_accounts", "{}"));
+  EXPECT_EQ(created, listed);
+  ASSERT_EQ(listed["accounts"].size(), 1u);
+  EXPECT_EQ(listed["accounts"][0]["username"], "Steve");
+  EXPECT_EQ(listed["activeAccountId"], listed["accounts"][0]["id"]);
+
+  // An expired session in the keyring; the renewal goes through the fixture server.
+  ASSERT_TRUE(auth::save_microsoft_tokens(profile_id, {"OLD-ACCESS", "OLD-REFRESH", "OLD-MC", 1, "my-client",
+                                                       "azure_device"})
+                  .ok());
+  EXPECT_EQ(invoke("refresh_account_session", R"({"accountId":")" + profile_id + R"("})"), "true");
+  auto saved = auth::load_microsoft_tokens(profile_id);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(saved->mc_access_token, json_member(login, "access_token"));
+  EXPECT_EQ(server.requests().size(), 5u);
+
+  // Nothing of the secrets in any file of the data directory.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    for (const std::string& secret : {saved->mc_access_token, saved->ms_access_token, saved->ms_refresh_token})
+      EXPECT_EQ(ss.str().find(secret), std::string::npos) << entry.path();
+  }
+}
