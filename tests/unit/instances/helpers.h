@@ -1,0 +1,40 @@
+#pragma once
+// Shared pieces of the instance tests: a data directory of its own, a recorder for events and
+// the managed state, and small image makers.
+#include <filesystem>
+#include <string>
+
+#include "instances/instance.h"
+#include "instances/instance_state.h"
+#include "support/event_recorder.h"
+#include "support/temp_dir.h"
+
+namespace quarn::test {
+
+struct InstancesEnv {
+  TempDir dir;
+  EventRecorder app{dir.path()};
+  instances::InstanceState state;
+
+  std::filesystem::path root() const { return dir.path() / "instances"; }
+};
+
+// A full record with every optional member set.
+instances::Instance sample_instance();
+
+// Pictures made with libvips: "png", "jpeg" or "webp", `bands` 1..4, each pixel's value given by
+// `pixel(x, y, band)`.
+std::string make_image(const std::string& format, int width, int height, int bands,
+                       int (*pixel)(int x, int y, int band));
+// Decodes a PNG and answers width, height, bands and the value at (x, y, band).
+struct DecodedImage {
+  int width = 0, height = 0, bands = 0;
+  std::vector<unsigned char> pixels;
+  int at(int x, int y, int band) const { return pixels[(static_cast<std::size_t>(y) * width + x) * bands + band]; }
+};
+DecodedImage decode_png(const std::string& png);
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_text(const std::filesystem::path& path);
+
+}  // namespace quarn::test
