@@ -134,3 +134,22 @@ TEST_F(HttpClientTest, OneClientServesParallelRequestsOverFewConnections) {
   // Kept-alive connections are shared between the threads instead of one per request.
   EXPECT_LE(server.connection_count(), 24u);
 }
+
+TEST_F(HttpClientTest, ProxyVariablesOfTheEnvironmentAreHonoured) {
+  server.add_body("/p", "through");
+  auto c = client();
+  HttpRequest req;
+  req.url = "https://cdn.modrinth.com/p";
+  // A proxy where nothing listens: the request goes there and fails.
+  setenv("HTTPS_PROXY", "http://127.0.0.1:1", 1);
+  auto r = c->send(req);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(server.request_count(), 0u);
+  // The host exempted from proxying goes direct again.
+  setenv("NO_PROXY", "cdn.modrinth.com", 1);
+  r = c->send(req);
+  unsetenv("HTTPS_PROXY");
+  unsetenv("NO_PROXY");
+  ASSERT_TRUE(r.ok()) << r.failure().cause;
+  EXPECT_EQ(r->body, "through");
+}
