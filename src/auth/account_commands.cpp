@@ -7,8 +7,8 @@
 #include "auth/accounts.h"
 #include "auth/auth_state.h"
 #include "auth/text_util.h"
-#include "json/text.h"
 #include "auth/token_store.h"
+#include "json/text.h"
 #include "platform/uuid.h"
 
 namespace quarn::auth {
@@ -29,7 +29,8 @@ const Account* find_in(const AccountsStore& store, std::string_view id) {
 
 Result<std::string> validate_offline_username(std::string_view raw) {
   std::string name(json::trim_unicode(raw));
-  if (name.size() < 3 || name.size() > 16) return fail("El nombre de jugador debe tener entre 3 y 16 caracteres.");
+  if (name.size() < 3 || name.size() > 16)
+    return fail("El nombre de jugador debe tener entre 3 y 16 caracteres.");
   for (unsigned char c : name) {
     bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!allowed) return fail("El nombre de jugador solo puede contener letras, números y guiones bajos.");

@@ -19,14 +19,18 @@ struct ReadOutcome {
   std::string error;  // set when the read failed for another reason than a missing file
 };
 
-std::string os_error_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 ReadOutcome read_accounts_text(const std::filesystem::path& path) {
   ReadOutcome out;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) out.missing = true;
-    else out.error = os_error_text(errno);
+    if (errno == ENOENT)
+      out.missing = true;
+    else
+      out.error = os_error_text(errno);
     return out;
   }
   char buf[65536];
@@ -57,17 +61,26 @@ std::optional<AccountKind> parse_account_kind(std::string_view text) {
   return std::nullopt;
 }
 
-nlohmann::json account_to_json(const Account& a) { return json::to_value(a); }
+nlohmann::json account_to_json(const Account& a) {
+  return json::to_value(a);
+}
 
-nlohmann::json accounts_store_to_json(const AccountsStore& store) { return json::to_value(store); }
+nlohmann::json accounts_store_to_json(const AccountsStore& store) {
+  return json::to_value(store);
+}
 
-std::string write_accounts_file_text(const AccountsStore& store) { return json::to_json_pretty(store); }
+std::string write_accounts_file_text(const AccountsStore& store) {
+  return json::to_json_pretty(store);
+}
 
-Result<AccountsStore> parse_accounts_file_text(std::string_view text) { return json::from_text<AccountsStore>(text); }
+Result<AccountsStore> parse_accounts_file_text(std::string_view text) {
+  return json::from_text<AccountsStore>(text);
+}
 
 Result<std::filesystem::path> accounts_file(const framework::AppHandle& app) {
   std::filesystem::path dir = app.data_dir();
-  if (dir.empty()) return fail("No se pudo resolver app_data_dir: no se encontró la carpeta de datos del usuario");
+  if (dir.empty())
+    return fail("No se pudo resolver app_data_dir: no se encontró la carpeta de datos del usuario");
   return dir / "accounts.json";
 }
 
@@ -112,7 +125,8 @@ Result<Account> find_account(const framework::AppHandle& app, std::string_view a
 
 }  // namespace quarn::auth
 
-quarn::Result<void> quarn::json::Codec<quarn::auth::AccountKind>::read(Source& src, quarn::auth::AccountKind& out) {
+quarn::Result<void> quarn::json::Codec<quarn::auth::AccountKind>::read(Source& src,
+                                                                       quarn::auth::AccountKind& out) {
   auto kind = src.peek();
   if (!kind) return kind.take_error();
   if (*kind != Kind::String) return mismatch(src, "enum AccountKind");

@@ -44,7 +44,8 @@ struct AccountsStore {
   bool operator==(const AccountsStore&) const = default;
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    return record<AccountsStore>("AccountsStore", optional("activeAccountId", &AccountsStore::activeAccountId),
+    return record<AccountsStore>("AccountsStore",
+                                 optional("activeAccountId", &AccountsStore::activeAccountId),
                                  required("accounts", &AccountsStore::accounts));
   }
 };

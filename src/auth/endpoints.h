@@ -14,8 +14,10 @@ inline constexpr std::string_view kXboxUserAuthUrl = "https://user.auth.xboxlive
 inline constexpr std::string_view kXstsAuthorizeUrl = "https://xsts.auth.xboxlive.com/xsts/authorize";
 inline constexpr std::string_view kMinecraftLoginUrl =
     "https://api.minecraftservices.com/authentication/login_with_xbox";
-inline constexpr std::string_view kMinecraftProfileUrl = "https://api.minecraftservices.com/minecraft/profile";
-inline constexpr std::string_view kConsumersTokenUrl = "https://login.microsoftonline.com/consumers/oauth2/v2.0/token";
+inline constexpr std::string_view kMinecraftProfileUrl =
+    "https://api.minecraftservices.com/minecraft/profile";
+inline constexpr std::string_view kConsumersTokenUrl =
+    "https://login.microsoftonline.com/consumers/oauth2/v2.0/token";
 inline constexpr std::string_view kLiveTokenUrl = "https://login.live.com/oauth20_token.srf";
 
 // Relying parties of the Xbox Live user token and of the XSTS token for Minecraft services.

@@ -69,13 +69,15 @@ Result<std::string> xsts_authorization(const security::HttpClient& client, const
 
 Result<McLoginResponse> minecraft_login(const security::HttpClient& client, const std::string& user_hash,
                                         const std::string& xsts_token) {
-  auto sent = auth_exchange(client, post_json(kMinecraftLoginUrl, minecraft_login_body(user_hash, xsts_token), false));
+  auto sent = auth_exchange(
+      client, post_json(kMinecraftLoginUrl, minecraft_login_body(user_hash, xsts_token), false));
   if (!sent) return fail("Error al iniciar sesión en Minecraft Services: " + sent.error());
   if (!sent->success()) {
     const std::string text = sent->body ? utf8_lossy(*sent->body) : std::string();
     if (sent->status == 403 && text.find("Invalid app registration") != std::string::npos) {
       return fail(
-          "Tu Azure Client ID aún no cuenta con la aprobación de Mojang/Minecraft para autenticación de terceros (" +
+          "Tu Azure Client ID aún no cuenta con la aprobación de Mojang/Minecraft para autenticación de "
+          "terceros (" +
           std::string(kAppRegistrationLink) + "). Registra la aprobación o usa un Client ID autorizado.");
     }
     return fail("Minecraft Services rechazó el inicio de sesión (HTTP " + status_text(sent->status) +
@@ -93,7 +95,8 @@ Result<McProfileResponse> minecraft_profile(const security::HttpClient& client, 
   r.headers.push_back({"Authorization", "Bearer " + mc_token});
   auto sent = auth_exchange(client, std::move(r));
   if (!sent) return fail("Error al consultar el perfil de Minecraft: " + sent.error());
-  if (sent->status == 404) return fail("Esta cuenta de Microsoft no tiene una licencia de Minecraft: Java Edition.");
+  if (sent->status == 404)
+    return fail("Esta cuenta de Microsoft no tiene una licencia de Minecraft: Java Edition.");
   if (!sent->success())
     return fail("No se pudo obtener el perfil de Minecraft (HTTP " + status_text(sent->status) + ").");
   auto parsed = parse_body<McProfileResponse>(*sent);
@@ -108,7 +111,8 @@ std::int64_t system_unix_seconds() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Result<std::shared_ptr<security::HttpClient>> build_auth_http_client(const framework::NetworkOverrides* overrides) {
+Result<std::shared_ptr<security::HttpClient>> build_auth_http_client(
+    const framework::NetworkOverrides* overrides) {
   security::HttpClientOptions options;
   options.total_timeout_seconds = kAuthTimeoutSeconds;
   options.user_agent = std::string(kAuthUserAgent);
@@ -148,8 +152,9 @@ Result<AuthResponse> auth_exchange(const security::HttpClient& client, security:
       out.body = std::move(body);
       break;
     case Kind::Stopped:
-      out.body_error = too_large ? "la respuesta supera el límite de " + std::to_string(kAuthMaxBodyBytes) + " bytes"
-                                 : outcome.cause;
+      out.body_error =
+          too_large ? "la respuesta supera el límite de " + std::to_string(kAuthMaxBodyBytes) + " bytes"
+                    : outcome.cause;
       break;
     case Kind::ReadFailed:
       out.body_error = outcome.cause;
@@ -216,8 +221,8 @@ std::string xsts_refusal_message(long status, const AuthResponse& response) {
   if (!parsed) return "XSTS rechazó la solicitud (HTTP " + status_text(status) + ").";
   switch (parsed->XErr) {
     case 2148916233ULL:
-      return "Esta cuenta de Microsoft no tiene un perfil de Xbox Live. Crea uno en " + std::string(kXboxSiteDomain) +
-             " e inténtalo de nuevo.";
+      return "Esta cuenta de Microsoft no tiene un perfil de Xbox Live. Crea uno en " +
+             std::string(kXboxSiteDomain) + " e inténtalo de nuevo.";
     case 2148916235ULL:
       return "Xbox Live no está disponible en tu región.";
     case 2148916236ULL:
@@ -232,7 +237,8 @@ std::string xsts_refusal_message(long status, const AuthResponse& response) {
   }
 }
 
-Result<ChainResult> authenticate_minecraft(const security::HttpClient& client, const std::string& ms_access_token,
+Result<ChainResult> authenticate_minecraft(const security::HttpClient& client,
+                                           const std::string& ms_access_token,
                                            const std::string& ms_refresh_token, const std::string& client_id,
                                            const std::string& auth_flow, const Clock& clock) {
   auto xbl = QUARN_TRY(xbox_user_authentication(client, ms_access_token, auth_flow));
@@ -248,8 +254,9 @@ Result<ChainResult> authenticate_minecraft(const security::HttpClient& client, c
 
   ChainResult result;
   result.account = Account{profile.id, profile.name, AccountKind::Microsoft, now * 1000};
-  result.tokens = MicrosoftTokens{ms_access_token, ms_refresh_token, login.access_token,
-                                  now + static_cast<std::int64_t>(login.expires_in), client_id, auth_flow};
+  result.tokens = MicrosoftTokens{ms_access_token,    ms_refresh_token,
+                                  login.access_token, now + static_cast<std::int64_t>(login.expires_in),
+                                  client_id,          auth_flow};
   return result;
 }
 

@@ -50,7 +50,8 @@ struct XboxXui {
 struct XboxDisplayClaims {
   std::vector<XboxXui> xui;
   static constexpr auto json_fields() {
-    return json::record<XboxDisplayClaims>("XboxDisplayClaims", json::required("xui", &XboxDisplayClaims::xui));
+    return json::record<XboxDisplayClaims>("XboxDisplayClaims",
+                                           json::required("xui", &XboxDisplayClaims::xui));
   }
 };
 
@@ -58,7 +59,8 @@ struct XboxAuthResponse {
   std::string Token;
   XboxDisplayClaims DisplayClaims;
   static constexpr auto json_fields() {
-    return json::record<XboxAuthResponse>("XboxAuthResponse", json::required("Token", &XboxAuthResponse::Token),
+    return json::record<XboxAuthResponse>("XboxAuthResponse",
+                                          json::required("Token", &XboxAuthResponse::Token),
                                           json::required("DisplayClaims", &XboxAuthResponse::DisplayClaims));
   }
 };
@@ -67,7 +69,8 @@ struct XstsErrorResponse {
   std::uint64_t XErr = 0;
   std::string Message;
   static constexpr auto json_fields() {
-    return json::record<XstsErrorResponse>("XstsErrorResponse", json::defaulted("XErr", &XstsErrorResponse::XErr),
+    return json::record<XstsErrorResponse>("XstsErrorResponse",
+                                           json::defaulted("XErr", &XstsErrorResponse::XErr),
                                            json::defaulted("Message", &XstsErrorResponse::Message));
   }
 };
@@ -118,9 +121,11 @@ struct ChainResult {
   MicrosoftTokens tokens;
 };
 
-Result<ChainResult> authenticate_minecraft(const security::HttpClient& client, const std::string& ms_access_token,
+Result<ChainResult> authenticate_minecraft(const security::HttpClient& client,
+                                           const std::string& ms_access_token,
                                            const std::string& ms_refresh_token, const std::string& client_id,
-                                           const std::string& auth_flow, const Clock& clock = system_unix_seconds);
+                                           const std::string& auth_flow,
+                                           const Clock& clock = system_unix_seconds);
 
 // The request bodies, compact and with their members in the services' expected order.
 std::string xbox_user_auth_body(const std::string& rps_ticket);

@@ -12,10 +12,14 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
   if (c < 0x80) return 1;
   std::size_t len;
   std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    len = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF)
+    len = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4)
+    len = 4, cp = c & 0x07;
+  else
+    return 0;
   if (i + len > s.size()) return 0;
   for (std::size_t k = 1; k < len; ++k) {
     if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -41,7 +45,9 @@ std::string utf8_lossy(std::string_view bytes) {
     // One replacement per maximal invalid prefix: skip the lead byte and its stray continuations.
     out += "\xEF\xBF\xBD";
     ++i;
-    while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 && !sequence_length(bytes, i)) ++i;
+    while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 &&
+           !sequence_length(bytes, i))
+      ++i;
   }
   return out;
 }
@@ -58,8 +64,8 @@ std::string form_urlencode(const std::vector<std::pair<std::string, std::string>
   static const char* hex = "0123456789ABCDEF";
   auto encode = [](std::string_view s, std::string& out) {
     for (unsigned char c : s) {
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-          c == '.' || c == '_') {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+          c == '-' || c == '.' || c == '_') {
         out += static_cast<char>(c);
       } else if (c == ' ') {
         out += '+';

@@ -27,8 +27,8 @@ RenewalRequest renewal_request(const MicrosoftTokens& stored) {
   return r;
 }
 
-Result<std::string> ensure_minecraft_token(std::string_view account_id, const framework::NetworkOverrides* overrides,
-                                           const Clock& clock) {
+Result<std::string> ensure_minecraft_token(std::string_view account_id,
+                                           const framework::NetworkOverrides* overrides, const Clock& clock) {
   auto stored = QUARN_TRY(load_microsoft_tokens(account_id));
 
   const std::int64_t now = clock();
@@ -53,13 +53,15 @@ Result<std::string> ensure_minecraft_token(std::string_view account_id, const fr
   if (!renewed) return fail("Respuesta de renovación inválida: " + renewed.error());
 
   // An answer without a new refresh token keeps the old one usable.
-  const std::string refresh_token = renewed->refresh_token.empty() ? stored.ms_refresh_token : renewed->refresh_token;
+  const std::string refresh_token =
+      renewed->refresh_token.empty() ? stored.ms_refresh_token : renewed->refresh_token;
   const std::string flow = renewal.live ? kAuthFlowLive : kAuthFlowDevice;
   auto chain = QUARN_TRY(
       authenticate_minecraft(*client, renewed->access_token, refresh_token, stored.client_id, flow, clock));
 
   // Tokens of another Minecraft profile must never be filed under this account.
-  if (chain.account.id != account_id) return fail("La sesión renovada no coincide con el perfil seleccionado.");
+  if (chain.account.id != account_id)
+    return fail("La sesión renovada no coincide con el perfil seleccionado.");
   QUARN_CHECK(save_microsoft_tokens(account_id, chain.tokens));
   return chain.tokens.mc_access_token;
 }

@@ -19,8 +19,8 @@ inline constexpr std::int64_t kTokenValidityMarginSeconds = 300;
 
 Result<std::string> ensure_minecraft_token(const framework::AppHandle& app, std::string_view account_id);
 // The same with the network seam and the clock given explicitly.
-Result<std::string> ensure_minecraft_token(std::string_view account_id, const framework::NetworkOverrides* overrides,
-                                           const Clock& clock);
+Result<std::string> ensure_minecraft_token(std::string_view account_id,
+                                           const framework::NetworkOverrides* overrides, const Clock& clock);
 
 // The Microsoft token endpoint and form of a renewal, from the stored record.
 struct RenewalRequest {

@@ -34,11 +34,17 @@ auto guarded(const char* context, F&& work) -> decltype(work()) {
 
 }  // namespace
 
-std::string token_entry_user(std::string_view account_id) { return "msa_tokens_" + std::string(account_id); }
+std::string token_entry_user(std::string_view account_id) {
+  return "msa_tokens_" + std::string(account_id);
+}
 
-std::string write_tokens_text(const MicrosoftTokens& t) { return json::to_json(t); }
+std::string write_tokens_text(const MicrosoftTokens& t) {
+  return json::to_json(t);
+}
 
-Result<MicrosoftTokens> parse_tokens_text(std::string_view text) { return json::from_text<MicrosoftTokens>(text); }
+Result<MicrosoftTokens> parse_tokens_text(std::string_view text) {
+  return json::from_text<MicrosoftTokens>(text);
+}
 
 Result<void> save_microsoft_tokens(std::string_view account_id, const MicrosoftTokens& tokens) {
   return guarded("Error de hilo al guardar en el llavero: ", [&]() -> Result<void> {
@@ -51,7 +57,8 @@ Result<void> save_microsoft_tokens(std::string_view account_id, const MicrosoftT
     }
     // No length limit here: the Secret Service has none, and real tokens together exceed
     // the limit some other platforms' stores impose.
-    if (auto f = entry.set_password(text)) return fail("No se pudieron guardar los tokens en el llavero: " + f->text);
+    if (auto f = entry.set_password(text))
+      return fail("No se pudieron guardar los tokens en el llavero: " + f->text);
     return {};
   });
 }

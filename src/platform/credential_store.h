@@ -37,14 +37,16 @@ class CredentialEntry {
   const std::string& user() const { return user_; }
 
  private:
-  CredentialEntry(std::string service, std::string user) : service_(std::move(service)), user_(std::move(user)) {}
+  CredentialEntry(std::string service, std::string user)
+      : service_(std::move(service)), user_(std::move(user)) {}
   std::string service_;
   std::string user_;
 };
 
 // The display texts of the failure kinds.
-std::string credential_no_entry_text();                           // "No matching entry found in secure storage"
-std::string credential_no_access_text(std::string_view cause);    // "Couldn't access platform secure storage: …"
-std::string credential_platform_text(std::string_view cause);     // "Platform secure storage failure: …"
+std::string credential_no_entry_text();  // "No matching entry found in secure storage"
+std::string credential_no_access_text(
+    std::string_view cause);  // "Couldn't access platform secure storage: …"
+std::string credential_platform_text(std::string_view cause);  // "Platform secure storage failure: …"
 
 }  // namespace quarn::platform

@@ -22,7 +22,14 @@ const SecretSchema* schema() {
           {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
       },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
   };
   return &s;
 }
@@ -75,7 +82,8 @@ bool is_access_problem(const GError* e) {
 CredentialFailure from_gerror(const GError* e) {
   if (e->domain == SECRET_ERROR && e->code == SECRET_ERROR_NO_SUCH_OBJECT)
     return {CredentialFailure::Kind::NoEntry, credential_no_entry_text()};
-  if (is_access_problem(e)) return {CredentialFailure::Kind::NoStorageAccess, credential_no_access_text(e->message)};
+  if (is_access_problem(e))
+    return {CredentialFailure::Kind::NoStorageAccess, credential_no_access_text(e->message)};
   return {CredentialFailure::Kind::PlatformFailure, credential_platform_text(e->message)};
 }
 
@@ -87,8 +95,8 @@ std::variant<ItemList, CredentialFailure> search(const std::string& service, con
   int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK;
   if (load_secrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
   ItemList list;
-  list.items = secret_service_search_sync(nullptr, schema(), attrs.table, static_cast<SecretSearchFlags>(flags),
-                                          nullptr, err.out());
+  list.items = secret_service_search_sync(nullptr, schema(), attrs.table,
+                                          static_cast<SecretSearchFlags>(flags), nullptr, err.out());
   if (err.error) return from_gerror(err.error);
   return list;
 }
@@ -105,7 +113,9 @@ CredentialFailure ambiguous(const ItemList& list) {
 
 }  // namespace
 
-std::string credential_no_entry_text() { return "No matching entry found in secure storage"; }
+std::string credential_no_entry_text() {
+  return "No matching entry found in secure storage";
+}
 std::string credential_no_access_text(std::string_view cause) {
   return "Couldn't access platform secure storage: " + std::string(cause);
 }
@@ -113,9 +123,11 @@ std::string credential_platform_text(std::string_view cause) {
   return "Platform secure storage failure: " + std::string(cause);
 }
 
-std::variant<CredentialEntry, CredentialFailure> CredentialEntry::open(std::string service, std::string user) {
+std::variant<CredentialEntry, CredentialFailure> CredentialEntry::open(std::string service,
+                                                                       std::string user) {
   if (service.empty())
-    return CredentialFailure{CredentialFailure::Kind::Invalid, "Attribute service is invalid: cannot be empty"};
+    return CredentialFailure{CredentialFailure::Kind::Invalid,
+                             "Attribute service is invalid: cannot be empty"};
   if (user.empty())
     return CredentialFailure{CredentialFailure::Kind::Invalid, "Attribute user is invalid: cannot be empty"};
   return CredentialEntry(std::move(service), std::move(user));
@@ -131,7 +143,9 @@ std::optional<CredentialFailure> CredentialEntry::set_password(std::string_view 
   gboolean ok = secret_password_storev_sync(schema(), attrs.table, SECRET_COLLECTION_DEFAULT, label.c_str(),
                                             text.c_str(), nullptr, err.out());
   if (err.error) return from_gerror(err.error);
-  if (!ok) return CredentialFailure{CredentialFailure::Kind::PlatformFailure, credential_platform_text("store refused")};
+  if (!ok)
+    return CredentialFailure{CredentialFailure::Kind::PlatformFailure,
+                             credential_platform_text("store refused")};
   return std::nullopt;
 }
 
@@ -140,7 +154,8 @@ std::variant<std::string, CredentialFailure> CredentialEntry::get_password() con
   auto found = search(service_, user_, true);
   if (auto* f = std::get_if<CredentialFailure>(&found)) return *f;
   const ItemList& list = std::get<ItemList>(found);
-  if (list.size() == 0) return CredentialFailure{CredentialFailure::Kind::NoEntry, credential_no_entry_text()};
+  if (list.size() == 0)
+    return CredentialFailure{CredentialFailure::Kind::NoEntry, credential_no_entry_text()};
   if (list.size() > 1) return ambiguous(list);
 
   auto* item = SECRET_ITEM(list.items->data);
@@ -164,7 +179,8 @@ std::optional<CredentialFailure> CredentialEntry::delete_credential() const {
   auto found = search(service_, user_, false);
   if (auto* f = std::get_if<CredentialFailure>(&found)) return *f;
   const ItemList& list = std::get<ItemList>(found);
-  if (list.size() == 0) return CredentialFailure{CredentialFailure::Kind::NoEntry, credential_no_entry_text()};
+  if (list.size() == 0)
+    return CredentialFailure{CredentialFailure::Kind::NoEntry, credential_no_entry_text()};
   // Every matching item goes: a removed account must not leave a copy of its secret behind.
   for (GList* it = list.items; it; it = it->next) {
     GErrorHolder err;

@@ -33,7 +33,8 @@ class ChainTest : public ::testing::Test {
     ms_token = read_fixture("microsoft/oauth-token-response.json");
     // The real profile with an id of this test's own, so that parallel tests never share a
     // keyring entry.
-    auto profile_json = nlohmann::json::parse(read_fixture("minecraft-services/minecraft-profile-response.json"));
+    auto profile_json =
+        nlohmann::json::parse(read_fixture("minecraft-services/minecraft-profile-response.json"));
     profile_id = platform::new_uuid_v4();
     profile_id.erase(std::remove(profile_id.begin(), profile_id.end(), '-'), profile_id.end());
     profile_json["id"] = profile_id;
@@ -52,7 +53,8 @@ class ChainTest : public ::testing::Test {
   void serve_json(const std::string& path, const std::string& body) {
     server.add(path, FixtureResponse::json(body));
   }
-  void serve(const std::string& path, int status, std::string body, std::string content_type = "application/json") {
+  void serve(const std::string& path, int status, std::string body,
+             std::string content_type = "application/json") {
     FixtureResponse r = FixtureResponse::text(std::move(body), std::move(content_type));
     r.status = status;
     server.add(path, r);

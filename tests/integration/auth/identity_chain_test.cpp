@@ -19,9 +19,10 @@ TEST_F(ChainTest, FullChainSendsExactRequestsAndBuildsTheResult) {
   EXPECT_EQ(reqs[0].method, "POST");
   EXPECT_EQ(reqs[0].host, "user.auth.xboxlive.com");
   EXPECT_EQ(reqs[0].path, "/user/authenticate");
-  EXPECT_EQ(reqs[0].body,
-            R"({"Properties":{"AuthMethod":"RPS","SiteName":"user.auth.xboxlive.com","RpsTicket":"d=MS-TOKEN"},)"
-            R"("RelyingParty":"http://auth.xboxlive.com","TokenType":"JWT"})");
+  EXPECT_EQ(
+      reqs[0].body,
+      R"({"Properties":{"AuthMethod":"RPS","SiteName":"user.auth.xboxlive.com","RpsTicket":"d=MS-TOKEN"},)"
+      R"("RelyingParty":"http://auth.xboxlive.com","TokenType":"JWT"})");
   EXPECT_EQ(reqs[0].header("Accept"), "application/json");
   EXPECT_EQ(reqs[0].header("Content-Type"), "application/json");
 
@@ -44,9 +45,10 @@ TEST_F(ChainTest, FullChainSendsExactRequestsAndBuildsTheResult) {
 
   for (const auto& r : reqs) EXPECT_EQ(r.header("User-Agent"), "QuarnLauncher/0.2.0") << r.path;
 
-  EXPECT_EQ(result->account, (auth::Account{profile_id, "Example", auth::AccountKind::Microsoft, kNow * 1000}));
-  EXPECT_EQ(result->tokens,
-            (auth::MicrosoftTokens{"MS-TOKEN", "MS-REFRESH", mc_token, kNow + 86400, "client-1", "azure_device"}));
+  EXPECT_EQ(result->account,
+            (auth::Account{profile_id, "Example", auth::AccountKind::Microsoft, kNow * 1000}));
+  EXPECT_EQ(result->tokens, (auth::MicrosoftTokens{"MS-TOKEN", "MS-REFRESH", mc_token, kNow + 86400,
+                                                   "client-1", "azure_device"}));
 }
 
 TEST_F(ChainTest, UserAuthenticationTicketsAndTheSingleRetry) {
@@ -66,6 +68,7 @@ TEST_F(ChainTest, UserAuthenticationTicketsAndTheSingleRetry) {
       {"live_webview", {400, 503}, {"t=MS-TOKEN", "d=MS-TOKEN"}, refused + "503 Service Unavailable)."},
       {"azure_device", {302}, {"d=MS-TOKEN"}, refused + "302 Found)."},
       {"azure_device", {500}, {"d=MS-TOKEN"}, refused + "500 Internal Server Error)."},
+      {"azure_device", {599}, {"d=MS-TOKEN"}, refused + "599 <unknown status code>)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flow + " " + std::to_string(c.statuses.front()));
@@ -92,7 +95,8 @@ TEST_F(ChainTest, UnusableUserAuthenticationAnswers) {
       {R"({"Token":"t","DisplayClaims":{"xui":[]}})", "Xbox Live no devolvió el identificador UHS."},
       {R"({"Token":"t","DisplayClaims":{"xui":[{"uhs":"first"},{"uhs":"second"}]}})", ""},
       {R"({"Token":"t"})", "Respuesta inválida de Xbox Live: missing field `DisplayClaims`"},
-      {R"({"Token":"t","DisplayClaims":{"xui":[{}]}})", "Respuesta inválida de Xbox Live: missing field `uhs`"},
+      {R"({"Token":"t","DisplayClaims":{"xui":[{}]}})",
+       "Respuesta inválida de Xbox Live: missing field `uhs`"},
       {"<html>oops</html>", "Respuesta inválida de Xbox Live: "},
       {R"({"Token":"t","Token":"u","DisplayClaims":{"xui":[{"uhs":"h"}]}})",
        "Respuesta inválida de Xbox Live: duplicate field `Token`"},
@@ -121,13 +125,17 @@ TEST_F(ChainTest, XstsRefusals) {
     std::string body;
     std::string error;
   } cases[] = {
-      {401, R"({"Identity":"0","XErr":2148916233,"Message":"","Redirect":"https://start.ui.xboxlive.com/CreateAccount"})",
-       "Esta cuenta de Microsoft no tiene un perfil de Xbox Live. Crea uno en xbox.com e inténtalo de nuevo."},
+      {401,
+       R"({"Identity":"0","XErr":2148916233,"Message":"","Redirect":"https://start.ui.xboxlive.com/CreateAccount"})",
+       "Esta cuenta de Microsoft no tiene un perfil de Xbox Live. Crea uno en xbox.com e inténtalo de "
+       "nuevo."},
       {401, R"({"XErr":2148916235})", "Xbox Live no está disponible en tu región."},
       {401, R"({"XErr":2148916236})", "Esta cuenta requiere verificación de edad en Xbox Live."},
       {401, R"({"XErr":2148916237})", "Esta cuenta requiere verificación de edad en Xbox Live."},
-      {401, R"({"XErr":2148916238})", "La cuenta pertenece a un menor de edad y debe añadirse a una familia Microsoft."},
-      {401, R"({"XErr":2148916234,"Message":"Cuenta suspendida"})", "Error XSTS (2148916234): Cuenta suspendida"},
+      {401, R"({"XErr":2148916238})",
+       "La cuenta pertenece a un menor de edad y debe añadirse a una familia Microsoft."},
+      {401, R"({"XErr":2148916234,"Message":"Cuenta suspendida"})",
+       "Error XSTS (2148916234): Cuenta suspendida"},
       {403, R"({"XErr":2148916234})", "Error de autorización XSTS (2148916234)."},
       {401, R"({})", "Error de autorización XSTS (0)."},
       {401, R"({"XErr":"2148916233"})", generic + "401 Unauthorized)."},
@@ -152,7 +160,8 @@ TEST_F(ChainTest, MinecraftLoginRefusals) {
   const std::string app_registration =
       "Tu Azure Client ID aún no cuenta con la aprobación de Mojang/Minecraft para autenticación de terceros "
       "(https://aka.ms/mce-reviewappid). Registra la aprobación o usa un Client ID autorizado.";
-  const std::string invalid_registration = R"({"path":"/authentication/login_with_xbox","errorMessage":"Invalid app registration, see https://aka.ms/AppRegInfo for more information"})";
+  const std::string invalid_registration =
+      R"({"path":"/authentication/login_with_xbox","errorMessage":"Invalid app registration, see https://aka.ms/AppRegInfo for more information"})";
   // 1000 characters, two-byte ones among them: the message keeps exactly the first 240 characters.
   std::string long_body;
   for (int i = 0; i < 500; ++i) long_body += "añ";
@@ -171,7 +180,8 @@ TEST_F(ChainTest, MinecraftLoginRefusals) {
       {429, long_body, refused + "429 Too Many Requests): " + first_240},
       {500, "bad \xff\xfe bytes", refused + "500 Internal Server Error): bad \xEF\xBF\xBD\xEF\xBF\xBD bytes"},
       {500, "", refused + "500 Internal Server Error): "},
-      {200, R"({"access_token":"x"})", "Respuesta inválida de Minecraft Services: missing field `expires_in`"},
+      {200, R"({"access_token":"x"})",
+       "Respuesta inválida de Minecraft Services: missing field `expires_in`"},
       {200, R"({"access_token":"x","expires_in":-5})", "Respuesta inválida de Minecraft Services: "},
       // An expiry past the largest representable time is not accepted.
       {200, R"({"access_token":"x","expires_in":18446744073709551615})",
@@ -249,7 +259,8 @@ TEST_F(ChainTest, UnreachableServiceIsAConnectionError) {
     dead.connect_to.push_back(std::string(host) + ":443:127.0.0.1:1");
   auto client_dead = auth::build_auth_http_client(&dead);
   ASSERT_TRUE(client_dead.ok());
-  auto result = auth::authenticate_minecraft(**client_dead, "T", "", "c", "azure_device", [] { return kNow; });
+  auto result =
+      auth::authenticate_minecraft(**client_dead, "T", "", "c", "azure_device", [] { return kNow; });
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().rfind("Error al conectar con Xbox Live: ", 0), 0u) << result.error();
   EXPECT_GT(result.error().size(), std::string("Error al conectar con Xbox Live: ").size());

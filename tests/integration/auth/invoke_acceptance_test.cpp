@@ -35,12 +35,15 @@ class InvokeAcceptance : public test::ChainTest {
     if (!profile_id.empty()) (void)auth::delete_microsoft_tokens(profile_id);
   }
 
-  static std::filesystem::path invoke_path() { return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke"; }
+  static std::filesystem::path invoke_path() {
+    return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke";
+  }
 
   // Runs quarn-invoke and answers the last line it printed (the command's answer).
   std::string invoke(const std::string& command, const std::string& args) {
-    std::string cmd = shell_quote(invoke_path().string()) + " --data-dir " + shell_quote(data.path().string()) +
-                      " --ca-file " + shell_quote(server.ca_file().string());
+    std::string cmd = shell_quote(invoke_path().string()) + " --data-dir " +
+                      shell_quote(data.path().string()) + " --ca-file " +
+                      shell_quote(server.ca_file().string());
     for (const char* host : {"login.microsoftonline.com", "user.auth.xboxlive.com", "xsts.auth.xboxlive.com",
                              "api.minecraftservices.com"})
       cmd += " --connect-to " + shell_quote(server.connect_to(host));
@@ -69,8 +72,8 @@ TEST_F(InvokeAcceptance, OfflineAccountThenRenewedSessionKeepsSecretsInTheKeyrin
   EXPECT_EQ(listed["activeAccountId"], listed["accounts"][0]["id"]);
 
   // An expired session in the keyring; the renewal goes through the fixture server.
-  ASSERT_TRUE(auth::save_microsoft_tokens(profile_id, {"OLD-ACCESS", "OLD-REFRESH", "OLD-MC", 1, "my-client",
-                                                       "azure_device"})
+  ASSERT_TRUE(auth::save_microsoft_tokens(
+                  profile_id, {"OLD-ACCESS", "OLD-REFRESH", "OLD-MC", 1, "my-client", "azure_device"})
                   .ok());
   EXPECT_EQ(invoke("refresh_account_session", R"({"accountId":")" + profile_id + R"("})"), "true");
   auto saved = auth::load_microsoft_tokens(profile_id);
@@ -84,7 +87,8 @@ TEST_F(InvokeAcceptance, OfflineAccountThenRenewedSessionKeepsSecretsInTheKeyrin
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    for (const std::string& secret : {saved->mc_access_token, saved->ms_access_token, saved->ms_refresh_token})
+    for (const std::string& secret :
+         {saved->mc_access_token, saved->ms_access_token, saved->ms_refresh_token})
       EXPECT_EQ(ss.str().find(secret), std::string::npos) << entry.path();
   }
 }

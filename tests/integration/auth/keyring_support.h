@@ -4,6 +4,6 @@
 
 #include <cstdlib>
 
-#define REQUIRE_TEST_KEYRING()                                 \
-  if (std::getenv("QUARN_TEST_KEYRING") == nullptr)            \
+#define REQUIRE_TEST_KEYRING()                      \
+  if (std::getenv("QUARN_TEST_KEYRING") == nullptr) \
   GTEST_SKIP() << "no throwaway keyring: run through scripts/with-keyring (never the user's own)"

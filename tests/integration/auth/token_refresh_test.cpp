@@ -35,7 +35,8 @@ class RefreshTest : public test::ChainTest {
 
   auth::MicrosoftTokens stored(std::int64_t expires_at, std::string client_id = "my-client",
                                std::string flow = "azure_device") {
-    return {"OLD-MS-ACCESS", "OLD-MS-REFRESH", "OLD-MC-ACCESS", expires_at, std::move(client_id), std::move(flow)};
+    return {"OLD-MS-ACCESS", "OLD-MS-REFRESH",     "OLD-MC-ACCESS",
+            expires_at,      std::move(client_id), std::move(flow)};
   }
 
   void store(const auth::MicrosoftTokens& t) { ASSERT_TRUE(auth::save_microsoft_tokens(profile_id, t).ok()); }
@@ -68,7 +69,8 @@ TEST_F(RefreshTest, StoredTokenIsUsedUntilFiveMinutesBeforeExpiry) {
 
 TEST_F(RefreshTest, EndpointAndFormByFlowAndClient) {
   const std::string consumers_form =
-      "client_id=my-client&grant_type=refresh_token&refresh_token=OLD-MS-REFRESH&scope=XboxLive.signin+offline_access";
+      "client_id=my-client&grant_type=refresh_token&refresh_token=OLD-MS-REFRESH&scope=XboxLive.signin+"
+      "offline_access";
   const std::string live_form =
       "client_id=00000000402b5328&grant_type=refresh_token&refresh_token=OLD-MS-REFRESH"
       "&redirect_uri=https%3A%2F%2Flogin.live.com%2Foauth20_desktop.srf"
@@ -78,13 +80,14 @@ TEST_F(RefreshTest, EndpointAndFormByFlowAndClient) {
     std::string host, path, form;
     std::string saved_flow, first_ticket;
   } cases[] = {
-      {"my-client", "azure_device", "login.microsoftonline.com", "/consumers/oauth2/v2.0/token", consumers_form,
-       "azure_device", "d="},
+      {"my-client", "azure_device", "login.microsoftonline.com", "/consumers/oauth2/v2.0/token",
+       consumers_form, "azure_device", "d="},
       {"my-client", "live_webview", "login.live.com", "/oauth20_token.srf", live_form, "live_webview", "t="},
-      {"00000000402b5328", "azure_device", "login.live.com", "/oauth20_token.srf", live_form, "live_webview", "t="},
+      {"00000000402b5328", "azure_device", "login.live.com", "/oauth20_token.srf", live_form, "live_webview",
+       "t="},
       {"00000000402b5328", "", "login.live.com", "/oauth20_token.srf", live_form, "live_webview", "t="},
-      {"my-client", "", "login.microsoftonline.com", "/consumers/oauth2/v2.0/token", consumers_form, "azure_device",
-       "d="},
+      {"my-client", "", "login.microsoftonline.com", "/consumers/oauth2/v2.0/token", consumers_form,
+       "azure_device", "d="},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.client_id + " " + c.flow);
@@ -118,21 +121,30 @@ TEST_F(RefreshTest, FailuresLeaveTheStoredRecordAlone) {
     std::string error;
     std::size_t requests;
   } cases[] = {
-      {"no refresh token", [&] { auto t = stored(kNow); t.ms_refresh_token = ""; store(t); },
+      {"no refresh token",
+       [&] {
+         auto t = stored(kNow);
+         t.ms_refresh_token = "";
+         store(t);
+       },
        "La sesión Microsoft ha caducado y no tiene token de renovación. Vuelve a iniciar sesión.", 0},
-      {"token endpoint 400", [&] { serve("/consumers/oauth2/v2.0/token", 400, R"({"error":"invalid_grant"})"); },
+      {"token endpoint 400",
+       [&] { serve("/consumers/oauth2/v2.0/token", 400, R"({"error":"invalid_grant"})"); },
        "Microsoft rechazó la renovación de sesión (HTTP 400 Bad Request). Vuelve a iniciar sesión.", 1},
-      {"token endpoint 302", [&] {
+      {"token endpoint 302",
+       [&] {
          server.add_redirect("/consumers/oauth2/v2.0/token", 302, "https://login.live.com/oauth20_token.srf");
        },
        "Microsoft rechazó la renovación de sesión (HTTP 302 Found). Vuelve a iniciar sesión.", 1},
-      {"answer without access token", [&] { serve_json("/consumers/oauth2/v2.0/token", R"({"refresh_token":"r"})"); },
+      {"answer without access token",
+       [&] { serve_json("/consumers/oauth2/v2.0/token", R"({"refresh_token":"r"})"); },
        "Respuesta de renovación inválida: missing field `access_token`", 1},
       {"chain refused", [&] { serve("/minecraft/profile", 404, ""); },
        "Esta cuenta de Microsoft no tiene una licencia de Minecraft: Java Edition.", 5},
       {"another profile", [&] { serve_json("/minecraft/profile", R"({"id":"someoneelse","name":"Other"})"); },
        "La sesión renovada no coincide con el perfil seleccionado.", 5},
-      {"profile id in other case", [&] {
+      {"profile id in other case",
+       [&] {
          std::string upper = profile_id;
          for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
          serve_json("/minecraft/profile", R"({"id":")" + upper + R"(","name":"Example"})");
@@ -167,7 +179,8 @@ TEST_F(RefreshTest, AnswerWithoutRefreshTokenKeepsTheOldOne) {
 
 TEST_F(RefreshTest, NoStoredSessionMakesNoRequest) {
   auto token = ensure();
-  EXPECT_EQ(token.error(), "No hay sesión Microsoft guardada en el llavero: No matching entry found in secure storage");
+  EXPECT_EQ(token.error(),
+            "No hay sesión Microsoft guardada en el llavero: No matching entry found in secure storage");
   EXPECT_EQ(server.request_count(), 0u);
 }
 
@@ -179,8 +192,9 @@ TEST_F(RefreshTest, CommandAnswersTrueAndKeepsSecretsOffDisk) {
   app.set_network_overrides(overrides);
   framework::StateRegistry states;
   states.manage(std::make_shared<auth::AuthState>());
-  ASSERT_TRUE(
-      auth::save_accounts(app, {profile_id, {{profile_id, "Example", auth::AccountKind::Microsoft, kNow * 1000}}}).ok());
+  ASSERT_TRUE(auth::save_accounts(
+                  app, {profile_id, {{profile_id, "Example", auth::AccountKind::Microsoft, kNow * 1000}}})
+                  .ok());
 
   store(stored(auth::system_unix_seconds() + 3600));
   framework::Invocation inv{"refresh_account_session", {{"accountId", profile_id}}, &app, &states, "main"};

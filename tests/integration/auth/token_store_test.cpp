@@ -18,7 +18,9 @@ using auth::MicrosoftTokens;
 namespace {
 
 // Account ids of their own per test: the tests may run in parallel against one keyring.
-std::string fresh_account_id() { return "acct-" + platform::new_uuid_v4(); }
+std::string fresh_account_id() {
+  return "acct-" + platform::new_uuid_v4();
+}
 
 platform::CredentialEntry entry_for(const std::string& account_id) {
   return std::get<platform::CredentialEntry>(
@@ -26,8 +28,8 @@ platform::CredentialEntry entry_for(const std::string& account_id) {
 }
 
 MicrosoftTokens sample(std::string suffix) {
-  return {"ms-access-" + suffix, "ms-refresh-" + suffix, "mc-access-" + suffix, 1700000000, "client-" + suffix,
-          "azure_device"};
+  return {"ms-access-" + suffix, "ms-refresh-" + suffix, "mc-access-" + suffix, 1700000000,
+          "client-" + suffix,    "azure_device"};
 }
 
 }  // namespace
@@ -61,8 +63,8 @@ TEST(TokenStore, RecordsAsOlderVersionsOrOthersLeftThem) {
     std::string expected;  // the auth_flow read, or the start of the error
     bool ok;
   } cases[] = {
-      {R"({"ms_access_token":"a","ms_refresh_token":"r","mc_access_token":"m","expires_at":5,"client_id":"c"})", "",
-       true},
+      {R"({"ms_access_token":"a","ms_refresh_token":"r","mc_access_token":"m","expires_at":5,"client_id":"c"})",
+       "", true},
       {R"({"ms_access_token":"a","ms_refresh_token":"r","mc_access_token":"m","expires_at":5,"client_id":"c",)"
        R"("auth_flow":"live_webview","extra":[1]})",
        "live_webview", true},
@@ -104,7 +106,8 @@ TEST(TokenStore, MissingEntries) {
 TEST(TokenStore, RealSizedTokensAreStored) {
   REQUIRE_TEST_KEYRING();
   const std::string id = fresh_account_id();
-  MicrosoftTokens big{std::string(2200, 'a'), std::string(1500, 'r'), std::string(1800, 'm'), 1, "c", "live_webview"};
+  MicrosoftTokens big{std::string(2200, 'a'), std::string(1500, 'r'), std::string(1800, 'm'), 1, "c",
+                      "live_webview"};
   ASSERT_TRUE(auth::save_microsoft_tokens(id, big).ok());
   EXPECT_EQ(*auth::load_microsoft_tokens(id), big);
   ASSERT_TRUE(auth::delete_microsoft_tokens(id).ok());
@@ -145,8 +148,9 @@ TEST(TokenStoreDeathTest, UnreachableKeyring) {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quarn-no-bus", 1);
     unsetenv("DISPLAY");
     const std::string access = "Couldn't access platform secure storage: ";
-    bool ok = auth::save_microsoft_tokens("x", sample("1")).error().rfind(
-                  "No se pudieron guardar los tokens en el llavero: " + access, 0) == 0 &&
+    bool ok = auth::save_microsoft_tokens("x", sample("1"))
+                      .error()
+                      .rfind("No se pudieron guardar los tokens en el llavero: " + access, 0) == 0 &&
               auth::load_microsoft_tokens("x").error().rfind(
                   "No hay sesión Microsoft guardada en el llavero: " + access, 0) == 0 &&
               auth::delete_microsoft_tokens("x").error().rfind(

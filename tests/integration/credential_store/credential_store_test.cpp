@@ -14,14 +14,18 @@ using platform::CredentialFailure;
 
 namespace {
 
-bool test_keyring_present() { return std::getenv("QUARN_TEST_KEYRING") != nullptr; }
+bool test_keyring_present() {
+  return std::getenv("QUARN_TEST_KEYRING") != nullptr;
+}
 
-#define REQUIRE_TEST_KEYRING()                                                                   \
-  if (!test_keyring_present())                                                                   \
+#define REQUIRE_TEST_KEYRING() \
+  if (!test_keyring_present()) \
   GTEST_SKIP() << "no throwaway keyring: run through scripts/with-keyring (never the user's own)"
 
 // A service name of its own per test, so tests never see each other's items.
-std::string fresh_service() { return "quarn.test." + platform::new_uuid_v4(); }
+std::string fresh_service() {
+  return "quarn.test." + platform::new_uuid_v4();
+}
 
 CredentialEntry open_entry(const std::string& service, const std::string& user) {
   auto opened = CredentialEntry::open(service, user);
@@ -30,17 +34,26 @@ CredentialEntry open_entry(const std::string& service, const std::string& user) 
 }
 
 // Stores raw bytes under our schema's attributes, bypassing the product code.
-void store_raw(const std::string& service, const std::string& user, std::string_view bytes, const char* collection) {
+void store_raw(const std::string& service, const std::string& user, std::string_view bytes,
+               const char* collection) {
   static const SecretSchema schema = {"zad.ezozeveradevo.rar.Credential",
                                       SECRET_SCHEMA_NONE,
                                       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                        {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
   g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
   g_hash_table_insert(attrs, const_cast<char*>("user"), const_cast<char*>(user.c_str()));
-  SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream");
+  SecretValue* value =
+      secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream");
   GError* error = nullptr;
   secret_service_store_sync(nullptr, &schema, attrs, collection, "raw", value, nullptr, &error);
   secret_value_unref(value);
@@ -128,10 +141,10 @@ TEST(CredentialStoreDeathTest, NoSessionBusMeansNoAccess) {
     auto set = entry.set_password("x");
     auto get = entry.get_password();
     auto del = entry.delete_credential();
-    bool all = set && set->kind == CredentialFailure::Kind::NoStorageAccess && set->text.rfind(prefix, 0) == 0 &&
-               std::holds_alternative<CredentialFailure>(get) &&
-               std::get<CredentialFailure>(get).kind == CredentialFailure::Kind::NoStorageAccess &&
-               del && del->kind == CredentialFailure::Kind::NoStorageAccess;
+    bool all = set && set->kind == CredentialFailure::Kind::NoStorageAccess &&
+               set->text.rfind(prefix, 0) == 0 && std::holds_alternative<CredentialFailure>(get) &&
+               std::get<CredentialFailure>(get).kind == CredentialFailure::Kind::NoStorageAccess && del &&
+               del->kind == CredentialFailure::Kind::NoStorageAccess;
     std::exit(all ? 0 : 1);
   };
   EXPECT_EXIT(unreachable(), ::testing::ExitedWithCode(0), "");

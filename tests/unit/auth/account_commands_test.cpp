@@ -70,10 +70,10 @@ TEST(OfflineUsername, LengthAndCharacterRules) {
       {"", length, false},
       {"Ste ve", chars, false},
       {"Steve!", chars, false},
-      {"ñññññññ", chars, false},              // 14 bytes: passes the length, fails the characters
-      {"ññññññññ", chars, false},             // 16 bytes
-      {"ñññññññññ", length, false},           // 18 bytes
-      {"Ste\u200Bve", chars, false},          // a zero-width space is not white space
+      {"ñññññññ", chars, false},      // 14 bytes: passes the length, fails the characters
+      {"ññññññññ", chars, false},     // 16 bytes
+      {"ñññññññññ", length, false},   // 18 bytes
+      {"Ste\u200Bve", chars, false},  // a zero-width space is not white space
   };
   for (const auto& c : cases) {
     auto r = auth::validate_offline_username(c.input);
@@ -126,8 +126,12 @@ TEST_F(AccountCommands, RulesThatLeaveTheFileAlone) {
       {"create_offline_account", {{"username", "steve"}}, "Ya existe una cuenta con el nombre «steve»."},
       {"create_offline_account", {{"username", " STEVE "}}, "Ya existe una cuenta con el nombre «STEVE»."},
       {"create_offline_account", {{"username", "nOTCH"}}, "Ya existe una cuenta con el nombre «nOTCH»."},
-      {"create_offline_account", {{"username", "No"}}, "El nombre de jugador debe tener entre 3 y 16 caracteres."},
-      {"set_active_account", {{"accountId", "E7D501015F383003A85959995366A06A"}}, "La cuenta seleccionada no existe."},
+      {"create_offline_account",
+       {{"username", "No"}},
+       "El nombre de jugador debe tener entre 3 y 16 caracteres."},
+      {"set_active_account",
+       {{"accountId", "E7D501015F383003A85959995366A06A"}},
+       "La cuenta seleccionada no existe."},
       {"set_active_account", {{"accountId", ""}}, "La cuenta seleccionada no existe."},
       {"remove_account", {{"accountId", steve_id + " "}}, "La cuenta no existe."},
       {"remove_account", {{"accountId", "nobody"}}, "La cuenta no existe."},
@@ -149,7 +153,8 @@ TEST_F(AccountCommands, InvalidNameNeverTouchesACorruptFile) {
   EXPECT_EQ(call("create_offline_account", {{"username", "x"}}).error(),
             "El nombre de jugador debe tener entre 3 y 16 caracteres.");
   auto r = call("create_offline_account", {{"username", "Valid"}});
-  EXPECT_EQ(r.error().rfind("El archivo accounts.json está corrupto: missing field `accounts`", 0), 0u) << r.error();
+  EXPECT_EQ(r.error().rfind("El archivo accounts.json está corrupto: missing field `accounts`", 0), 0u)
+      << r.error();
   EXPECT_EQ(platform::read_file(dir / "accounts.json"), "{}");
 }
 
@@ -181,7 +186,8 @@ TEST_F(AccountCommands, ActiveAccountFallsBack) {
   // Removing the last one leaves an empty list and no active id, in the file too.
   removed = call("remove_account", {{"accountId", a}});
   EXPECT_EQ(*removed, Json::parse(R"({"activeAccountId":null,"accounts":[]})"));
-  EXPECT_EQ(platform::read_file(dir / "accounts.json"), "{\n  \"activeAccountId\": null,\n  \"accounts\": []\n}");
+  EXPECT_EQ(platform::read_file(dir / "accounts.json"),
+            "{\n  \"activeAccountId\": null,\n  \"accounts\": []\n}");
 }
 
 TEST_F(AccountCommands, RemoveTakesEveryAccountWithThatId) {
@@ -199,7 +205,9 @@ TEST_F(AccountCommands, RemoveTakesEveryAccountWithThatId) {
 TEST_F(AccountCommands, ConcurrentCreationsLoseNothing) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
-    threads.emplace_back([this, i] { EXPECT_TRUE(call("create_offline_account", {{"username", "Player" + std::to_string(i)}}).ok()); });
+    threads.emplace_back([this, i] {
+      EXPECT_TRUE(call("create_offline_account", {{"username", "Player" + std::to_string(i)}}).ok());
+    });
   for (auto& t : threads) t.join();
   EXPECT_EQ(names().size(), 8u);
 }

@@ -21,7 +21,8 @@ void write_file(const std::filesystem::path& p, std::string_view text) {
 
 std::vector<std::string> files_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -33,11 +34,13 @@ TEST(AccountsFile, WrittenFormIsPrettyAndExact) {
   test::EventRecorder app(dir.path());
 
   ASSERT_TRUE(auth::save_accounts(app, AccountsStore{}).ok());
-  EXPECT_EQ(platform::read_file(dir / "accounts.json"), "{\n  \"activeAccountId\": null,\n  \"accounts\": []\n}");
+  EXPECT_EQ(platform::read_file(dir / "accounts.json"),
+            "{\n  \"activeAccountId\": null,\n  \"accounts\": []\n}");
 
-  AccountsStore store{"e7d501015f383003a85959995366a06a",
-                      {Account{"3f1c2a9e-7b4d-4c1e-9a2b-5d6e7f8a9b0c", "Steve", AccountKind::Offline, 1700000000123},
-                       Account{"e7d501015f383003a85959995366a06a", "Señor_Ñ", AccountKind::Microsoft, 1700000001000}}};
+  AccountsStore store{
+      "e7d501015f383003a85959995366a06a",
+      {Account{"3f1c2a9e-7b4d-4c1e-9a2b-5d6e7f8a9b0c", "Steve", AccountKind::Offline, 1700000000123},
+       Account{"e7d501015f383003a85959995366a06a", "Señor_Ñ", AccountKind::Microsoft, 1700000001000}}};
   ASSERT_TRUE(auth::save_accounts(app, store).ok());
   EXPECT_EQ(platform::read_file(dir / "accounts.json"),
             "{\n"
@@ -164,7 +167,8 @@ TEST(AccountsFile, FindAccountComparesIdsExactly) {
   test::TempDir dir;
   test::EventRecorder app(dir.path());
   AccountsStore store{std::nullopt,
-                      {Account{"abc-DEF", "One", AccountKind::Offline, 1}, Account{"abc-DEF", "Two", AccountKind::Offline, 2}}};
+                      {Account{"abc-DEF", "One", AccountKind::Offline, 1},
+                       Account{"abc-DEF", "Two", AccountKind::Offline, 2}}};
   ASSERT_TRUE(auth::save_accounts(app, store).ok());
   auto found = auth::find_account(app, "abc-DEF");
   ASSERT_TRUE(found.ok());
