@@ -91,9 +91,9 @@ double run_ours(const Batch& batch, const security::HttpClient& client, const fs
     workers.emplace_back([&] {
       for (std::size_t i = next++; i < batch.files.size(); i = next++) {
         const File& f = batch.files[i];
-        auto r = security::download_verified_file(client, test::HttpsFixtureServer::url(kHost, "/files/" + f.name),
-                                                  downloader::GAME_DOWNLOAD_HOSTS, out / f.name, f.sha1, f.name,
-                                                  1ull << 30);
+        auto r = security::download_verified_file(
+            client, test::HttpsFixtureServer::url(kHost, "/files/" + f.name), downloader::GAME_DOWNLOAD_HOSTS,
+            out / f.name, f.sha1, f.name, 1ull << 30);
         if (!r.ok()) {
           std::lock_guard lock(error_mutex);
           if (failures++ == 0) first_error = r.error();
@@ -110,7 +110,8 @@ double run_ours(const Batch& batch, const security::HttpClient& client, const fs
   return seconds;
 }
 
-double run_curl(const Batch& batch, const test::HttpsFixtureServer& server, const fs::path& out, int parallel) {
+double run_curl(const Batch& batch, const test::HttpsFixtureServer& server, const fs::path& out,
+                int parallel) {
   fs::remove_all(out);
   const fs::path config = out.string() + ".curlrc";
   {
@@ -120,12 +121,21 @@ double run_curl(const Batch& batch, const test::HttpsFixtureServer& server, cons
       cfg << "output = \"" << (out / f.name).string() << "\"\n";
     }
   }
-  const std::vector<std::string> args = {"curl",          "--no-progress-meter", "--show-error",
-                                         "--fail",        "--http1.1",      "--create-dirs",
-                                         "--parallel",    "--parallel-max", std::to_string(parallel),
-                                         "--cacert",      server.ca_file().string(),
-                                         "--connect-to",  server.connect_to(kHost),
-                                         "--config",      config.string()};
+  const std::vector<std::string> args = {"curl",
+                                         "--no-progress-meter",
+                                         "--show-error",
+                                         "--fail",
+                                         "--http1.1",
+                                         "--create-dirs",
+                                         "--parallel",
+                                         "--parallel-max",
+                                         std::to_string(parallel),
+                                         "--cacert",
+                                         server.ca_file().string(),
+                                         "--connect-to",
+                                         server.connect_to(kHost),
+                                         "--config",
+                                         config.string()};
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -148,10 +158,11 @@ double run_curl(const Batch& batch, const test::HttpsFixtureServer& server, cons
 void report(const Batch& batch, double ours, double curl) {
   const double mib = static_cast<double>(batch.bytes) / (1024.0 * 1024.0);
   const double n = static_cast<double>(batch.files.size());
-  std::printf("%-6s %5zu files %9.1f MiB | ours %7.3f s %8.1f files/s %8.1f MiB/s | curl %7.3f s %8.1f files/s "
-              "%8.1f MiB/s | ratio %.2f\n",
-              batch.title.c_str(), batch.files.size(), mib, ours, n / ours, mib / ours, curl, n / curl, mib / curl,
-              ours / curl);
+  std::printf(
+      "%-6s %5zu files %9.1f MiB | ours %7.3f s %8.1f files/s %8.1f MiB/s | curl %7.3f s %8.1f files/s "
+      "%8.1f MiB/s | ratio %.2f\n",
+      batch.title.c_str(), batch.files.size(), mib, ours, n / ours, mib / ours, curl, n / curl, mib / curl,
+      ours / curl);
 }
 
 }  // namespace
@@ -161,12 +172,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const std::string v = argv[i + 1];
-    if (a == "--small") o.small = std::stoi(v);
-    else if (a == "--large") o.large = std::stoi(v);
-    else if (a == "--large-mib") o.large_mib = std::stoi(v);
-    else if (a == "--parallel") o.parallel = std::stoi(v);
-    else if (a == "--rounds") o.rounds = std::max(1, std::stoi(v));
-    else if (a == "--work") o.work = v;
+    if (a == "--small")
+      o.small = std::stoi(v);
+    else if (a == "--large")
+      o.large = std::stoi(v);
+    else if (a == "--large-mib")
+      o.large_mib = std::stoi(v);
+    else if (a == "--parallel")
+      o.parallel = std::stoi(v);
+    else if (a == "--rounds")
+      o.rounds = std::max(1, std::stoi(v));
+    else if (a == "--work")
+      o.work = v;
     else {
       std::cerr << "unknown option " << a << "\n";
       return 2;
@@ -181,7 +198,8 @@ int main(int argc, char** argv) {
   std::vector<Batch> batches;
   std::cout << "Generating files in " << o.work << " ..." << std::endl;
   if (o.small > 0)
-    batches.push_back(make_batch("small", source, o.small, o.small_min_kib * 1024ull, o.small_max_kib * 1024ull, rng));
+    batches.push_back(
+        make_batch("small", source, o.small, o.small_min_kib * 1024ull, o.small_max_kib * 1024ull, rng));
   if (o.large > 0) {
     const std::uint64_t size = o.large_mib * 1024ull * 1024ull;
     batches.push_back(make_batch("large", source, o.large, size, size, rng));
@@ -196,8 +214,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::cout << "download_verified_file vs curl --parallel --parallel-max " << o.parallel << ", best of " << o.rounds
-            << " rounds" << std::endl;
+  std::cout << "download_verified_file vs curl --parallel --parallel-max " << o.parallel << ", best of "
+            << o.rounds << " rounds" << std::endl;
   for (const auto& batch : batches) {
     double ours = 1e9, curl = 1e9;
     for (int r = 0; r < o.rounds; ++r) {

@@ -1,6 +1,5 @@
 #pragma once
-// The hosts of the Modrinth catalogue, of the files a modpack may list, and of instance icons
-// taken from catalogue images.
+// The hosts of the Modrinth catalogue and of the files a modpack may list.
 #include <array>
 #include <string_view>
 
@@ -17,14 +16,6 @@ inline constexpr std::array<std::string_view, 6> MODPACK_DOWNLOAD_HOSTS = {
     "raw.githubusercontent.com",
     "objects.githubusercontent.com",
     "gitlab.com",
-};
-
-inline constexpr std::array<std::string_view, 5> ICON_HOSTS = {
-    "cdn.modrinth.com",
-    "edge.forgecdn.net",
-    "mediafilez.forgecdn.net",
-    "media.forgecdn.net",
-    "raw.githubusercontent.com",
 };
 
 }  // namespace quarn::content

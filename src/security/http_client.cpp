@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <mutex>
+#include <utility>
 
 #include "security/ca_bundle.h"
 
@@ -16,7 +17,9 @@ namespace quarn::security {
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -87,7 +90,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   }
   const std::size_t colon = line.find(':');
   if (colon != std::string_view::npos)
-    t->headers.push_back({std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+    t->headers.push_back(
+        {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
   return n;
 }
 
@@ -157,7 +161,10 @@ CURLcode install_trust_store(CURL*, void* ssl_ctx, void* store) {
 class CurlHttpClient final : public HttpClient {
  public:
   CurlHttpClient(HttpClientOptions options, CURLSH* share, Store trust, Slist connect_to)
-      : options_(std::move(options)), share_(share), trust_(std::move(trust)), connect_to_(std::move(connect_to)) {
+      : options_(std::move(options)),
+        share_(share),
+        trust_(std::move(trust)),
+        connect_to_(std::move(connect_to)) {
     curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlHttpClient::lock);
     curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlHttpClient::unlock);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
@@ -199,7 +206,8 @@ class CurlHttpClient final : public HttpClient {
     }
     if (t.stopped) return {StreamOutcome::Kind::Stopped, {}};
     std::string cause = error[0] ? std::string(trim(error.data())) : curl_easy_strerror(rc);
-    return {t.head_delivered ? StreamOutcome::Kind::ReadFailed : StreamOutcome::Kind::SendFailed, std::move(cause)};
+    return {t.head_delivered ? StreamOutcome::Kind::ReadFailed : StreamOutcome::Kind::SendFailed,
+            std::move(cause)};
   }
 
   SendResult send(const HttpRequest& request) const override {
@@ -225,16 +233,21 @@ class CurlHttpClient final : public HttpClient {
           return true;
         });
     switch (outcome.kind) {
-      case StreamOutcome::Kind::Done: return response;
-      case StreamOutcome::Kind::Stopped: return *refused;
-      case StreamOutcome::Kind::SendFailed: return HttpFailure{HttpFailure::Kind::Send, std::move(outcome.cause)};
-      case StreamOutcome::Kind::ReadFailed: return HttpFailure{HttpFailure::Kind::Read, std::move(outcome.cause)};
+      case StreamOutcome::Kind::Done:
+        return response;
+      case StreamOutcome::Kind::Stopped:
+        return *refused;
+      case StreamOutcome::Kind::SendFailed:
+        return HttpFailure{HttpFailure::Kind::Send, std::move(outcome.cause)};
+      case StreamOutcome::Kind::ReadFailed:
+        return HttpFailure{HttpFailure::Kind::Read, std::move(outcome.cause)};
     }
     return HttpFailure{HttpFailure::Kind::Send, "unreachable"};
   }
 
  private:
-  void configure(CURL* easy, const HttpRequest& request, Transfer& t, curl_slist* headers, char* error) const {
+  void configure(CURL* easy, const HttpRequest& request, Transfer& t, curl_slist* headers,
+                 char* error) const {
     curl_easy_setopt(easy, CURLOPT_SHARE, share_);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -335,75 +348,80 @@ std::optional<std::string> find_header(const std::vector<HttpHeader>& headers, s
   return std::nullopt;
 }
 
+// The IANA HTTP status code registry.
+constexpr std::pair<long, std::string_view> kReasonPhrases[] = {
+    {100, "Continue"},
+    {101, "Switching Protocols"},
+    {102, "Processing"},
+    {103, "Early Hints"},
+    {200, "OK"},
+    {201, "Created"},
+    {202, "Accepted"},
+    {203, "Non-Authoritative Information"},
+    {204, "No Content"},
+    {205, "Reset Content"},
+    {206, "Partial Content"},
+    {207, "Multi-Status"},
+    {208, "Already Reported"},
+    {226, "IM Used"},
+    {300, "Multiple Choices"},
+    {301, "Moved Permanently"},
+    {302, "Found"},
+    {303, "See Other"},
+    {304, "Not Modified"},
+    {305, "Use Proxy"},
+    {307, "Temporary Redirect"},
+    {308, "Permanent Redirect"},
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {402, "Payment Required"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"},
+    {408, "Request Timeout"},
+    {409, "Conflict"},
+    {410, "Gone"},
+    {411, "Length Required"},
+    {412, "Precondition Failed"},
+    {413, "Content Too Large"},
+    {414, "URI Too Long"},
+    {415, "Unsupported Media Type"},
+    {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"},
+    {421, "Misdirected Request"},
+    {422, "Unprocessable Content"},
+    {423, "Locked"},
+    {424, "Failed Dependency"},
+    {425, "Too Early"},
+    {426, "Upgrade Required"},
+    {428, "Precondition Required"},
+    {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"},
+    {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},
+    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},
+    {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"},
+    {507, "Insufficient Storage"},
+    {508, "Loop Detected"},
+    {510, "Not Extended"},
+    {511, "Network Authentication Required"},
+};
+
 std::string_view reason_phrase(long status) {
-  // The IANA HTTP status code registry.
-  switch (status) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 102: return "Processing";
-    case 103: return "Early Hints";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 207: return "Multi-Status";
-    case 208: return "Already Reported";
-    case 226: return "IM Used";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 305: return "Use Proxy";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Content";
-    case 423: return "Locked";
-    case 424: return "Failed Dependency";
-    case 425: return "Too Early";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 506: return "Variant Also Negotiates";
-    case 507: return "Insufficient Storage";
-    case 508: return "Loop Detected";
-    case 510: return "Not Extended";
-    case 511: return "Network Authentication Required";
-    default: return "<unknown status code>";
-  }
+  for (const auto& [code, phrase] : kReasonPhrases)
+    if (code == status) return phrase;
+  return "<unknown status code>";
 }
 
-std::string status_text(long status) { return std::to_string(status) + " " + std::string(reason_phrase(status)); }
+std::string status_text(long status) {
+  return std::to_string(status) + " " + std::string(reason_phrase(status));
+}
 
 Result<std::shared_ptr<HttpClient>> build_http_client_with(const HttpClientOptions& options,
                                                            const framework::NetworkOverrides* overrides) {

@@ -38,7 +38,8 @@ struct HttpRequest {
   std::string method = "GET";  // GET, POST, PUT, DELETE, PATCH...
   std::string url;
   std::vector<HttpHeader> headers;  // sent in this order, after the client's own
-  std::optional<std::string> body;  // sent as is (set Content-Type yourself); POST/PUT without body send 0 bytes
+  std::optional<std::string>
+      body;  // sent as is (set Content-Type yourself); POST/PUT without body send 0 bytes
   // Largest body accepted by send(); judged by Content-Length first, then by the bytes received.
   std::uint64_t max_body_bytes = 16 * 1024 * 1024;
   // Replaces the client's total time-out for this request only.
@@ -116,7 +117,8 @@ class HttpClient {
   // One request whose head goes to `on_head` (called once, before any body byte) and whose body
   // goes to `on_chunk` piece by piece as it arrives. Either callback stops the transfer by
   // returning false. `max_body_bytes` is not applied here: the callbacks judge sizes.
-  virtual StreamOutcome stream(const HttpRequest& request, const std::function<bool(const ResponseHead&)>& on_head,
+  virtual StreamOutcome stream(const HttpRequest& request,
+                               const std::function<bool(const ResponseHead&)>& on_head,
                                const std::function<bool(std::string_view)>& on_chunk) const = 0;
 
   virtual const HttpClientOptions& options() const = 0;
@@ -129,7 +131,7 @@ Result<std::shared_ptr<HttpClient>> build_http_client(std::uint64_t total_timeou
 
 // Same, with other settings (the sign-in code uses its own user agent and no connect time-out).
 // Failures carry only the cause; callers put their own context text before it.
-Result<std::shared_ptr<HttpClient>> build_http_client_with(const HttpClientOptions& options,
-                                                           const framework::NetworkOverrides* overrides = nullptr);
+Result<std::shared_ptr<HttpClient>> build_http_client_with(
+    const HttpClientOptions& options, const framework::NetworkOverrides* overrides = nullptr);
 
 }  // namespace quarn::security

@@ -6,9 +6,13 @@ namespace quarn::security {
 
 namespace {
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -33,7 +37,8 @@ Result<void> verify_hash(std::string_view data, std::string_view expected, std::
     return fail(sha1 ? "Hash SHA-1 esperado inválido." : "Hash SHA-512 esperado inválido.");
   const std::string actual = sha1 ? sha1_hex(data) : sha512_hex(data);
   if (!equal_ignoring_ascii_case(actual, expected))
-    return fail(sha1 ? "Verificación de integridad SHA-1 fallida." : "Verificación de integridad SHA-512 fallida.");
+    return fail(sha1 ? "Verificación de integridad SHA-1 fallida."
+                     : "Verificación de integridad SHA-512 fallida.");
   return {};
 }
 

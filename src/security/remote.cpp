@@ -16,9 +16,13 @@ namespace quarn::security {
 
 namespace {
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
+bool is_success(long status) {
+  return status >= 200 && status <= 299;
+}
 
-std::string errno_text(int e) { return std::strerror(e); }
+std::string errno_text(int e) {
+  return std::strerror(e);
+}
 
 }  // namespace
 
@@ -52,10 +56,14 @@ Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_vie
         return true;
       });
   switch (outcome.kind) {
-    case StreamOutcome::Kind::Done: return body;
-    case StreamOutcome::Kind::Stopped: return fail(*refusal);
-    case StreamOutcome::Kind::SendFailed: return fail("Error de red: " + outcome.cause);
-    case StreamOutcome::Kind::ReadFailed: return fail("Error leyendo respuesta: " + outcome.cause);
+    case StreamOutcome::Kind::Done:
+      return body;
+    case StreamOutcome::Kind::Stopped:
+      return fail(*refusal);
+    case StreamOutcome::Kind::SendFailed:
+      return fail("Error de red: " + outcome.cause);
+    case StreamOutcome::Kind::ReadFailed:
+      return fail("Error leyendo respuesta: " + outcome.cause);
   }
   return fail("Error de red: " + outcome.cause);
 }
@@ -156,10 +164,14 @@ Result<void> download_verified_file(const HttpClient& client, std::string_view u
       });
 
   switch (outcome.kind) {
-    case StreamOutcome::Kind::Done: break;
-    case StreamOutcome::Kind::Stopped: return abandon(*refusal);
-    case StreamOutcome::Kind::SendFailed: return abandon("Error de red descargando " + label + ": " + outcome.cause);
-    case StreamOutcome::Kind::ReadFailed: return abandon("Error de flujo en " + label + ": " + outcome.cause);
+    case StreamOutcome::Kind::Done:
+      break;
+    case StreamOutcome::Kind::Stopped:
+      return abandon(*refusal);
+    case StreamOutcome::Kind::SendFailed:
+      return abandon("Error de red descargando " + label + ": " + outcome.cause);
+    case StreamOutcome::Kind::ReadFailed:
+      return abandon("Error de flujo en " + label + ": " + outcome.cause);
   }
   if (!file) return abandon("Error de red descargando " + label + ": no response head");
 

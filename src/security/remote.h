@@ -26,8 +26,8 @@ struct RemoteUrl {
   bool has_query = false;
   bool has_fragment = false;
 
-  std::string href() const;             // the whole serialised URL
-  std::string without_fragment() const; // what is sent on the wire
+  std::string href() const;              // the whole serialised URL
+  std::string without_fragment() const;  // what is sent on the wire
 };
 
 // https only, no user name, password or port, host equal (ASCII case-insensitive) to one entry.

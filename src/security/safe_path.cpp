@@ -36,8 +36,10 @@ Result<std::filesystem::path> safe_relative_path(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = path.find('/', start);
-    const std::string_view segment = path.substr(start, end == std::string_view::npos ? path.npos : end - start);
-    if (segment.empty() || segment == "." || segment == ".." || segment.back() == ' ' || segment.back() == '.')
+    const std::string_view segment =
+        path.substr(start, end == std::string_view::npos ? path.npos : end - start);
+    if (segment.empty() || segment == "." || segment == ".." || segment.back() == ' ' ||
+        segment.back() == '.')
       return refuse("Segmento de ruta no permitido: ");
     if (is_reserved_device_name(segment)) return refuse("Nombre reservado de sistema rechazado: ");
     result /= std::filesystem::path(std::string(segment));

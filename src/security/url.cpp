@@ -19,10 +19,16 @@ namespace quarn::security {
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool is_special_scheme(std::string_view s) {
   return s == "https" || s == "http" || s == "wss" || s == "ws" || s == "ftp";
@@ -197,10 +203,22 @@ bool has_forbidden_host_byte(std::string_view host) {
   for (unsigned char c : host) {
     if (c <= 0x20 || c == 0x7f) return true;
     switch (c) {
-      case '#': case '%': case '/': case ':': case '<': case '>': case '?': case '@':
-      case '[': case '\\': case ']': case '^': case '|':
+      case '#':
+      case '%':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '@':
+      case '[':
+      case '\\':
+      case ']':
+      case '^':
+      case '|':
         return true;
-      default: break;
+      default:
+        break;
     }
   }
   return false;
@@ -285,7 +303,8 @@ std::optional<Parsed> parse_absolute_url(std::string_view input) {
 
   CurlUrl u;
   const std::string rebuilt = scheme + "://" + authority + encode_tail(tail);
-  if (curl_url_set(u.h, CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
+  if (curl_url_set(u.h, CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return std::nullopt;
   auto raw_host = u.get(CURLUPART_HOST);
   if (!raw_host) return std::nullopt;
   auto host = normalise_host(*raw_host);
@@ -334,7 +353,8 @@ Result<RemoteUrl> validate_remote_url(std::string_view url, HostList allowed_hos
   auto parsed = parse_absolute_url(url);
   if (!parsed) return fail("URL inválida: " + text);
   if (parsed->url.scheme != "https") return fail("Solo se permite HTTPS: " + text);
-  if (parsed->has_credentials || parsed->has_port) return fail("URL con credenciales o puerto no permitido: " + text);
+  if (parsed->has_credentials || parsed->has_port)
+    return fail("URL con credenciales o puerto no permitido: " + text);
   if (parsed->url.host.empty()) return fail("La URL no contiene host.");
   for (std::string_view allowed : allowed_hosts)
     if (host_equal(parsed->url.host, allowed)) return std::move(parsed->url);

@@ -39,7 +39,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -56,26 +58,46 @@ std::string_view trim(std::string_view s) {
 
 std::string_view standard_reason(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -114,13 +136,30 @@ struct CertificateStore {
 
   CertificateStore() {
     std::random_device rd;
-    dir = fs::temp_directory_path() / ("quarn-fixture-ca-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    dir = fs::temp_directory_path() /
+          ("quarn-fixture-ca-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     fs::create_directories(dir);
     const fs::path log = dir / "openssl.log";
-    const bool ok = run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                         "-nodes", "-keyout", (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(), "-days",
-                         "2", "-subj", "/CN=Quarn Fixture Test CA", "-addext",
-                         "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+    const bool ok = run({"openssl",
+                         "req",
+                         "-x509",
+                         "-newkey",
+                         "ec",
+                         "-pkeyopt",
+                         "ec_paramgen_curve:prime256v1",
+                         "-nodes",
+                         "-keyout",
+                         (dir / "ca.key").string(),
+                         "-out",
+                         (dir / "ca.pem").string(),
+                         "-days",
+                         "2",
+                         "-subj",
+                         "/CN=Quarn Fixture Test CA",
+                         "-addext",
+                         "basicConstraints=critical,CA:TRUE",
+                         "-addext",
+                         "keyUsage=critical,keyCertSign,cRLSign"},
                         log);
     if (!ok) throw std::runtime_error("openssl could not make the test CA; see " + log.string());
     ca_pem = read_text(dir / "ca.pem");
@@ -146,12 +185,12 @@ struct CertificateStore {
       e << "\n";
     }
     const fs::path log = dir / "openssl.log";
-    bool ok = run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                   pkey.string(), "-out", csr.string(), "-subj", "/CN=quarn-fixture-server"},
+    bool ok = run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-keyout", pkey.string(), "-out", csr.string(), "-subj", "/CN=quarn-fixture-server"},
                   log) &&
               run({"openssl", "x509", "-req", "-in", csr.string(), "-CA", (dir / "ca.pem").string(), "-CAkey",
-                   (dir / "ca.key").string(), "-CAcreateserial", "-out", cert.string(), "-days", "2", "-extfile",
-                   ext.string()},
+                   (dir / "ca.key").string(), "-CAcreateserial", "-out", cert.string(), "-days", "2",
+                   "-extfile", ext.string()},
                   log);
     if (!ok) throw std::runtime_error("openssl could not make the test certificate; see " + log.string());
     leaves[key] = {cert, pkey};
@@ -184,7 +223,6 @@ const std::vector<std::string>& known_hosts() {
     add(content::MODRINTH_API_HOSTS);
     add(content::MODRINTH_CDN_HOSTS);
     add(content::MODPACK_DOWNLOAD_HOSTS);
-    add(content::ICON_HOSTS);
     add(curseforge::CURSEFORGE_API_HOSTS);
     add(curseforge::CURSEFORGE_CDN_HOSTS);
     // The sign-in chain's fixed endpoints.
@@ -288,7 +326,8 @@ struct HttpsFixtureServer::Impl {
 
   bool write_all(SSL* ssl, std::string_view data) {
     while (!data.empty()) {
-      const int n = SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
+      const int n =
+          SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
       if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -314,8 +353,8 @@ struct HttpsFixtureServer::Impl {
     while (std::getline(head, line)) {
       const auto colon = line.find(':');
       if (colon == std::string::npos) continue;
-      req.headers.push_back(
-          {std::string(trim(std::string_view(line).substr(0, colon))), std::string(trim(std::string_view(line).substr(colon + 1)))});
+      req.headers.push_back({std::string(trim(std::string_view(line).substr(0, colon))),
+                             std::string(trim(std::string_view(line).substr(colon + 1)))});
     }
     const auto q = req.target.find('?');
     req.path = req.target.substr(0, q);
@@ -383,9 +422,15 @@ struct HttpsFixtureServer::Impl {
     for (const auto& h : r.headers) head += h.name + ": " + h.value + "\r\n";
     bool close_after = false;
     switch (r.framing) {
-      case FixtureResponse::Framing::Length: head += "Content-Length: " + std::to_string(body_size) + "\r\n"; break;
-      case FixtureResponse::Framing::Chunked: head += "Transfer-Encoding: chunked\r\n"; break;
-      case FixtureResponse::Framing::CloseDelimited: close_after = true; break;
+      case FixtureResponse::Framing::Length:
+        head += "Content-Length: " + std::to_string(body_size) + "\r\n";
+        break;
+      case FixtureResponse::Framing::Chunked:
+        head += "Transfer-Encoding: chunked\r\n";
+        break;
+      case FixtureResponse::Framing::CloseDelimited:
+        close_after = true;
+        break;
       case FixtureResponse::Framing::FalseLength:
         head += "Content-Length: " + std::to_string(r.declared_length) + "\r\n";
         close_after = true;
@@ -430,13 +475,15 @@ struct HttpsFixtureServer::Impl {
   }
 };
 
-HttpsFixtureServer::HttpsFixtureServer(std::vector<std::string> extra_hosts) : impl_(std::make_unique<Impl>()) {
+HttpsFixtureServer::HttpsFixtureServer(std::vector<std::string> extra_hosts)
+    : impl_(std::make_unique<Impl>()) {
   // A peer that hangs up mid-answer must not kill the test process.
   signal(SIGPIPE, SIG_IGN);
   auto& store = certificates();
   impl_->hosts = known_hosts();
   for (auto& h : extra_hosts)
-    if (std::find(impl_->hosts.begin(), impl_->hosts.end(), h) == impl_->hosts.end()) impl_->hosts.push_back(h);
+    if (std::find(impl_->hosts.begin(), impl_->hosts.end(), h) == impl_->hosts.end())
+      impl_->hosts.push_back(h);
   const auto [cert, key] = store.leaf_for(impl_->hosts);
   impl_->ca_file = store.dir / "ca.pem";
 
@@ -447,7 +494,8 @@ HttpsFixtureServer::HttpsFixtureServer(std::vector<std::string> extra_hosts) : i
     throw std::runtime_error("fixture server: cannot load its certificate");
   SSL_CTX_set_alpn_select_cb(
       impl_->ctx,
-      [](SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned inlen, void*) {
+      [](SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned inlen,
+         void*) {
         static const unsigned char h11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
         unsigned char* selected = nullptr;
         if (SSL_select_next_proto(&selected, outlen, h11, sizeof h11, in, inlen) != OPENSSL_NPN_NEGOTIATED)
@@ -492,9 +540,15 @@ HttpsFixtureServer::~HttpsFixtureServer() {
   SSL_CTX_free(impl_->ctx);
 }
 
-std::uint16_t HttpsFixtureServer::port() const { return impl_->port; }
-const std::string& HttpsFixtureServer::ca_pem() const { return certificates().ca_pem; }
-fs::path HttpsFixtureServer::ca_file() const { return impl_->ca_file; }
+std::uint16_t HttpsFixtureServer::port() const {
+  return impl_->port;
+}
+const std::string& HttpsFixtureServer::ca_pem() const {
+  return certificates().ca_pem;
+}
+fs::path HttpsFixtureServer::ca_file() const {
+  return impl_->ca_file;
+}
 
 std::string HttpsFixtureServer::connect_to(std::string_view host) const {
   return std::string(host) + ":443:127.0.0.1:" + std::to_string(impl_->port);
@@ -511,14 +565,17 @@ std::string HttpsFixtureServer::url(std::string_view host, std::string_view path
   return "https://" + std::string(host) + std::string(path_and_query);
 }
 
-void HttpsFixtureServer::route(std::string path, FixtureHandler handler, std::string method, std::string host) {
+void HttpsFixtureServer::route(std::string path, FixtureHandler handler, std::string method,
+                               std::string host) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes.push_back({std::move(method), std::move(host), std::move(path), std::move(handler)});
 }
 
-void HttpsFixtureServer::add(std::string path, FixtureResponse response, std::string method, std::string host) {
-  route(std::move(path), [response = std::move(response)](const RecordedRequest&) { return response; },
-        std::move(method), std::move(host));
+void HttpsFixtureServer::add(std::string path, FixtureResponse response, std::string method,
+                             std::string host) {
+  route(
+      std::move(path), [response = std::move(response)](const RecordedRequest&) { return response; },
+      std::move(method), std::move(host));
 }
 
 void HttpsFixtureServer::add_body(std::string path, std::string body, std::string content_type) {

@@ -29,8 +29,8 @@ struct FixtureHeader {
 
 struct RecordedRequest {
   std::string method;
-  std::string host;   // the Host header, without port
-  std::string target; // as sent: path plus "?query"
+  std::string host;    // the Host header, without port
+  std::string target;  // as sent: path plus "?query"
   std::string path;
   std::string query;  // without "?"
   std::vector<FixtureHeader> headers;
@@ -42,10 +42,10 @@ struct RecordedRequest {
 // What a route answers.
 struct FixtureResponse {
   enum class Framing {
-    Length,       // Content-Length = body size
-    Chunked,      // Transfer-Encoding: chunked, no Content-Length
+    Length,          // Content-Length = body size
+    Chunked,         // Transfer-Encoding: chunked, no Content-Length
     CloseDelimited,  // no length at all; the connection closes after the body
-    FalseLength,  // Content-Length = declared_length, then the body as is, then close
+    FalseLength,     // Content-Length = declared_length, then the body as is, then close
   };
   int status = 200;
   std::string reason;  // empty: a standard phrase
@@ -53,7 +53,7 @@ struct FixtureResponse {
   std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
   std::optional<std::filesystem::path> file;  // streamed from disk instead of `body`
   Framing framing = Framing::Length;
-  std::uint64_t declared_length = 0;  // FalseLength only
+  std::uint64_t declared_length = 0;   // FalseLength only
   std::size_t chunk_size = 64 * 1024;  // piece size of the body writes
   std::chrono::milliseconds delay_before_head{0};
   std::chrono::milliseconds delay_between_chunks{0};
@@ -74,8 +74,8 @@ class HttpsFixtureServer {
   HttpsFixtureServer& operator=(const HttpsFixtureServer&) = delete;
 
   std::uint16_t port() const;
-  const std::string& ca_pem() const;            // the throwaway CA, PEM
-  std::filesystem::path ca_file() const;        // the same, as a file (for curl, quarn-invoke)
+  const std::string& ca_pem() const;                    // the throwaway CA, PEM
+  std::filesystem::path ca_file() const;                // the same, as a file (for curl, quarn-invoke)
   std::string connect_to(std::string_view host) const;  // "host:443:127.0.0.1:PORT"
   // Overrides that trust the CA and send the given hosts (default: every certificate host) here.
   framework::NetworkOverrides network_overrides(std::vector<std::string> hosts = {}) const;

@@ -26,14 +26,18 @@ constexpr std::array<std::string_view, 1> kHosts = {kHost};
 const std::string kBody = "the real library bytes";
 const std::string kSha1 = sha1_hex(kBody);
 
-std::string url(std::string_view path) { return HttpsFixtureServer::url(kHost, path); }
+std::string url(std::string_view path) {
+  return HttpsFixtureServer::url(kHost, path);
+}
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+void write(const fs::path& p, const std::string& s) {
+  std::ofstream(p, std::ios::binary) << s;
+}
 
 std::vector<std::string> part_files(const fs::path& dir) {
   std::vector<std::string> found;
@@ -144,9 +148,11 @@ TEST_F(DownloadTest, EveryFailureLeavesTheDestinationAsItWasAndNoTemporaryFile) 
       {"/found.jar", kSha1, 1 << 20, nullptr, "HTTP 302 Found descargando lib.jar"},
       {"/odd.jar", kSha1, 1 << 20, nullptr, "HTTP 599 <unknown status code> descargando lib.jar"},
       {"/big.jar", sha1_hex(big), 63, nullptr, "El archivo lib.jar supera el tamaño máximo permitido."},
-      {"/big-chunked.jar", sha1_hex(big), 63, nullptr, "Descarga abortada: lib.jar excedió el límite de tamaño."},
+      {"/big-chunked.jar", sha1_hex(big), 63, nullptr,
+       "Descarga abortada: lib.jar excedió el límite de tamaño."},
       {"/short.jar", kSha1, 1 << 20, nullptr, "Error de flujo en lib.jar: "},
-      {"/slow.jar", sha1_hex(std::string(40, 's')), 1 << 20, one_second->get(), "Error de flujo en lib.jar: "},
+      {"/slow.jar", sha1_hex(std::string(40, 's')), 1 << 20, one_second->get(),
+       "Error de flujo en lib.jar: "},
   };
   const fs::path dest = dir / "lib.jar";
   for (const auto& tc : cases) {
@@ -196,7 +202,8 @@ TEST_F(DownloadTest, TemporaryFileSitsBesideTheDestinationUnderItsOwnName) {
   auto r = pending.get();
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(seen.size(), 1u);
-  const std::regex name(R"(1\.21\.[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.part)");
+  const std::regex name(
+      R"(1\.21\.[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.part)");
   EXPECT_TRUE(std::regex_match(fs::path(seen[0]).filename().string(), name)) << seen[0];
   EXPECT_EQ(fs::path(seen[0]).parent_path(), dest.parent_path());
   EXPECT_TRUE(part_files(dir.path()).empty());
@@ -239,7 +246,8 @@ TEST_F(DownloadTest, ParallelDownloadsOfOneDestinationLeaveOneCompleteFile) {
   const fs::path dest = dir / "shared.jar";
   std::vector<std::future<Result<void>>> runs;
   for (int i = 0; i < 4; ++i)
-    runs.push_back(std::async(std::launch::async, [&] { return download("/shared.jar", dest, sha1_hex(body), 8 << 20); }));
+    runs.push_back(std::async(std::launch::async,
+                              [&] { return download("/shared.jar", dest, sha1_hex(body), 8 << 20); }));
   for (auto& run : runs) {
     auto r = run.get();
     EXPECT_TRUE(r.ok()) << r.error();

@@ -19,7 +19,9 @@ namespace {
 constexpr std::string_view kHost = "piston-meta.mojang.com";
 constexpr std::array<std::string_view, 1> kHosts = {kHost};
 
-std::string url(std::string_view path) { return HttpsFixtureServer::url(kHost, path); }
+std::string url(std::string_view path) {
+  return HttpsFixtureServer::url(kHost, path);
+}
 
 class FetchTest : public ::testing::Test {
  protected:
@@ -103,7 +105,8 @@ TEST_F(FetchTest, RefusedUrlOpensNoConnection) {
     std::string answer;
   } cases[] = {
       {"https://evil.example/x", "Origen remoto no autorizado: evil.example"},
-      {"https://meta.fabricmc.net/x", "Origen remoto no autorizado: meta.fabricmc.net"},  // listed elsewhere only
+      {"https://meta.fabricmc.net/x",
+       "Origen remoto no autorizado: meta.fabricmc.net"},  // listed elsewhere only
       {"http://piston-meta.mojang.com/x", "Solo se permite HTTPS: http://piston-meta.mojang.com/x"},
       {"https://piston-meta.mojang.com:8443/x",
        "URL con credenciales o puerto no permitido: https://piston-meta.mojang.com:8443/x"},

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string>
 
-#include "security/http_client.h"
 #include "security/ca_bundle.h"
 #include "security/digest.h"
+#include "security/http_client.h"
 #include "security/remote.h"
 #include "support/temp_dir.h"
 
@@ -17,12 +17,9 @@ TEST(PartialDownloadPath, ReplacesOnlyTheLastExtension) {
     const char* dest;
     std::string temp;
   } cases[] = {
-      {"/d/client.jar", "/d/client." + u + ".part"},
-      {"/d/1.21.json", "/d/1.21." + u + ".part"},
-      {"/d/x.tar.gz", "/d/x.tar." + u + ".part"},
-      {"/d/natives", "/d/natives." + u + ".part"},
-      {"/d/.cache", "/d/.cache." + u + ".part"},
-      {"rel/a.b/file", "rel/a.b/file." + u + ".part"},
+      {"/d/client.jar", "/d/client." + u + ".part"}, {"/d/1.21.json", "/d/1.21." + u + ".part"},
+      {"/d/x.tar.gz", "/d/x.tar." + u + ".part"},    {"/d/natives", "/d/natives." + u + ".part"},
+      {"/d/.cache", "/d/.cache." + u + ".part"},     {"rel/a.b/file", "rel/a.b/file." + u + ".part"},
   };
   for (const auto& c : cases) EXPECT_EQ(partial_download_path(c.dest, u).string(), c.temp) << c.dest;
 }
@@ -52,7 +49,8 @@ TEST(EmbeddedRoots, HoldTheDistributionBundle) {
   // The build embeds Debian's bundle; an empty or truncated embedding would trust nothing.
   const std::string_view pem = quarn::security::embedded_ca_bundle();
   std::size_t certs = 0;
-  for (std::size_t at = pem.find("BEGIN CERTIFICATE"); at != pem.npos; at = pem.find("BEGIN CERTIFICATE", at + 1))
+  for (std::size_t at = pem.find("BEGIN CERTIFICATE"); at != pem.npos;
+       at = pem.find("BEGIN CERTIFICATE", at + 1))
     ++certs;
   EXPECT_GE(certs, 100u);
   EXPECT_TRUE(pem.ends_with("-----END CERTIFICATE-----\n"));

@@ -40,7 +40,9 @@ TEST(SafeRelativePath, AcceptsPlainPathsAndRefusesTheRest) {
       {"a*b", nullptr},
       {"what?.txt", nullptr},
       {"config/ñandú.cfg", nullptr},
-      {std::string("a\x7f" "b"), nullptr},
+      {std::string("a\x7f"
+                   "b"),
+       nullptr},
       {"", kUnsafe},
       {repeat("a", 361), kUnsafe},
       {repeat("\xe2\x82\xac", 121), kUnsafe},  // 363 bytes
