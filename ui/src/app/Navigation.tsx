@@ -23,6 +23,9 @@ export function Navigation(props: NavigationProps) {
   return props.layout === 'classic' ? <ClassicSidebar {...props} /> : <ModernDock {...props} />;
 }
 
+// White on the accent pill in every theme (an inline colour escapes the light remapping).
+const ACTIVE_TEXT = { color: '#ffffff' };
+
 function AccentPill({ layoutId, className }: { layoutId: string; className: string }) {
   const reduced = useReducedMotionFlag();
   return (
@@ -53,8 +56,9 @@ function ClassicSidebar({ activeTab, instances, runningIds, onSelectTab, onNewIn
               type="button"
               aria-current={active ? 'page' : undefined}
               onClick={() => onSelectTab(t.id)}
+              style={active ? ACTIVE_TEXT : undefined}
               className={`relative flex h-9 items-center gap-3 rounded-xl px-3 text-[13px] font-medium transition-colors ${
-                active ? 'text-white' : 'text-slate-400 hover:bg-white/[0.04] hover:text-slate-100'
+                active ? '' : 'text-slate-400 hover:bg-white/[0.04] hover:text-slate-100'
               }`}
             >
               {active && <AccentPill layoutId="quarn-classic-pill" className="rounded-xl" />}
@@ -160,7 +164,8 @@ function ModernDock({ activeTab, instances, runningIds, onSelectTab, onNewInstan
                 aria-label={t.label}
                 aria-current={active ? 'page' : undefined}
                 onClick={() => onSelectTab(t.id)}
-                className={`${plain} ${active ? '!text-white' : ''}`}
+                style={active ? ACTIVE_TEXT : undefined}
+                className={active ? 'relative flex h-10 w-10 items-center justify-center rounded-xl' : plain}
               >
                 {active && <AccentPill layoutId="quarn-dock-pill" className="rounded-xl" />}
                 <Icon size={18} className="relative" />
