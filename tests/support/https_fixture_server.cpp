@@ -268,6 +268,7 @@ struct HttpsFixtureServer::Impl {
   std::vector<RecordedRequest> log;
   std::set<int> open_fds;
   std::list<std::thread> workers;
+  std::vector<std::thread::id> finished;  // workers that may be joined
   std::size_t connections = 0;
   std::thread acceptor;
 
@@ -295,6 +296,17 @@ struct HttpsFixtureServer::Impl {
       }
       ++connections;
       open_fds.insert(fd);
+      // Threads of connections that have ended are joined here, so a long run (thousands of
+      // downloads with connection churn) does not pile them up.
+      for (std::thread::id id : finished) {
+        auto it = std::find_if(workers.begin(), workers.end(),
+                               [&](const std::thread& t) { return t.get_id() == id; });
+        if (it != workers.end()) {
+          it->join();
+          workers.erase(it);
+        }
+      }
+      finished.clear();
       workers.emplace_back([this, fd] { serve_connection(fd); });
     }
   }
@@ -304,14 +316,20 @@ struct HttpsFixtureServer::Impl {
     SSL_set_fd(ssl, fd);
     if (SSL_accept(ssl) == 1) {
       std::string buffer;
-      while (!stopping && serve_one(ssl, buffer)) {
+      try {
+        while (!stopping && serve_one(ssl, buffer)) {
+        }
+      } catch (const std::exception&) {
+        // A malformed request or a throwing handler ends this connection only.
       }
       SSL_shutdown(ssl);
     }
     SSL_free(ssl);
+    ERR_clear_error();
     {
       std::lock_guard lock(mutex);
       open_fds.erase(fd);
+      finished.push_back(std::this_thread::get_id());
     }
     ::close(fd);
   }
