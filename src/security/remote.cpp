@@ -1,6 +1,7 @@
 #include "security/remote.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,8 +77,15 @@ std::filesystem::path partial_download_path(const std::filesystem::path& dest, s
 }
 
 Result<std::string> compute_file_sha1(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open so that a FIFO at the path cannot stall the caller; only regular files
+  // have a digest worth comparing.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(errno_text(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail("not a regular file");
+  }
   Hasher hasher(Hasher::Algorithm::Sha1);
   std::string buffer(256 * 1024, '\0');
   while (true) {

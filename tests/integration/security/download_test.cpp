@@ -1,6 +1,7 @@
 // The verified download against the loopback HTTPS server: every failure leaves the destination
 // as it was and no temporary file behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <fstream>
@@ -254,4 +255,13 @@ TEST_F(DownloadTest, ParallelDownloadsOfOneDestinationLeaveOneCompleteFile) {
   }
   EXPECT_EQ(read(dest), body);
   EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
+TEST_F(DownloadTest, ASpecialFileAtTheDestinationIsNotReadButReplaced) {
+  const fs::path dest = dir / "lib.jar";
+  ASSERT_EQ(mkfifo(dest.c_str(), 0600), 0);
+  auto r = download("/lib.jar", dest, kSha1);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(fs::is_regular_file(dest));
+  EXPECT_EQ(read(dest), kBody);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -33,6 +34,9 @@ TEST(ComputeFileSha1, StreamsFilesAndFailsOnWhatIsNotOne) {
   EXPECT_EQ(*d, quarn::security::sha1_hex(big));
   EXPECT_FALSE(compute_file_sha1(dir.path()).ok());  // a directory
   EXPECT_FALSE(compute_file_sha1(dir / "missing").ok());
+  // A FIFO would block a plain open until some writer appeared.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(compute_file_sha1(dir / "fifo").ok());
 }
 
 TEST(ReasonPhrase, RegisteredPhrasesOrUnknown) {
