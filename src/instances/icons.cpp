@@ -52,8 +52,14 @@ Result<void> ensure_vips() {
   std::call_once(once, [] {
     ok = VIPS_INIT("quarn-launcher") == 0;
     if (!ok) failure = take_vips_error();
-    // Buffers handed to loaders must not be kept alive by the operation cache.
-    if (ok) vips_cache_set_max(0);
+    if (ok) {
+      // Buffers handed to loaders must not be kept alive by the operation cache.
+      vips_cache_set_max(0);
+      // libvips 8.14 can lose a decoder's error (a truncated PNG then "decodes" to grey rows)
+      // when it spreads one decode over several threads; pictures here are small, one thread
+      // each is enough.
+      vips_concurrency_set(1);
+    }
   });
   if (!ok) return fail(std::string(kProcessing) + failure);
   return {};

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "instances/create.h"
+#include "instances/edit.h"
+#include "instances/store.h"
+
+using namespace quarn;
+using namespace quarn::instances;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An installed instance with a custom picture and every optional setting.
+Instance make_installed(test::InstancesEnv& env) {
+  CreateInstancePayload p;
+  p.name = "Base";
+  p.version = "1.20.1";
+  p.loader = Loader::Fabric;
+  p.loader_version = "0.15.0";
+  p.memory_mb = 4096;
+  p.java_path = "/opt/java";
+  p.jvm_args = "-Xss2M";
+  const fs::path picture = env.dir.path() / "p.png";
+  test::write_file(picture, test::make_image("png", 10, 10, 3, [](int, int, int) { return 200; }));
+  p.custom_icon_path = picture.string();
+  auto created = create_instance_on_disk(env.app, env.state, p);
+  EXPECT_TRUE(created.ok()) << created.error();
+  return *modify_instance(env.app, env.state, created->id, [](Instance& i) { i.installed = true; });
+}
+
+TEST(UpdateInstance, AppliesMembersAsGiven) {
+  struct Case {
+    const char* label;
+    std::function<void(UpdateInstancePayload&)> change;
+    std::function<void(const Instance& before, const Instance& after, const fs::path& folder)> check;
+  };
+  const std::vector<Case> cases = {
+      {"id alone changes nothing", [](auto&) {},
+       [](const Instance& b, const Instance& a, const fs::path&) { EXPECT_EQ(a, b); }},
+      {"name keeps installed", [](auto& p) { p.name = " Nuevo "; },
+       [](const Instance&, const Instance& a, const fs::path&) {
+         EXPECT_EQ(a.name, "Nuevo");
+         EXPECT_TRUE(a.installed);
+       }},
+      {"same version keeps installed", [](auto& p) { p.version = " 1.20.1"; },
+       [](const Instance&, const Instance& a, const fs::path&) { EXPECT_TRUE(a.installed); }},
+      {"new version unmarks, keeps loader version", [](auto& p) { p.version = "1.21"; },
+       [](const Instance&, const Instance& a, const fs::path&) {
+         EXPECT_EQ(a.version, "1.21");
+         EXPECT_EQ(a.loader_version, "0.15.0");
+         EXPECT_FALSE(a.installed);
+       }},
+      {"same loader keeps installed", [](auto& p) { p.loader = Loader::Fabric; },
+       [](const Instance&, const Instance& a, const fs::path&) { EXPECT_TRUE(a.installed); }},
+      {"new loader unmarks", [](auto& p) { p.loader = Loader::Quilt; },
+       [](const Instance&, const Instance& a, const fs::path&) {
+         EXPECT_EQ(a.loader, Loader::Quilt);
+         EXPECT_FALSE(a.installed);
+       }},
+      {"same loader version still unmarks", [](auto& p) { p.loader_version = "0.15.0"; },
+       [](const Instance&, const Instance& a, const fs::path&) { EXPECT_FALSE(a.installed); }},
+      {"recommended clears the loader version", [](auto& p) { p.loader_version = "recommended"; },
+       [](const Instance&, const Instance& a, const fs::path&) { EXPECT_FALSE(a.loader_version.has_value()); }},
+      {"clear flag wins over a value",
+       [](auto& p) {
+         p.java_path = "/other";
+         p.clear_java_path = true;
+         p.memory_mb = 2048;
+         p.clear_memory_mb = true;
+         p.clear_jvm_args = true;
+       },
+       [](const Instance&, const Instance& a, const fs::path&) {
+         EXPECT_FALSE(a.java_path.has_value());
+         EXPECT_FALSE(a.memory_mb.has_value());
+         EXPECT_FALSE(a.jvm_args.has_value());
+       }},
+      {"empty texts remove", [](auto& p) {
+         p.java_path = " ";
+         p.jvm_args = "";
+       },
+       [](const Instance&, const Instance& a, const fs::path&) {
+         EXPECT_FALSE(a.java_path.has_value());
+         EXPECT_FALSE(a.jvm_args.has_value());
+         EXPECT_EQ(a.memory_mb, 4096u);
+       }},
+      {"a block icon removes icon.png", [](auto& p) { p.icon = "block:grass"; },
+       [](const Instance&, const Instance& a, const fs::path& folder) {
+         EXPECT_EQ(a.icon, "block:grass");
+         EXPECT_FALSE(fs::exists(folder / "icon.png"));
+         EXPECT_FALSE(a.icon_data_url.has_value());
+       }},
+      {"a blank icon is the default and removes icon.png", [](auto& p) { p.icon = "  "; },
+       [](const Instance&, const Instance& a, const fs::path& folder) {
+         EXPECT_EQ(a.icon, "block:oak_planks");
+         EXPECT_FALSE(fs::exists(folder / "icon.png"));
+       }},
+      {"custom keeps icon.png", [](auto& p) { p.icon = "custom"; },
+       [](const Instance&, const Instance& a, const fs::path& folder) {
+         EXPECT_TRUE(fs::exists(folder / "icon.png"));
+         EXPECT_TRUE(a.icon_data_url.has_value());
+       }},
+  };
+  for (const auto& c : cases) {
+    test::InstancesEnv env;
+    const Instance before = make_installed(env);
+    UpdateInstancePayload p;
+    p.id = before.id;
+    c.change(p);
+    auto after = update_instance(env.app, env.state, p);
+    ASSERT_TRUE(after.ok()) << c.label << ": " << after.error();
+    c.check(before, *after, env.root() / before.id);
+    EXPECT_EQ(*after, *load_instance(env.root() / before.id)) << c.label;
+  }
+}
+
+TEST(UpdateInstance, ARefusalWritesNothing) {
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += "ß";
+  struct Case {
+    std::function<void(UpdateInstancePayload&)> change;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {[](auto& p) { p.name = "   "; }, "El nombre debe tener entre 1 y 80 caracteres."},
+      {[&](auto& p) { p.name = eighty + "ß"; }, "El nombre debe tener entre 1 y 80 caracteres."},
+      {[](auto& p) {
+         p.icon = "block:grass";
+         p.version = "1 2";
+       },
+       "La versión de Minecraft contiene caracteres no permitidos."},
+      {[](auto& p) { p.memory_mb = 70000; }, "La memoria por instancia debe estar entre 1024 MB y 65536 MB."},
+      {[](auto& p) { p.id = "NOT-AN-ID"; }, "ID de instancia inválido."},
+  };
+  for (const auto& c : cases) {
+    test::InstancesEnv env;
+    const Instance before = make_installed(env);
+    const std::string file = test::read_text(env.root() / before.id / "instance.json");
+    UpdateInstancePayload p;
+    p.id = before.id;
+    c.change(p);
+    auto r = update_instance(env.app, env.state, p);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(test::read_text(env.root() / before.id / "instance.json"), file);
+    EXPECT_TRUE(fs::exists(env.root() / before.id / "icon.png"));
+  }
+  test::InstancesEnv env;
+  const Instance before = make_installed(env);
+  UpdateInstancePayload p;
+  p.id = before.id;
+  p.name = eighty;
+  EXPECT_EQ(update_instance(env.app, env.state, p)->name, eighty);
+}
+
+TEST(DeleteInstance, BothModes) {
+  test::InstancesEnv env;
+  const Instance keep = make_installed(env);
+  const Instance records_only = make_installed(env);
+  const Instance whole = make_installed(env);
+
+  auto after_soft = delete_instance(env.app, env.state, records_only.id, false);
+  ASSERT_TRUE(after_soft.ok()) << after_soft.error();
+  EXPECT_EQ(after_soft->size(), 2u);
+  EXPECT_TRUE(fs::is_directory(env.root() / records_only.id / "mods"));
+  EXPECT_FALSE(fs::exists(env.root() / records_only.id / "instance.json"));
+  // Again, with instance.json already gone, is still fine.
+  EXPECT_TRUE(delete_instance(env.app, env.state, records_only.id, false).ok());
+
+  auto after_hard = delete_instance(env.app, env.state, whole.id, true);
+  ASSERT_TRUE(after_hard.ok()) << after_hard.error();
+  ASSERT_EQ(after_hard->size(), 1u);
+  EXPECT_EQ(after_hard->front().id, keep.id);
+  EXPECT_FALSE(fs::exists(env.root() / whole.id));
+
+  EXPECT_EQ(delete_instance(env.app, env.state, whole.id, true).error(), "La instancia no existe en disco.");
+  EXPECT_EQ(delete_instance(env.app, env.state, "x", true).error(), "ID de instancia inválido.");
+}
+
+TEST(SetInstanceLoader, AlwaysUnmarks) {
+  test::InstancesEnv env;
+  const Instance before = make_installed(env);
+  auto r = set_instance_loader(env.app, env.state, before.id, Loader::Fabric, std::string("recommended"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_FALSE(r->installed);
+  EXPECT_FALSE(r->loader_version.has_value());
+  EXPECT_EQ(r->version, before.version);
+  EXPECT_EQ(set_instance_loader(env.app, env.state, before.id, Loader::Forge, std::string("a b")).error(),
+            "Versión de cargador de mods inválida.");
+  EXPECT_EQ(load_instance(env.root() / before.id)->loader, Loader::Fabric);
+}
+
+TEST(SetInstanceCustomIcon, Refusals) {
+  test::InstancesEnv env;
+  CreateInstancePayload p;
+  p.name = "x";
+  p.version = "1.20.1";
+  auto created = create_instance_on_disk(env.app, env.state, p);
+  ASSERT_TRUE(created.ok());
+  fs::create_directories(env.dir.path() / "dir.png");
+  test::write_file(env.dir.path() / "big.png", std::string(4'194'305, 'x'));
+  test::write_file(env.dir.path() / "real.jpg",
+                   test::make_image("png", 300, 200, 4, [](int x, int y, int b) { return b == 3 ? 255 : (x + y) % 256; }));
+  const std::string pick = "Selecciona una imagen PNG, JPG o WebP de hasta 4 MB.";
+  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "dir.png").string()).error(), pick);
+  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "big.png").string()).error(), pick);
+  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "none.png").string()).error(),
+            "No se pudo leer la imagen: No such file or directory");
+  EXPECT_FALSE(fs::exists(env.root() / created->id / "icon.png"));
+
+  auto r = set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "real.jpg").string());
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->icon, "custom");
+  ASSERT_TRUE(r->icon_data_url.has_value());
+  EXPECT_EQ(r->icon_data_url->rfind("data:image/png;base64,", 0), 0u);
+}
+
+}  // namespace
