@@ -1,5 +1,4 @@
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import commandTable from '../../../src/lib/command_table.cpp?raw';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { api, errorText } from './client';
 
@@ -204,8 +203,7 @@ describe('command client', () => {
   });
 
   it('covers every command of the back end exactly once', async () => {
-    const table = readFileSync(resolve(__dirname, '../../../src/lib/command_table.cpp'), 'utf8');
-    const backend = [...table.matchAll(/^\s*"([a-z_]+)",?$/gm)].map((m) => m[1]).sort();
+    const backend = [...commandTable.matchAll(/^\s*"([a-z_]+)",?$/gm)].map((m) => m[1]).sort();
     expect(backend).toHaveLength(57);
     const called = [...new Set(cases.map((c) => c[2]))].sort();
     expect(called).toEqual(backend);

@@ -1,26 +1,30 @@
 // The frame of a tab whose view is not built yet: its title and a short notice.
 import type { TabDef } from '../app/tabs';
+import { BlockIcon } from '../components/BlockIcon';
 import { OUTSIDE_SHELL_MESSAGE } from '../shell';
 
 export function PendingView({ tab, inShell }: { tab: TabDef; inShell: boolean }) {
   const Icon = tab.icon;
   return (
-    <section className="sk-workspace h-full overflow-y-auto" data-view={tab.id}>
-      <div className="mx-auto flex max-w-5xl flex-col">
-        <header className="mb-6">
-          <p className="quarn-accent-text text-[11px] font-semibold uppercase tracking-[0.18em]">Quarn Launcher</p>
-          <h1 className="mt-1 text-[26px] font-bold text-white">{tab.label}</h1>
-        </header>
-        <div className="sk-card flex min-h-[360px] flex-col items-center justify-center gap-4 px-8 py-16 text-center">
-          <span className="quarn-accent-soft quarn-accent-text flex h-14 w-14 items-center justify-center rounded-2xl">
-            <Icon size={26} />
+    <section className="sk-workspace flex h-full flex-col overflow-y-auto" data-view={tab.id}>
+      <header className="mb-6 shrink-0">
+        <p className="quarn-accent-text text-[11px] font-semibold uppercase tracking-[0.18em]">Quarn Launcher</p>
+        <h1 className="mt-1 text-[26px] font-bold text-white">{tab.label}</h1>
+      </header>
+      <div className="sk-card relative flex min-h-[360px] flex-1 flex-col items-center justify-center gap-5 overflow-hidden px-8 py-16 text-center">
+        <div className="pointer-events-none flex items-end gap-1" aria-hidden="true">
+          <BlockIcon icon="block:grass" size={52} className="translate-y-1 opacity-80" />
+          <BlockIcon icon="block:crafting_table" size={68} />
+          <BlockIcon icon="block:diamond" size={52} className="translate-y-1 opacity-80" />
+        </div>
+        <div className="flex flex-col items-center">
+          <span className="quarn-accent-soft quarn-accent-text mb-3 flex items-center gap-2 rounded-full px-3 py-1 text-[11px] font-semibold">
+            <Icon size={13} />
+            {tab.label}
           </span>
-          <div>
-            <p className="text-[15px] font-semibold text-white">{tab.label}</p>
-            <p className="mt-1.5 max-w-sm text-[13px] leading-relaxed text-slate-400">
-              {inShell ? 'Esta sección llegará en una próxima versión de Quarn Launcher.' : OUTSIDE_SHELL_MESSAGE}
-            </p>
-          </div>
+          <p className="max-w-sm text-[13px] leading-relaxed text-slate-400">
+            {inShell ? 'Esta sección llegará en una próxima versión de Quarn Launcher.' : OUTSIDE_SHELL_MESSAGE}
+          </p>
         </div>
       </div>
     </section>

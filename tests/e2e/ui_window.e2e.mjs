@@ -1,0 +1,77 @@
+// The real launcher offscreen: the embedded front end mounts in Qt WebEngine, a real
+// command round trip updates the page, and the window is captured in both themes and
+// both navigation layouts.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { artifactsDir, startApp } from './lib/app.mjs';
+
+const ready = '#app-version[data-ready="true"]';
+
+test('the launcher window in dark and light, modern and classic', async () => {
+  const app = await startApp();
+  const { page } = app;
+  try {
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.waitForSelector(ready, { timeout: 20000 });
+
+    // get_app_version answered through the real bridge and the badge shows it
+    assert.equal(await page.textContent('#app-version'), 'v0.2.0');
+    assert.deepEqual(await page.evaluate(() => [window.innerWidth, window.innerHeight]), [1360, 860]);
+
+    // the page's own fonts come from the embedded set
+    await page.evaluate(() => document.fonts.ready);
+    const fonts = await page.evaluate(() => [
+      document.fonts.check('600 14px "Inter Variable"'),
+      document.fonts.check('700 26px "Plus Jakarta Sans Variable"'),
+    ]);
+    assert.deepEqual(fonts, [true, true]);
+
+    // a command that is not built yet fails gracefully: the shell stays usable
+    await page.click('nav [aria-label="Biblioteca"]');
+    await page.waitForSelector('[data-view="library"]');
+    await page.click('nav [aria-label="Centro de quarn"]');
+    await page.waitForSelector('[data-view="dashboard"]');
+
+    // policy violations seen while each page runs
+    const violations = [];
+    const watchPolicy = () =>
+      page.evaluate(() => {
+        window.__violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+      });
+    const collectViolations = async () => violations.push(...(await page.evaluate(() => window.__violations ?? [])));
+
+    const shots = [
+      ['dark', 'modern'],
+      ['dark', 'classic'],
+      ['light', 'modern'],
+      ['light', 'classic'],
+    ];
+    for (const [theme, layoutMode] of shots) {
+      await page.evaluate(
+        ([t, l]) =>
+          localStorage.setItem(
+            'quarn.settings.v2',
+            JSON.stringify({ language: 'es', compact: false, motion: true, javaPath: '', memoryGb: 4, theme: t, layoutMode: l }),
+          ),
+        [theme, layoutMode],
+      );
+      await page.reload();
+      await watchPolicy();
+      await page.waitForSelector(ready, { timeout: 20000 });
+      await page.waitForFunction(([t]) => document.documentElement.dataset.theme === t, [theme]);
+      assert.ok(await page.$(layoutMode === 'classic' ? 'nav[aria-label="Navegación clásica"]' : 'nav[aria-label="Dock de navegación"]'));
+      await page.evaluate(() => document.fonts.ready);
+      // let the first toasts of commands that are not built yet time out
+      await page.waitForSelector('[data-toast]', { state: 'detached', timeout: 8000 });
+      await page.screenshot({ path: path.join(artifactsDir, `ui-dashboard-${theme}-${layoutMode}.png`) });
+      await collectViolations();
+    }
+    assert.deepEqual(violations, []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await app.stop();
+  }
+});
