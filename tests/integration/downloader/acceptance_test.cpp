@@ -1,0 +1,93 @@
+// The whole road as the front end takes it, through the real dispatcher in the quarn-invoke
+// tool: create an instance, then install it from the loopback mirror.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "integration/downloader/synthetic_version.h"
+
+extern char** environ;
+
+using namespace quarn;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Invocation {
+  int exit_code = -1;
+  std::vector<Json> lines;
+};
+
+Invocation invoke(const std::vector<std::string>& args, const fs::path& out) {
+  std::vector<std::string> all = {QUARN_INVOKE_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  Invocation run;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::istringstream text(test::slurp(out));
+  for (std::string line; std::getline(text, line);) run.lines.push_back(Json::parse(line));
+  return run;
+}
+
+}  // namespace
+
+TEST(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
+  test::TempDir work;
+  test::HttpsFixtureServer server;
+  test::Mirror mirror(server);
+  test::SyntheticVersion version(mirror);
+  const fs::path data = work / "data";
+
+  Invocation created = invoke({"--data-dir", data.string(), "create_instance",
+                        Json{{"payload", {{"name", "Prueba"}, {"version", test::kVersion}, {"loader", "Vanilla"}}}}
+                            .dump()},
+                       work / "create.out");
+  ASSERT_EQ(created.exit_code, 0) << test::slurp(work / "create.out");
+  const std::string id = created.lines.back().at("id");
+  EXPECT_FALSE(created.lines.back().at("installed").get<bool>());
+
+  std::vector<std::string> args = {"--data-dir", data.string(), "--ca-file", server.ca_file().string()};
+  for (const char* host : {"piston-meta.mojang.com", "piston-data.mojang.com", "libraries.minecraft.net",
+                           "maven.fabricmc.net", "resources.download.minecraft.net"}) {
+    args.push_back("--connect-to");
+    args.push_back(server.connect_to(host));
+  }
+  args.push_back("install_minecraft_instance");
+  args.push_back(Json{{"instanceId", id}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"},
+                      {"loaderVersion", nullptr}, {"javaPath", nullptr}}
+                     .dump());
+  Invocation installed = invoke(args, work / "install.out");
+  ASSERT_EQ(installed.exit_code, 0) << test::slurp(work / "install.out");
+  EXPECT_EQ(installed.lines.back(), "Instancia " + id + " instalada y verificada (SHA-1).");
+
+  std::vector<Json> events;
+  for (const auto& line : installed.lines)
+    if (line.is_object() && line.value("event", "") == "install-progress") events.push_back(line.at("payload"));
+  ASSERT_FALSE(events.empty());
+  int final_events = 0;
+  for (const auto& e : events) final_events += e.at("status") != "installing";
+  EXPECT_EQ(final_events, 1);
+  EXPECT_EQ(events.back().at("status"), "installed");
+  EXPECT_EQ(events.back().at("percent"), 100);
+  EXPECT_EQ(events.front().at("percent"), 2);
+
+  Json record = Json::parse(test::slurp(data / "instances" / id / "instance.json"));
+  EXPECT_TRUE(record.at("installed").get<bool>());
+  EXPECT_EQ(test::files_below(data / "minecraft_core"), version.core_files());
+}
