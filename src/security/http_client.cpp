@@ -293,7 +293,8 @@ class CurlHttpClient final : public HttpClient {
     } else {
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m.c_str());
     }
-    if (request.body || m == "POST" || m == "PUT" || m == "PATCH") {
+    const bool bodiless = m == "GET" || m == "HEAD";  // a body would turn them into POSTs
+    if (!bodiless && (request.body || m == "POST" || m == "PUT" || m == "PATCH")) {
       const std::string empty;
       const std::string& body = request.body ? *request.body : empty;
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

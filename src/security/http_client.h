@@ -38,8 +38,9 @@ struct HttpRequest {
   std::string method = "GET";  // GET, POST, PUT, DELETE, PATCH...
   std::string url;
   std::vector<HttpHeader> headers;  // sent in this order, after the client's own
-  std::optional<std::string>
-      body;  // sent as is (set Content-Type yourself); POST/PUT without body send 0 bytes
+  // Sent as is (set Content-Type yourself); POST, PUT and PATCH without one send 0 bytes; GET and
+  // HEAD send none.
+  std::optional<std::string> body;
   // Largest body accepted by send(); judged by Content-Length first, then by the bytes received.
   std::uint64_t max_body_bytes = 16 * 1024 * 1024;
   // Replaces the client's total time-out for this request only.
