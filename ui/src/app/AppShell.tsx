@@ -1,6 +1,6 @@
 // The root view: holds all global state, loads it at start-up, turns back-end events into
 // state, runs the launch and install flows and shows one toast at a time.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { AnimatePresence, motion } from 'motion/react';
 import { api, errorText } from '../api/client';
 import type {
@@ -16,7 +16,7 @@ import type {
 import { isDesktopShell } from '../shell';
 import { parseJavaMarker } from '../lib/javaMarker';
 import { queuedRecord, quickInstance } from '../lib/instances';
-import { MotionProvider, presets, standardSpring } from '../lib/motion';
+import { MotionProvider, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
 import { PERSISTED, type Appearance, type Settings } from '../lib/settings';
 import { applyTheme } from '../lib/theme';
 import { usePersisted } from '../lib/usePersisted';
@@ -46,6 +46,25 @@ export interface JavaRequest {
 interface ToastState {
   text: string;
   serial: number;
+}
+
+// Replaces the view when the tab changes: the old one fades out upwards, the new one rises
+// in; instantaneous under reduced motion and for the first view after start-up.
+function ViewSwitcher({ tabKey, first, children }: { tabKey: string; first: boolean; children: ReactNode }) {
+  const reduced = useReducedMotionFlag();
+  return (
+    <AnimatePresence mode="wait" initial={false}>
+      <motion.div
+        key={tabKey}
+        className="absolute inset-0"
+        initial={reduced || first ? false : presets.view.initial}
+        animate={reduced ? { opacity: 1, y: 0, transition: instant } : { ...presets.view.animate, transition: standardSpring }}
+        exit={reduced ? { opacity: 0, transition: instant } : presets.view.exit}
+      >
+        {children}
+      </motion.div>
+    </AnimatePresence>
+  );
 }
 
 export function AppShell() {
@@ -419,7 +438,6 @@ export function AppShell() {
   }, []);
 
   const quick = quickInstance(instances, runningIds);
-  const reducedView = !appearance.motion;
   const isFirstView = firstView.current;
   firstView.current = false;
   const activeTab = TABS.find((t) => t.id === tab) ?? TABS[0];
@@ -465,17 +483,9 @@ export function AppShell() {
             onOpenSettings={() => openDialog('settings')}
           />
           <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={activeTab.label}>
-            <AnimatePresence mode="wait" initial={false}>
-              <motion.div
-                key={tab}
-                className="absolute inset-0"
-                initial={reducedView || isFirstView ? false : presets.view.initial}
-                animate={reducedView ? { opacity: 1, y: 0, transition: { duration: 0 } } : { ...presets.view.animate, transition: standardSpring }}
-                exit={reducedView ? { opacity: 0, transition: { duration: 0 } } : presets.view.exit}
-              >
-                <PendingView tab={activeTab} inShell={inShell} />
-              </motion.div>
-            </AnimatePresence>
+            <ViewSwitcher tabKey={tab} first={isFirstView}>
+              <PendingView tab={activeTab} inShell={inShell} />
+            </ViewSwitcher>
           </main>
         </div>
 
