@@ -34,6 +34,20 @@ test('the launcher window in dark and light, modern and classic', async () => {
     await page.click('nav [aria-label="Centro de quarn"]');
     await page.waitForSelector('[data-view="dashboard"]');
 
+    // Give the launcher an account and two instances through the real commands, where the
+    // back end has them already; the page then shows them after a reload.
+    const invoke = (command, args) =>
+      page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: String(e) })), [command, args]);
+    const account = await invoke('create_offline_account', { username: 'Quarnauta' });
+    for (const [name, icon, loader, version] of [
+      ['Supervivencia', 'block:grass', 'Fabric', '1.21.4'],
+      ['Técnico con Create', 'block:crafting_table', 'Forge', '1.20.1'],
+    ]) {
+      await invoke('create_instance', {
+        payload: { name, icon, customIconPath: null, version, loader, loaderVersion: null, memoryMb: null, javaPath: null, jvmArgs: null },
+      });
+    }
+
     // policy violations seen while each page runs
     const violations = [];
     const watchPolicy = () =>
@@ -62,6 +76,10 @@ test('the launcher window in dark and light, modern and classic', async () => {
       await watchPolicy();
       await page.waitForSelector(ready, { timeout: 20000 });
       await page.waitForFunction(([t]) => document.documentElement.dataset.theme === t, [theme]);
+      if (account.ok) {
+        // the accounts store read back at start-up reaches the title bar
+        await page.waitForFunction(() => /Quarnauta/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
+      }
       assert.ok(await page.$(layoutMode === 'classic' ? 'nav[aria-label="Navegación clásica"]' : 'nav[aria-label="Dock de navegación"]'));
       await page.evaluate(() => document.fonts.ready);
       // let the first toasts of commands that are not built yet time out
