@@ -6,9 +6,9 @@
 //
 //   build-*/bench/install/bench_install [--assets N] [--libraries N] [--client-mib M]
 //                                       [--rounds R] [--work DIR] [--invoke PATH]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstring>
@@ -53,8 +53,8 @@ struct Options {
 struct Served {
   std::string host;
   std::string path;
-  fs::path file;           // on disk in the mirror
-  std::string installed;   // where the installation keeps it, below minecraft_core
+  fs::path file;          // on disk in the mirror
+  std::string installed;  // where the installation keeps it, below minecraft_core
   std::uint64_t size = 0;
 };
 
@@ -83,7 +83,8 @@ class MirrorBuilder {
   }
 
   std::uint64_t between_kib(int lo, int hi) {
-    return std::uniform_int_distribution<std::uint64_t>(std::uint64_t(lo) * 1024, std::uint64_t(hi) * 1024)(rng_);
+    return std::uniform_int_distribution<std::uint64_t>(std::uint64_t(lo) * 1024,
+                                                        std::uint64_t(hi) * 1024)(rng_);
   }
 
   std::vector<Served> files;
@@ -111,12 +112,14 @@ void build_version(MirrorBuilder& m, const Options& o) {
   json libraries = json::array();
   for (int i = 0; i < o.libraries; ++i) {
     std::string rel = "com/bench/lib" + std::to_string(i) + "/1.0/lib" + std::to_string(i) + "-1.0.jar";
-    std::string sha1 = m.put("libraries.minecraft.net", "/" + rel,
-                             m.random_bytes(m.between_kib(o.library_min_kib, o.library_max_kib)), "libraries/" + rel);
-    libraries.push_back({{"name", "com.bench:lib" + std::to_string(i) + ":1.0"},
-                         {"downloads",
-                          {{"artifact", {{"url", "https://libraries.minecraft.net/" + rel}, {"path", rel},
-                                         {"sha1", sha1}}}}}});
+    std::string sha1 =
+        m.put("libraries.minecraft.net", "/" + rel,
+              m.random_bytes(m.between_kib(o.library_min_kib, o.library_max_kib)), "libraries/" + rel);
+    libraries.push_back(
+        {{"name", "com.bench:lib" + std::to_string(i) + ":1.0"},
+         {"downloads",
+          {{"artifact",
+            {{"url", "https://libraries.minecraft.net/" + rel}, {"path", rel}, {"sha1", sha1}}}}}});
   }
 
   json objects = json::object();
@@ -132,13 +135,14 @@ void build_version(MirrorBuilder& m, const Options& o) {
   std::string index_path = "/v1/packages/" + index_sha1 + "/bench.json";
   m.put("piston-meta.mojang.com", index_path, index, "assets/indexes/bench.json");
 
-  json profile = {{"id", kVersion},
-                  {"mainClass", "net.minecraft.client.main.Main"},
-                  {"downloads", {{"client", {{"url", "https://piston-data.mojang.com" + client_path},
-                                             {"sha1", client_sha1}}}}},
-                  {"assetIndex", {{"id", "bench"}, {"url", "https://piston-meta.mojang.com" + index_path},
-                                  {"sha1", index_sha1}}},
-                  {"libraries", libraries}};
+  json profile = {
+      {"id", kVersion},
+      {"mainClass", "net.minecraft.client.main.Main"},
+      {"downloads",
+       {{"client", {{"url", "https://piston-data.mojang.com" + client_path}, {"sha1", client_sha1}}}}},
+      {"assetIndex",
+       {{"id", "bench"}, {"url", "https://piston-meta.mojang.com" + index_path}, {"sha1", index_sha1}}},
+      {"libraries", libraries}};
   std::string profile_text = profile.dump();
   std::string profile_sha1 = security::sha1_hex(profile_text);
   std::string profile_path = "/v1/packages/" + profile_sha1 + "/" + kVersion + ".json";
@@ -146,9 +150,12 @@ void build_version(MirrorBuilder& m, const Options& o) {
         std::string("versions/") + kVersion + "/" + kVersion + ".json");
 
   json manifest = {{"latest", {{"release", kVersion}}},
-                   {"versions", {{{"id", kVersion}, {"type", "release"},
-                                  {"url", "https://piston-meta.mojang.com" + profile_path},
-                                  {"releaseTime", "2024-06-01T00:00:00+00:00"}, {"sha1", profile_sha1}}}}};
+                   {"versions",
+                    {{{"id", kVersion},
+                      {"type", "release"},
+                      {"url", "https://piston-meta.mojang.com" + profile_path},
+                      {"releaseTime", "2024-06-01T00:00:00+00:00"},
+                      {"sha1", profile_sha1}}}}};
   m.put("piston-meta.mojang.com", "/mc/game/version_manifest_v2.json", manifest.dump(), "");
 }
 
@@ -181,15 +188,20 @@ double run(const std::vector<std::string>& args, const fs::path& log) {
 
 double install(const Options& o, const test::HttpsFixtureServer& server, const fs::path& data,
                const std::string& id, const fs::path& log) {
-  std::vector<std::string> args = {o.invoke, "--data-dir", data.string(), "--ca-file", server.ca_file().string()};
+  std::vector<std::string> args = {o.invoke, "--data-dir", data.string(), "--ca-file",
+                                   server.ca_file().string()};
   for (const auto& host : kHosts) {
     args.push_back("--connect-to");
     args.push_back(server.connect_to(host));
   }
   args.push_back("install_minecraft_instance");
-  args.push_back(nlohmann::json{{"instanceId", id}, {"mcVersion", kVersion}, {"loader", "Vanilla"},
-                                {"loaderVersion", nullptr}, {"javaPath", nullptr}}
-                     .dump());
+  args.push_back(nlohmann::json{
+      {"instanceId", id},
+      {"mcVersion", kVersion},
+      {"loader", "Vanilla"},
+      {"loaderVersion", nullptr},
+      {"javaPath",
+       nullptr}}.dump());
   return run(args, log);
 }
 
@@ -204,9 +216,17 @@ double curl_all(const std::vector<Served>& files, const test::HttpsFixtureServer
       cfg << "output = \"" << (out / files[i].host / files[i].path.substr(1)).string() << "\"\n";
     }
   }
-  std::vector<std::string> args = {"curl", "--no-progress-meter", "--show-error", "--fail", "--http1.1",
-                                   "--create-dirs", "--parallel", "--parallel-max", "12",
-                                   "--cacert", server.ca_file().string()};
+  std::vector<std::string> args = {"curl",
+                                   "--no-progress-meter",
+                                   "--show-error",
+                                   "--fail",
+                                   "--http1.1",
+                                   "--create-dirs",
+                                   "--parallel",
+                                   "--parallel-max",
+                                   "12",
+                                   "--cacert",
+                                   server.ca_file().string()};
   for (const auto& host : kHosts) {
     args.push_back("--connect-to");
     args.push_back(server.connect_to(host));
@@ -237,13 +257,20 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (i + 1 >= argc) return usage();
     std::string v = argv[++i];
-    if (a == "--assets") o.assets = std::stoi(v);
-    else if (a == "--libraries") o.libraries = std::stoi(v);
-    else if (a == "--client-mib") o.client_mib = std::stoi(v);
-    else if (a == "--rounds") o.rounds = std::stoi(v);
-    else if (a == "--work") o.work = v;
-    else if (a == "--invoke") o.invoke = v;
-    else return usage();
+    if (a == "--assets")
+      o.assets = std::stoi(v);
+    else if (a == "--libraries")
+      o.libraries = std::stoi(v);
+    else if (a == "--client-mib")
+      o.client_mib = std::stoi(v);
+    else if (a == "--rounds")
+      o.rounds = std::stoi(v);
+    else if (a == "--work")
+      o.work = v;
+    else if (a == "--invoke")
+      o.invoke = v;
+    else
+      return usage();
   }
   bool own_work = o.work.empty();
   if (own_work) o.work = fs::temp_directory_path() / ("quarn-bench-install-" + platform::new_uuid_v4());
@@ -256,9 +283,9 @@ int main(int argc, char** argv) {
   for (const auto& f : mirror.files) bytes += f.size;
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
   std::cout << std::fixed << std::setprecision(3);
-  std::cout << "mirror: " << mirror.files.size() << " files, " << mib << " MiB (" << o.assets << " asset objects of "
-            << o.assets_min_kib << "-" << o.assets_max_kib << " KiB, " << o.libraries << " libraries, "
-            << o.client_mib << " MiB client jar)\n";
+  std::cout << "mirror: " << mirror.files.size() << " files, " << mib << " MiB (" << o.assets
+            << " asset objects of " << o.assets_min_kib << "-" << o.assets_max_kib << " KiB, " << o.libraries
+            << " libraries, " << o.client_mib << " MiB client jar)\n";
 
   // The tool's own start (loading the program and its libraries) is part of every figure above;
   // shown apart so that the installation's share can be read off.

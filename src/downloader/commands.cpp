@@ -12,7 +12,8 @@ namespace {
 constexpr std::uint64_t kVersionListTimeoutSeconds = 30;
 
 Result<nlohmann::json> cmd_fetch_minecraft_versions(const framework::Invocation& inv) {
-  auto client = QUARN_TRY(security::build_http_client(kVersionListTimeoutSeconds, inv.app->network_overrides()));
+  auto client =
+      QUARN_TRY(security::build_http_client(kVersionListTimeoutSeconds, inv.app->network_overrides()));
   std::vector<MinecraftVersionEntry> entries = QUARN_TRY(fetch_minecraft_versions(*client));
   nlohmann::json answer = nlohmann::json::array();
   for (const auto& e : entries)

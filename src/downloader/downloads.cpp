@@ -24,8 +24,8 @@ Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& 
                                    const std::vector<DownloadJob>& jobs, float start, float span,
                                    std::size_t parallel) {
   if (jobs.empty()) {
-    instances::report_install_progress(app, instance_id, "installing", phase, empty_batch_percent(start, span), "",
-                            std::nullopt);
+    instances::report_install_progress(app, instance_id, "installing", phase,
+                                       empty_batch_percent(start, span), "", std::nullopt);
     return {};
   }
 
@@ -51,8 +51,8 @@ Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& 
       std::uint64_t finished = done.fetch_add(1) + 1;
       if (outcome) {
         instances::report_install_progress(app, instance_id, "installing", phase,
-                                finished_download_percent(finished, total, start, span), jobs[i].label,
-                                std::nullopt);
+                                           finished_download_percent(finished, total, start, span),
+                                           jobs[i].label, std::nullopt);
       } else {
         failures[i] = outcome.error();
       }

@@ -11,8 +11,12 @@ namespace quarn::downloader {
 inline std::filesystem::path minecraft_core_dir(const std::filesystem::path& data_dir) {
   return data_dir / "minecraft_core";
 }
-inline std::filesystem::path libraries_dir(const std::filesystem::path& core) { return core / "libraries"; }
-inline std::filesystem::path assets_dir(const std::filesystem::path& core) { return core / "assets"; }
+inline std::filesystem::path libraries_dir(const std::filesystem::path& core) {
+  return core / "libraries";
+}
+inline std::filesystem::path assets_dir(const std::filesystem::path& core) {
+  return core / "assets";
+}
 
 // minecraft_core/versions/<version id>, for an id that passes the relative-path check.
 Result<std::filesystem::path> version_dir(const std::filesystem::path& core, std::string_view version_id);

@@ -17,8 +17,8 @@
 #include "downloader/natives.h"
 #include "downloader/platform_rules.h"
 #include "downloader/progress.h"
-#include "instances/install_run.h"
 #include "downloader/rules.h"
+#include "instances/install_run.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -31,7 +31,9 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string sys_error(const std::error_code& ec) { return ec.message(); }
+std::string sys_error(const std::error_code& ec) {
+  return ec.message();
+}
 
 // Two installations of one game version at the same time would delete and refill the same
 // natives folder under each other; one lock per version folder keeps that step whole.
@@ -56,7 +58,7 @@ struct LibraryPlan {
 };
 
 struct AssetPlan {
-  std::map<std::string, DownloadJob> jobs;                  // by SHA-1: each object once
+  std::map<std::string, DownloadJob> jobs;                 // by SHA-1: each object once
   std::vector<std::pair<std::string, std::string>> names;  // (name, SHA-1), names ascending
   bool virtual_copy = false;
   bool resources_copy = false;
@@ -100,7 +102,8 @@ class Installation {
     instances::report_install_progress(app_, instance_id_, "installing", phase, percent, file, std::nullopt);
   }
 
-  Result<void> batch(const std::string& phase, const std::vector<DownloadJob>& jobs, float start, float span) {
+  Result<void> batch(const std::string& phase, const std::vector<DownloadJob>& jobs, float start,
+                     float span) {
     return download_all_verified(app_, download_, instance_id_, phase, jobs, start, span);
   }
 
@@ -236,8 +239,8 @@ class Installation {
       if (!rules_allow(json_member(entry, "rules"))) continue;
       const Json* downloads = json_member(entry, "downloads");
       const Json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
-      bool downloadable = (artifact && json_text(*artifact, "url")) || json_text(entry, "url") || !downloads ||
-                          downloads->is_null();
+      bool downloadable = (artifact && json_text(*artifact, "url")) || json_text(entry, "url") ||
+                          !downloads || downloads->is_null();
       if (!downloadable) continue;
       auto job = QUARN_TRY(resolve_library_download(entry, libraries_, *client_));
       if (job) plan.jobs.push_back(std::move(*job));
@@ -252,8 +255,10 @@ class Installation {
     std::map<fs::path, std::size_t> slot;
     for (const auto& job : plan.jobs) {
       auto [it, fresh] = slot.emplace(job.destination, jobs.size());
-      if (fresh) jobs.push_back(job);
-      else jobs[it->second] = job;
+      if (fresh)
+        jobs.push_back(job);
+      else
+        jobs[it->second] = job;
     }
     return batch("Descargando librerías y cargador", jobs, 35, 30);
   }
@@ -300,7 +305,8 @@ class Installation {
     plan.resources_copy = flag && flag->is_boolean() && flag->get<bool>();
     const Json* objects = json_member(index, "objects");
     if (!objects || !objects->is_object()) return plan;
-    if (objects->size() > kMaxAssetObjects) return fail("El índice de recursos supera el límite de seguridad.");
+    if (objects->size() > kMaxAssetObjects)
+      return fail("El índice de recursos supera el límite de seguridad.");
     plan.names.reserve(objects->size());
     for (const auto& [name, value] : objects->items()) {
       const std::string* hash = json_text(value, "hash");

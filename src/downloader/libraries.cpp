@@ -29,8 +29,8 @@ Result<std::string> expected_sha1(const nlohmann::json* declared, const std::str
   return fetch_maven_sha1(client, url);
 }
 
-Result<DownloadJob> make_job(std::string url, const std::string& relative, std::string sha1, std::string label,
-                             const std::filesystem::path& libraries) {
+Result<DownloadJob> make_job(std::string url, const std::string& relative, std::string sha1,
+                             std::string label, const std::filesystem::path& libraries) {
   std::filesystem::path rel = QUARN_TRY(security::safe_relative_path(relative));
   return DownloadJob{std::move(url), libraries / rel, std::move(sha1), std::move(label)};
 }
@@ -57,13 +57,15 @@ Result<std::optional<DownloadJob>> resolve_library_download(const nlohmann::json
       return fail("Librería sin nombre Maven.");
     }
     std::string sha1 = QUARN_TRY(expected_sha1(json_member(*artifact, "sha1"), *url, client));
-    return std::optional<DownloadJob>(QUARN_TRY(make_job(*url, relative, std::move(sha1), relative, libraries)));
+    return std::optional<DownloadJob>(
+        QUARN_TRY(make_job(*url, relative, std::move(sha1), relative, libraries)));
   }
 
   const std::string* name = json_text(entry, "name");
   if (!name) return std::optional<DownloadJob>{};
   std::string relative = QUARN_TRY(maven_artifact_path(*name));
-  std::string base = json_text(entry, "url") ? *json_text(entry, "url") : std::string(kDefaultLibraryRepository);
+  std::string base =
+      json_text(entry, "url") ? *json_text(entry, "url") : std::string(kDefaultLibraryRepository);
   while (!base.empty() && base.back() == '/') base.pop_back();
   std::string url = base + "/" + relative;
   QUARN_TRY(security::validate_remote_url(url, GAME_DOWNLOAD_HOSTS));

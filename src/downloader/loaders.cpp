@@ -36,7 +36,8 @@ struct MetaService {
 };
 
 Result<nlohmann::json> install_from_meta(const security::HttpClient& client, const MetaService& service,
-                                         const LoaderRequest& request, const std::optional<std::string>& requested) {
+                                         const LoaderRequest& request,
+                                         const std::optional<std::string>& requested) {
   std::string list_url =
       std::string(service.base) + std::string(service.api) + "/versions/loader/" + request.game_version;
   std::vector<nlohmann::json> list = QUARN_TRY(fetch_json_array(client, list_url));
@@ -83,7 +84,8 @@ LoaderChoice choose_loader_version(const std::vector<nlohmann::json>& list,
   return {LoaderPick::Found, version->get<std::string>()};
 }
 
-Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app, const security::HttpClient& client,
+Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app,
+                                                     const security::HttpClient& client,
                                                      const LoaderRequest& request) {
   std::optional<std::string> requested = normalize_loader_version(request.loader_version);
   std::string kind = lower_ascii(request.loader_name);

@@ -41,7 +41,8 @@ LoaderChoice choose_loader_version(const std::vector<nlohmann::json>& list,
                                    const std::optional<std::string>& requested, bool stable_flag);
 
 // Answers nothing for Vanilla, else the loader profile (any JSON value), or an error text.
-Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app, const security::HttpClient& client,
+Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app,
+                                                     const security::HttpClient& client,
                                                      const LoaderRequest& request);
 
 // Forge and NeoForge through their official installers.

@@ -43,7 +43,8 @@ Result<VersionManifest> fetch_manifest(const security::HttpClient& client, std::
   return parse_manifest(body, url);
 }
 
-Result<std::vector<nlohmann::json>> fetch_json_array(const security::HttpClient& client, std::string_view url) {
+Result<std::vector<nlohmann::json>> fetch_json_array(const security::HttpClient& client,
+                                                     std::string_view url) {
   std::string body = QUARN_TRY(fetch_json_body(client, url));
   return parse_json_array(body, url);
 }
@@ -72,7 +73,8 @@ Result<std::string> parse_maven_sha1(std::string_view body, std::string_view art
 
 Result<std::string> fetch_maven_sha1(const security::HttpClient& client, std::string_view artifact_url) {
   std::string checksum_url = std::string(artifact_url) + ".sha1";
-  std::string body = QUARN_TRY(security::fetch_bytes_capped(client, checksum_url, GAME_DOWNLOAD_HOSTS, kMavenSha1Cap));
+  std::string body =
+      QUARN_TRY(security::fetch_bytes_capped(client, checksum_url, GAME_DOWNLOAD_HOSTS, kMavenSha1Cap));
   return parse_maven_sha1(body, artifact_url);
 }
 

@@ -28,10 +28,10 @@ struct ManifestVersion {
   std::string release_time;
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    return record<ManifestVersion>("ManifestVersion", required("id", &ManifestVersion::id),
-                                   required("type", &ManifestVersion::type), required("url", &ManifestVersion::url),
-                                   required("sha1", &ManifestVersion::sha1),
-                                   required("releaseTime", &ManifestVersion::release_time));
+    return record<ManifestVersion>(
+        "ManifestVersion", required("id", &ManifestVersion::id), required("type", &ManifestVersion::type),
+        required("url", &ManifestVersion::url), required("sha1", &ManifestVersion::sha1),
+        required("releaseTime", &ManifestVersion::release_time));
   }
 };
 
@@ -62,7 +62,8 @@ Result<std::vector<nlohmann::json>> parse_json_array(std::string_view body, std:
 Result<nlohmann::json> parse_json_value(std::string_view body, std::string_view url);
 
 Result<VersionManifest> fetch_manifest(const security::HttpClient& client, std::string_view url);
-Result<std::vector<nlohmann::json>> fetch_json_array(const security::HttpClient& client, std::string_view url);
+Result<std::vector<nlohmann::json>> fetch_json_array(const security::HttpClient& client,
+                                                     std::string_view url);
 Result<nlohmann::json> fetch_json_value(const security::HttpClient& client, std::string_view url);
 
 // The first entry whose id equals `id` byte for byte.

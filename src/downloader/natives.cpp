@@ -44,7 +44,8 @@ std::string archive_error(archive* a) {
 // A fresh reader over the jar from its first byte; the central directory is used, so jars
 // with data descriptors read correctly.
 Result<ArchivePtr> open_zip(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) return fail("Archivo nativo corrupto: " + std::string(std::strerror(errno)));
+  if (::lseek(fd, 0, SEEK_SET) < 0)
+    return fail("Archivo nativo corrupto: " + std::string(std::strerror(errno)));
   ArchivePtr a(archive_read_new());
   if (!a) return fail("Archivo nativo corrupto: sin memoria");
   archive_read_support_format_zip_seekable(a.get());
@@ -75,7 +76,8 @@ Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, con
   if (fd.fd < 0) return fail("No se pudo abrir nativo: " + std::string(std::strerror(errno)));
 
   std::size_t entries = QUARN_TRY(count_entries(fd.fd, limits.max_entries));
-  if (entries > limits.max_entries) return fail("El paquete de nativos supera el límite de archivos permitidos.");
+  if (entries > limits.max_entries)
+    return fail("El paquete de nativos supera el límite de archivos permitidos.");
 
   ArchivePtr a = QUARN_TRY(open_zip(fd.fd));
   std::uint64_t written = 0;
@@ -103,7 +105,8 @@ Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, con
       written += static_cast<std::uint64_t>(n);
       if (written > limits.max_bytes_per_jar)
         return fail("Límite de extracción de nativos superado (protección zip-bomb).");
-      if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n))
+      if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out.get()) !=
+          static_cast<std::size_t>(n))
         return fail("Error guardando nativo extraído: " + std::string(std::strerror(errno)));
     }
     if (std::fclose(out.release()) != 0)

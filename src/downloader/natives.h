@@ -17,8 +17,8 @@ struct NativesJar {
 };
 
 struct NativesLimits {
-  std::size_t max_entries = 2000;                   // per jar
-  std::uint64_t max_bytes_per_jar = 268'435'456;    // written from one jar
+  std::size_t max_entries = 2000;                 // per jar
+  std::uint64_t max_bytes_per_jar = 268'435'456;  // written from one jar
 };
 
 // True for an entry that is a native library to keep: not a folder, not under META-INF/,

@@ -34,7 +34,8 @@ bool rule_matches(const nlohmann::json& rule) {
   if (const auto* os = json_member(rule, "os"); os && os->is_object()) {
     if (const auto* name = json_text(*os, "name"); name && *name != kRulesOsName) return false;
     if (const auto* arch = json_text(*os, "arch")) {
-      if (std::find(kRulesArchNames.begin(), kRulesArchNames.end(), *arch) == kRulesArchNames.end()) return false;
+      if (std::find(kRulesArchNames.begin(), kRulesArchNames.end(), *arch) == kRulesArchNames.end())
+        return false;
     }
   }
   return true;

@@ -14,7 +14,8 @@ namespace quarn::downloader {
 // `rules` is the value of a `rules` member, or nullptr when the member is absent.
 bool rules_allow(const nlohmann::json* rules);
 
-// group:artifact:version[:classifier][@extension] -> group/path/artifact/version/artifact-version[-classifier].ext
+// group:artifact:version[:classifier][@extension] ->
+// group/path/artifact/version/artifact-version[-classifier].ext
 Result<std::string> maven_artifact_path(std::string_view coordinate);
 
 // True when the file system reports metadata for the path (a file or a folder).

@@ -54,10 +54,10 @@ TEST(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
   test::SyntheticVersion version(mirror);
   const fs::path data = work / "data";
 
-  Invocation created = invoke({"--data-dir", data.string(), "create_instance",
-                        Json{{"payload", {{"name", "Prueba"}, {"version", test::kVersion}, {"loader", "Vanilla"}}}}
-                            .dump()},
-                       work / "create.out");
+  Invocation created = invoke(
+      {"--data-dir", data.string(), "create_instance",
+       Json{{"payload", {{"name", "Prueba"}, {"version", test::kVersion}, {"loader", "Vanilla"}}}}.dump()},
+      work / "create.out");
   ASSERT_EQ(created.exit_code, 0) << test::slurp(work / "create.out");
   const std::string id = created.lines.back().at("id");
   EXPECT_FALSE(created.lines.back().at("installed").get<bool>());
@@ -69,16 +69,21 @@ TEST(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
     args.push_back(server.connect_to(host));
   }
   args.push_back("install_minecraft_instance");
-  args.push_back(Json{{"instanceId", id}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"},
-                      {"loaderVersion", nullptr}, {"javaPath", nullptr}}
-                     .dump());
+  args.push_back(Json{
+      {"instanceId", id},
+      {"mcVersion", test::kVersion},
+      {"loader", "Vanilla"},
+      {"loaderVersion", nullptr},
+      {"javaPath",
+       nullptr}}.dump());
   Invocation installed = invoke(args, work / "install.out");
   ASSERT_EQ(installed.exit_code, 0) << test::slurp(work / "install.out");
   EXPECT_EQ(installed.lines.back(), "Instancia " + id + " instalada y verificada (SHA-1).");
 
   std::vector<Json> events;
   for (const auto& line : installed.lines)
-    if (line.is_object() && line.value("event", "") == "install-progress") events.push_back(line.at("payload"));
+    if (line.is_object() && line.value("event", "") == "install-progress")
+      events.push_back(line.at("payload"));
   ASSERT_FALSE(events.empty());
   int final_events = 0;
   for (const auto& e : events) final_events += e.at("status") != "installing";

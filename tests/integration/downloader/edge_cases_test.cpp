@@ -30,14 +30,17 @@ class EdgeCases : public ::testing::Test {
   }
 
   // A version with a client jar, the given libraries and the given asset index.
-  void publish(const std::string& id, const Json& libraries, const Json& index, const std::string& index_id = "idx") {
-    std::string client_sha1 = mirror.serve("https://piston-data.mojang.com/v1/objects/" + id + "/client.jar", "c");
+  void publish(const std::string& id, const Json& libraries, const Json& index,
+               const std::string& index_id = "idx") {
+    std::string client_sha1 =
+        mirror.serve("https://piston-data.mojang.com/v1/objects/" + id + "/client.jar", "c");
     std::string index_url = "https://piston-meta.mojang.com/v1/packages/" + id + "/index.json";
     std::string index_sha1 = mirror.serve(index_url, index.dump());
     Json profile = {{"id", id},
-                    {"downloads", {{"client", {{"url", "https://piston-data.mojang.com/v1/objects/" + id +
-                                                           "/client.jar"},
-                                               {"sha1", client_sha1}}}}},
+                    {"downloads",
+                     {{"client",
+                       {{"url", "https://piston-data.mojang.com/v1/objects/" + id + "/client.jar"},
+                        {"sha1", client_sha1}}}}},
                     {"assetIndex", {{"id", index_id}, {"url", index_url}, {"sha1", index_sha1}}}};
     if (!libraries.is_null()) profile["libraries"] = libraries;
     mirror.publish_version(id, profile);
@@ -79,25 +82,28 @@ TEST_F(EdgeCases, LibraryResolutionTable) {
       {"neither artifact nor name", Json{{"url", lib}}, "", "", true},
       {"artifact without url", Json{{"downloads", {{"artifact", {{"path", "g/a/1/a-1.jar"}}}}}}, "",
        "Librería sin URL de descarga."},
-      {"artifact without path or name", Json{{"downloads", {{"artifact", {{"url", lib + "x.jar"}, {"sha1", hash}}}}}},
-       "", "Librería sin nombre Maven."},
+      {"artifact without path or name",
+       Json{{"downloads", {{"artifact", {{"url", lib + "x.jar"}, {"sha1", hash}}}}}}, "",
+       "Librería sin nombre Maven."},
       {"artifact path from the name",
-       Json{{"name", "g:a:1"}, {"downloads", {{"artifact", {{"url", lib + "g/a/1/a-1.jar"}, {"sha1", upper}}}}}},
+       Json{{"name", "g:a:1"},
+            {"downloads", {{"artifact", {{"url", lib + "g/a/1/a-1.jar"}, {"sha1", upper}}}}}},
        lib + "g/a/1/a-1.jar", ""},
       {"unsafe artifact path",
-       Json{{"downloads", {{"artifact", {{"url", lib + "x.jar"}, {"path", "../x.jar"}, {"sha1", hash}}}}}}, "",
-       "Segmento de ruta no permitido: ../x.jar"},
+       Json{{"downloads", {{"artifact", {{"url", lib + "x.jar"}, {"path", "../x.jar"}, {"sha1", hash}}}}}},
+       "", "Segmento de ruta no permitido: ../x.jar"},
       {"empty artifact url still plans a job",
        Json{{"downloads", {{"artifact", {{"url", ""}, {"path", "g/a/1/a-1.jar"}, {"sha1", hash}}}}}}, "", ""},
       {"Maven form against the default repository", Json{{"name", "g:a:1"}, {"sha1", hash}},
        lib + "g/a/1/a-1.jar", ""},
-      {"repository with two trailing slashes", Json{{"name", "g:a:1"}, {"url", "https://maven.fabricmc.net//"}},
+      {"repository with two trailing slashes",
+       Json{{"name", "g:a:1"}, {"url", "https://maven.fabricmc.net//"}},
        "https://maven.fabricmc.net/g/a/1/a-1.jar", "", false, true},
       {"39-digit digest asks the repository",
        Json{{"name", "g:a:1"}, {"url", "https://maven.fabricmc.net/"}, {"sha1", hash.substr(1)}},
        "https://maven.fabricmc.net/g/a/1/a-1.jar", "", false, true},
-      {"repository on a host that is not allowed", Json{{"name", "g:a:1"}, {"url", "https://evil.example/"}}, "",
-       "Origen remoto no autorizado: evil.example"},
+      {"repository on a host that is not allowed", Json{{"name", "g:a:1"}, {"url", "https://evil.example/"}},
+       "", "Origen remoto no autorizado: evil.example"},
       {"missing checksum file", Json{{"name", "g:b:1"}, {"url", "https://maven.fabricmc.net/"}}, "",
        "El servidor remoto devolvió HTTP 404 Not Found"},
       {"bad coordinate", Json{{"name", "g:b"}}, "", "Coordenada Maven inválida: g:b"},
@@ -178,7 +184,9 @@ TEST_F(EdgeCases, AssetIndexLimitsAndFlags) {
 TEST_F(EdgeCases, ResourcesCopiesAndUnsafeNames) {
   std::string a = mirror.serve_asset("icon bytes");
   publish("res", nullptr,
-          Json{{"map_to_resources", true}, {"virtual", true}, {"objects", {{"icons/icon_16x16.png", {{"hash", a}}}}}},
+          Json{{"map_to_resources", true},
+               {"virtual", true},
+               {"objects", {{"icons/icon_16x16.png", {{"hash", a}}}}}},
           "pre-1.6");
   std::string id = platform::new_uuid_v4();
   ASSERT_TRUE(install("res", id).ok());
@@ -205,9 +213,10 @@ TEST_F(EdgeCases, NativesAreRebuiltOnEveryInstall) {
                                  {"natives", {{"linux", "natives-linux"}}},
                                  {"downloads",
                                   {{"classifiers",
-                                    {{"natives-linux", {{"url", "https://libraries.minecraft.net/n/n/1/n-1-natives-linux.jar"},
-                                                        {"path", "n/n/1/n-1-natives-linux.jar"},
-                                                        {"sha1", jar_sha1}}}}}}}}});
+                                    {{"natives-linux",
+                                      {{"url", "https://libraries.minecraft.net/n/n/1/n-1-natives-linux.jar"},
+                                       {"path", "n/n/1/n-1-natives-linux.jar"},
+                                       {"sha1", jar_sha1}}}}}}}}});
   publish("nat", libraries, Json{{"objects", Json::object()}});
   std::string id = platform::new_uuid_v4();
   ASSERT_TRUE(install("nat", id).ok());

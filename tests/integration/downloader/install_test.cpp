@@ -41,12 +41,14 @@ class InstallTest : public ::testing::Test {
   Result<std::string> install(const std::string& id, const std::string& loader,
                               std::optional<std::string> loader_version = std::nullopt,
                               const std::string& version = kVersion) {
-    return instances::install_instance_and_mark(app, state, id, version, loader, loader_version, std::nullopt);
+    return instances::install_instance_and_mark(app, state, id, version, loader, loader_version,
+                                                std::nullopt);
   }
 
   std::vector<int> percents() const {
     std::vector<int> out;
-    for (const auto& e : app.events_named("install-progress")) out.push_back(e.payload.at("percent").get<int>());
+    for (const auto& e : app.events_named("install-progress"))
+      out.push_back(e.payload.at("percent").get<int>());
     return out;
   }
 
@@ -78,7 +80,8 @@ TEST_F(InstallTest, VanillaInstallsExactlyTheNamedFilesInOrder) {
   EXPECT_EQ(files_below(core()), v.core_files());
   EXPECT_EQ(slurp(core() / "versions" / kVersion / "natives" / "libgamma.so"), "gamma native");
   EXPECT_EQ(slurp(core() / "assets/virtual/legacy/sounds/b.ogg"), v.shared_asset);
-  EXPECT_EQ(slurp(core() / ("versions/" + std::string(kVersion) + "/" + kVersion + ".json")), v.profile.dump());
+  EXPECT_EQ(slurp(core() / ("versions/" + std::string(kVersion) + "/" + kVersion + ".json")),
+            v.profile.dump());
   EXPECT_FALSE(fs::exists(instance(id) / "loader_profile.json"));
 
   // 2 manifest, 20 client, 35..65 libraries, 65..98 assets, then the run's own final event.
@@ -94,7 +97,8 @@ TEST_F(InstallTest, VanillaInstallsExactlyTheNamedFilesInOrder) {
   EXPECT_EQ(events[1].payload.at("currentFile"), std::string(kVersion) + ".jar");
   EXPECT_EQ(events.back().payload.at("status"), "installed");
   EXPECT_EQ(events.back().payload.at("percent"), 100);
-  std::set<std::string> asset_labels{events[5].payload.at("currentFile"), events[6].payload.at("currentFile")};
+  std::set<std::string> asset_labels{events[5].payload.at("currentFile"),
+                                     events[6].payload.at("currentFile")};
   EXPECT_EQ(asset_labels, (std::set<std::string>{"sounds/a.ogg", "lang/en.lang"}));
   for (std::size_t i = 0; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].payload.at("status"), "installing");
 
@@ -104,7 +108,8 @@ TEST_F(InstallTest, VanillaInstallsExactlyTheNamedFilesInOrder) {
   EXPECT_FALSE(asked.count("libraries.minecraft.net/nowhere.jar"));
   // The native-only entry has no plain jar, and none was asked for.
   EXPECT_FALSE(asked.count("libraries.minecraft.net/org/example/gamma-platform/3.0/gamma-platform-3.0.jar"));
-  EXPECT_FALSE(asked.count("libraries.minecraft.net/org/example/gamma-platform/3.0/gamma-platform-3.0.jar.sha1"));
+  EXPECT_FALSE(
+      asked.count("libraries.minecraft.net/org/example/gamma-platform/3.0/gamma-platform-3.0.jar.sha1"));
 }
 
 TEST_F(InstallTest, ASecondInstallFetchesOnlyMetadata) {
@@ -120,10 +125,10 @@ TEST_F(InstallTest, ASecondInstallFetchesOnlyMetadata) {
   ASSERT_TRUE(install(id, "Vanilla").ok());
   std::multiset<std::string> asked;
   for (const auto& r : server.requests()) asked.insert(r.path);
-  EXPECT_EQ(asked, (std::multiset<std::string>{"/mc/game/version_manifest_v2.json",
-                                               "/mc/game/version_manifest_v2.json",
-                                               "/net/example/beta/2.0/beta-2.0.jar.sha1",
-                                               "/net/example/beta/2.0/beta-2.0.jar.sha1"}));
+  EXPECT_EQ(asked,
+            (std::multiset<std::string>{
+                "/mc/game/version_manifest_v2.json", "/mc/game/version_manifest_v2.json",
+                "/net/example/beta/2.0/beta-2.0.jar.sha1", "/net/example/beta/2.0/beta-2.0.jar.sha1"}));
   EXPECT_EQ(files_below(core()), v.core_files());
   // The same event sequence as a cold install, twice.
   EXPECT_EQ(percents().size(), 16u);
@@ -146,7 +151,8 @@ TEST_F(InstallTest, ACorruptedByteFailsWithoutLeavingAPartialFile) {
   SyntheticVersion v(mirror);
   std::string bad = v.shared_asset;
   bad[3] ^= 0x20;
-  mirror.serve("https://resources.download.minecraft.net/" + v.shared_sha1.substr(0, 2) + "/" + v.shared_sha1, bad);
+  mirror.serve("https://resources.download.minecraft.net/" + v.shared_sha1.substr(0, 2) + "/" + v.shared_sha1,
+               bad);
 
   auto r = install(id, "Vanilla");
   ASSERT_FALSE(r.ok());
@@ -165,25 +171,29 @@ TEST_F(InstallTest, ACorruptedByteFailsWithoutLeavingAPartialFile) {
 
 TEST_F(InstallTest, FabricWritesItsSortedProfileAndVanillaRemovesIt) {
   SyntheticVersion v(mirror);
-  std::string loader_sha1 = mirror.serve("https://maven.fabricmc.net/net/fabricmc/fabric-loader/0.16.10/"
-                                         "fabric-loader-0.16.10.jar",
-                                         "loader jar");
+  std::string loader_sha1 = mirror.serve(
+      "https://maven.fabricmc.net/net/fabricmc/fabric-loader/0.16.10/"
+      "fabric-loader-0.16.10.jar",
+      "loader jar");
   // The loader ships its own copy of alpha under the same path: that one wins.
   std::string alpha2_sha1 =
       mirror.serve("https://maven.fabricmc.net/com/example/alpha/1.0/alpha-1.0.jar", "alpha jar from fabric");
   Json list = Json::array({{{"loader", {{"version", "0.17.0-beta"}, {"stable", false}}}},
                            {{"loader", {{"version", "0.16.10"}, {"stable", true}}}}});
   mirror.serve(std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion, list.dump());
-  Json fabric = {{"inheritsFrom", kVersion},
-                 {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
-                 {"id", "fabric-loader-0.16.10"},
-                 {"libraries",
-                  {{{"name", "net.fabricmc:fabric-loader:0.16.10"}, {"url", "https://maven.fabricmc.net/"},
-                    {"sha1", loader_sha1}},
-                   {{"name", "com.example:alpha:1.0"}, {"url", "https://maven.fabricmc.net/"}, {"sha1", alpha2_sha1}},
-                   {{"name", "server.only:thing:1.0"}, {"downloads", {{"server", 1}}}}}}};
-  mirror.serve(std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion + "/0.16.10/profile/json",
-               fabric.dump());
+  Json fabric = {
+      {"inheritsFrom", kVersion},
+      {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
+      {"id", "fabric-loader-0.16.10"},
+      {"libraries",
+       {{{"name", "net.fabricmc:fabric-loader:0.16.10"},
+         {"url", "https://maven.fabricmc.net/"},
+         {"sha1", loader_sha1}},
+        {{"name", "com.example:alpha:1.0"}, {"url", "https://maven.fabricmc.net/"}, {"sha1", alpha2_sha1}},
+        {{"name", "server.only:thing:1.0"}, {"downloads", {{"server", 1}}}}}}};
+  mirror.serve(
+      std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion + "/0.16.10/profile/json",
+      fabric.dump());
 
   auto r = install(id, "fabric", "  recommended ");
   ASSERT_TRUE(r.ok()) << r.error();
@@ -194,7 +204,8 @@ TEST_F(InstallTest, FabricWritesItsSortedProfileAndVanillaRemovesIt) {
   EXPECT_EQ(written.find("\n    \"id\""), std::string::npos);
   EXPECT_NE(written.find("\n  \"id\": "), std::string::npos);
   EXPECT_EQ(slurp(core() / "libraries/com/example/alpha/1.0/alpha-1.0.jar"), "alpha jar from fabric");
-  EXPECT_EQ(slurp(core() / "libraries/net/fabricmc/fabric-loader/0.16.10/fabric-loader-0.16.10.jar"), "loader jar");
+  EXPECT_EQ(slurp(core() / "libraries/net/fabricmc/fabric-loader/0.16.10/fabric-loader-0.16.10.jar"),
+            "loader jar");
   EXPECT_FALSE(fs::exists(core() / "libraries/server"));
 
   ASSERT_TRUE(install(id, "Vanilla").ok());
@@ -205,8 +216,9 @@ TEST_F(InstallTest, LoaderAndVersionRefusals) {
   SyntheticVersion v(mirror);
   mirror.serve(std::string("https://meta.quiltmc.org/v3/versions/loader/") + kVersion,
                Json::array({{{"loader", {{"version", "0.30.0"}}}}}).dump());
-  mirror.serve(std::string("https://meta.quiltmc.org/v3/versions/loader/") + kVersion + "/0.30.0/profile/json",
-               Json{{"inheritsFrom", "1.20.1"}, {"libraries", Json::array()}}.dump());
+  mirror.serve(
+      std::string("https://meta.quiltmc.org/v3/versions/loader/") + kVersion + "/0.30.0/profile/json",
+      Json{{"inheritsFrom", "1.20.1"}, {"libraries", Json::array()}}.dump());
   mirror.serve(std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion, "[]");
 
   struct Case {
@@ -216,11 +228,13 @@ TEST_F(InstallTest, LoaderAndVersionRefusals) {
   };
   const Case cases[] = {
       {"9.9.9", "Vanilla", std::nullopt, "La versión 9.9.9 no existe en el manifiesto oficial."},
-      {kVersion, "Quilt", std::nullopt, std::string("El perfil de Quilt hereda de 1.20.1, no de ") + kVersion + "."},
+      {kVersion, "Quilt", std::nullopt,
+       std::string("El perfil de Quilt hereda de 1.20.1, no de ") + kVersion + "."},
       {kVersion, "Quilt", "0.29.0", std::string("Versión de Quilt 0.29.0 no disponible para ") + kVersion},
       {kVersion, "Fabric", std::nullopt, std::string("Fabric no está disponible para Minecraft ") + kVersion},
       {kVersion, "fabric ", std::nullopt, "Cargador de mods no soportado: fabric "},
-      {kVersion, "Forge", "47.2.0", "La instalación de Forge aún no está disponible en esta versión de Quarn Launcher."},
+      {kVersion, "Forge", "47.2.0",
+       "La instalación de Forge aún no está disponible en esta versión de Quarn Launcher."},
   };
   for (const auto& c : cases) {
     app.clear();

@@ -35,8 +35,12 @@ class Mirror {
     std::string sha1 = security::sha1_hex(text);
     std::string url = "https://piston-meta.mojang.com/v1/packages/" + sha1 + "/" + id + ".json";
     serve(url, text);
-    versions_[id] = {{"id", id},     {"type", "release"},      {"url", url},
-                     {"time", "t"},  {"releaseTime", "2024-01-01T00:00:00+00:00"}, {"sha1", sha1}};
+    versions_[id] = {{"id", id},
+                     {"type", "release"},
+                     {"url", url},
+                     {"time", "t"},
+                     {"releaseTime", "2024-01-01T00:00:00+00:00"},
+                     {"sha1", sha1}};
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [_, v] : versions_) list.push_back(v);
     serve("https://piston-meta.mojang.com/mc/game/version_manifest_v2.json",

@@ -77,7 +77,8 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
 
   // The service's list for one game version wraps each loader build in `loader`.
   Json list = Json::array();
-  for (const auto& build : *loaders) list.push_back({{"loader", build}, {"intermediary", {{"version", "1.20.1"}}}});
+  for (const auto& build : *loaders)
+    list.push_back({{"loader", build}, {"intermediary", {{"version", "1.20.1"}}}});
   mirror.serve("https://meta.fabricmc.net/v2/versions/loader/1.20.1", list.dump());
   Json loader_profile = *fabric;
   bool drop = false;
@@ -86,7 +87,8 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
     std::string rel = lib.at("name").get<std::string>();
     // group:artifact:version -> Maven path, written out here independently of the installer.
     auto c1 = rel.find(':'), c2 = rel.find(':', c1 + 1);
-    std::string group = rel.substr(0, c1), artifact = rel.substr(c1 + 1, c2 - c1 - 1), version = rel.substr(c2 + 1);
+    std::string group = rel.substr(0, c1), artifact = rel.substr(c1 + 1, c2 - c1 - 1),
+                version = rel.substr(c2 + 1);
     std::replace(group.begin(), group.end(), '.', '/');
     std::string path = group + "/" + artifact + "/" + version + "/" + artifact + "-" + version + ".jar";
     std::string sha1 = mirror.serve(base + path, "stand-in for " + path);
@@ -99,7 +101,8 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
     }
     expected.insert("libraries/" + path);
   }
-  mirror.serve("https://meta.fabricmc.net/v2/versions/loader/1.20.1/0.16.10/profile/json", loader_profile.dump());
+  mirror.serve("https://meta.fabricmc.net/v2/versions/loader/1.20.1/0.16.10/profile/json",
+               loader_profile.dump());
 
   std::string id = platform::new_uuid_v4();
   instances::InstanceState state;
@@ -107,7 +110,8 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
   ASSERT_TRUE(r.ok()) << r.error();
 
   expected.insert({"versions/1.20.1/1.20.1.json", "versions/1.20.1/1.20.1.jar", "assets/indexes/5.json",
-                   "assets/objects/" + a.substr(0, 2) + "/" + a, "assets/objects/" + b.substr(0, 2) + "/" + b});
+                   "assets/objects/" + a.substr(0, 2) + "/" + a,
+                   "assets/objects/" + b.substr(0, 2) + "/" + b});
   fs::path core = data.path() / "minecraft_core";
   EXPECT_EQ(files_below(core), expected);
   EXPECT_TRUE(expected.count("libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar"));

@@ -46,10 +46,13 @@ struct SyntheticVersion {
 
   explicit SyntheticVersion(Mirror& m) {
     const std::string lib = "https://libraries.minecraft.net/";
-    std::string client_sha1 = m.serve("https://piston-data.mojang.com/v1/objects/c/client.jar", "client jar bytes");
+    std::string client_sha1 =
+        m.serve("https://piston-data.mojang.com/v1/objects/c/client.jar", "client jar bytes");
     std::string alpha_sha1 = m.serve(lib + "com/example/alpha/1.0/alpha-1.0.jar", "alpha jar");
-    std::string beta_sha1 = m.serve("https://maven.fabricmc.net/net/example/beta/2.0/beta-2.0.jar", "beta jar");
-    m.serve("https://maven.fabricmc.net/net/example/beta/2.0/beta-2.0.jar.sha1", beta_sha1 + "  beta-2.0.jar\n");
+    std::string beta_sha1 =
+        m.serve("https://maven.fabricmc.net/net/example/beta/2.0/beta-2.0.jar", "beta jar");
+    m.serve("https://maven.fabricmc.net/net/example/beta/2.0/beta-2.0.jar.sha1",
+            beta_sha1 + "  beta-2.0.jar\n");
     std::string natives = zip_bytes({{"META-INF/MANIFEST.MF", "m"},
                                      {"META-INF/libsigned.so", "excluded"},
                                      {"linux/x64/libgamma.so", "gamma native"},
@@ -62,26 +65,33 @@ struct SyntheticVersion {
     std::string upper = other_sha1;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     nlohmann::json index = {{"virtual", true},
-                  {"objects",
-                   {{"sounds/b.ogg", {{"hash", shared_sha1}, {"size", 18}}},
-                    {"sounds/a.ogg", {{"hash", shared_sha1}, {"size", 18}}},
-                    {"lang/en.lang", {{"hash", upper}, {"size", 13}}}}}};
+                            {"objects",
+                             {{"sounds/b.ogg", {{"hash", shared_sha1}, {"size", 18}}},
+                              {"sounds/a.ogg", {{"hash", shared_sha1}, {"size", 18}}},
+                              {"lang/en.lang", {{"hash", upper}, {"size", 13}}}}}};
     std::string index_text = index.dump();
     std::string index_sha1 = m.serve("https://piston-meta.mojang.com/v1/packages/i/legacy.json", index_text);
 
     profile = {
         {"id", kVersion},
         {"mainClass", "net.minecraft.client.main.Main"},
-        {"downloads", {{"client", {{"url", "https://piston-data.mojang.com/v1/objects/c/client.jar"},
-                                   {"sha1", client_sha1}, {"size", 16}}}}},
-        {"assetIndex", {{"id", "legacy"}, {"url", "https://piston-meta.mojang.com/v1/packages/i/legacy.json"},
-                        {"sha1", index_sha1}}},
+        {"downloads",
+         {{"client",
+           {{"url", "https://piston-data.mojang.com/v1/objects/c/client.jar"},
+            {"sha1", client_sha1},
+            {"size", 16}}}}},
+        {"assetIndex",
+         {{"id", "legacy"},
+          {"url", "https://piston-meta.mojang.com/v1/packages/i/legacy.json"},
+          {"sha1", index_sha1}}},
         {"libraries",
          nlohmann::json::array(
              {{{"name", "com.example:alpha:1.0"},
-               {"downloads", {{"artifact", {{"url", lib + "com/example/alpha/1.0/alpha-1.0.jar"},
-                                            {"path", "com/example/alpha/1.0/alpha-1.0.jar"},
-                                            {"sha1", alpha_sha1}}}}}},
+               {"downloads",
+                {{"artifact",
+                  {{"url", lib + "com/example/alpha/1.0/alpha-1.0.jar"},
+                   {"path", "com/example/alpha/1.0/alpha-1.0.jar"},
+                   {"sha1", alpha_sha1}}}}}},
               {{"name", "net.example:beta:2.0"}, {"url", "https://maven.fabricmc.net/"}},
               {{"name", "org.example:gamma-platform:3.0"},
                {"natives", {{"linux", "natives-linux"}, {"windows", "natives-windows-${arch}"}}},
@@ -90,11 +100,14 @@ struct SyntheticVersion {
                 {{"classifiers",
                   {{"natives-linux", {{"url", lib + gamma_path}, {"path", gamma_path}, {"sha1", gamma_sha1}}},
                    {"natives-windows-64",
-                    {{"url", lib + "nowhere.jar"}, {"path", "nowhere.jar"}, {"sha1", std::string(40, '0')}}}}}}}},
+                    {{"url", lib + "nowhere.jar"},
+                     {"path", "nowhere.jar"},
+                     {"sha1", std::string(40, '0')}}}}}}}},
               {{"name", "ca.example:mac-only:1.0"},
                {"rules", {{{"action", "allow"}, {"os", {{"name", "osx"}}}}}},
-               {"downloads", {{"artifact", {{"url", lib + "mac.jar"}, {"path", "mac.jar"},
-                                            {"sha1", std::string(40, '1')}}}}}}})}};
+               {"downloads",
+                {{"artifact",
+                  {{"url", lib + "mac.jar"}, {"path", "mac.jar"}, {"sha1", std::string(40, '1')}}}}}}})}};
     m.publish_version(kVersion, profile);
   }
 

@@ -16,7 +16,8 @@ namespace {
 std::vector<DownloadJob> make_jobs(std::size_t n) {
   std::vector<DownloadJob> jobs;
   for (std::size_t i = 0; i < n; ++i)
-    jobs.push_back({"https://x/" + std::to_string(i), "/tmp/none", std::string(40, 'a'), "job" + std::to_string(i)});
+    jobs.push_back(
+        {"https://x/" + std::to_string(i), "/tmp/none", std::string(40, 'a'), "job" + std::to_string(i)});
   return jobs;
 }
 
@@ -102,7 +103,9 @@ TEST(DownloadBatch, ReportsTheFirstFailureInJobOrderAfterAllEnded) {
 TEST(DownloadBatch, SingleJobBatches) {
   test::EventRecorder ok_app;
   Watcher ok;
-  ASSERT_TRUE(download_all_verified(ok_app, ok.fn(), "id", "Descargando cliente de Minecraft", make_jobs(1), 5, 15).ok());
+  ASSERT_TRUE(
+      download_all_verified(ok_app, ok.fn(), "id", "Descargando cliente de Minecraft", make_jobs(1), 5, 15)
+          .ok());
   auto events = ok_app.events_named("install-progress");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].payload.at("percent"), 20);

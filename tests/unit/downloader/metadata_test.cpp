@@ -17,8 +17,8 @@ std::string entry(const std::string& id, const std::string& extra = "") {
 }  // namespace
 
 TEST(VersionManifest, ReadsEntriesAndIgnoresOtherMembers) {
-  auto manifest = parse_manifest(R"({"latest":{"release":"1.20.1"},"versions":[)" + entry("1.20.1", R"(,"time":"x")") +
-                                     "," + entry("1.20.1-rc1") + "]} \n",
+  auto manifest = parse_manifest(R"({"latest":{"release":"1.20.1"},"versions":[)" +
+                                     entry("1.20.1", R"(,"time":"x")") + "," + entry("1.20.1-rc1") + "]} \n",
                                  kUrl);
   ASSERT_TRUE(manifest.ok()) << manifest.error();
   ASSERT_EQ(manifest->versions.size(), 2u);
@@ -61,7 +61,8 @@ TEST(VersionManifest, LookupIsExactAndTakesTheFirst) {
 }
 
 TEST(JsonShapes, ArrayAndValue) {
-  auto list = parse_json_array(R"([{"loader":{"version":"0.16.10"}}, 5, null])", "https://meta.fabricmc.net/x");
+  auto list =
+      parse_json_array(R"([{"loader":{"version":"0.16.10"}}, 5, null])", "https://meta.fabricmc.net/x");
   ASSERT_TRUE(list.ok());
   EXPECT_EQ(list->size(), 3u);
   auto not_list = parse_json_array(R"({"a":1})", "https://meta.fabricmc.net/x");
@@ -137,4 +138,3 @@ TEST(LoaderVersion, NormalisationAndChoice) {
   auto quilt = choose_loader_version({v("0.26.0-beta.1", false), v("0.30.0", true)}, std::nullopt, false);
   EXPECT_EQ(quilt.version, "0.26.0-beta.1");
 }
-

@@ -17,7 +17,8 @@ namespace {
 std::set<std::string> listing(const fs::path& dir) {
   std::set<std::string> names;
   if (!fs::exists(dir)) return names;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(e.path(), dir).string());
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    names.insert(fs::relative(e.path(), dir).string());
   return names;
 }
 
@@ -64,7 +65,8 @@ TEST(ExtractNatives, KeepsNativesFlatAndLaterJarsWin) {
                             {"Readme.txt", "r"}});
   write_zip(dir / "b.jar", {{"y/a.so", "from b"}});
   fs::path natives = dir / "natives";
-  auto r = extract_natives(natives, {{dir / "a.jar", {"skip/"}}, {dir / "missing.jar", {}}, {dir / "b.jar", {}}});
+  auto r =
+      extract_natives(natives, {{dir / "a.jar", {"skip/"}}, {dir / "missing.jar", {}}, {dir / "b.jar", {}}});
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(listing(natives), (std::set<std::string>{"a.so", "b.so"}));
   EXPECT_EQ(slurp(natives / "a.so"), "from b");

@@ -18,8 +18,12 @@ struct RulesCase {
   bool expected;
 };
 
-std::string arch() { return std::string(kRulesArchNames[0]); }
-std::string other_arch() { return std::string(kRulesArchNames[1]); }
+std::string arch() {
+  return std::string(kRulesArchNames[0]);
+}
+std::string other_arch() {
+  return std::string(kRulesArchNames[1]);
+}
 
 }  // namespace
 
@@ -30,21 +34,23 @@ TEST(RulesAllow, Table) {
       {"text instead of array", R"("allow")", true},
       {"empty array", "[]", false},
       {"plain allow", R"([{"action":"allow"}])", true},
-      {"allow, then disallow for another system", R"([{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}])",
-       true},
-      {"allow, then disallow for this system", R"([{"action":"allow"},{"action":"disallow","os":{"name":"linux"}}])",
-       false},
+      {"allow, then disallow for another system",
+       R"([{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}])", true},
+      {"allow, then disallow for this system",
+       R"([{"action":"allow"},{"action":"disallow","os":{"name":"linux"}}])", false},
       {"allow only for this system", R"([{"action":"allow","os":{"name":"linux"}}])", true},
       {"allow only for windows", R"([{"action":"allow","os":{"name":"windows"}}])", false},
       {"allow only for osx", R"([{"action":"allow","os":{"name":"osx"}}])", false},
       {"system name is case-sensitive", R"([{"action":"allow","os":{"name":"Linux"}}])", false},
       {"this architecture", R"([{"action":"allow","os":{"arch":")" + arch() + R"("}}])", true},
-      {"this architecture, other spelling", R"([{"action":"allow","os":{"arch":")" + other_arch() + R"("}}])", true},
+      {"this architecture, other spelling", R"([{"action":"allow","os":{"arch":")" + other_arch() + R"("}}])",
+       true},
       {"32-bit architecture", R"([{"action":"allow","os":{"arch":"x86"}}])", false},
       {"os version is not read", R"([{"action":"allow","os":{"name":"linux","version":"^10\\."}}])", true},
       {"non-text os members are ignored", R"([{"action":"allow","os":{"name":5,"arch":null}}])", true},
       {"os that is not an object is ignored", R"([{"action":"allow","os":"windows"}])", true},
-      {"a feature switched on never matches", R"([{"action":"allow","features":{"is_demo_user":true}}])", false},
+      {"a feature switched on never matches", R"([{"action":"allow","features":{"is_demo_user":true}}])",
+       false},
       {"features all false match", R"([{"action":"allow","features":{"a":false,"b":false}}])", true},
       {"non-boolean feature value does not match", R"([{"action":"allow","features":{"a":"false"}}])", false},
       {"empty features object matches", R"([{"action":"allow","features":{}}])", true},
@@ -52,8 +58,8 @@ TEST(RulesAllow, Table) {
       {"rule without action disallows", R"([{"os":{"name":"linux"}}])", false},
       {"action of another type disallows", R"([{"action":true}])", false},
       {"a non-object rule resets to false", R"([{"action":"allow"},5])", false},
-      {"a non-matching rule leaves the result", R"([{"action":"allow"},{"action":"disallow","features":{"x":true}}])",
-       true},
+      {"a non-matching rule leaves the result",
+       R"([{"action":"allow"},{"action":"disallow","features":{"x":true}}])", true},
   };
   for (const auto& c : cases) {
     if (c.rules.empty()) {
@@ -72,7 +78,8 @@ TEST(MavenArtifactPath, Table) {
     const char* error;
   };
   const Case cases[] = {
-      {"net.fabricmc:fabric-loader:0.16.0", "net/fabricmc/fabric-loader/0.16.0/fabric-loader-0.16.0.jar", nullptr},
+      {"net.fabricmc:fabric-loader:0.16.0", "net/fabricmc/fabric-loader/0.16.0/fabric-loader-0.16.0.jar",
+       nullptr},
       {"org.lwjgl:lwjgl:3.3.1:natives-linux", "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar", nullptr},
       {"a:b:c@zip", "a/b/c/b-c.zip", nullptr},
       {"a:b:c:d@tar.gz", "a/b/c/b-c-d.tar.gz", nullptr},
