@@ -37,15 +37,19 @@ describe('start-up', () => {
     }
   });
 
-  test('failed start-up calls leave the initial values and show nothing', async () => {
+  test('failed start-up calls leave the initial values and show nothing; a later reload reports its failure', async () => {
     const app = await openApp({ responses: { get_app_version: { ok: '0.2.0' } } });
     try {
       await app.page.waitForSelector('#app-version[data-ready="true"]');
-      await app.page.waitForSelector('[data-toast-text]');
-      // only the instance reload reports its failure
-      assert.match(await toastText(app.page), /^No se pudieron cargar las instancias: El comando list_instances aún no está disponible/);
+      await app.page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'detect_java_installations'));
+      await app.page.waitForTimeout(200);
+      assert.equal(await app.page.$('[data-toast-text]'), null);
       assert.equal(await capsule(app.page), 'empty');
       assert.equal(await app.page.textContent('[aria-label="Selector de cuenta"]'), '?Iniciar sesión');
+
+      await app.emit('instances-changed', null);
+      await app.page.waitForSelector('[data-toast-text]');
+      assert.match(await toastText(app.page), /^No se pudieron cargar las instancias: El comando list_instances aún no está disponible/);
     } finally {
       await app.close();
     }

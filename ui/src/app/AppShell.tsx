@@ -153,13 +153,16 @@ export function AppShell() {
   }, [theme, accent, layoutMode, compact, motionOn]);
 
   // ---- loading ----------------------------------------------------------------------------
-  const reloadInstances = useCallback(() => {
-    if (!isDesktopShell()) return;
-    api.instances
-      .list()
-      .then(setInstances)
-      .catch((e) => notify(`No se pudieron cargar las instancias: ${errorText(e)}`));
-  }, [notify]);
+  // Start-up loads quietly: its failures leave the empty list without a toast.
+  const reloadInstances = useCallback(
+    (quiet = false) => {
+      if (!isDesktopShell()) return;
+      api.instances.list().then(setInstances, (e) => {
+        if (!quiet) notify(`No se pudieron cargar las instancias: ${errorText(e)}`);
+      });
+    },
+    [notify],
+  );
 
   const launch = useCallback(
     (instanceId: string, name?: string) => {
@@ -245,7 +248,7 @@ export function AppShell() {
       () => {},
     );
     api.auth.listAccounts().then(setAccountsStore, () => {});
-    reloadInstances();
+    reloadInstances(true);
     api.minecraft.runningInstances().then(setRunningIds, () => {});
     api.java.detect().then(
       (report) => {
