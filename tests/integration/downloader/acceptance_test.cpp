@@ -92,6 +92,13 @@ TEST(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
   EXPECT_EQ(events.back().at("percent"), 100);
   EXPECT_EQ(events.front().at("percent"), 2);
 
+  Invocation versions = invoke({"--ca-file", server.ca_file().string(), "--connect-to",
+                                server.connect_to("piston-meta.mojang.com"), "fetch_minecraft_versions"},
+                               work / "versions.out");
+  ASSERT_EQ(versions.exit_code, 0) << test::slurp(work / "versions.out");
+  EXPECT_EQ(versions.lines.back(), Json::parse(R"([{"id":"quarn-test-1","type":"release",
+                                                   "releaseTime":"2024-01-01T00:00:00+00:00"}])"));
+
   Json record = Json::parse(test::slurp(data / "instances" / id / "instance.json"));
   EXPECT_TRUE(record.at("installed").get<bool>());
   EXPECT_EQ(test::files_below(data / "minecraft_core"), version.core_files());

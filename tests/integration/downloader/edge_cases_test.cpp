@@ -67,6 +67,9 @@ TEST_F(EdgeCases, LibraryResolutionTable) {
   std::string upper = hash;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   mirror.serve("https://maven.fabricmc.net/g/a/1/a-1.jar.sha1", hash + "\n");
+  // Checksum files are read under a 1024-byte cap.
+  mirror.serve("https://libraries.minecraft.net/g/a/1/a-1.jar.sha1", hash + std::string(1024 - 40, ' '));
+  mirror.serve("https://maven.fabricmc.net/g/c/1/c-1.jar.sha1", hash + std::string(1025 - 40, ' '));
 
   struct Case {
     const char* what;
@@ -107,6 +110,10 @@ TEST_F(EdgeCases, LibraryResolutionTable) {
       {"missing checksum file", Json{{"name", "g:b:1"}, {"url", "https://maven.fabricmc.net/"}}, "",
        "El servidor remoto devolvió HTTP 404 Not Found"},
       {"bad coordinate", Json{{"name", "g:b"}}, "", "Coordenada Maven inválida: g:b"},
+      {"checksum file of exactly 1024 bytes", Json{{"name", "g:a:1"}}, lib + "g/a/1/a-1.jar", "", false,
+       true},
+      {"checksum file of 1025 bytes", Json{{"name", "g:c:1"}, {"url", "https://maven.fabricmc.net/"}}, "",
+       "La respuesta supera el tamaño máximo permitido."},
   };
   auto client = security::build_http_client(30, app.network_overrides());
   ASSERT_TRUE(client.ok()) << client.error();
