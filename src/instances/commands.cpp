@@ -17,7 +17,7 @@ namespace {
 using framework::Invocation;
 using Json = nlohmann::json;
 
-Json list_value(const std::vector<Instance>& list) { return Json::parse(json::to_json(list)); }
+Json list_value(const std::vector<Instance>& list) { return json::to_value(list); }
 
 Result<Json> cmd_list_instances(const Invocation& inv) {
   auto& state = inv.state<InstanceState>();

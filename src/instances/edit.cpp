@@ -59,8 +59,9 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   std::lock_guard lock(state.instances_lock);
   const fs::path folder = QUARN_TRY(instance_dir(app, id));
   std::error_code ec;
-  fs::symlink_status(folder, ec);
-  if (ec) return fail("La instancia no existe en disco.");
+  // A folder whose metadata cannot be read counts as missing.
+  if (fs::file_status st = fs::symlink_status(folder, ec); ec || !fs::exists(st))
+    return fail("La instancia no existe en disco.");
   if (delete_files) {
     fs::remove_all(folder, ec);
     if (ec) return fail("No se pudo eliminar la carpeta de la instancia: " + ec.message());

@@ -511,7 +511,9 @@ std::string to_json_pretty(const T& v) {
 // keep member order send the text of to_json instead.
 template <class T>
 nlohmann::json to_value(const T& v) {
-  return nlohmann::json::parse(to_json(v));
+  // The writer's own output always parses; no exception can leave here.
+  nlohmann::json parsed = nlohmann::json::parse(to_json(v), nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json() : parsed;
 }
 
 // A required command argument read as a record, with the framework's argument error on failure
