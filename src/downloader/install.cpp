@@ -370,7 +370,13 @@ Result<std::string> install_game_version(framework::AppHandle& app, const std::s
                                          const std::optional<std::string>& loader_version,
                                          const std::optional<std::string>& java_path) {
   Installation installation(app, instance_id, game_version, loader_name, loader_version, java_path);
-  return installation.run();
+  // Errors are values across module boundaries; anything thrown below (allocation, a library
+  // fault) ends this installation with its text instead of taking the process down.
+  try {
+    return installation.run();
+  } catch (const std::exception& e) {
+    return fail("Error interno durante la instalación: " + std::string(e.what()));
+  }
 }
 
 }  // namespace quarn::downloader
