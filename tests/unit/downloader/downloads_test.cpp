@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,9 +22,12 @@ std::vector<DownloadJob> make_jobs(std::size_t n) {
   return jobs;
 }
 
-// A download double that watches how many run at once and which ones started.
+// A download double that watches how many run at once and which ones started. With `gate`
+// set, each download waits until `gate` downloads are in flight (or every job has started), so
+// the bound is reached on a busy machine too.
 struct Watcher {
   std::mutex mutex;
+  std::condition_variable changed;
   int in_flight = 0;
   int max_in_flight = 0;
   int finished = 0;
@@ -31,14 +35,20 @@ struct Watcher {
   std::vector<int> finished_when_started;  // per start, how many had finished by then
   std::set<std::string> failing;
   std::chrono::milliseconds hold{5};
+  int gate = 0;
+  std::size_t total = 0;
 
   DownloadFn fn() {
     return [this](const DownloadJob& job) -> Result<void> {
       {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         started.push_back(job.label);
         finished_when_started.push_back(finished);
         max_in_flight = std::max(max_in_flight, ++in_flight);
+        changed.notify_all();
+        if (gate > 0)
+          changed.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return in_flight >= gate || started.size() == total; });
       }
       std::this_thread::sleep_for(hold);
       std::lock_guard lock(mutex);
@@ -67,8 +77,9 @@ TEST(DownloadBatch, EmptyBatchEmitsOneEventAtItsEnd) {
 TEST(DownloadBatch, AtMostTwelveInFlightAndTheThirteenthWaits) {
   test::EventRecorder app;
   Watcher w;
-  w.hold = std::chrono::milliseconds(30);
   auto jobs = make_jobs(40);
+  w.gate = 12;
+  w.total = jobs.size();
   ASSERT_TRUE(download_all_verified(app, w.fn(), "id", "fase", jobs, 35, 30).ok());
   EXPECT_EQ(w.max_in_flight, 12);
   ASSERT_EQ(w.started.size(), 40u);
