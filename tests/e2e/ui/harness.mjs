@@ -35,9 +35,18 @@ function startStaticServer() {
   });
 }
 
-// Runs in the page before any of its scripts. `config.responses` maps a command to
-// { ok: value } or { err: text } or { defer: true } (settled later by the test).
-function installMockBridge(config) {
+// Runs in the page before any of its scripts, on every load. The test's configuration
+// travels in the query string: `responses` maps a command to { ok: value } or
+// { err: text } or { defer: true } (settled later by the test); `storage` holds the
+// local-storage entries the page starts with.
+function installMockBridge() {
+  const config = JSON.parse(new URLSearchParams(location.search).get('cfg') ?? '{}');
+  try {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(config.storage ?? {})) localStorage.setItem(k, v);
+  } catch {
+    // a page without storage access keeps the defaults
+  }
   const listeners = new Map();
   const mock = {
     calls: [],
@@ -87,16 +96,31 @@ function installMockBridge(config) {
   Object.defineProperty(window, '__QUARN_IPC__', { value: Object.freeze(bridge), configurable: false, writable: false });
 }
 
+export const blockedRequests = [];
+
+// One browser, context and page for a whole spec file: opening a fresh page costs more
+// than a navigation, and each navigation starts the app afresh with its own mock.
 let shared = null;
 
-async function sharedBrowser() {
+async function sharedPage() {
   if (!shared) {
     const server = await startStaticServer();
     const browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
       args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
     });
-    shared = { server, browser, url: `http://127.0.0.1:${server.address().port}/` };
+    const context = await browser.newContext({ viewport: { width: 1360, height: 860 }, permissions: ['clipboard-read', 'clipboard-write'] });
+    await context.route('**/*', (route) => {
+      const u = new URL(route.request().url());
+      if (u.hostname === '127.0.0.1' || u.hostname === 'localhost' || u.protocol === 'data:' || u.protocol === 'blob:') return route.continue();
+      blockedRequests.push(u.href);
+      return route.abort();
+    });
+    await context.addInitScript(installMockBridge);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e));
+    shared = { server, browser, context, page, errors, url: `http://127.0.0.1:${server.address().port}/` };
   }
   return shared;
 }
@@ -108,43 +132,34 @@ export async function closeHarness() {
   shared = null;
 }
 
-export const blockedRequests = [];
-
 /**
- * Opens the page with a mock bridge. Options: responses, storage (local-storage entries
- * set before the page runs), outsideShell, colorScheme, reducedMotion.
- * Resolves with { page, context, calls(), emit(), close() }.
+ * Loads the app with a mock bridge. Options: responses, storage (local-storage entries set
+ * before the page runs), outsideShell, colorScheme, reducedMotion.
+ * Resolves with { page, errors, calls(), emit(), settle(), setResponse(), close() }.
  */
-export async function openApp({ responses = {}, storage = {}, outsideShell = false, colorScheme = 'dark', reducedMotion = 'no-preference', viewport = { width: 1360, height: 860 } } = {}) {
-  const { browser, url } = await sharedBrowser();
-  const context = await browser.newContext({ viewport, colorScheme, reducedMotion, permissions: ['clipboard-read', 'clipboard-write'] });
-  await context.route('**/*', (route) => {
-    const u = new URL(route.request().url());
-    if (u.hostname === '127.0.0.1' || u.hostname === 'localhost' || u.protocol === 'data:' || u.protocol === 'blob:') return route.continue();
-    blockedRequests.push(u.href);
-    return route.abort();
-  });
-  await context.addInitScript(
-    ([entries]) => {
-      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    },
-    [Object.fromEntries(Object.entries(storage).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)]))],
-  );
-  await context.addInitScript(installMockBridge, { responses, outsideShell });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(url);
+export async function openApp({ responses = {}, storage = {}, outsideShell = false, colorScheme = 'dark', reducedMotion = 'no-preference' } = {}) {
+  const { page, url, errors } = await sharedPage();
+  errors.length = 0;
+  await page.emulateMedia({ colorScheme, reducedMotion });
+  const cfg = {
+    responses,
+    outsideShell,
+    storage: Object.fromEntries(Object.entries(storage).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)])),
+  };
+  await page.goto(`${url}?cfg=${encodeURIComponent(JSON.stringify(cfg))}`);
   await page.waitForSelector('#quarn-app');
   return {
     page,
-    context,
     errors,
     calls: (command) => page.evaluate((c) => window.__mock.calls.filter((x) => !c || x.command === c), command),
     emit: (event, payload) => page.evaluate(([e, p]) => window.__mock.emit(e, p), [event, payload]),
     settle: (command, outcome) => page.evaluate(([c, o]) => window.__mock.settle(c, o), [command, outcome]),
     setResponse: (command, outcome) => page.evaluate(([c, o]) => { window.__mock.responses[c] = o; }, [command, outcome]),
-    close: () => context.close(),
+    // the page stays for the next test; an unexpected script error fails this one
+    close: async () => {
+      await page.goto('about:blank');
+      if (errors.length) throw errors[0];
+    },
   };
 }
 
