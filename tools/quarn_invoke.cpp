@@ -28,7 +28,7 @@ namespace {
 
 std::mutex g_out_mutex;
 
-void print_line(const nlohmann::json& line) {
+void print_line(const nlohmann::ordered_json& line) {
   std::lock_guard lock(g_out_mutex);
   std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
 }
@@ -38,7 +38,7 @@ class CliAppHandle final : public framework::AppHandle {
   std::optional<std::filesystem::path> data_dir_override;
   framework::NetworkOverrides overrides;
 
-  void emit(std::string_view event, const nlohmann::json& payload) override {
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     print_line({{"event", std::string(event)}, {"payload", payload}});
     std::lock_guard lock(mutex_);
     seen_.push_back(std::string(event));
@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
 
   std::mutex mutex;
   std::condition_variable cv;
-  std::optional<std::pair<bool, nlohmann::json>> answer;
+  std::optional<std::pair<bool, nlohmann::ordered_json>> answer;
   framework::Invocation inv{positional[0], std::move(args), &app, &states, "main"};
-  bool handled = dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::json value) {
+  bool handled = dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
     std::lock_guard lock(mutex);
     answer.emplace(ok, std::move(value));
     cv.notify_all();

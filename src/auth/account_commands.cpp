@@ -38,7 +38,7 @@ Result<std::string> validate_offline_username(std::string_view raw) {
   return name;
 }
 
-Result<nlohmann::json> cmd_list_accounts(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> cmd_list_accounts(const framework::Invocation& inv) {
   auto& state = inv.state<AuthState>();
   AccountsStore store;
   {
@@ -48,7 +48,7 @@ Result<nlohmann::json> cmd_list_accounts(const framework::Invocation& inv) {
   return accounts_store_to_json(store);
 }
 
-Result<nlohmann::json> cmd_get_active_account(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> cmd_get_active_account(const framework::Invocation& inv) {
   auto& state = inv.state<AuthState>();
   AccountsStore store;
   {
@@ -62,7 +62,7 @@ Result<nlohmann::json> cmd_get_active_account(const framework::Invocation& inv) 
   return nlohmann::json(nullptr);
 }
 
-Result<nlohmann::json> cmd_set_active_account(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> cmd_set_active_account(const framework::Invocation& inv) {
   auto account_id = QUARN_TRY(inv.arg<std::string>("accountId"));
   auto& state = inv.state<AuthState>();
   std::lock_guard lock(state.accounts_lock);
@@ -73,7 +73,7 @@ Result<nlohmann::json> cmd_set_active_account(const framework::Invocation& inv) 
   return accounts_store_to_json(store);
 }
 
-Result<nlohmann::json> cmd_create_offline_account(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> cmd_create_offline_account(const framework::Invocation& inv) {
   auto raw = QUARN_TRY(inv.arg<std::string>("username"));
   // The name is checked before the lock: an invalid name never touches the file.
   auto name = QUARN_TRY(validate_offline_username(raw));
@@ -89,7 +89,7 @@ Result<nlohmann::json> cmd_create_offline_account(const framework::Invocation& i
   return accounts_store_to_json(store);
 }
 
-Result<nlohmann::json> cmd_remove_account(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> cmd_remove_account(const framework::Invocation& inv) {
   auto account_id = QUARN_TRY(inv.arg<std::string>("accountId"));
   auto& state = inv.state<AuthState>();
   std::lock_guard lock(state.accounts_lock);

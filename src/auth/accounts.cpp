@@ -61,11 +61,11 @@ std::optional<AccountKind> parse_account_kind(std::string_view text) {
   return std::nullopt;
 }
 
-nlohmann::json account_to_json(const Account& a) {
+nlohmann::ordered_json account_to_json(const Account& a) {
   return json::to_value(a);
 }
 
-nlohmann::json accounts_store_to_json(const AccountsStore& store) {
+nlohmann::ordered_json accounts_store_to_json(const AccountsStore& store) {
   return json::to_value(store);
 }
 

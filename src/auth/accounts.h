@@ -51,8 +51,8 @@ struct AccountsStore {
 };
 
 // The command answers.
-nlohmann::json account_to_json(const Account& account);
-nlohmann::json accounts_store_to_json(const AccountsStore& store);
+nlohmann::ordered_json account_to_json(const Account& account);
+nlohmann::ordered_json accounts_store_to_json(const AccountsStore& store);
 
 // The file form: two-space indentation, no newline at the end.
 std::string write_accounts_file_text(const AccountsStore& store);

@@ -70,7 +70,7 @@ Result<std::string> ensure_minecraft_token(const framework::AppHandle& app, std:
   return ensure_minecraft_token(account_id, app.network_overrides(), system_unix_seconds);
 }
 
-Result<nlohmann::json> cmd_refresh_account_session(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> cmd_refresh_account_session(const framework::Invocation& inv) {
   auto account_id = QUARN_TRY(inv.arg<std::string>("accountId"));
   QUARN_TRY(ensure_minecraft_token(*inv.app, account_id));
   return nlohmann::json(true);

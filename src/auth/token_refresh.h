@@ -31,6 +31,6 @@ struct RenewalRequest {
 RenewalRequest renewal_request(const MicrosoftTokens& stored);
 
 // Answers true once a usable token exists; the token itself never goes to the page.
-Result<nlohmann::json> cmd_refresh_account_session(const framework::Invocation& inv);
+Result<nlohmann::ordered_json> cmd_refresh_account_session(const framework::Invocation& inv);
 
 }  // namespace quarn::auth

@@ -11,11 +11,11 @@ namespace {
 
 constexpr std::uint64_t kVersionListTimeoutSeconds = 30;
 
-Result<nlohmann::json> cmd_fetch_minecraft_versions(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> cmd_fetch_minecraft_versions(const framework::Invocation& inv) {
   auto client =
       QUARN_TRY(security::build_http_client(kVersionListTimeoutSeconds, inv.app->network_overrides()));
   std::vector<MinecraftVersionEntry> entries = QUARN_TRY(fetch_minecraft_versions(*client));
-  nlohmann::json answer = nlohmann::json::array();
+  nlohmann::ordered_json answer = nlohmann::ordered_json::array();
   for (const auto& e : entries)
     answer.push_back({{"id", e.id}, {"type", e.type}, {"releaseTime", e.release_time}});
   return answer;

@@ -17,7 +17,8 @@ class AppHandle {
   virtual ~AppHandle() = default;
 
   // Sends a named event with its JSON payload to every web view. Callable from any thread.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // The payload's members travel in the order they were written.
+  virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 
   // The data directory, resolved afresh on each call.
   virtual std::filesystem::path data_dir() const = 0;

@@ -15,7 +15,7 @@ namespace quarn::instances {
 namespace {
 
 using framework::Invocation;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 Json list_value(const std::vector<Instance>& list) { return json::to_value(list); }
 

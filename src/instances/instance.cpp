@@ -18,6 +18,6 @@ Result<Instance> parse_instance(std::string_view text) { return json::from_text<
 
 Result<Loader> loader_from_value(const nlohmann::json& value) { return json::from_value<Loader>(value); }
 
-nlohmann::json instance_to_value(const Instance& instance) { return json::to_value(instance); }
+nlohmann::ordered_json instance_to_value(const Instance& instance) { return json::to_value(instance); }
 
 }  // namespace quarn::instances

@@ -81,6 +81,6 @@ Result<Instance> parse_instance(std::string_view text);
 Result<Loader> loader_from_value(const nlohmann::json& value);
 
 // A parsed value carrying the record, for command answers.
-nlohmann::json instance_to_value(const Instance& instance);
+nlohmann::ordered_json instance_to_value(const Instance& instance);
 
 }  // namespace quarn::instances

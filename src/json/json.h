@@ -510,10 +510,11 @@ std::string to_json_pretty(const T& v) {
 // writer's order only as far as nlohmann::json keeps it (it sorts keys), so answers that must
 // keep member order send the text of to_json instead.
 template <class T>
-nlohmann::json to_value(const T& v) {
-  // The writer's own output always parses; no exception can leave here.
-  nlohmann::json parsed = nlohmann::json::parse(to_json(v), nullptr, false);
-  return parsed.is_discarded() ? nlohmann::json() : parsed;
+nlohmann::ordered_json to_value(const T& v) {
+  // The writer's own output always parses; no exception can leave here. The ordered form keeps
+  // the members in declaration order on their way to the page.
+  nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(to_json(v), nullptr, false);
+  return parsed.is_discarded() ? nlohmann::ordered_json() : parsed;
 }
 
 // A required command argument read as a record, with the framework's argument error on failure

@@ -8,7 +8,7 @@ namespace quarn::lib {
 
 namespace {
 
-Result<nlohmann::json> not_yet_available(const framework::Invocation& inv) {
+Result<nlohmann::ordered_json> not_yet_available(const framework::Invocation& inv) {
   return fail("El comando " + inv.command + " aún no está disponible en esta versión de Quarn Launcher.");
 }
 
@@ -38,7 +38,7 @@ bool Dispatcher::dispatch(framework::Invocation invocation, Reply reply) {
   }
 
   runner_.spawn([handler = handlers_[*index], inv = std::move(invocation), reply = std::move(reply)]() mutable {
-    Result<nlohmann::json> outcome = handler(inv);
+    Result<nlohmann::ordered_json> outcome = handler(inv);
     if (outcome) reply(true, std::move(outcome).value());
     else reply(false, outcome.error());
   });

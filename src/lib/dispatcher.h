@@ -16,7 +16,7 @@ class Dispatcher final : public framework::CommandBinder {
  public:
   // Called exactly once per handled invocation, from the dispatching thread (synchronous
   // commands) or from the task's thread; the shell moves it to its main thread.
-  using Reply = std::function<void(bool ok, nlohmann::json value)>;
+  using Reply = std::function<void(bool ok, nlohmann::ordered_json value)>;
 
   explicit Dispatcher(framework::TaskRunner& runner);
 

@@ -67,7 +67,7 @@ void run_app(int argc, char** argv) {
   auto* runner = new framework::TaskRunner();
   auto* dispatcher = new Dispatcher(*runner);
   register_all_commands(*dispatcher);
-  shell->set_dispatcher([dispatcher](framework::Invocation inv, std::function<void(bool, nlohmann::json)> reply) {
+  shell->set_dispatcher([dispatcher](framework::Invocation inv, std::function<void(bool, nlohmann::ordered_json)> reply) {
     return dispatcher->dispatch(std::move(inv), std::move(reply));
   });
 

@@ -6,9 +6,9 @@
 
 namespace quarn::test {
 
-void EventRecorder::emit(std::string_view event, const nlohmann::json& payload) {
+void EventRecorder::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(event), payload});
+  events_.push_back({std::string(event), nlohmann::json(payload), payload.dump()});
   cv_.notify_all();
 }
 

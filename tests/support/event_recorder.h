@@ -13,14 +13,15 @@ namespace quarn::test {
 
 struct RecordedEvent {
   std::string name;
-  nlohmann::json payload;
+  nlohmann::json payload;     // for lookups by key
+  std::string payload_text;   // compact, members in the order they were emitted
 };
 
 class EventRecorder : public framework::AppHandle {
  public:
   explicit EventRecorder(std::filesystem::path data_dir = {}) : data_dir_(std::move(data_dir)) {}
 
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
   std::filesystem::path data_dir() const override;
   const framework::NetworkOverrides* network_overrides() const override;
   Result<void> open_url(const std::string& url) override;

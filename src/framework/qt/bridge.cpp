@@ -14,7 +14,7 @@ namespace quarn::framework::qt {
 
 namespace {
 
-QString to_qstring(const nlohmann::json& value) {
+QString to_qstring(const nlohmann::ordered_json& value) {
   return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
@@ -24,13 +24,13 @@ Bridge::Bridge(const AppContext& context, const DispatchFn& dispatch, AppHandle&
                MainWindow& window, QWebEnginePage& page)
     : context_(context), dispatch_(dispatch), app_(app), states_(states), window_(window), page_(page) {}
 
-void Bridge::emit_event(const std::string& name, const nlohmann::json& payload) {
+void Bridge::emit_event(const std::string& name, const nlohmann::ordered_json& payload) {
   QString n = QString::fromStdString(name);
   QString p = to_qstring(payload);
   QMetaObject::invokeMethod(this, [this, n, p] { Q_EMIT emitted(n, p); }, Qt::QueuedConnection);
 }
 
-void Bridge::answer(const QString& id, bool ok, const nlohmann::json& value) { Q_EMIT replied(id, ok, to_qstring(value)); }
+void Bridge::answer(const QString& id, bool ok, const nlohmann::ordered_json& value) { Q_EMIT replied(id, ok, to_qstring(value)); }
 
 void Bridge::invoke(const QString& id, const QString& command_q, const QString& args_json) {
   const std::string command = command_q.toStdString();
@@ -50,7 +50,7 @@ void Bridge::invoke(const QString& id, const QString& command_q, const QString& 
 
   QPointer<Bridge> self(this);
   Invocation inv{command, std::move(args), &app_, &states_, context_.main_window.label};
-  auto reply = [self, id](bool ok, nlohmann::json value) {
+  auto reply = [self, id](bool ok, nlohmann::ordered_json value) {
     QString text = to_qstring(value);
     // The window may be gone by the time a long command answers; the answer is then dropped.
     Bridge* target = self.data();

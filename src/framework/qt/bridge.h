@@ -24,7 +24,7 @@ class Bridge : public QObject {
          MainWindow& window, QWebEnginePage& page);
 
   // Thread-safe: hands the event to the main thread.
-  void emit_event(const std::string& name, const nlohmann::json& payload);
+  void emit_event(const std::string& name, const nlohmann::ordered_json& payload);
 
  public Q_SLOTS:
   void invoke(const QString& id, const QString& command, const QString& args_json);
@@ -34,7 +34,7 @@ class Bridge : public QObject {
   void emitted(const QString& name, const QString& json);
 
  private:
-  void answer(const QString& id, bool ok, const nlohmann::json& value);
+  void answer(const QString& id, bool ok, const nlohmann::ordered_json& value);
   void run_plugin_command(const QString& id, const std::string& command, const nlohmann::json& args);
 
   const AppContext& context_;

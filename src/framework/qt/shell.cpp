@@ -34,7 +34,7 @@ class QtAppHandle final : public AppHandle {
   Bridge* bridge = nullptr;
   MainWindow* main_window = nullptr;
 
-  void emit(std::string_view event, const nlohmann::json& payload) override {
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     if (bridge) bridge->emit_event(std::string(event), payload);
   }
   std::filesystem::path data_dir() const override { return platform::resolve_data_dir(); }

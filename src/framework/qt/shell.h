@@ -15,7 +15,7 @@ namespace quarn::framework::qt {
 
 // Handles one program command; false when the name is unknown. `reply` may be called from
 // any thread; the shell brings the answer back to its main thread.
-using DispatchFn = std::function<bool(Invocation, std::function<void(bool, nlohmann::json)>)>;
+using DispatchFn = std::function<bool(Invocation, std::function<void(bool, nlohmann::ordered_json)>)>;
 
 enum class Plugin { Dialog, Opener };
 
