@@ -299,10 +299,20 @@ std::optional<Parsed> parse_absolute_url(std::string_view input) {
   const std::size_t authority_end = rest.find_first_of("/?#");
   const std::string authority = rest.substr(0, authority_end);
   const std::string tail = authority_end == std::string::npos ? std::string() : rest.substr(authority_end);
-  if (authority.empty()) return std::nullopt;
+  // The user information ends at the last "@" (earlier ones belong to it); only whether it names
+  // a user or a password matters, so the structural parse below sees the host and port alone.
+  std::string host_port = authority;
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+    const std::string_view userinfo(authority.data(), at);
+    parsed.has_credentials = !userinfo.empty() && userinfo != ":";
+    host_port = authority.substr(at + 1);
+  }
+  if (host_port.empty()) return std::nullopt;
+  // An IPv6 zone ("[fe80::1%25eth0]") is not part of a URL host.
+  if (host_port.front() == '[' && host_port.find('%') < host_port.find(']')) return std::nullopt;
 
   CurlUrl u;
-  const std::string rebuilt = scheme + "://" + authority + encode_tail(tail);
+  const std::string rebuilt = scheme + "://" + host_port + encode_tail(tail);
   if (curl_url_set(u.h, CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   auto raw_host = u.get(CURLUPART_HOST);
@@ -310,9 +320,6 @@ std::optional<Parsed> parse_absolute_url(std::string_view input) {
   auto host = normalise_host(*raw_host);
   if (!host) return std::nullopt;
   parsed.url.host = *host;
-  auto user = u.get(CURLUPART_USER);
-  auto password = u.get(CURLUPART_PASSWORD);
-  parsed.has_credentials = (user && !user->empty()) || (password && !password->empty());
   // The default port of the scheme is dropped, as the standard does.
   parsed.has_port = u.get(CURLUPART_PORT, CURLU_NO_DEFAULT_PORT).has_value();
   parsed.url.path = u.get(CURLUPART_PATH).value_or("/");

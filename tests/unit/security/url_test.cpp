@@ -56,6 +56,14 @@ const UrlCase kCases[] = {
      "URL con credenciales o puerto no permitido: https://u:p@piston-meta.mojang.com/"},
     {"https://:p@piston-meta.mojang.com/",
      "URL con credenciales o puerto no permitido: https://:p@piston-meta.mojang.com/"},
+    // The user information runs to the last "@" and may hold what a host may not.
+    {"https://a@b@piston-meta.mojang.com/",
+     "URL con credenciales o puerto no permitido: https://a@b@piston-meta.mojang.com/"},
+    {"https://a b@piston-meta.mojang.com/",
+     "URL con credenciales o puerto no permitido: https://a b@piston-meta.mojang.com/"},
+    {"https://:@piston-meta.mojang.com/", "https://piston-meta.mojang.com/"},
+    {"https://u@/x", "URL inválida: https://u@/x"},
+    {"https://[fe80::1%25eth0]/", "URL inválida: https://[fe80::1%25eth0]/"},
     // Host not on the list: the message names the host in its normalised form.
     {"https://evil.piston-meta.mojang.com/", "Origen remoto no autorizado: evil.piston-meta.mojang.com"},
     {"https://piston-meta.mojang.com./", "Origen remoto no autorizado: piston-meta.mojang.com."},
