@@ -15,7 +15,7 @@ struct CredentialFailure {
     NoStorageAccess,  // no session bus, service missing, locked or unreachable
     NoEntry,          // nothing stored under this service and user
     BadEncoding,      // the stored secret is not UTF-8 text
-    Invalid,          // an empty service or user name
+    Invalid,          // an empty service or user name, or one holding a NUL
     Ambiguous,        // more than one item carries these attributes
   };
   Kind kind;
@@ -24,7 +24,8 @@ struct CredentialFailure {
 
 class CredentialEntry {
  public:
-  // Fails (kind Invalid) only for an empty service or user name; nothing is contacted yet.
+  // Fails (kind Invalid) only for an empty service or user name, or one holding a NUL;
+  // nothing is contacted yet.
   static std::variant<CredentialEntry, CredentialFailure> open(std::string service, std::string user);
 
   // Creates the item or replaces the secret of the existing one.

@@ -130,16 +130,41 @@ std::variant<CredentialEntry, CredentialFailure> CredentialEntry::open(std::stri
                              "Attribute service is invalid: cannot be empty"};
   if (user.empty())
     return CredentialFailure{CredentialFailure::Kind::Invalid, "Attribute user is invalid: cannot be empty"};
+  // The service's attributes are C strings: a NUL would cut the name and address another entry.
+  if (service.find('\0') != std::string::npos)
+    return CredentialFailure{CredentialFailure::Kind::Invalid,
+                             "Attribute service is invalid: cannot contain a NUL character"};
+  if (user.find('\0') != std::string::npos)
+    return CredentialFailure{CredentialFailure::Kind::Invalid,
+                             "Attribute user is invalid: cannot contain a NUL character"};
   return CredentialEntry(std::move(service), std::move(user));
 }
 
 std::optional<CredentialFailure> CredentialEntry::set_password(std::string_view secret) const {
   std::lock_guard lock(store_mutex());
+  const std::string text(secret);
+  // An existing entry is replaced where it lives, whichever collection holds it: storing
+  // anew into the default collection would leave two items, and every later read ambiguous.
+  auto found = search(service_, user_, false);
+  if (auto* f = std::get_if<CredentialFailure>(&found)) return *f;
+  const ItemList& list = std::get<ItemList>(found);
+  if (list.size() > 1) return ambiguous(list);
+  if (list.size() == 1) {
+    SecretValue* value = secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain");
+    GErrorHolder err;
+    gboolean ok = secret_item_set_secret_sync(SECRET_ITEM(list.items->data), value, nullptr, err.out());
+    secret_value_unref(value);
+    if (err.error) return from_gerror(err.error);
+    if (!ok)
+      return CredentialFailure{CredentialFailure::Kind::PlatformFailure,
+                               credential_platform_text("store refused")};
+    return std::nullopt;
+  }
+
   AttributeTable attrs(service_, user_);
   const std::string label = std::string(kBundleIdentifier) + ": " + user_;
-  const std::string text(secret);
   GErrorHolder err;
-  // Stored into the default collection; an item with the same attributes there is replaced.
+  // A new entry goes into the default collection.
   gboolean ok = secret_password_storev_sync(schema(), attrs.table, SECRET_COLLECTION_DEFAULT, label.c_str(),
                                             text.c_str(), nullptr, err.out());
   if (err.error) return from_gerror(err.error);

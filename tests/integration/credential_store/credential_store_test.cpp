@@ -93,8 +93,11 @@ TEST(CredentialStore, StoresReplacesReadsAndDeletes) {
   EXPECT_EQ(again->kind, CredentialFailure::Kind::NoEntry);
 }
 
-TEST(CredentialStore, RefusesEmptyNames) {
-  for (auto [service, user] : {std::pair{"", "u"}, std::pair{"s", ""}}) {
+TEST(CredentialStore, RefusesEmptyAndCutNames) {
+  using namespace std::string_literals;
+  // A NUL inside a name would cut it short and address another entry ("msa_tokens_a").
+  for (auto [service, user] : {std::pair{""s, "u"s}, std::pair{"s"s, ""s},
+                               std::pair{"s"s, "msa_tokens_a\0b"s}, std::pair{"s\0t"s, "u"s}}) {
     auto opened = CredentialEntry::open(service, user);
     ASSERT_TRUE(std::holds_alternative<CredentialFailure>(opened));
     EXPECT_EQ(std::get<CredentialFailure>(opened).kind, CredentialFailure::Kind::Invalid);
@@ -109,6 +112,28 @@ TEST(CredentialStore, SecretThatIsNotTextIsReportedAsSuch) {
   ASSERT_TRUE(std::holds_alternative<CredentialFailure>(read));
   EXPECT_EQ(std::get<CredentialFailure>(read).kind, CredentialFailure::Kind::BadEncoding);
   EXPECT_EQ(std::get<CredentialFailure>(read).text, "Data is not UTF-8 encoded");
+}
+
+// An entry kept outside the default collection (left there by an earlier default) is
+// replaced in place: a second item would make every later read ambiguous.
+TEST(CredentialStore, ReplacesAnEntryOutsideTheDefaultCollection) {
+  REQUIRE_TEST_KEYRING();
+  const std::string service = fresh_service();
+  store_raw(service, "u", "old", SECRET_COLLECTION_SESSION);
+  auto entry = open_entry(service, "u");
+  ASSERT_FALSE(entry.set_password("new"));
+  auto read = entry.get_password();
+  ASSERT_TRUE(std::holds_alternative<std::string>(read)) << std::get<CredentialFailure>(read).text;
+  EXPECT_EQ(std::get<std::string>(read), "new");
+  ASSERT_FALSE(entry.delete_credential());
+
+  // With two items already there, which one to replace is unknown: the save says so.
+  store_raw(service, "u", "one", SECRET_COLLECTION_DEFAULT);
+  store_raw(service, "u", "two", SECRET_COLLECTION_SESSION);
+  auto refused = entry.set_password("three");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->kind, CredentialFailure::Kind::Ambiguous);
+  ASSERT_FALSE(entry.delete_credential());
 }
 
 TEST(CredentialStore, TwoItemsForOneEntryAreAmbiguousAndDeleteRemovesBoth) {
