@@ -5,29 +5,33 @@
 namespace quarn::auth {
 namespace {
 
-// Length of the valid UTF-8 sequence at `s[i]`, or 0 when it is not one.
-std::size_t sequence_length(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
+// How a UTF-8 sequence starting at `s[i]` reads: `valid` bytes of a complete character, or
+// else the length of its longest well-formed start (at least 1), which one U+FFFD replaces.
+struct Sequence {
+  std::size_t length;
+  bool valid;
+};
+
+Sequence read_sequence(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return {1, true};
   std::size_t len;
-  std::uint32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
   if (c >= 0xC2 && c <= 0xDF)
-    len = 2, cp = c & 0x1F;
+    len = 2;
   else if (c >= 0xE0 && c <= 0xEF)
-    len = 3, cp = c & 0x0F;
+    len = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
   else if (c >= 0xF0 && c <= 0xF4)
-    len = 4, cp = c & 0x07;
+    len = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
   else
-    return 0;
-  if (i + len > s.size()) return 0;
+    return {1, false};
   for (std::size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
+    if (i + k >= s.size()) return {k, false};
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    const bool ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+    if (!ok) return {k, false};
   }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-  return len;
+  return {len, true};
 }
 
 }  // namespace
@@ -36,18 +40,13 @@ std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t len = sequence_length(bytes, i);
-    if (len) {
-      out.append(bytes.substr(i, len));
-      i += len;
-      continue;
-    }
-    // One replacement per maximal invalid prefix: skip the lead byte and its stray continuations.
-    out += "\xEF\xBF\xBD";
-    ++i;
-    while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 &&
-           !sequence_length(bytes, i))
-      ++i;
+    const Sequence seq = read_sequence(bytes, i);
+    // One replacement per maximal ill-formed part, as the standard lossy decoders do.
+    if (seq.valid)
+      out.append(bytes.substr(i, seq.length));
+    else
+      out += "\xEF\xBF\xBD";
+    i += seq.length;
   }
   return out;
 }

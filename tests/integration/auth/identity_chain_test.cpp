@@ -168,6 +168,7 @@ TEST_F(ChainTest, MinecraftLoginRefusals) {
   std::string first_240;
   for (int i = 0; i < 120; ++i) first_240 += "añ";
   const std::string refused = "Minecraft Services rechazó el inicio de sesión (HTTP ";
+  const std::string fffd = "\xEF\xBF\xBD";
   struct Case {
     int status;
     std::string body;
@@ -179,6 +180,13 @@ TEST_F(ChainTest, MinecraftLoginRefusals) {
        refused + R"(403 Forbidden): {"errorMessage":"invalid app registration"})"},
       {429, long_body, refused + "429 Too Many Requests): " + first_240},
       {500, "bad \xff\xfe bytes", refused + "500 Internal Server Error): bad \xEF\xBF\xBD\xEF\xBF\xBD bytes"},
+      // One U+FFFD per maximal ill-formed part: an encoded surrogate is three, stray
+      // continuation bytes one each, a cut-off character one.
+      {500,
+       "a\xED\xA0\x80"
+       "b\x80\x80"
+       "c\xE2\x82",
+       refused + "500 Internal Server Error): a" + fffd + fffd + fffd + "b" + fffd + fffd + "c" + fffd},
       {500, "", refused + "500 Internal Server Error): "},
       {200, R"({"access_token":"x"})",
        "Respuesta inválida de Minecraft Services: missing field `expires_in`"},
