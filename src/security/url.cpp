@@ -224,6 +224,26 @@ bool has_forbidden_host_byte(std::string_view host) {
   return false;
 }
 
+// "%XX" escapes decoded; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view in) {
+  const auto hex_value = [](char c) -> int {
+    if (is_digit(c)) return c - '0';
+    const char l = ascii_lower(c);
+    return (l >= 'a' && l <= 'f') ? l - 'a' + 10 : -1;
+  };
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 && hex_value(in[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return out;
+}
+
 // The host in the standard's text form, or nothing when it is not a valid host.
 std::optional<std::string> normalise_host(const std::string& raw) {
   if (raw.empty()) return std::string();
@@ -308,20 +328,44 @@ std::optional<Parsed> parse_absolute_url(std::string_view input) {
     host_port = authority.substr(at + 1);
   }
   if (host_port.empty()) return std::nullopt;
-  // An IPv6 zone ("[fe80::1%25eth0]") is not part of a URL host.
-  if (host_port.front() == '[' && host_port.find('%') < host_port.find(']')) return std::nullopt;
 
+  // Host and port are read here rather than by libcurl, which refuses host bytes that the
+  // standard lets through (such as "!" or "_") and would turn a plain "host not allowed" into
+  // "invalid URL". A ":" outside brackets starts the port.
+  std::string raw_host = host_port;
+  std::string port;
+  if (host_port.front() == '[') {
+    const std::size_t close = host_port.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    raw_host = host_port.substr(0, close + 1);
+    const std::string after = host_port.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+    // An IPv6 zone ("[fe80::1%25eth0]") is not part of a URL host.
+    if (raw_host.find('%') != std::string::npos) return std::nullopt;
+  } else if (const std::size_t c = host_port.find(':'); c != std::string::npos) {
+    raw_host = host_port.substr(0, c);
+    port = host_port.substr(c + 1);
+  }
+  if (raw_host.empty()) return std::nullopt;
+  std::uint32_t port_number = 0;
+  for (char c : port) {
+    if (!is_digit(c)) return std::nullopt;
+    port_number = port_number * 10 + static_cast<std::uint32_t>(c - '0');
+    if (port_number > 65535) return std::nullopt;
+  }
+  // The default port of the scheme is dropped, as the standard does; an empty port is none.
+  const std::uint32_t default_port = scheme == "ftp" ? 21 : (scheme == "http" || scheme == "ws") ? 80 : 443;
+  parsed.has_port = !port.empty() && port_number != default_port;
+  auto host = normalise_host(percent_decode(raw_host));
+  if (!host || host->empty()) return std::nullopt;
+  parsed.url.host = *host;
+
+  // Path, query and fragment: libcurl resolves dot segments; the host it sees is a stand-in.
   CurlUrl u;
-  const std::string rebuilt = scheme + "://" + host_port + encode_tail(tail);
+  const std::string rebuilt = scheme + "://host.invalid" + encode_tail(tail);
   if (curl_url_set(u.h, CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
-  auto raw_host = u.get(CURLUPART_HOST);
-  if (!raw_host) return std::nullopt;
-  auto host = normalise_host(*raw_host);
-  if (!host) return std::nullopt;
-  parsed.url.host = *host;
-  // The default port of the scheme is dropped, as the standard does.
-  parsed.has_port = u.get(CURLUPART_PORT, CURLU_NO_DEFAULT_PORT).has_value();
   parsed.url.path = u.get(CURLUPART_PATH).value_or("/");
   if (auto q = u.get(CURLUPART_QUERY)) {
     parsed.url.query = *q;

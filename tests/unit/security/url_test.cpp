@@ -35,6 +35,7 @@ const UrlCase kCases[] = {
     {"https://piston-meta.mojang.com\\@evil.net/", "https://piston-meta.mojang.com/@evil.net/"},
     {"https://BÜCHER.de/", "https://xn--bcher-kva.de/"},
     {"https://xn--bcher-kva.de/", "https://xn--bcher-kva.de/"},
+    {"https://piston%2Dmeta.mojang.COM/", "https://piston-meta.mojang.com/"},
     // Refused before the host is looked at.
     {"", "URL inválida: "},
     {"piston-meta.mojang.com", "URL inválida: piston-meta.mojang.com"},
@@ -44,6 +45,8 @@ const UrlCase kCases[] = {
     {"https://piston meta.mojang.com/", "URL inválida: https://piston meta.mojang.com/"},
     {"https://256.1.1.1/", "URL inválida: https://256.1.1.1/"},
     {"https://[::1/", "URL inválida: https://[::1/"},
+    {"https://[::1]x/", "URL inválida: https://[::1]x/"},
+    {"https://piston-meta.mojang.com%3A8443/", "URL inválida: https://piston-meta.mojang.com%3A8443/"},
     {"http://piston-meta.mojang.com/x", "Solo se permite HTTPS: http://piston-meta.mojang.com/x"},
     {"ftp://piston-meta.mojang.com/x", "Solo se permite HTTPS: ftp://piston-meta.mojang.com/x"},
     {"file:///etc/passwd", "Solo se permite HTTPS: file:///etc/passwd"},
@@ -68,6 +71,9 @@ const UrlCase kCases[] = {
     {"https://evil.piston-meta.mojang.com/", "Origen remoto no autorizado: evil.piston-meta.mojang.com"},
     {"https://piston-meta.mojang.com./", "Origen remoto no autorizado: piston-meta.mojang.com."},
     {"https://mojang.com/", "Origen remoto no autorizado: mojang.com"},
+    // Bytes a host may hold although no allowed host does.
+    {"https://pist!on-meta.mojang.com/", "Origen remoto no autorizado: pist!on-meta.mojang.com"},
+    {"https://piston_meta.mojang.com/", "Origen remoto no autorizado: piston_meta.mojang.com"},
     {"https://piston-meta.mojang.com.evil.net/",
      "Origen remoto no autorizado: piston-meta.mojang.com.evil.net"},
     {"https://127.0.0.1/", "Origen remoto no autorizado: 127.0.0.1"},
