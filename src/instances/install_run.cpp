@@ -1,6 +1,7 @@
 #include "instances/install_run.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 #include "instances/paths.h"
@@ -83,9 +84,16 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, Instanc
   }
 
   GameInstaller installer = current_installer();
-  Result<std::string> outcome = installer ? installer(app, GameInstallRequest{*id, trimmed, loader, loader_version,
-                                                                              java_path})
-                                          : Result<std::string>(fail(kInstallerMissing));
+  Result<std::string> outcome = fail(kInstallerMissing);
+  // A fault thrown by the installer still ends the run with its one final event, and never
+  // leaves the command's thread.
+  try {
+    if (installer) outcome = installer(app, GameInstallRequest{*id, trimmed, loader, loader_version, java_path});
+  } catch (const std::exception& e) {
+    outcome = fail(std::string("Error interno durante la instalación: ") + e.what());
+  } catch (...) {
+    outcome = fail("Error interno durante la instalación.");
+  }
   if (!outcome) {
     report_install_progress(app, *id, "error", "Error de instalación", 0, "", outcome.error());
     return outcome.take_error();

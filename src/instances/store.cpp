@@ -1,6 +1,8 @@
 #include "instances/store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "instances/paths.h"
@@ -14,7 +16,11 @@ namespace fs = std::filesystem;
 
 Result<Instance> load_instance(const fs::path& folder) {
   std::string cause;
-  auto text = platform::read_file(folder / "instance.json", &cause);
+  const fs::path file = folder / "instance.json";
+  // A folder opens like a file but reads as nothing; it must not pass for an empty record.
+  if (std::error_code dir_ec; fs::is_directory(file, dir_ec))
+    return fail("No se pudo leer instance.json: " + std::string(std::strerror(EISDIR)));
+  auto text = platform::read_file(file, &cause);
   if (!text) return fail("No se pudo leer instance.json: " + cause);
   if (!json::is_valid_utf8(*text)) return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");
   auto parsed = parse_instance(*text);

@@ -113,6 +113,36 @@ TEST(InstallRun, FailureSendsTheErrorAndLeavesTheRecord) {
   EXPECT_TRUE(load_instance(env.root() / created.id)->installed);  // a failed reinstall keeps it installed
 }
 
+TEST(InstallRun, AThrownFaultEndsAsTheErrorEvent) {
+  struct Case {
+    const char* label;
+    std::function<void()> thrower;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"standard exception", [] { throw std::runtime_error("sin memoria"); },
+       "Error interno durante la instalación: sin memoria"},
+      {"anything else", [] { throw 7; }, "Error interno durante la instalación."},
+  };
+  for (const auto& c : cases) {
+    FakeInstaller fake;
+    fake.behaviour = [&](framework::AppHandle&, const GameInstallRequest&) -> Result<std::string> {
+      c.thrower();
+      return std::string("unreachable");
+    };
+    test::InstancesEnv env;
+    const Instance created = create(env);
+    auto r = install_instance_and_mark(env.app, env.state, created.id, "1.20.1", "Fabric", std::nullopt, std::nullopt);
+    ASSERT_FALSE(r.ok()) << c.label;
+    EXPECT_EQ(r.error(), c.error) << c.label;
+    auto events = env.app.events_named("install-progress");
+    ASSERT_EQ(events.size(), 2u) << c.label;
+    EXPECT_EQ(events.back().payload["status"], "error") << c.label;
+    EXPECT_EQ(events.back().payload["error"], c.error) << c.label;
+    EXPECT_FALSE(load_instance(env.root() / created.id)->installed) << c.label;
+  }
+}
+
 TEST(InstallRun, WithoutInstallerAnswersAClearError) {
   set_game_installer({});
   test::InstancesEnv env;

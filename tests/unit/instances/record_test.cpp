@@ -66,6 +66,7 @@ TEST(InstanceRecord, ReadingTable) {
       {"text after the object", with("") + "\n;", "trailing characters"},
       {"byte-order mark", "\xEF\xBB\xBF" + with(""), "expected value"},
       {"a string", R"("record")", "invalid type: string \"record\", expected struct Instance"},
+      {"depth 127 under an unknown key", with(",\"deep\":" + std::string(126, '[') + std::string(126, ']')), ""},
       {"depth 128 under an unknown key",
        with(",\"deep\":" + std::string(127, '[') + std::string(127, ']')), "recursion limit exceeded"},
   };

@@ -34,6 +34,7 @@ TEST(LoadInstance, ReadFaultsAndFormatFaults) {
     const char* label;
     std::optional<std::string> content;  // nothing: no instance.json
     std::string error_prefix;
+    bool as_folder = false;  // instance.json is a folder
   };
   const std::vector<Case> cases = {
       {"missing file", std::nullopt, "No se pudo leer instance.json: No such file or directory"},
@@ -43,10 +44,12 @@ TEST(LoadInstance, ReadFaultsAndFormatFaults) {
        "instance.json tiene un formato inválido: expected value at line 1 column 1"},
       {"missing member", "{\n  \"id\": \"x\"\n}",
        "instance.json tiene un formato inválido: missing field `name` at line 3 column 1"},
+      {"a folder named instance.json", std::nullopt, "No se pudo leer instance.json: Is a directory", true},
   };
   for (const auto& c : cases) {
     fs::remove(folder / "instance.json");
     if (c.content) test::write_file(folder / "instance.json", *c.content);
+    if (c.as_folder) fs::create_directory(folder / "instance.json");
     auto r = load_instance(folder);
     ASSERT_FALSE(r.ok()) << c.label;
     EXPECT_EQ(r.error(), c.error_prefix) << c.label;
