@@ -262,6 +262,37 @@ describe('navigation', () => {
     }
   });
 
+  test('with four recents, every navigation entry stays inside the window down to its minimum size', async () => {
+    // the window cannot be made smaller than 1000 × 660
+    const cases = [
+      { layout: 'modern', height: 660 },
+      { layout: 'modern', height: 715 },
+      { layout: 'modern', height: 860 },
+      { layout: 'classic', height: 660 },
+    ];
+    for (const { layout, height } of cases) {
+      const app = await openApp({
+        responses: startupResponses({ instances: five() }),
+        storage: { 'quarn.settings.v2': settings({ layoutMode: layout }) },
+      });
+      try {
+        await app.page.setViewportSize({ width: 1000, height });
+        await app.page.waitForSelector('nav [data-recent]');
+        const boxes = await app.page.$$eval('nav button', (els) => {
+          const nav = els[0].closest('nav').getBoundingClientRect();
+          return els.map((e) => ({ name: e.getAttribute('aria-label') ?? e.textContent, r: e.getBoundingClientRect().toJSON(), navBottom: nav.bottom }));
+        });
+        assert.equal(boxes.filter((b) => b.r.height > 0).length, 13, `${layout} ${height}: all entries shown`);
+        for (const b of boxes) {
+          assert.ok(b.r.bottom <= Math.min(height, b.navBottom), `${layout} ${height}: ${b.name} ends at ${b.r.bottom}`);
+        }
+      } finally {
+        await app.page.setViewportSize({ width: 1360, height: 860 });
+        await app.close();
+      }
+    }
+  });
+
   test('the classic side bar: labels, recents with the running mark, and the empty text', async () => {
     const list = five();
     let app = await openApp({

@@ -150,9 +150,11 @@ function ModernDock({ activeTab, instances, runningIds, onSelectTab, onNewInstan
     'relative flex h-10 w-10 items-center justify-center rounded-xl text-slate-400 transition-colors hover:bg-white/[0.06] hover:text-white';
   return (
     <div className="relative w-[86px] shrink-0">
+      {/* Below 716 px of window height the usual spacing would push "Ajustes" out of the
+          window (its minimum height is 660 px); tighter gaps keep every entry reachable. */}
       <nav
         aria-label="Dock de navegación"
-        className="quarn-glass absolute bottom-3 left-3 top-3 flex w-[62px] select-none flex-col items-center gap-1.5 rounded-[22px] py-3"
+        className="quarn-glass absolute bottom-3 left-3 top-3 flex w-[62px] select-none flex-col items-center gap-1.5 rounded-[22px] py-3 [@media(max-height:715px)]:gap-0.5"
       >
         {TABS.map((t) => {
           const active = t.id === activeTab;
