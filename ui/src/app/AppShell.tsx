@@ -430,6 +430,8 @@ export function AppShell() {
     (next: Settings) => {
       setUnsavedSettings(null);
       setSettings(next);
+      // The toast follows the record just saved, so turning notifications off shows none.
+      settingsRef.current = next;
       setDialog('none');
       notify('Ajustes guardados.');
     },
