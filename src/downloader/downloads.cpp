@@ -19,13 +19,26 @@ DownloadFn verified_download(const security::HttpClient& client) {
   };
 }
 
+namespace {
+
+// A progress event that cannot be sent never changes a batch's outcome, and an exception from
+// the event channel must not escape a worker thread.
+void report_quietly(framework::AppHandle& app, const std::string& instance_id, const std::string& phase,
+                    std::uint8_t percent, const std::string& file) {
+  try {
+    instances::report_install_progress(app, instance_id, "installing", phase, percent, file, std::nullopt);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& download,
                                    const std::string& instance_id, const std::string& phase,
                                    const std::vector<DownloadJob>& jobs, float start, float span,
                                    std::size_t parallel) {
   if (jobs.empty()) {
-    instances::report_install_progress(app, instance_id, "installing", phase,
-                                       empty_batch_percent(start, span), "", std::nullopt);
+    report_quietly(app, instance_id, phase, empty_batch_percent(start, span), "");
     return {};
   }
 
@@ -50,9 +63,8 @@ Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& 
       }
       std::uint64_t finished = done.fetch_add(1) + 1;
       if (outcome) {
-        instances::report_install_progress(app, instance_id, "installing", phase,
-                                           finished_download_percent(finished, total, start, span),
-                                           jobs[i].label, std::nullopt);
+        report_quietly(app, instance_id, phase, finished_download_percent(finished, total, start, span),
+                       jobs[i].label);
       } else {
         failures[i] = outcome.error();
       }

@@ -144,3 +144,18 @@ TEST(DownloadBatch, OneAtATimeKeepsListOrderAndAThrowingJobIsAnInternalError) {
   auto r = download_all_verified(app, throwing, "id", "fase", make_jobs(3), 0, 10);
   EXPECT_EQ(r.error(), "Error interno en descarga paralela: boom");
 }
+
+TEST(DownloadBatch, AnEventChannelThatThrowsChangesNoOutcome) {
+  struct ThrowingApp : test::EventRecorder {
+    void emit(std::string_view, const nlohmann::ordered_json&) override {
+      throw std::runtime_error("ventana cerrada");
+    }
+  } app;
+  Watcher w;
+  w.hold = std::chrono::milliseconds(0);
+  EXPECT_TRUE(download_all_verified(app, w.fn(), "id", "fase", make_jobs(20), 35, 30).ok());
+  EXPECT_EQ(w.finished, 20);
+  EXPECT_TRUE(download_all_verified(app, w.fn(), "id", "fase", {}, 35, 30).ok());
+  w.failing = {"job1"};
+  EXPECT_EQ(download_all_verified(app, w.fn(), "id", "fase", make_jobs(3), 35, 30).error(), "falló job1");
+}
