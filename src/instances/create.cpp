@@ -42,8 +42,8 @@ Result<void> store_custom_icon(const fs::path& folder, const std::string& source
 
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
                                          CreateInstancePayload payload) {
-  const std::string version = QUARN_TRY(validate_version(payload.version));
-  std::string icon = QUARN_TRY(validate_icon(payload.icon));
+  const std::string version = QUARN_TRY(validate_minecraft_version(payload.version));
+  std::string icon = QUARN_TRY(validate_icon_id(payload.icon));
   const auto loader_version = QUARN_TRY(validate_loader_version(payload.loader_version));
   const auto memory_mb = QUARN_TRY(validate_memory_mb(payload.memory_mb));
   const auto java_path = QUARN_TRY(validate_java_path(payload.java_path));

@@ -21,11 +21,11 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
   bool drop_icon_file = false;
   if (p.name) instance.name = QUARN_TRY(validate_name(*p.name));
   if (p.icon) {
-    instance.icon = QUARN_TRY(validate_icon(p.icon));
+    instance.icon = QUARN_TRY(validate_icon_id(p.icon));
     drop_icon_file = instance.icon != "custom";
   }
   if (p.version) {
-    std::string version = QUARN_TRY(validate_version(*p.version));
+    std::string version = QUARN_TRY(validate_minecraft_version(*p.version));
     if (version != instance.version) {
       instance.version = std::move(version);
       instance.installed = false;

@@ -16,7 +16,7 @@ constexpr std::size_t kMaxNameChars = 80;
 
 }  // namespace
 
-Result<std::string> validate_version(std::string_view version) {
+Result<std::string> validate_minecraft_version(std::string_view version) {
   std::string_view v = json::trim_unicode(version);
   if (v.empty() || v.size() > 60) return fail("La versión de Minecraft es obligatoria (máximo 60 caracteres).");
   if (!std::all_of(v.begin(), v.end(), [](char c) { return ascii_alnum(c) || c == '.' || c == '-' || c == '_'; }))
@@ -24,7 +24,7 @@ Result<std::string> validate_version(std::string_view version) {
   return std::string(v);
 }
 
-Result<std::string> validate_icon(const std::optional<std::string>& icon) {
+Result<std::string> validate_icon_id(const std::optional<std::string>& icon) {
   if (!icon) return std::string(kDefaultIcon);
   std::string_view v = json::trim_unicode(*icon);
   if (v.empty()) return std::string(kDefaultIcon);

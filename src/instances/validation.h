@@ -14,8 +14,8 @@ namespace quarn::instances {
 inline constexpr const char* kDefaultIcon = "block:oak_planks";
 
 // Each check trims Unicode white space first; lengths count UTF-8 bytes.
-Result<std::string> validate_version(std::string_view version);
-Result<std::string> validate_icon(const std::optional<std::string>& icon);
+Result<std::string> validate_minecraft_version(std::string_view version);
+Result<std::string> validate_icon_id(const std::optional<std::string>& icon);
 Result<std::optional<std::string>> validate_loader_version(const std::optional<std::string>& loader_version);
 Result<std::optional<std::uint32_t>> validate_memory_mb(std::optional<std::uint32_t> memory_mb);
 Result<std::optional<std::string>> validate_java_path(const std::optional<std::string>& java_path);

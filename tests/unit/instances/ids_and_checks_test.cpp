@@ -79,7 +79,7 @@ TEST(FieldChecks, Version) {
       {"1.20+1", {}, chars}, {"1.20é", {}, chars}, {"\xC2\xA0" "1.20\xE3\x80\x80", "1.20"},
   };
   for (const auto& c : cases) {
-    auto r = validate_version(c.input);
+    auto r = validate_minecraft_version(c.input);
     if (c.error) EXPECT_EQ(r.ok() ? "" : r.error(), c.error) << c.input;
     else EXPECT_EQ(r.ok() ? *r : r.error(), *c.expected) << c.input;
   }
@@ -92,7 +92,7 @@ TEST(FieldChecks, OptionalTexts) {
   const char* jvm = "Los argumentos JVM son inválidos o demasiado largos.";
   using Fn = std::function<Result<std::optional<std::string>>(const std::optional<std::string>&)>;
   Fn icon = [](const std::optional<std::string>& v) -> Result<std::optional<std::string>> {
-    auto r = validate_icon(v);
+    auto r = validate_icon_id(v);
     if (!r) return r.take_error();
     return std::optional<std::string>(*r);
   };
