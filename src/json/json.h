@@ -506,9 +506,7 @@ std::string to_json_pretty(const T& v) {
   write_value(w, v);
   return w.take();
 }
-// The value as a parsed JSON tree (for answers of commands); object members keep the
-// writer's order only as far as nlohmann::json keeps it (it sorts keys), so answers that must
-// keep member order send the text of to_json instead.
+// The value as a parsed JSON tree (for answers of commands), members in the writer's order.
 template <class T>
 nlohmann::ordered_json to_value(const T& v) {
   // The writer's own output always parses; no exception can leave here. The ordered form keeps
