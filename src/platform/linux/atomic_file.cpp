@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/uuid.h"
 
@@ -38,18 +36,24 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     if (error) *error = std::strerror(errno);
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "error de lectura";
+  std::string out;
+  char buffer[64 * 1024];
+  std::size_t n = 0;
+  // A folder opens fine but fails on the first read (EISDIR); any read error fails the whole read.
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  const int read_errno = errno;
+  std::fclose(f);
+  if (failed) {
+    if (error) *error = std::strerror(read_errno);
     return std::nullopt;
   }
-  return ss.str();
+  return out;
 }
 
 }  // namespace quarn::platform

@@ -32,6 +32,25 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheTargetAlone) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
+TEST(ReadFile, ReadsWholeFilesAndFailsOnWhatIsNotOne) {
+  test::TempDir dir;
+  std::string big(300 * 1024, 'q');
+  ASSERT_FALSE(platform::write_file_atomic(dir / "big.bin", big, "big.tmp"));
+  EXPECT_EQ(platform::read_file(dir / "big.bin"), big);
+  ASSERT_FALSE(platform::write_file_atomic(dir / "empty", "", "empty.tmp"));
+  EXPECT_EQ(platform::read_file(dir / "empty"), "");
+
+  struct Case {
+    std::filesystem::path path;
+    std::string cause;
+  } cases[] = {{dir / "missing", "No such file or directory"}, {dir.path(), "Is a directory"}};
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(platform::read_file(c.path, &error)) << c.path;
+    EXPECT_EQ(error, c.cause) << c.path;
+  }
+}
+
 TEST(Uuid, IsRandomVersionFourInCanonicalForm) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
