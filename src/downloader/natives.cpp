@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,27 @@ Result<std::size_t> count_entries(int fd, std::size_t limit) {
   return count;
 }
 
+// Entry names are UTF-8 (or flagged as such); libarchive hands them over only when they fit the
+// thread's character set, so the extraction thread reads them under a UTF-8 one. Without that
+// a process in the plain C locale would never see a native whose name is not ASCII.
+class Utf8Names {
+ public:
+  Utf8Names() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {
+    if (utf8_) previous_ = ::uselocale(utf8_);
+  }
+  ~Utf8Names() {
+    if (!utf8_) return;
+    ::uselocale(previous_);
+    ::freelocale(utf8_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t previous_{};
+};
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -87,8 +109,10 @@ Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, con
     int rc = archive_read_next_header(a.get(), &entry);
     if (rc == ARCHIVE_EOF) break;
     if (rc < ARCHIVE_WARN) return fail("Error leyendo entrada de nativos: " + archive_error(a.get()));
-    const char* raw = archive_entry_pathname(entry);
-    std::string name = raw ? raw : "";
+    const char* raw = archive_entry_pathname_utf8(entry);
+    if (!raw) raw = archive_entry_pathname(entry);
+    if (!raw) return fail("Error leyendo entrada de nativos: " + archive_error(a.get()));
+    std::string name = raw;
     if (!is_native_entry(name, jar.exclude)) continue;
 
     QUARN_TRY(security::safe_relative_path(name));
@@ -127,6 +151,7 @@ bool is_native_entry(std::string_view name, const std::vector<std::string>& excl
 
 Result<void> extract_natives(const fs::path& natives_dir, const std::vector<NativesJar>& jars,
                              const NativesLimits& limits) {
+  Utf8Names utf8_names;
   for (const auto& jar : jars) {
     struct stat st {};
     if (::stat(jar.jar.c_str(), &st) != 0) continue;  // a jar that is not there has nothing to give

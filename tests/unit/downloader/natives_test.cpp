@@ -72,6 +72,16 @@ TEST(ExtractNatives, KeepsNativesFlatAndLaterJarsWin) {
   EXPECT_EQ(slurp(natives / "a.so"), "from b");
 }
 
+TEST(ExtractNatives, NamesBeyondAsciiAreKept) {
+  // Jars name their entries in UTF-8; a process in the plain C locale must still see them.
+  TempDir dir;
+  write_zip(dir / "utf8.jar", {{"x/lib\u00f1.so", "n"}, {"lib\u00e9t\u00e9.dll", "e"}}, true);
+  auto r = extract_natives(dir / "natives", {{dir / "utf8.jar", {}}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(listing(dir / "natives"), (std::set<std::string>{"lib\u00f1.so", "lib\u00e9t\u00e9.dll"}));
+  EXPECT_EQ(slurp(dir / "natives" / "lib\u00f1.so"), "n");
+}
+
 TEST(ExtractNatives, OnlyMissingJarsCreateNoFolder) {
   TempDir dir;
   auto r = extract_natives(dir / "natives", {{dir / "gone.jar", {}}});
