@@ -131,8 +131,11 @@ bool ends_in_number(std::string_view host) {
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && is_digit(c);
   if (all_digits) return true;
-  return parse_ipv4_number(last).has_value() && last.size() >= 2 && last[0] == '0' &&
-         (last[1] == 'x' || last[1] == 'X');
+  // "0x" and hex digits: a number by its form, however large (too large is then no host at all).
+  if (last.size() < 2 || last[0] != '0' || (last[1] != 'x' && last[1] != 'X')) return false;
+  for (char c : last.substr(2))
+    if (!is_digit(c) && !(ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f')) return false;
+  return true;
 }
 
 std::optional<std::string> parse_ipv4(std::string_view host) {
