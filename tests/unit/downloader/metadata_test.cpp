@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "downloader/loaders.h"
 #include "downloader/metadata.h"
+#include "platform/atomic_file.h"
+#include "support/temp_dir.h"
 
 using namespace quarn::downloader;
 using nlohmann::json;
@@ -28,6 +32,28 @@ TEST(VersionManifest, ReadsEntriesAndIgnoresOtherMembers) {
   auto empty = parse_manifest(R"({"versions":[]})", kUrl);
   ASSERT_TRUE(empty.ok());
   EXPECT_FALSE(find_manifest_version(*empty, "1.20.1"));
+}
+
+TEST(VersionManifest, ReadsThePublishedManifest) {
+  auto path = quarn::test::real_fixtures_dir() / "mojang/version_manifest_v2.json";
+  if (quarn::test::real_fixtures_dir().empty() || !std::filesystem::exists(path))
+    GTEST_SKIP() << "real fixture mojang/version_manifest_v2.json is not available";
+  auto body = quarn::platform::read_file(path);
+  ASSERT_TRUE(body);
+  auto manifest = parse_manifest(*body, kUrl);
+  ASSERT_TRUE(manifest.ok()) << manifest.error();
+  ASSERT_EQ(manifest->versions.size(), 726u);
+  // Service order is kept: a snapshot first, then the newest release.
+  EXPECT_EQ(manifest->versions.front().id, "23w51b");
+  auto release = std::find_if(manifest->versions.begin(), manifest->versions.end(),
+                              [](const ManifestVersion& v) { return v.type == "release"; });
+  ASSERT_NE(release, manifest->versions.end());
+  EXPECT_EQ(release->id, "1.20.4");
+  auto entry = find_manifest_version(*manifest, "1.20.1");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->type, "release");
+  EXPECT_EQ(entry->sha1.size(), 40u);
+  EXPECT_EQ(entry->url.rfind("https://piston-meta.mojang.com/", 0), 0u) << entry->url;
 }
 
 TEST(VersionManifest, RefusesMalformedDocumentsAsAWhole) {
