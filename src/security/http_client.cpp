@@ -8,6 +8,7 @@
 
 #include <array>
 #include <charconv>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -61,10 +62,12 @@ struct Transfer {
   std::vector<HttpHeader> headers;
   bool head_delivered = false;
   bool stopped = false;
+  // An exception thrown by a callback is held here and rethrown once libcurl has returned: it
+  // must not unwind through libcurl's frames, which would strand the handle and its connection.
+  std::exception_ptr error;
 };
 
-std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+std::size_t on_header_line_unguarded(char* data, std::size_t size, std::size_t count, Transfer* t) {
   const std::size_t n = size * count;
   std::string_view line(data, n);
   if (t->head_delivered) return n;  // trailers of a chunked body
@@ -95,10 +98,27 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   return n;
 }
 
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  try {
+    return on_header_line_unguarded(data, size, count, t);
+  } catch (...) {
+    t->error = std::current_exception();
+    t->stopped = true;
+    return 0;
+  }
+}
+
 std::size_t on_body_bytes(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (!(*t->on_chunk)(std::string_view(data, n))) {
+  try {
+    if (!(*t->on_chunk)(std::string_view(data, n))) {
+      t->stopped = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+  } catch (...) {
+    t->error = std::current_exception();
     t->stopped = true;
     return CURL_WRITEFUNC_ERROR;
   }
@@ -199,6 +219,7 @@ class CurlHttpClient final : public HttpClient {
     configure(easy, request, t, headers.get(), error.data());
     const CURLcode rc = curl_easy_perform(easy);
     release(easy);
+    if (t.error) std::rethrow_exception(t.error);
 
     if (rc == CURLE_OK) {
       if (!t.head_delivered) return {StreamOutcome::Kind::SendFailed, "no response head"};

@@ -117,7 +117,8 @@ class HttpClient {
 
   // One request whose head goes to `on_head` (called once, before any body byte) and whose body
   // goes to `on_chunk` piece by piece as it arrives. Either callback stops the transfer by
-  // returning false. `max_body_bytes` is not applied here: the callbacks judge sizes.
+  // returning false; an exception thrown by either ends the transfer, frees its connection and
+  // then reaches the caller. `max_body_bytes` is not applied here: the callbacks judge sizes.
   virtual StreamOutcome stream(const HttpRequest& request,
                                const std::function<bool(const ResponseHead&)>& on_head,
                                const std::function<bool(std::string_view)>& on_chunk) const = 0;

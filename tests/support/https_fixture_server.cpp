@@ -662,6 +662,11 @@ std::size_t HttpsFixtureServer::connection_count() const {
   return impl_->connections;
 }
 
+std::size_t HttpsFixtureServer::open_connection_count() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->open_fds.size();
+}
+
 void HttpsFixtureServer::clear_requests() {
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();

@@ -153,3 +153,26 @@ TEST_F(HttpClientTest, ProxyVariablesOfTheEnvironmentAreHonoured) {
   ASSERT_TRUE(r.ok()) << r.failure().cause;
   EXPECT_EQ(r->body, "through");
 }
+
+TEST_F(HttpClientTest, AThrowingCallbackReachesTheCallerAndLeavesNoConnectionBehind) {
+  server.add_body("/one", "first");
+  for (const bool in_head : {true, false}) {
+    {
+      auto c = client();
+      HttpRequest req;
+      req.url = "https://cdn.modrinth.com/one";
+      EXPECT_THROW(c->stream(
+                       req,
+                       [&](const ResponseHead&) -> bool {
+                         if (in_head) throw std::runtime_error("head");
+                         return true;
+                       },
+                       [](std::string_view) -> bool { throw std::runtime_error("chunk"); }),
+                   std::runtime_error);
+    }
+    // The client is gone: its connections must have been closed with it.
+    for (int i = 0; i < 500 && server.open_connection_count() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.open_connection_count(), 0u) << (in_head ? "head" : "chunk");
+  }
+}
