@@ -96,6 +96,10 @@ struct FileCloser {
 Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, const NativesLimits& limits) {
   Fd fd{::open(jar.jar.c_str(), O_RDONLY | O_CLOEXEC)};
   if (fd.fd < 0) return fail("No se pudo abrir nativo: " + std::string(std::strerror(errno)));
+  // A folder opens for reading here, but it is no file to read a jar from.
+  struct stat st {};
+  if (::fstat(fd.fd, &st) != 0) return fail("No se pudo abrir nativo: " + std::string(std::strerror(errno)));
+  if (S_ISDIR(st.st_mode)) return fail("No se pudo abrir nativo: " + std::string(std::strerror(EISDIR)));
 
   std::size_t entries = QUARN_TRY(count_entries(fd.fd, limits.max_entries));
   if (entries > limits.max_entries)

@@ -140,5 +140,6 @@ TEST(ExtractNatives, RefusesUnsafeNamesAndBrokenJars) {
 
   fs::create_directories(dir / "folder.jar");
   auto folder = extract_natives(dir / "natives3", {{dir / "folder.jar", {}}});
-  EXPECT_FALSE(folder.ok());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().rfind("No se pudo abrir nativo: ", 0), 0u) << folder.error();
 }
