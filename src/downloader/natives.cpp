@@ -73,8 +73,16 @@ Result<std::size_t> count_entries(int fd, std::size_t limit) {
 // a process in the plain C locale would never see a native whose name is not ASCII.
 class Utf8Names {
  public:
-  Utf8Names() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {
-    if (utf8_) previous_ = ::uselocale(utf8_);
+  Utf8Names() {
+    // Only the character set changes; messages and the rest stay as the thread had them.
+    locale_t base = ::duplocale(::uselocale(locale_t{}));
+    if (!base) return;
+    utf8_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+    if (!utf8_) {
+      ::freelocale(base);
+      return;
+    }
+    previous_ = ::uselocale(utf8_);
   }
   ~Utf8Names() {
     if (!utf8_) return;
@@ -85,7 +93,7 @@ class Utf8Names {
   Utf8Names& operator=(const Utf8Names&) = delete;
 
  private:
-  locale_t utf8_;
+  locale_t utf8_{};
   locale_t previous_{};
 };
 
