@@ -139,37 +139,45 @@ Result<void> download_verified_file(const HttpClient& client, std::string_view u
 
   HttpRequest request;
   request.url = target.without_fragment();
-  const auto outcome = client.stream(
-      request,
-      [&](const ResponseHead& head) {
-        if (!is_success(head.status)) {
-          refusal = "HTTP " + status_text(head.status) + " descargando " + label;
-          return false;
-        }
-        if (head.content_length && *head.content_length > max_bytes) {
-          refusal = "El archivo " + label + " supera el tamaño máximo permitido.";
-          return false;
-        }
-        file = std::fopen(temp.c_str(), "wb");
-        if (!file) {
-          refusal = "No se pudo crear archivo temporal para " + label + ": " + errno_text(errno);
-          return false;
-        }
-        return true;
-      },
-      [&](std::string_view chunk) {
-        received += chunk.size();
-        if (received > max_bytes) {
-          refusal = "Descarga abortada: " + label + " excedió el límite de tamaño.";
-          return false;
-        }
-        hasher.update(chunk);
-        if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
-          refusal = "Error escribiendo " + label + ": " + errno_text(errno);
-          return false;
-        }
-        return true;
-      });
+  // An exception out of the transfer (memory exhausted) must not leave the temporary file either.
+  StreamOutcome outcome;
+  try {
+    outcome = client.stream(
+        request,
+        [&](const ResponseHead& head) {
+          if (!is_success(head.status)) {
+            refusal = "HTTP " + status_text(head.status) + " descargando " + label;
+            return false;
+          }
+          if (head.content_length && *head.content_length > max_bytes) {
+            refusal = "El archivo " + label + " supera el tamaño máximo permitido.";
+            return false;
+          }
+          file = std::fopen(temp.c_str(), "wb");
+          if (!file) {
+            refusal = "No se pudo crear archivo temporal para " + label + ": " + errno_text(errno);
+            return false;
+          }
+          return true;
+        },
+        [&](std::string_view chunk) {
+          received += chunk.size();
+          if (received > max_bytes) {
+            refusal = "Descarga abortada: " + label + " excedió el límite de tamaño.";
+            return false;
+          }
+          hasher.update(chunk);
+          if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
+            refusal = "Error escribiendo " + label + ": " + errno_text(errno);
+            return false;
+          }
+          return true;
+        });
+  } catch (...) {
+    if (file) std::fclose(file);
+    std::remove(temp.c_str());
+    throw;
+  }
 
   switch (outcome.kind) {
     case StreamOutcome::Kind::Done:

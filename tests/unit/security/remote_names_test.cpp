@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "security/ca_bundle.h"
@@ -58,4 +61,42 @@ TEST(EmbeddedRoots, HoldTheDistributionBundle) {
     ++certs;
   EXPECT_GE(certs, 100u);
   EXPECT_TRUE(pem.ends_with("-----END CERTIFICATE-----\n"));
+}
+
+namespace {
+
+// A client whose transfer delivers a head and one chunk, then fails with an exception, as an
+// allocation failure deep in a transfer would.
+class ThrowingClient final : public HttpClient {
+ public:
+  SendResult send(const HttpRequest&) const override { throw std::bad_alloc(); }
+  StreamOutcome stream(const HttpRequest&, const std::function<bool(const ResponseHead&)>& on_head,
+                       const std::function<bool(std::string_view)>& on_chunk) const override {
+    ResponseHead head;
+    head.status = 200;
+    if (on_head(head)) on_chunk("partial bytes");
+    throw std::bad_alloc();
+  }
+  const HttpClientOptions& options() const override { return options_; }
+
+ private:
+  HttpClientOptions options_;
+};
+
+}  // namespace
+
+TEST(DownloadVerifiedFile, AnExceptionInTheTransferLeavesNoTemporaryFile) {
+  quarn::test::TempDir dir;
+  const auto dest = dir / "lib.jar";
+  std::ofstream(dest, std::ios::binary) << "previous";
+  constexpr std::array<std::string_view, 1> hosts = {"libraries.minecraft.net"};
+  ThrowingClient client;
+  EXPECT_THROW((void)download_verified_file(client, "https://libraries.minecraft.net/lib.jar", hosts, dest,
+                                            sha1_hex("x"), "lib.jar", 1024),
+               std::bad_alloc);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"lib.jar"});
+  std::ifstream in(dest, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous");
 }
