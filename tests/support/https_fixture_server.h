@@ -98,7 +98,7 @@ class HttpsFixtureServer {
 
   std::vector<RecordedRequest> requests() const;
   std::size_t request_count() const;
-  std::size_t connection_count() const;  // TCP connections accepted so far
+  std::size_t connection_count() const;       // TCP connections accepted so far
   std::size_t open_connection_count() const;  // accepted and not yet closed
   void clear_requests();
 

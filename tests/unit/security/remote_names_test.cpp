@@ -4,8 +4,8 @@
 #include <array>
 #include <fstream>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "security/ca_bundle.h"
 #include "security/digest.h"
