@@ -3,22 +3,16 @@
 // server, after which the tokens are in the keyring and nowhere in the data directory.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "auth/token_store.h"
 #include "chain_fixture.h"
+#include "support/invoke_tool.h"
 
 using namespace quarn;
 
 namespace {
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 class InvokeAcceptance : public test::ChainTest {
  protected:
@@ -35,27 +29,19 @@ class InvokeAcceptance : public test::ChainTest {
     if (!profile_id.empty()) (void)auth::delete_microsoft_tokens(profile_id);
   }
 
-  static std::filesystem::path invoke_path() {
-    return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke";
-  }
+  static std::filesystem::path invoke_path() { return test::quarn_invoke_path(); }
 
   // Runs quarn-invoke and answers the last line it printed (the command's answer).
   std::string invoke(const std::string& command, const std::string& args) {
-    std::string cmd = shell_quote(invoke_path().string()) + " --data-dir " +
-                      shell_quote(data.path().string()) + " --ca-file " +
-                      shell_quote(server.ca_file().string());
+    std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file", server.ca_file().string()};
     for (const char* host : {"login.microsoftonline.com", "user.auth.xboxlive.com", "xsts.auth.xboxlive.com",
-                             "api.minecraftservices.com"})
-      cmd += " --connect-to " + shell_quote(server.connect_to(host));
-    cmd += " " + command + " " + shell_quote(args) + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    pclose(pipe);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    auto nl = out.rfind('\n');
-    return nl == std::string::npos ? out : out.substr(nl + 1);
+                             "api.minecraftservices.com"}) {
+      argv.push_back("--connect-to");
+      argv.push_back(server.connect_to(host));
+    }
+    argv.push_back(command);
+    argv.push_back(args);
+    return test::run_quarn_invoke(argv).answer();
   }
 
   test::TempDir data;

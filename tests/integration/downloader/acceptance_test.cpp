@@ -1,16 +1,9 @@
 // The whole road as the front end takes it, through the real dispatcher in the quarn-invoke
 // tool: create an instance, then install it from the loopback mirror.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "integration/downloader/synthetic_version.h"
-
-extern char** environ;
+#include "support/invoke_tool.h"
 
 using namespace quarn;
 using Json = nlohmann::json;
@@ -18,31 +11,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The tool's output, one JSON value per line.
 struct Invocation {
   int exit_code = -1;
   std::vector<Json> lines;
 };
 
-Invocation invoke(const std::vector<std::string>& args, const fs::path& out) {
-  std::vector<std::string> all = {QUARN_INVOKE_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Invocation run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::istringstream text(test::slurp(out));
-  for (std::string line; std::getline(text, line);) run.lines.push_back(Json::parse(line));
-  return run;
+Invocation invoke(const std::vector<std::string>& args) {
+  test::ToolRun run = test::run_quarn_invoke(args);
+  Invocation parsed{run.exit_code, {}};
+  for (const auto& line : run.lines) parsed.lines.push_back(Json::parse(line));
+  return parsed;
+}
+
+std::string printed(const Invocation& run) {
+  std::string out;
+  for (const auto& line : run.lines) out += line.dump() + "\n";
+  return out;
 }
 
 }  // namespace
@@ -56,9 +41,8 @@ TEST(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
 
   Invocation created = invoke(
       {"--data-dir", data.string(), "create_instance",
-       Json{{"payload", {{"name", "Prueba"}, {"version", test::kVersion}, {"loader", "Vanilla"}}}}.dump()},
-      work / "create.out");
-  ASSERT_EQ(created.exit_code, 0) << test::slurp(work / "create.out");
+       Json{{"payload", {{"name", "Prueba"}, {"version", test::kVersion}, {"loader", "Vanilla"}}}}.dump()});
+  ASSERT_EQ(created.exit_code, 0) << printed(created);
   const std::string id = created.lines.back().at("id");
   EXPECT_FALSE(created.lines.back().at("installed").get<bool>());
 
@@ -76,8 +60,8 @@ TEST(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
       {"loaderVersion", nullptr},
       {"javaPath",
        nullptr}}.dump());
-  Invocation installed = invoke(args, work / "install.out");
-  ASSERT_EQ(installed.exit_code, 0) << test::slurp(work / "install.out");
+  Invocation installed = invoke(args);
+  ASSERT_EQ(installed.exit_code, 0) << printed(installed);
   EXPECT_EQ(installed.lines.back(), "Instancia " + id + " instalada y verificada (SHA-1).");
 
   std::vector<Json> events;
@@ -93,9 +77,8 @@ TEST(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
   EXPECT_EQ(events.front().at("percent"), 2);
 
   Invocation versions = invoke({"--ca-file", server.ca_file().string(), "--connect-to",
-                                server.connect_to("piston-meta.mojang.com"), "fetch_minecraft_versions"},
-                               work / "versions.out");
-  ASSERT_EQ(versions.exit_code, 0) << test::slurp(work / "versions.out");
+                                server.connect_to("piston-meta.mojang.com"), "fetch_minecraft_versions"});
+  ASSERT_EQ(versions.exit_code, 0) << printed(versions);
   EXPECT_EQ(versions.lines.back(), Json::parse(R"([{"id":"quarn-test-1","type":"release",
                                                    "releaseTime":"2024-01-01T00:00:00+00:00"}])"));
 
