@@ -1,6 +1,7 @@
 #include "lib/dispatcher.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "lib/sync_commands.h"
 
@@ -38,7 +39,16 @@ bool Dispatcher::dispatch(framework::Invocation invocation, Reply reply) {
   }
 
   runner_.spawn([handler = handlers_[*index], inv = std::move(invocation), reply = std::move(reply)]() mutable {
-    Result<nlohmann::ordered_json> outcome = handler(inv);
+    // A fault thrown by a command must not end the process from a worker thread; the
+    // caller still gets its one answer.
+    Result<nlohmann::ordered_json> outcome = fail("");
+    try {
+      outcome = handler(inv);
+    } catch (const std::exception& e) {
+      outcome = fail("Error interno en el comando " + inv.command + ": " + e.what());
+    } catch (...) {
+      outcome = fail("Error interno en el comando " + inv.command + ".");
+    }
     if (outcome) reply(true, std::move(outcome).value());
     else reply(false, outcome.error());
   });

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "lib/command_table.h"
@@ -157,6 +158,28 @@ TEST_F(DispatchTest, UnbuiltCommandsAnswerAClearError) {
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->ok);
   EXPECT_NE(answer->value.get<std::string>().find("apply_skin"), std::string::npos);
+}
+
+TEST_F(DispatchTest, ThrownFaultsAnswerAnErrorInsteadOfEndingTheProcess) {
+  dispatcher.bind("list_screenshots", [](const framework::Invocation&) -> Result<json> {
+    throw std::runtime_error("disco lleno");
+  });
+  dispatcher.bind("delete_screenshot", [](const framework::Invocation&) -> Result<json> { throw 42; });
+  struct Case {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"list_screenshots", "Error interno en el comando list_screenshots: disco lleno"},
+      {"delete_screenshot", "Error interno en el comando delete_screenshot."},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(c.name);
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_FALSE(answer->ok) << c.name;
+    EXPECT_EQ(answer->value, c.expected);
+  }
+  runner.wait_idle();
+  EXPECT_EQ(runner.running(), 0u);
 }
 
 TEST_F(DispatchTest, StatesStartEmptyAndFree) {
