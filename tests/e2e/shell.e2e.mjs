@@ -2,7 +2,10 @@
 // guard, persistent local storage, clean exit when the window closes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { artifactsDir, startApp, tempDataHome } from './lib/app.mjs';
 
@@ -60,6 +63,45 @@ test('the embedded page answers over the bridge and keeps to its origin', async 
     await page.screenshot({ path: path.join(artifactsDir, 'shell-main-window.png') });
   } finally {
     await app.stop();
+  }
+});
+
+test('the opener hands web and mail addresses to the system handler', async () => {
+  // A stand-in system handler on PATH records what it was asked to open.
+  const bin = mkdtempSync(path.join(os.tmpdir(), 'quarn-opener-'));
+  const log = path.join(bin, 'opened.txt');
+  const handler = path.join(bin, 'xdg-open');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(handler, 0o755);
+  // The offscreen platform has no system handler at all, so this test runs on its own X server.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    xvfb.stdio[3].once('data', (d) => resolve(`:${String(d).trim()}`));
+    xvfb.once('error', reject);
+    xvfb.once('exit', () => reject(new Error('Xvfb ended before it opened a display')));
+  });
+  const env = { PATH: `${bin}:${process.env.PATH}`, QT_QPA_PLATFORM: 'xcb', DISPLAY: display, XDG_CURRENT_DESKTOP: '' };
+  const app = await startApp({ env });
+  try {
+    const { page } = app;
+    await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+    const ipc = (cmd, args) =>
+      page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [cmd, args]);
+    for (const url of ['https://modrinth.com/', 'mailto:soporte@example.org']) {
+      assert.deepEqual(await ipc('plugin:opener|open_url', { url }), { ok: null }, url);
+    }
+    let opened = '';
+    for (let i = 0; i < 50 && opened.split('\n').length < 3; i++) {
+      await page.waitForTimeout(100);
+      opened = existsSync(log) ? readFileSync(log, 'utf8') : '';
+    }
+    assert.deepEqual(opened.trim().split('\n').sort(), ['https://modrinth.com/', 'mailto:soporte@example.org']);
+  } finally {
+    await app.stop();
+    xvfb.kill();
+    rmSync(bin, { recursive: true, force: true });
   }
 });
 

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QScreen>
+#include <QThread>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -16,6 +17,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 
 #include "framework/qt/app_page.h"
 #include "framework/qt/bootstrap_script.h"
@@ -31,11 +33,18 @@ namespace {
 // The core's view of the running shell.
 class QtAppHandle final : public AppHandle {
  public:
-  Bridge* bridge = nullptr;
-  MainWindow* main_window = nullptr;
+  // Commands emit from their own threads; the window and its bridge are only deleted after
+  // `detach` has taken them out under the lock, so no thread posts to a deleted object.
+  void attach(Bridge* bridge, MainWindow* window) {
+    std::lock_guard lock(mutex_);
+    bridge_ = bridge;
+    main_window_ = window;
+  }
+  void detach() { attach(nullptr, nullptr); }
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
-    if (bridge) bridge->emit_event(std::string(event), payload);
+    std::lock_guard lock(mutex_);
+    if (bridge_) bridge_->emit_event(std::string(event), payload);
   }
   std::filesystem::path data_dir() const override { return platform::resolve_data_dir(); }
   Result<void> open_url(const std::string& url) override {
@@ -45,17 +54,28 @@ class QtAppHandle final : public AppHandle {
   Result<void> open_path(const std::filesystem::path& path) override {
     return open(QUrl::fromLocalFile(QString::fromStdString(path.string())));
   }
-  bool has_window(std::string_view label) const override { return label == kMainWindowLabel && main_window; }
+  bool has_window(std::string_view label) const override {
+    std::lock_guard lock(mutex_);
+    return label == kMainWindowLabel && main_window_;
+  }
 
  private:
   static Result<void> open(const QUrl& url) {
     if (!url.isValid()) return fail("No se pudo abrir: dirección inválida.");
     bool opened = false;
-    // QDesktopServices must run on the GUI thread; commands call this from their own threads.
-    QMetaObject::invokeMethod(qApp, [&] { opened = QDesktopServices::openUrl(url); }, Qt::BlockingQueuedConnection);
+    // QDesktopServices must run on the GUI thread. Commands call this from their own threads;
+    // the opener's page commands already run on it, where a blocking hand-over would deadlock.
+    if (QThread::currentThread() == qApp->thread())
+      opened = QDesktopServices::openUrl(url);
+    else
+      QMetaObject::invokeMethod(qApp, [&] { opened = QDesktopServices::openUrl(url); }, Qt::BlockingQueuedConnection);
     if (!opened) return fail("No se pudo abrir: " + url.toString().toStdString());
     return {};
   }
+
+  mutable std::mutex mutex_;
+  Bridge* bridge_ = nullptr;
+  MainWindow* main_window_ = nullptr;
 };
 
 }  // namespace
@@ -141,7 +161,6 @@ Result<void> Shell::build(AppContext context) {
   palette.setColor(QPalette::Window, background);
   d.window->setPalette(palette);
   d.window->setAutoFillBackground(true);
-  d.window->setAttribute(Qt::WA_DeleteOnClose);
 
   d.view = new QWebEngineView(d.window);
   auto* page = new AppPage(d.profile, d.view);
@@ -160,11 +179,9 @@ Result<void> Shell::build(AppContext context) {
   d.channel = new QWebChannel(page);
   d.channel->registerObject(QStringLiteral("quarn"), d.bridge);
   page->setWebChannel(d.channel, QWebEngineScript::MainWorld);
-  d.handle.bridge = d.bridge;
-  d.handle.main_window = d.window;
+  d.handle.attach(d.bridge, d.window);
   QObject::connect(d.window, &QObject::destroyed, [&d] {
-    d.handle.bridge = nullptr;
-    d.handle.main_window = nullptr;
+    d.handle.detach();
     d.window = nullptr;
   });
   d.window->on_resized = [bridge = d.bridge](int w, int h, bool maximized) {
@@ -188,6 +205,7 @@ void Shell::run() {
   // Let the web engine write its storage (local storage is committed lazily) before the
   // process ends: the window goes first, then the profile it used.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  impl_->handle.detach();
   delete impl_->window;
   impl_->window = nullptr;
   delete impl_->profile;
