@@ -18,11 +18,20 @@ QString to_qstring(const nlohmann::ordered_json& value) {
   return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// Receives answers on the main thread; it outlives every bridge, so a task thread always
+// posts to a live object.
+QObject* reply_hub() {
+  static QObject* hub = new QObject();
+  return hub;
+}
+
 }  // namespace
 
 Bridge::Bridge(const AppContext& context, const DispatchFn& dispatch, AppHandle& app, StateRegistry& states,
                MainWindow& window, QWebEnginePage& page)
-    : context_(context), dispatch_(dispatch), app_(app), states_(states), window_(window), page_(page) {}
+    : context_(context), dispatch_(dispatch), app_(app), states_(states), window_(window), page_(page) {
+  reply_hub();  // created here, on the main thread, which it then belongs to
+}
 
 void Bridge::emit_event(const std::string& name, const nlohmann::ordered_json& payload) {
   QString n = QString::fromStdString(name);
@@ -50,13 +59,13 @@ void Bridge::invoke(const QString& id, const QString& command_q, const QString& 
 
   QPointer<Bridge> self(this);
   Invocation inv{command, std::move(args), &app_, &states_, context_.main_window.label};
-  auto reply = [self, id](bool ok, nlohmann::ordered_json value) {
+  QObject* hub = reply_hub();
+  auto reply = [hub, self, id](bool ok, nlohmann::ordered_json value) {
     QString text = to_qstring(value);
     // The window may be gone by the time a long command answers; the answer is then dropped.
-    Bridge* target = self.data();
-    if (!target) return;
+    // The pointer is only looked at on the main thread: a task thread cannot tell safely.
     QMetaObject::invokeMethod(
-        target, [self, id, ok, text] { if (self) Q_EMIT self->replied(id, ok, text); }, Qt::QueuedConnection);
+        hub, [self, id, ok, text] { if (self) Q_EMIT self->replied(id, ok, text); }, Qt::QueuedConnection);
   };
   if (!dispatch_(std::move(inv), reply)) answer(id, false, "Command " + command + " not found");
 }
