@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "framework/app_context.h"
 #include "framework/asset_set.h"
@@ -24,18 +26,26 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 struct ContextJob {
   const framework::AssetSet* assets;
   std::optional<framework::AppContext> context;
+  std::string failure;
 };
 
 void* build_context_thread(void* arg) {
   pthread_setname_np(pthread_self(), "app-context");
   auto* job = static_cast<ContextJob*>(arg);
-  job->context = framework::build_app_context(*job->assets);
+  // A fault must not cross the thread (that would abort); the main thread reports it.
+  try {
+    job->context = framework::build_app_context(*job->assets);
+  } catch (const std::exception& e) {
+    job->failure = e.what();
+  } catch (...) {
+    job->failure = "unknown failure";
+  }
   return nullptr;
 }
 
 // Builds the app context on its own thread with an 8 MiB stack and waits for it.
 framework::AppContext build_context_on_own_thread(const framework::AssetSet& assets) {
-  ContextJob job{&assets, std::nullopt};
+  ContextJob job{&assets, std::nullopt, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextStackBytes);
@@ -48,7 +58,8 @@ framework::AppContext build_context_on_own_thread(const framework::AssetSet& ass
   }
   pthread_join(thread, nullptr);
   if (!job.context) {
-    std::cerr << "failed to build the app context" << std::endl;
+    std::cerr << "failed to build the app context"
+              << (job.failure.empty() ? std::string() : ": " + job.failure) << std::endl;
     std::exit(101);
   }
   return std::move(*job.context);
