@@ -8,6 +8,7 @@
 #include "auth/auth_state.h"
 #include "auth/text_util.h"
 #include "auth/token_store.h"
+#include "framework/ascii.h"
 #include "json/text.h"
 #include "platform/uuid.h"
 
@@ -81,7 +82,8 @@ Result<nlohmann::ordered_json> cmd_create_offline_account(const framework::Invoc
   std::lock_guard lock(state.accounts_lock);
   auto store = QUARN_TRY(load_accounts(*inv.app));
   for (const auto& a : store.accounts)
-    if (ascii_iequals(a.username, name)) return fail("Ya existe una cuenta con el nombre «" + name + "».");
+    if (equal_ignoring_ascii_case(a.username, name))
+      return fail("Ya existe una cuenta con el nombre «" + name + "».");
   Account account{platform::new_uuid_v4(), name, AccountKind::Offline, now_millis()};
   store.accounts.push_back(account);
   store.activeAccountId = account.id;

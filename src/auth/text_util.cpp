@@ -51,14 +51,6 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& fields) {
   static const char* hex = "0123456789ABCDEF";
   auto encode = [](std::string_view s, std::string& out) {

@@ -10,8 +10,6 @@ namespace quarn::auth {
 
 // Invalid sequences become U+FFFD, as a lossy decoder of a response body does.
 std::string utf8_lossy(std::string_view bytes);
-// Equality with ASCII letters compared without regard to case; other bytes must be equal.
-bool ascii_iequals(std::string_view a, std::string_view b);
 // application/x-www-form-urlencoded, fields in the given order.
 std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& fields);
 

@@ -2,11 +2,15 @@
 
 #include <cctype>
 
+#include "framework/ascii.h"
+
 namespace quarn::instances {
 
 namespace {
 
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_hex(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // The 36-byte hyphenated form, hex digits of either case.
 bool is_hyphenated(std::string_view s) {
@@ -18,13 +22,6 @@ bool is_hyphenated(std::string_view s) {
   return true;
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // The 32 hex digits of a UUID in any of the four accepted forms, or nothing.
 std::optional<std::string> uuid_digits(std::string_view s) {
   std::string_view body;
@@ -33,16 +30,19 @@ std::optional<std::string> uuid_digits(std::string_view s) {
       for (char c : s)
         if (!is_hex(c)) return std::nullopt;
       return std::string(s);
-    case 36: body = s; break;
+    case 36:
+      body = s;
+      break;
     case 38:
       if (s.front() != '{' || s.back() != '}') return std::nullopt;
       body = s.substr(1, 36);
       break;
     case 45:
-      if (!iequals_ascii(s.substr(0, 9), "urn:uuid:")) return std::nullopt;
+      if (!equal_ignoring_ascii_case(s.substr(0, 9), "urn:uuid:")) return std::nullopt;
       body = s.substr(9);
       break;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
   if (!is_hyphenated(body)) return std::nullopt;
   std::string digits;
@@ -67,7 +67,8 @@ Result<std::string> validate_instance_id(std::string_view id) {
 
 Result<std::filesystem::path> instances_root(const framework::AppHandle& app) {
   std::filesystem::path data = app.data_dir();
-  if (data.empty()) return fail("No se pudo obtener app_data_dir: no se pudo determinar la carpeta de datos del usuario");
+  if (data.empty())
+    return fail("No se pudo obtener app_data_dir: no se pudo determinar la carpeta de datos del usuario");
   return data / "instances";
 }
 

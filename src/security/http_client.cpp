@@ -12,22 +12,12 @@
 #include <mutex>
 #include <utility>
 
+#include "framework/ascii.h"
 #include "security/ca_bundle.h"
 
 namespace quarn::security {
 
 namespace {
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -366,7 +356,7 @@ class CurlHttpClient final : public HttpClient {
 
 std::optional<std::string> find_header(const std::vector<HttpHeader>& headers, std::string_view name) {
   for (const auto& h : headers)
-    if (iequals(h.name, name)) return h.value;
+    if (equal_ignoring_ascii_case(h.name, name)) return h.value;
   return std::nullopt;
 }
 

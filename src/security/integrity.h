@@ -3,12 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "framework/ascii.h"
 #include "framework/result.h"
 
 namespace quarn::security {
 
-// Hex digests compare ignoring ASCII letter case.
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 // Exactly `length` hexadecimal digits of either case, nothing trimmed.
 bool is_hex_digest(std::string_view text, std::size_t length);
 

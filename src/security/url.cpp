@@ -13,15 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/ascii.h"
 #include "security/remote.h"
 
 namespace quarn::security {
 
 namespace {
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool is_alpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -381,13 +378,6 @@ std::optional<Parsed> parse_absolute_url(std::string_view input) {
   return parsed;
 }
 
-bool host_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string RemoteUrl::without_fragment() const {
@@ -411,7 +401,7 @@ Result<RemoteUrl> validate_remote_url(std::string_view url, HostList allowed_hos
     return fail("URL con credenciales o puerto no permitido: " + text);
   if (parsed->url.host.empty()) return fail("La URL no contiene host.");
   for (std::string_view allowed : allowed_hosts)
-    if (host_equal(parsed->url.host, allowed)) return std::move(parsed->url);
+    if (equal_ignoring_ascii_case(parsed->url.host, allowed)) return std::move(parsed->url);
   return fail("Origen remoto no autorizado: " + parsed->url.host);
 }
 

@@ -29,6 +29,7 @@
 #include "content/hosts.h"
 #include "curseforge/hosts.h"
 #include "downloader/hosts.h"
+#include "framework/ascii.h"
 #include "java/hosts.h"
 
 extern char** environ;
@@ -38,17 +39,6 @@ namespace quarn::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -235,7 +225,7 @@ const std::vector<std::string>& known_hosts() {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& h : headers)
-    if (iequals(h.name, name)) return h.value;
+    if (equal_ignoring_ascii_case(h.name, name)) return h.value;
   return std::nullopt;
 }
 
@@ -382,9 +372,9 @@ struct HttpsFixtureServer::Impl {
       req.host.erase(c);
     for (char& c : req.host) c = ascii_lower(c);
 
-    if (auto expect = req.header("Expect"); expect && iequals(*expect, "100-continue"))
+    if (auto expect = req.header("Expect"); expect && equal_ignoring_ascii_case(*expect, "100-continue"))
       if (!write_all(ssl, "HTTP/1.1 100 Continue\r\n\r\n")) return false;
-    if (auto te = req.header("Transfer-Encoding"); te && iequals(*te, "chunked")) {
+    if (auto te = req.header("Transfer-Encoding"); te && equal_ignoring_ascii_case(*te, "chunked")) {
       if (!read_chunked_body(ssl, buffer, req.body)) return false;
     } else if (auto cl = req.header("Content-Length")) {
       const std::size_t length = std::stoull(*cl);
@@ -393,7 +383,8 @@ struct HttpsFixtureServer::Impl {
       req.body = buffer.substr(0, length);
       buffer.erase(0, length);
     }
-    const bool client_closes = req.header("Connection") && iequals(*req.header("Connection"), "close");
+    const bool client_closes =
+        req.header("Connection") && equal_ignoring_ascii_case(*req.header("Connection"), "close");
 
     FixtureHandler handler;
     {
@@ -401,7 +392,7 @@ struct HttpsFixtureServer::Impl {
       log.push_back(req);
       for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
         if (it->path == req.path && (it->method.empty() || it->method == req.method) &&
-            (it->host.empty() || iequals(it->host, req.host))) {
+            (it->host.empty() || equal_ignoring_ascii_case(it->host, req.host))) {
           handler = it->handler;
           break;
         }

@@ -1,0 +1,20 @@
+#pragma once
+// ASCII letter case for protocol text (header names, host names, hex digests, names compared
+// without case): other bytes are compared as they are, whatever the locale.
+#include <cstddef>
+#include <string_view>
+
+namespace quarn {
+
+constexpr char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace quarn
