@@ -17,15 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct NullBinder : framework::CommandBinder {
-  void bind(std::string_view, framework::CommandFn) override {}
-};
-
 class EdgeCases : public ::testing::Test {
  protected:
   void SetUp() override {
-    NullBinder binder;
-    downloader::register_commands(binder);
+    test::plug_in_game_installer();
     app.set_network_overrides(server.network_overrides());
   }
 

@@ -25,16 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct NullBinder : framework::CommandBinder {
-  std::vector<std::string> names;
-  void bind(std::string_view name, framework::CommandFn) override { names.emplace_back(name); }
-};
-
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NullBinder binder;
-    downloader::register_commands(binder);  // plugs the installer into the installation run
+    test::plug_in_game_installer();
     app.set_network_overrides(server.network_overrides());
   }
 

@@ -21,10 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct NullBinder : framework::CommandBinder {
-  void bind(std::string_view, framework::CommandFn) override {}
-};
-
 std::optional<Json> read_fixture(const std::string& rel) {
   fs::path dir = test::real_fixtures_dir();
   if (dir.empty() || !fs::exists(dir / rel)) return std::nullopt;
@@ -59,8 +55,7 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
   test::Mirror mirror(server);
   test::EventRecorder app(data.path());
   app.set_network_overrides(server.network_overrides());
-  NullBinder binder;
-  downloader::register_commands(binder);
+  test::plug_in_game_installer();
 
   Json profile = *vanilla;
   stand_in(mirror, profile["downloads"]["client"]);

@@ -5,6 +5,7 @@ import { AnimatePresence, motion } from 'motion/react';
 import { AlertTriangle, Copy, SquareTerminal, Trash2, X } from 'lucide-react';
 import type { GameCrashPayload, GameLogPayload, Instance } from '../api/types';
 import { presets, useReducedMotionFlag } from '../lib/motion';
+import { useEscapeKey } from '../lib/useEscapeKey';
 
 interface ConsoleDrawerProps {
   open: boolean;
@@ -53,14 +54,7 @@ export function ConsoleDrawer(props: ConsoleDrawerProps) {
   const { open, onClose } = props;
   const reduced = useReducedMotionFlag();
 
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [open, onClose]);
+  useEscapeKey(open, onClose);
 
   const panel = reduced ? presets.instantaneous : presets.drawer;
   return (

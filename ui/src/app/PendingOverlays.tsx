@@ -2,9 +2,9 @@
 // opens and closes as the real one will, and says the function is not available yet.
 import { AnimatePresence, motion } from 'motion/react';
 import { Hourglass, X } from 'lucide-react';
-import { useEffect } from 'react';
 import { Modal } from '../components/Modal';
 import { presets, useReducedMotionFlag } from '../lib/motion';
+import { useEscapeKey } from '../lib/useEscapeKey';
 
 const NOT_YET = 'Esta función aún no está disponible en esta versión de Quarn Launcher.';
 
@@ -37,14 +37,7 @@ export function PendingDialog({ open, title, subtitle, message, onClose }: Pendi
 
 export function PendingDrawer({ open, title, onClose }: PendingProps) {
   const reduced = useReducedMotionFlag();
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [open, onClose]);
+  useEscapeKey(open, onClose);
   const panel = reduced ? presets.instantaneous : presets.drawer;
   return (
     <AnimatePresence>
