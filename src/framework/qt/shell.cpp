@@ -90,7 +90,8 @@ void register_app_scheme() {
 struct Shell::Impl {
   std::unique_ptr<QApplication> app;
   StateRegistry states;
-  DispatchFn dispatcher;
+  // Until start-up installs the program's dispatcher, no command name is recognised.
+  DispatchFn dispatcher = [](Invocation, std::function<void(bool, nlohmann::ordered_json)>) { return false; };
   bool dialog_plugin = false, opener_plugin = false;
   AppContext context;
   QtAppHandle handle;
