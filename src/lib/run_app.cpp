@@ -70,7 +70,12 @@ framework::AppContext build_context_on_own_thread(const framework::AssetSet& ass
 void run_app(int argc, char** argv) {
   // Process-wide objects: they live until the process ends and are never torn down.
   static int qt_argc = argc;
-  auto* shell = new framework::qt::Shell(qt_argc, argv);
+  // Qt giving up while it starts (no display, no web engine) is a failed build as well;
+  // that path must not run exit handlers inside a half-made Qt, hence _Exit.
+  auto* shell = new framework::qt::Shell(qt_argc, argv, [](const std::string& why) {
+    std::cerr << "Error al iniciar Quarn Launcher: " << why << std::endl;
+    std::_Exit(1);
+  });
   shell->add_plugin(framework::qt::Plugin::Dialog);
   shell->add_plugin(framework::qt::Plugin::Opener);
   register_managed_states(shell->states());

@@ -7,7 +7,7 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { artifactsDir, startApp, tempDataHome } from './lib/app.mjs';
+import { artifactsDir, launcherPath, startApp, tempDataHome } from './lib/app.mjs';
 
 test('the embedded page answers over the bridge and keeps to its origin', async () => {
   const app = await startApp();
@@ -122,4 +122,18 @@ test('local storage survives a restart and closing the window ends the process w
   } finally {
     await app.stop();
   }
+});
+
+test('a shell that cannot start reports the failed start and ends with status 1, not a crash', async () => {
+  // No display to connect to: Qt gives up while the application is being built.
+  const env = { ...process.env, QT_QPA_PLATFORM: 'xcb', XDG_DATA_HOME: tempDataHome() };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const proc = spawn(launcherPath, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  proc.stderr.on('data', (d) => (stderr += d));
+  const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
+  assert.equal(signal, null);
+  assert.equal(code, 1);
+  assert.match(stderr, /^Error al iniciar Quarn Launcher: \S/m);
 });

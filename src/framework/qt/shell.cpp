@@ -78,6 +78,16 @@ class QtAppHandle final : public AppHandle {
   MainWindow* main_window_ = nullptr;
 };
 
+// Qt ends the process on a fatal message (no display, no web engine). Until the event loop
+// runs, such a message is a failure to build the application and is reported as one.
+StartFailureFn g_start_failure;
+QtMessageHandler g_previous_handler = nullptr;
+
+void start_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_previous_handler) g_previous_handler(type, context, message);
+  if (type == QtFatalMsg && g_start_failure) g_start_failure(message.toStdString());
+}
+
 }  // namespace
 
 void register_app_scheme() {
@@ -102,7 +112,11 @@ struct Shell::Impl {
   QWebChannel* channel = nullptr;
 };
 
-Shell::Shell(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+Shell::Shell(int& argc, char** argv, StartFailureFn on_start_failure) : impl_(std::make_unique<Impl>()) {
+  if (on_start_failure) {
+    g_start_failure = std::move(on_start_failure);
+    g_previous_handler = qInstallMessageHandler(start_message_handler);
+  }
   register_app_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   impl_->app = std::make_unique<QApplication>(argc, argv);
@@ -202,6 +216,10 @@ Result<void> Shell::build(AppContext context) {
 }
 
 void Shell::run() {
+  if (g_start_failure) {
+    qInstallMessageHandler(g_previous_handler);
+    g_start_failure = nullptr;
+  }
   int code = QApplication::exec();
   // Let the web engine write its storage (local storage is committed lazily) before the
   // process ends: the window goes first, then the profile it used.

@@ -3,6 +3,7 @@
 // install the dispatcher, build it from the app context, run the event loop.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -19,9 +20,13 @@ using DispatchFn = std::function<bool(Invocation, std::function<void(bool, nlohm
 
 enum class Plugin { Dialog, Opener };
 
+// Told why the application could not be built when Qt itself gives up during start-up
+// (no display, no web engine); it ends the process and does not return.
+using StartFailureFn = std::function<void(const std::string& why)>;
+
 class Shell {
  public:
-  Shell(int& argc, char** argv);
+  Shell(int& argc, char** argv, StartFailureFn on_start_failure = {});
   ~Shell();
 
   void add_plugin(Plugin plugin);
