@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   out << "}  // namespace\n\nconst quarn::framework::AssetTable& embedded_asset_table() {\n"
       << "  static const quarn::framework::AssetTable table{\n    {\n";
   for (std::size_t i = 0; i < keys.size(); ++i)
-    out << "      {" << cpp_string(keys[i]) << ", kData" << i << ", " << stored_sizes[i] << ", " << plain_sizes[i]
-        << "},\n";
+    out << "      {" << cpp_string(keys[i]) << ", kData" << i << ", " << stored_sizes[i] << ", "
+        << plain_sizes[i] << "},\n";
   out << "    },\n    {";
   std::vector<int> index(slots, -1);
   for (std::size_t i = 0; i < keys.size(); ++i) index[asset_key_hash(keys[i], seed) & (slots - 1)] = int(i);

@@ -71,8 +71,9 @@ class CliAppHandle final : public framework::AppHandle {
 };
 
 int usage() {
-  std::cerr << "usage: quarn-invoke [--data-dir DIR] [--ca-file PEM] [--connect-to HOST:443:127.0.0.1:PORT]... "
-               "[--until EVENT] COMMAND [ARGS-JSON]\n";
+  std::cerr
+      << "usage: quarn-invoke [--data-dir DIR] [--ca-file PEM] [--connect-to HOST:443:127.0.0.1:PORT]... "
+         "[--until EVENT] COMMAND [ARGS-JSON]\n";
   return 2;
 }
 
@@ -149,8 +150,10 @@ int main(int argc, char** argv) {
     std::unique_lock lock(mutex);
     cv.wait(lock, [&] { return answer.has_value(); });
   }
-  if (answer->first) print_line(answer->second);
-  else print_line({{"error", answer->second}});
+  if (answer->first)
+    print_line(answer->second);
+  else
+    print_line({{"error", answer->second}});
 
   if (until && answer->first) app.wait_for_event(*until);
   std::cout.flush();

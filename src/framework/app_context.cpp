@@ -15,7 +15,8 @@ AppContext build_app_context(const AssetSet& assets) {
   ctx.identifier = kIdentifier;
   ctx.package.name = "Quarn Launcher";
   ctx.package.version = kAppVersion;
-  ctx.package.description = "Quarn Launcher — launcher multiplataforma de Minecraft en C++20 con Qt 6 y React";
+  ctx.package.description =
+      "Quarn Launcher — launcher multiplataforma de Minecraft en C++20 con Qt 6 y React";
   ctx.csp = content_security_policy();
   ctx.permissions = Permissions::main_window_grant();
   ctx.assets = &assets;

@@ -126,7 +126,8 @@ std::string brotli_compress(std::string_view plain) {
   return out;
 }
 
-std::optional<std::string> brotli_decompress(const std::uint8_t* data, std::size_t size, std::size_t plain_size) {
+std::optional<std::string> brotli_decompress(const std::uint8_t* data, std::size_t size,
+                                             std::size_t plain_size) {
   std::string out(plain_size, '\0');
   std::size_t decoded = plain_size;
   auto r = BrotliDecoderDecompress(size, data, &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
@@ -148,7 +149,8 @@ std::vector<std::string> inline_script_hashes(std::string_view html) {
   std::vector<std::string> out;
   static const std::regex script_re(R"(<script\b([^>]*)>([\s\S]*?)</script>)", std::regex::icase);
   std::string text(html);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), script_re); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), script_re); it != std::sregex_iterator();
+       ++it) {
     std::string attrs = (*it)[1].str();
     std::string body = (*it)[2].str();
     if (std::regex_search(attrs, std::regex(R"(\bsrc\s*=)", std::regex::icase))) continue;

@@ -11,10 +11,10 @@
 namespace quarn::framework {
 
 struct AssetEntry {
-  std::string_view key;       // path as requested, with a leading "/"
-  const std::uint8_t* data;   // brotli stream
-  std::size_t size;           // compressed size
-  std::size_t plain_size;     // decompressed size
+  std::string_view key;      // path as requested, with a leading "/"
+  const std::uint8_t* data;  // brotli stream
+  std::size_t size;          // compressed size
+  std::size_t plain_size;    // decompressed size
 };
 
 struct PageHashes {
@@ -68,8 +68,9 @@ std::string mime_for_key(std::string_view key);
 
 // Build-time helpers (also used by tests).
 std::string brotli_compress(std::string_view plain);
-std::optional<std::string> brotli_decompress(const std::uint8_t* data, std::size_t size, std::size_t plain_size);
-std::string script_hash(std::string_view script_bytes);           // "'sha256-…'"
+std::optional<std::string> brotli_decompress(const std::uint8_t* data, std::size_t size,
+                                             std::size_t plain_size);
+std::string script_hash(std::string_view script_bytes);  // "'sha256-…'"
 std::vector<std::string> inline_script_hashes(std::string_view html);
 // Finds a seed for which every key lands in its own slot of `slots` (a power of two).
 std::uint64_t find_perfect_seed(const std::vector<std::string>& keys, std::size_t slots);

@@ -9,15 +9,24 @@ namespace {
 
 std::string describe_value(const nlohmann::json& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case nlohmann::json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case nlohmann::json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case nlohmann::json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case nlohmann::json::value_t::string: return "string " + v.dump();
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "value";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case nlohmann::json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case nlohmann::json::value_t::number_float:
+      return "floating point `" + v.dump() + "`";
+    case nlohmann::json::value_t::string:
+      return "string " + v.dump();
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -32,7 +41,8 @@ Result<Int> convert_integer(const nlohmann::json& v, std::string_view expected) 
   if (v.is_number_integer()) {
     auto i = v.get<std::int64_t>();
     if constexpr (std::is_unsigned_v<Int>) {
-      if (i < 0) return fail("invalid value: integer `" + std::to_string(i) + "`, expected " + std::string(expected));
+      if (i < 0)
+        return fail("invalid value: integer `" + std::to_string(i) + "`, expected " + std::string(expected));
       if (static_cast<std::uint64_t>(i) > std::numeric_limits<Int>::max())
         return fail("invalid value: integer `" + std::to_string(i) + "`, expected " + std::string(expected));
     } else {
@@ -70,10 +80,18 @@ Result<bool> convert_bool(const nlohmann::json& v) {
   return fail(describe_mismatch(v, "a boolean"));
 }
 
-Result<std::int64_t> convert_i64(const nlohmann::json& v) { return convert_integer<std::int64_t>(v, "i64"); }
-Result<std::uint64_t> convert_u64(const nlohmann::json& v) { return convert_integer<std::uint64_t>(v, "u64"); }
-Result<std::int32_t> convert_i32(const nlohmann::json& v) { return convert_integer<std::int32_t>(v, "i32"); }
-Result<std::uint32_t> convert_u32(const nlohmann::json& v) { return convert_integer<std::uint32_t>(v, "u32"); }
+Result<std::int64_t> convert_i64(const nlohmann::json& v) {
+  return convert_integer<std::int64_t>(v, "i64");
+}
+Result<std::uint64_t> convert_u64(const nlohmann::json& v) {
+  return convert_integer<std::uint64_t>(v, "u64");
+}
+Result<std::int32_t> convert_i32(const nlohmann::json& v) {
+  return convert_integer<std::int32_t>(v, "i32");
+}
+Result<std::uint32_t> convert_u32(const nlohmann::json& v) {
+  return convert_integer<std::uint32_t>(v, "u32");
+}
 
 Result<double> convert_f64(const nlohmann::json& v) {
   if (v.is_number()) return v.get<double>();

@@ -56,15 +56,24 @@ Result<double> convert_f64(const nlohmann::json& v);
 
 template <class T>
 Result<T> convert_arg(const nlohmann::json& v) {
-  if constexpr (std::is_same_v<T, std::string>) return convert_string(v);
-  else if constexpr (std::is_same_v<T, bool>) return convert_bool(v);
-  else if constexpr (std::is_same_v<T, std::int64_t>) return convert_i64(v);
-  else if constexpr (std::is_same_v<T, std::uint64_t>) return convert_u64(v);
-  else if constexpr (std::is_same_v<T, std::int32_t>) return convert_i32(v);
-  else if constexpr (std::is_same_v<T, std::uint32_t>) return convert_u32(v);
-  else if constexpr (std::is_same_v<T, double>) return convert_f64(v);
-  else if constexpr (std::is_same_v<T, nlohmann::json>) return v;
-  else static_assert(sizeof(T) == 0, "no argument conversion for this type");
+  if constexpr (std::is_same_v<T, std::string>)
+    return convert_string(v);
+  else if constexpr (std::is_same_v<T, bool>)
+    return convert_bool(v);
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    return convert_i64(v);
+  else if constexpr (std::is_same_v<T, std::uint64_t>)
+    return convert_u64(v);
+  else if constexpr (std::is_same_v<T, std::int32_t>)
+    return convert_i32(v);
+  else if constexpr (std::is_same_v<T, std::uint32_t>)
+    return convert_u32(v);
+  else if constexpr (std::is_same_v<T, double>)
+    return convert_f64(v);
+  else if constexpr (std::is_same_v<T, nlohmann::json>)
+    return v;
+  else
+    static_assert(sizeof(T) == 0, "no argument conversion for this type");
 }
 
 template <class T>

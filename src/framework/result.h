@@ -12,7 +12,9 @@ struct Error {
   std::string message;
 };
 
-inline Error fail(std::string message) { return Error{std::move(message)}; }
+inline Error fail(std::string message) {
+  return Error{std::move(message)};
+}
 
 template <class T>
 class [[nodiscard]] Result {
@@ -67,16 +69,16 @@ class [[nodiscard]] Result<void> {
 }  // namespace quarn
 
 // Propagates a failure to the caller; on success evaluates to the value (GNU statement expression).
-#define QUARN_TRY(expr)                                   \
-  ({                                                      \
-    auto quarn_try_result_ = (expr);                      \
+#define QUARN_TRY(expr)                                                 \
+  ({                                                                    \
+    auto quarn_try_result_ = (expr);                                    \
     if (!quarn_try_result_.ok()) return quarn_try_result_.take_error(); \
-    std::move(quarn_try_result_).value();                 \
+    std::move(quarn_try_result_).value();                               \
   })
 
 // For Result<void>.
-#define QUARN_CHECK(expr)                                 \
-  do {                                                    \
-    auto quarn_check_result_ = (expr);                    \
+#define QUARN_CHECK(expr)                                                   \
+  do {                                                                      \
+    auto quarn_check_result_ = (expr);                                      \
     if (!quarn_check_result_.ok()) return quarn_check_result_.take_error(); \
   } while (0)

@@ -28,14 +28,16 @@ void TaskRunner::spawn(std::function<void()> task) {
 // that is itself in the finished list (a thread cannot join itself).
 void TaskRunner::reap_locked() {
   for (auto id : finished_) {
-    auto it = std::find_if(threads_.begin(), threads_.end(), [id](const std::thread& t) { return t.get_id() == id; });
+    auto it = std::find_if(threads_.begin(), threads_.end(),
+                           [id](const std::thread& t) { return t.get_id() == id; });
     if (it != threads_.end() && id != std::this_thread::get_id()) {
       it->join();
       threads_.erase(it);
     }
   }
   finished_.remove_if([this](std::thread::id id) {
-    return std::none_of(threads_.begin(), threads_.end(), [id](const std::thread& t) { return t.get_id() == id; });
+    return std::none_of(threads_.begin(), threads_.end(),
+                        [id](const std::thread& t) { return t.get_id() == id; });
   });
 }
 

@@ -17,7 +17,9 @@ namespace {
 using framework::Invocation;
 using Json = nlohmann::ordered_json;
 
-Json list_value(const std::vector<Instance>& list) { return json::to_value(list); }
+Json list_value(const std::vector<Instance>& list) {
+  return json::to_value(list);
+}
 
 Result<Json> cmd_list_instances(const Invocation& inv) {
   auto& state = inv.state<InstanceState>();
@@ -35,7 +37,8 @@ Result<Json> cmd_get_instance(const Invocation& inv) {
 
 Result<Json> cmd_create_instance(const Invocation& inv) {
   auto payload = QUARN_TRY(json::record_arg<CreateInstancePayload>(inv, "payload"));
-  return instance_to_value(QUARN_TRY(create_instance_on_disk(*inv.app, inv.state<InstanceState>(), std::move(payload))));
+  return instance_to_value(
+      QUARN_TRY(create_instance_on_disk(*inv.app, inv.state<InstanceState>(), std::move(payload))));
 }
 
 Result<Json> cmd_update_instance(const Invocation& inv) {
@@ -63,7 +66,8 @@ Result<Json> cmd_open_instance_folder(const Invocation& inv) {
 Result<Json> cmd_set_instance_custom_icon(const Invocation& inv) {
   const std::string id = QUARN_TRY(inv.arg<std::string>("id"));
   const std::string source = QUARN_TRY(inv.arg<std::string>("sourcePath"));
-  return instance_to_value(QUARN_TRY(set_instance_custom_icon(*inv.app, inv.state<InstanceState>(), id, source)));
+  return instance_to_value(
+      QUARN_TRY(set_instance_custom_icon(*inv.app, inv.state<InstanceState>(), id, source)));
 }
 
 Result<Json> cmd_install_minecraft_instance(const Invocation& inv) {

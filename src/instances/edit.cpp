@@ -13,7 +13,8 @@ namespace quarn::instances {
 
 namespace fs = std::filesystem;
 
-Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state, const UpdateInstancePayload& p) {
+Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state,
+                                 const UpdateInstancePayload& p) {
   std::lock_guard lock(state.instances_lock);
   const fs::path folder = QUARN_TRY(instance_dir(app, p.id));
   Instance instance = QUARN_TRY(load_instance(folder));
@@ -39,12 +40,18 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
     instance.loader_version = QUARN_TRY(validate_loader_version(p.loader_version));
     instance.installed = false;
   }
-  if (p.clear_memory_mb) instance.memory_mb.reset();
-  else if (p.memory_mb) instance.memory_mb = QUARN_TRY(validate_memory_mb(p.memory_mb));
-  if (p.clear_java_path) instance.java_path.reset();
-  else if (p.java_path) instance.java_path = QUARN_TRY(validate_java_path(p.java_path));
-  if (p.clear_jvm_args) instance.jvm_args.reset();
-  else if (p.jvm_args) instance.jvm_args = QUARN_TRY(validate_jvm_args(p.jvm_args));
+  if (p.clear_memory_mb)
+    instance.memory_mb.reset();
+  else if (p.memory_mb)
+    instance.memory_mb = QUARN_TRY(validate_memory_mb(p.memory_mb));
+  if (p.clear_java_path)
+    instance.java_path.reset();
+  else if (p.java_path)
+    instance.java_path = QUARN_TRY(validate_java_path(p.java_path));
+  if (p.clear_jvm_args)
+    instance.jvm_args.reset();
+  else if (p.jvm_args)
+    instance.jvm_args = QUARN_TRY(validate_jvm_args(p.jvm_args));
 
   if (drop_icon_file) {
     std::error_code ignored;
@@ -54,8 +61,8 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
   return load_instance(folder);
 }
 
-Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
-                                              bool delete_files) {
+Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
+                                              const std::string& id, bool delete_files) {
   std::lock_guard lock(state.instances_lock);
   const fs::path folder = QUARN_TRY(instance_dir(app, id));
   std::error_code ec;
@@ -73,8 +80,8 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   return scan_instances(app);
 }
 
-Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state, const std::string& id,
-                                          const std::string& source_path) {
+Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
+                                          const std::string& id, const std::string& source_path) {
   std::lock_guard lock(state.instances_lock);
   const fs::path folder = QUARN_TRY(instance_dir(app, id));
   Instance instance = QUARN_TRY(load_instance(folder));

@@ -17,15 +17,16 @@ namespace quarn::instances {
 // Applies the given members (clear flags win), marks the record not installed when the version,
 // the loader or the loader version is given anew, removes icon.png for any icon but "custom",
 // saves and answers the record as read back.
-Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state, const UpdateInstancePayload& payload);
+Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state,
+                                 const UpdateInstancePayload& payload);
 
 // Removes the whole folder (delete_files) or only its instance.json; answers the remaining list.
-Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
-                                              bool delete_files);
+Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
+                                              const std::string& id, bool delete_files);
 
 // Stores the picture at `source_path` as icon.png and sets the icon to "custom".
-Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state, const std::string& id,
-                                          const std::string& source_path);
+Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
+                                          const std::string& id, const std::string& source_path);
 
 // Switches the instance to another loader (also the same one), stores the checked loader version
 // and marks it not installed.

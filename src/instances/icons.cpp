@@ -197,19 +197,20 @@ Result<void> enlarge_into(VipsImage* in, double scale, int scaled_w, int scaled_
   }
   std::vector<unsigned char> pixels;
   if (format == VIPS_FORMAT_USHORT) {
-    auto out = enlarge(static_cast<const std::uint16_t*>(raw), win_w, win_h, bands, scale, left, top, width, height,
-                       x0, y0);
+    auto out = enlarge(static_cast<const std::uint16_t*>(raw), win_w, win_h, bands, scale, left, top, width,
+                       height, x0, y0);
     pixels.assign(reinterpret_cast<unsigned char*>(out.data()),
                   reinterpret_cast<unsigned char*>(out.data()) + out.size() * sizeof(std::uint16_t));
   } else {
-    auto out = enlarge(static_cast<const std::uint8_t*>(raw), win_w, win_h, bands, scale, left, top, width, height,
-                       x0, y0);
+    auto out = enlarge(static_cast<const std::uint8_t*>(raw), win_w, win_h, bands, scale, left, top, width,
+                       height, x0, y0);
     pixels.assign(out.begin(), out.end());
   }
   g_free(raw);
 
   ImageRef plain;
-  *plain.out() = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), kIconSize, kIconSize, bands, format);
+  *plain.out() =
+      vips_image_new_from_memory_copy(pixels.data(), pixels.size(), kIconSize, kIconSize, bands, format);
   if (!plain.get()) return fail(std::string(kProcessing) + take_vips_error());
   if (vips_copy(plain.get(), result.out(), "interpretation", vips_image_get_interpretation(in), nullptr))
     return fail(std::string(kProcessing) + take_vips_error());
@@ -229,7 +230,8 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
     return fail(kInvalidFormat);
   }
   const int width = vips_image_get_width(decoded.get()), height = vips_image_get_height(decoded.get());
-  if (width < 1 || height < 1 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels)
+  if (width < 1 || height < 1 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels)
     return fail(kInvalidFormat);
 
   // Work on 8- or 16-bit RGB or grey, as the picture came (CMYK JPEGs become RGB).
@@ -244,11 +246,13 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
   }
   ImageRef cast;
   if (vips_image_get_format(in) != VIPS_FORMAT_UCHAR && vips_image_get_format(in) != VIPS_FORMAT_USHORT) {
-    if (vips_cast(in, cast.out(), VIPS_FORMAT_UCHAR, nullptr)) return fail(std::string(kProcessing) + take_vips_error());
+    if (vips_cast(in, cast.out(), VIPS_FORMAT_UCHAR, nullptr))
+      return fail(std::string(kProcessing) + take_vips_error());
     in = cast.get();
   }
 
-  const double scale = std::max(static_cast<double>(kIconSize) / width, static_cast<double>(kIconSize) / height);
+  const double scale =
+      std::max(static_cast<double>(kIconSize) / width, static_cast<double>(kIconSize) / height);
   const int scaled_w = std::max(1, static_cast<int>(std::lround(width * scale)));
   const int scaled_h = std::max(1, static_cast<int>(std::lround(height * scale)));
 
@@ -295,15 +299,16 @@ Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t m
 Result<void> save_instance_icon(const std::filesystem::path& folder, std::string bytes) {
   auto png = encode_instance_icon(bytes);
   if (!png) return png.take_error();
-  auto failure = platform::write_file_atomic(folder / "icon.png", *png, platform::temp_name("icon-", ".png.tmp"));
+  auto failure =
+      platform::write_file_atomic(folder / "icon.png", *png, platform::temp_name("icon-", ".png.tmp"));
   if (!failure) return {};
   if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
     return fail("No se pudo escribir icon.png: " + failure->cause);
   return fail("No se pudo confirmar icon.png: " + failure->cause);
 }
 
-void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const std::string& instance_id,
-                                const std::string& url) {
+void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state,
+                                const std::string& instance_id, const std::string& url) {
   auto folder = instance_dir(app, instance_id);
   if (!folder) return;
   auto client = security::build_http_client(20, app.network_overrides());

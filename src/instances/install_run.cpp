@@ -41,17 +41,21 @@ void emit_install_progress(framework::AppHandle& app, const InstallProgressPaylo
   app.emit("install-progress", json::to_value(payload));
 }
 
-void report_install_progress(framework::AppHandle& app, const std::string& instance_id, const std::string& status,
-                             const std::string& phase, std::uint8_t percent, const std::string& current_file,
-                             const std::optional<std::string>& error) {
-  InstallProgressPayload payload{instance_id, status, phase, std::min<std::uint8_t>(percent, 100), current_file, error};
+void report_install_progress(framework::AppHandle& app, const std::string& instance_id,
+                             const std::string& status, const std::string& phase, std::uint8_t percent,
+                             const std::string& current_file, const std::optional<std::string>& error) {
+  InstallProgressPayload payload{instance_id,  status, phase, std::min<std::uint8_t>(percent, 100),
+                                 current_file, error};
   emit_install_progress(app, payload);
 }
 
-void emit_instances_changed(framework::AppHandle& app) { app.emit("instances-changed", nullptr); }
+void emit_instances_changed(framework::AppHandle& app) {
+  app.emit("instances-changed", nullptr);
+}
 
-Result<Instance> set_instance_installed(framework::AppHandle& app, InstanceState& state, const std::string& instance_id,
-                                        bool installed, const std::optional<Instance>& installed_as) {
+Result<Instance> set_instance_installed(framework::AppHandle& app, InstanceState& state,
+                                        const std::string& instance_id, bool installed,
+                                        const std::optional<Instance>& installed_as) {
   std::lock_guard lock(state.instances_lock);
   auto folder = instance_dir(app, instance_id);
   if (!folder) return folder.take_error();
@@ -73,8 +77,7 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, Instanc
   auto id = validate_instance_id(instance_id);
   if (!id) return id.take_error();
   const std::string trimmed(json::trim_unicode(version));
-  if (trimmed.empty() || trimmed.size() > 60 ||
-      !std::all_of(trimmed.begin(), trimmed.end(), is_version_byte))
+  if (trimmed.empty() || trimmed.size() > 60 || !std::all_of(trimmed.begin(), trimmed.end(), is_version_byte))
     return fail("Versión de Minecraft inválida.");
 
   // What the record says before the installer starts; marking waits for a record that still says so.
@@ -88,7 +91,8 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, Instanc
   // A fault thrown by the installer still ends the run with its one final event, and never
   // leaves the command's thread.
   try {
-    if (installer) outcome = installer(app, GameInstallRequest{*id, trimmed, loader, loader_version, java_path});
+    if (installer)
+      outcome = installer(app, GameInstallRequest{*id, trimmed, loader, loader_version, java_path});
   } catch (const std::exception& e) {
     outcome = fail(std::string("Error interno durante la instalación: ") + e.what());
   } catch (...) {

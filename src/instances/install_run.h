@@ -7,7 +7,8 @@
 // register_commands:
 //
 //   instances::set_game_installer([](framework::AppHandle& app, const instances::GameInstallRequest& r) {
-//     return install_minecraft_version(app, r.instance_id, r.version, r.loader, r.loader_version, r.java_path);
+//     return install_minecraft_version(app, r.instance_id, r.version, r.loader, r.loader_version,
+//     r.java_path);
 //   });
 //
 // The command install_minecraft_instance is bound by this module and runs the installation run;
@@ -36,7 +37,8 @@ struct GameInstallRequest {
 };
 
 // Installs the game files; emits only "installing" progress; answers its message or an error text.
-using GameInstaller = std::function<Result<std::string>(framework::AppHandle& app, const GameInstallRequest& request)>;
+using GameInstaller =
+    std::function<Result<std::string>(framework::AppHandle& app, const GameInstallRequest& request)>;
 
 inline constexpr const char* kInstallerMissing =
     "La instalación de versiones de Minecraft aún no está disponible en esta versión de Quarn Launcher.";
@@ -54,12 +56,13 @@ struct InstallProgressPayload {
 
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    return record<InstallProgressPayload>(
-        "InstallProgressPayload", required("instanceId", &InstallProgressPayload::instance_id),
-        required("status", &InstallProgressPayload::status), required("phase", &InstallProgressPayload::phase),
-        required("percent", &InstallProgressPayload::percent),
-        required("currentFile", &InstallProgressPayload::current_file),
-        optional("error", &InstallProgressPayload::error));
+    return record<InstallProgressPayload>("InstallProgressPayload",
+                                          required("instanceId", &InstallProgressPayload::instance_id),
+                                          required("status", &InstallProgressPayload::status),
+                                          required("phase", &InstallProgressPayload::phase),
+                                          required("percent", &InstallProgressPayload::percent),
+                                          required("currentFile", &InstallProgressPayload::current_file),
+                                          optional("error", &InstallProgressPayload::error));
   }
 };
 
@@ -67,8 +70,9 @@ struct InstallProgressPayload {
 void emit_install_progress(framework::AppHandle& app, const InstallProgressPayload& payload);
 
 // Builds the payload (a percent above 100 becomes 100) and emits it.
-void report_install_progress(framework::AppHandle& app, const std::string& instance_id, const std::string& status,
-                             const std::string& phase, std::uint8_t percent, const std::string& current_file,
+void report_install_progress(framework::AppHandle& app, const std::string& instance_id,
+                             const std::string& status, const std::string& phase, std::uint8_t percent,
+                             const std::string& current_file,
                              const std::optional<std::string>& error = std::nullopt);
 
 // Emits "instances-changed" with the payload null.
@@ -89,7 +93,8 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, Instanc
 // `installed`. When `installed_as` is given and the record's version, loader or loader version no
 // longer match it (the user changed them while the installer ran), the record is left alone
 // and the answer is an error.
-Result<Instance> set_instance_installed(framework::AppHandle& app, InstanceState& state, const std::string& instance_id,
-                                        bool installed, const std::optional<Instance>& installed_as = std::nullopt);
+Result<Instance> set_instance_installed(framework::AppHandle& app, InstanceState& state,
+                                        const std::string& instance_id, bool installed,
+                                        const std::optional<Instance>& installed_as = std::nullopt);
 
 }  // namespace quarn::instances

@@ -2,7 +2,9 @@
 
 namespace quarn::instances {
 
-std::string serialize_instance(const Instance& instance) { return json::to_json(instance); }
+std::string serialize_instance(const Instance& instance) {
+  return json::to_json(instance);
+}
 
 std::string instance_file_text(const Instance& instance) {
   Instance stored = instance;
@@ -10,14 +12,24 @@ std::string instance_file_text(const Instance& instance) {
   return json::to_json_pretty(stored);
 }
 
-std::string serialize_loader(Loader loader) { return json::to_json(loader); }
+std::string serialize_loader(Loader loader) {
+  return json::to_json(loader);
+}
 
-std::string serialize_instance_install_result(const InstanceInstallResult& result) { return json::to_json(result); }
+std::string serialize_instance_install_result(const InstanceInstallResult& result) {
+  return json::to_json(result);
+}
 
-Result<Instance> parse_instance(std::string_view text) { return json::from_text<Instance>(text); }
+Result<Instance> parse_instance(std::string_view text) {
+  return json::from_text<Instance>(text);
+}
 
-Result<Loader> loader_from_value(const nlohmann::json& value) { return json::from_value<Loader>(value); }
+Result<Loader> loader_from_value(const nlohmann::json& value) {
+  return json::from_value<Loader>(value);
+}
 
-nlohmann::ordered_json instance_to_value(const Instance& instance) { return json::to_value(instance); }
+nlohmann::ordered_json instance_to_value(const Instance& instance) {
+  return json::to_value(instance);
+}
 
 }  // namespace quarn::instances

@@ -20,7 +20,9 @@ constexpr std::array<std::string_view, 5> json_enum_names(Loader) {
 }
 
 // "Vanilla", "Fabric", "Forge", "NeoForge" or "Quilt".
-constexpr std::string_view loader_name(Loader l) { return json::enum_name(l); }
+constexpr std::string_view loader_name(Loader l) {
+  return json::enum_name(l);
+}
 
 struct Instance {
   std::string id;

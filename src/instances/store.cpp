@@ -22,7 +22,8 @@ Result<Instance> load_instance(const fs::path& folder) {
     return fail("No se pudo leer instance.json: " + std::string(std::strerror(EISDIR)));
   auto text = platform::read_file(file, &cause);
   if (!text) return fail("No se pudo leer instance.json: " + cause);
-  if (!json::is_valid_utf8(*text)) return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");
+  if (!json::is_valid_utf8(*text))
+    return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");
   auto parsed = parse_instance(*text);
   if (!parsed) return fail("instance.json tiene un formato inválido: " + parsed.error());
   Instance instance = std::move(parsed).value();
@@ -44,7 +45,8 @@ Result<void> save_instance(const fs::path& folder, const Instance& instance) {
   fs::create_directories(folder, ec);
   if (ec) return fail("No se pudo crear la carpeta de la instancia: " + ec.message());
   const std::string text = instance_file_text(instance);
-  auto failure = platform::write_file_atomic(folder / "instance.json", text, platform::temp_name("instance-", ".tmp"));
+  auto failure =
+      platform::write_file_atomic(folder / "instance.json", text, platform::temp_name("instance-", ".tmp"));
   if (!failure) return {};
   if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
     return fail("No se pudo escribir archivo temporal de instancia: " + failure->cause);

@@ -8,9 +8,13 @@ namespace quarn::instances {
 
 namespace {
 
-bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool ascii_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
-bool has_line_break_or_nul(std::string_view s) { return s.find_first_of(std::string_view("\0\n\r", 3)) != s.npos; }
+bool has_line_break_or_nul(std::string_view s) {
+  return s.find_first_of(std::string_view("\0\n\r", 3)) != s.npos;
+}
 
 constexpr std::size_t kMaxNameChars = 80;
 
@@ -18,8 +22,10 @@ constexpr std::size_t kMaxNameChars = 80;
 
 Result<std::string> validate_minecraft_version(std::string_view version) {
   std::string_view v = json::trim_unicode(version);
-  if (v.empty() || v.size() > 60) return fail("La versión de Minecraft es obligatoria (máximo 60 caracteres).");
-  if (!std::all_of(v.begin(), v.end(), [](char c) { return ascii_alnum(c) || c == '.' || c == '-' || c == '_'; }))
+  if (v.empty() || v.size() > 60)
+    return fail("La versión de Minecraft es obligatoria (máximo 60 caracteres).");
+  if (!std::all_of(v.begin(), v.end(),
+                   [](char c) { return ascii_alnum(c) || c == '.' || c == '-' || c == '_'; }))
     return fail("La versión de Minecraft contiene caracteres no permitidos.");
   return std::string(v);
 }
@@ -61,7 +67,8 @@ Result<std::optional<std::string>> validate_jvm_args(const std::optional<std::st
   if (!jvm_args) return std::optional<std::string>();
   std::string_view v = json::trim_unicode(*jvm_args);
   if (v.empty()) return std::optional<std::string>();
-  if (v.size() > 2048 || has_line_break_or_nul(v)) return fail("Los argumentos JVM son inválidos o demasiado largos.");
+  if (v.size() > 2048 || has_line_break_or_nul(v))
+    return fail("Los argumentos JVM son inválidos o demasiado largos.");
   return std::optional<std::string>(std::string(v));
 }
 
@@ -73,7 +80,8 @@ std::string normalize_new_name(std::string_view name, Loader loader, const std::
 
 Result<std::string> validate_name(std::string_view name) {
   std::string_view n = json::trim_unicode(name);
-  if (n.empty() || json::char_count(n) > kMaxNameChars) return fail("El nombre debe tener entre 1 y 80 caracteres.");
+  if (n.empty() || json::char_count(n) > kMaxNameChars)
+    return fail("El nombre debe tener entre 1 y 80 caracteres.");
   return std::string(n);
 }
 

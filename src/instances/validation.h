@@ -68,11 +68,11 @@ struct UpdateInstancePayload {
     using namespace quarn::json;
     using P = UpdateInstancePayload;
     return record<P>("UpdateInstancePayload", required("id", &P::id), optional("name", &P::name),
-                     optional("icon", &P::icon), optional("version", &P::version), optional("loader", &P::loader),
-                     optional("loaderVersion", &P::loader_version), optional("memoryMb", &P::memory_mb),
-                     defaulted("clearMemoryMb", &P::clear_memory_mb), optional("javaPath", &P::java_path),
-                     defaulted("clearJavaPath", &P::clear_java_path), optional("jvmArgs", &P::jvm_args),
-                     defaulted("clearJvmArgs", &P::clear_jvm_args));
+                     optional("icon", &P::icon), optional("version", &P::version),
+                     optional("loader", &P::loader), optional("loaderVersion", &P::loader_version),
+                     optional("memoryMb", &P::memory_mb), defaulted("clearMemoryMb", &P::clear_memory_mb),
+                     optional("javaPath", &P::java_path), defaulted("clearJavaPath", &P::clear_java_path),
+                     optional("jvmArgs", &P::jvm_args), defaulted("clearJvmArgs", &P::clear_jvm_args));
   }
 };
 

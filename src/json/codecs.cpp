@@ -38,9 +38,12 @@ Error mismatch(Source& src, std::string_view expected) {
     case Kind::Number: {
       auto n = src.read_number();
       if (!n) return n.take_error();
-      if (n->type == Number::Type::Unsigned) found = "integer `" + std::to_string(n->u) + "`";
-      else if (n->type == Number::Type::Signed) found = "integer `" + std::to_string(n->i) + "`";
-      else found = "floating point `" + float_text(n->f) + "`";
+      if (n->type == Number::Type::Unsigned)
+        found = "integer `" + std::to_string(n->u) + "`";
+      else if (n->type == Number::Type::Signed)
+        found = "integer `" + std::to_string(n->i) + "`";
+      else
+        found = "floating point `" + float_text(n->f) + "`";
       break;
     }
     case Kind::String: {
@@ -49,8 +52,12 @@ Error mismatch(Source& src, std::string_view expected) {
       found = "string " + quote_text(*s);
       break;
     }
-    case Kind::Array: found = "sequence"; break;
-    case Kind::Object: found = "map"; break;
+    case Kind::Array:
+      found = "sequence";
+      break;
+    case Kind::Object:
+      found = "map";
+      break;
   }
   return src.error("invalid type: " + found + ", expected " + std::string(expected));
 }
@@ -64,13 +71,16 @@ Result<std::int64_t> read_signed(Source& src, std::int64_t min, std::int64_t max
   switch (n->type) {
     case Number::Type::Unsigned:
       if (n->u > static_cast<std::uint64_t>(max))
-        return src.error("invalid value: integer `" + std::to_string(n->u) + "`, expected " + std::string(name));
+        return src.error("invalid value: integer `" + std::to_string(n->u) + "`, expected " +
+                         std::string(name));
       return static_cast<std::int64_t>(n->u);
     case Number::Type::Signed:
       if (n->i < min)
-        return src.error("invalid value: integer `" + std::to_string(n->i) + "`, expected " + std::string(name));
+        return src.error("invalid value: integer `" + std::to_string(n->i) + "`, expected " +
+                         std::string(name));
       return n->i;
-    case Number::Type::Float: break;
+    case Number::Type::Float:
+      break;
   }
   return src.error("invalid type: floating point `" + float_text(n->f) + "`, expected " + std::string(name));
 }
@@ -84,11 +94,14 @@ Result<std::uint64_t> read_unsigned(Source& src, std::uint64_t max, std::string_
   switch (n->type) {
     case Number::Type::Unsigned:
       if (n->u > max)
-        return src.error("invalid value: integer `" + std::to_string(n->u) + "`, expected " + std::string(name));
+        return src.error("invalid value: integer `" + std::to_string(n->u) + "`, expected " +
+                         std::string(name));
       return n->u;
     case Number::Type::Signed:
-      return src.error("invalid value: integer `" + std::to_string(n->i) + "`, expected " + std::string(name));
-    case Number::Type::Float: break;
+      return src.error("invalid value: integer `" + std::to_string(n->i) + "`, expected " +
+                       std::string(name));
+    case Number::Type::Float:
+      break;
   }
   return src.error("invalid type: floating point `" + float_text(n->f) + "`, expected " + std::string(name));
 }
@@ -120,9 +133,15 @@ Result<void> Codec<double>::read(Source& src, double& out) {
   auto n = src.read_number();
   if (!n) return n.take_error();
   switch (n->type) {
-    case Number::Type::Unsigned: out = static_cast<double>(n->u); break;
-    case Number::Type::Signed: out = static_cast<double>(n->i); break;
-    case Number::Type::Float: out = n->f; break;
+    case Number::Type::Unsigned:
+      out = static_cast<double>(n->u);
+      break;
+    case Number::Type::Signed:
+      out = static_cast<double>(n->i);
+      break;
+    case Number::Type::Float:
+      out = n->f;
+      break;
   }
   return {};
 }
@@ -144,9 +163,12 @@ Result<void> Codec<nlohmann::json>::read(Source& src, nlohmann::json& out) {
     case Kind::Number: {
       auto n = src.read_number();
       if (!n) return n.take_error();
-      if (n->type == Number::Type::Unsigned) out = n->u;
-      else if (n->type == Number::Type::Signed) out = n->i;
-      else out = n->f;
+      if (n->type == Number::Type::Unsigned)
+        out = n->u;
+      else if (n->type == Number::Type::Signed)
+        out = n->i;
+      else
+        out = n->f;
       return {};
     }
     case Kind::String: {

@@ -20,8 +20,9 @@
 //
 //   Result<Account> a = json::from_text<Account>(text);   // "missing field `id` at line 1 column 2"
 //   Result<Account> b = json::from_value<Account>(args["account"]);   // no position in messages
-//   std::string compact = json::to_json(*a);               // {"id":"…","username":"…","lastUsed":null,"active":false}
-//   std::string pretty = json::to_json_pretty(*a);         // two-space indent, no final line break
+//   std::string compact = json::to_json(*a);               //
+//   {"id":"…","username":"…","lastUsed":null,"active":false} std::string pretty = json::to_json_pretty(*a);
+//   // two-space indent, no final line break
 //
 // Reading rules, the same for every record:
 // - the text is exactly one JSON value; only space, tab, LF and CR may surround it (a byte-order
@@ -172,10 +173,14 @@ template <class T>
 constexpr std::string_view integer_name() {
   constexpr bool s = std::is_signed_v<T>;
   switch (sizeof(T)) {
-    case 1: return s ? "i8" : "u8";
-    case 2: return s ? "i16" : "u16";
-    case 4: return s ? "i32" : "u32";
-    default: return s ? "i64" : "u64";
+    case 1:
+      return s ? "i8" : "u8";
+    case 2:
+      return s ? "i16" : "u16";
+    case 4:
+      return s ? "i32" : "u32";
+    default:
+      return s ? "i64" : "u64";
   }
 }
 
@@ -183,7 +188,8 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static Result<void> read(Source& src, T& out) {
     if constexpr (std::is_signed_v<T>) {
-      auto v = read_signed(src, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), integer_name<T>());
+      auto v =
+          read_signed(src, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), integer_name<T>());
       if (!v) return v.take_error();
       out = static_cast<T>(*v);
     } else {
@@ -194,8 +200,10 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     return {};
   }
   static void write(Writer& w, T v) {
-    if constexpr (std::is_signed_v<T>) w.integer(v);
-    else w.uinteger(v);
+    if constexpr (std::is_signed_v<T>)
+      w.integer(v);
+    else
+      w.uinteger(v);
   }
 };
 
@@ -215,8 +223,10 @@ struct Codec<std::optional<T>> {
     return {};
   }
   static void write(Writer& w, const std::optional<T>& v) {
-    if (v) write_value(w, *v);
-    else w.null();
+    if (v)
+      write_value(w, *v);
+    else
+      w.null();
   }
 };
 
@@ -280,7 +290,9 @@ struct Codec<std::map<std::string, T>> {
 // ---- enums --------------------------------------------------------------------------------
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { json_enum_names(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+  json_enum_names(e);
+};
 
 template <NamedEnum E>
 constexpr auto enum_names() {
@@ -372,14 +384,17 @@ constexpr RecordDef<R, Ms...> record(std::string_view name, Ms... members) {
 }
 
 template <class R>
-concept Record = requires { R::json_fields(); };
+concept Record = requires {
+  R::json_fields();
+};
 
 namespace detail {
 template <class Tuple, class F>
 constexpr void for_each_member(const Tuple& t, F&& f) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (f(std::get<I>(t), I), ...);
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 }  // namespace detail
 
@@ -436,8 +451,10 @@ struct Codec<R> {
         seen[i] = true;
         r = read_into(src, value.*m.ptr);
       });
-      if (!matched) QUARN_CHECK(src.skip_value());
-      else if (!r) return r;
+      if (!matched)
+        QUARN_CHECK(src.skip_value());
+      else if (!r)
+        return r;
     }
     std::optional<std::string_view> missing;
     detail::for_each_member(def.members, [&](const auto& m, std::size_t i) {
@@ -558,7 +575,8 @@ Result<T> from_value(const nlohmann::json& v) {
 template <class T>
 Result<T> record_arg(const framework::Invocation& inv, std::string_view key) {
   const nlohmann::json* v = inv.find(key);
-  if (!v) return inv.invalid_args(key, "command " + inv.command + " missing required key " + std::string(key));
+  if (!v)
+    return inv.invalid_args(key, "command " + inv.command + " missing required key " + std::string(key));
   auto r = from_value<T>(*v);
   if (!r) return inv.invalid_args(key, r.error());
   return std::move(r).value();

@@ -12,7 +12,9 @@ bool is_white_space(std::uint32_t cp) {
          cp == 0x3000;
 }
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool is_continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // Decodes the character at `i` of valid UTF-8; returns its length.
 std::size_t decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
@@ -36,10 +38,14 @@ bool is_valid_utf8(std::string_view s) {
     }
     std::size_t n;
     std::uint32_t cp, min;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000, cp = c & 0x07;
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF)
+      n = 2, min = 0x80, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+      n = 3, min = 0x800, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 4, min = 0x10000, cp = c & 0x07;
+    else
+      return false;
     if (i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       auto b = static_cast<unsigned char>(s[i + k]);

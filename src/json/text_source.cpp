@@ -1,6 +1,6 @@
 // The pull reader over JSON text: one pass, positions for every fault, no tree built.
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "json/json.h"
@@ -9,8 +9,12 @@ namespace quarn::json {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -44,10 +48,14 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   std::size_t n;
   std::uint32_t min;
   std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000, cp = c & 0x07;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2, min = 0x80, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3, min = 0x800, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4)
+    n = 4, min = 0x10000, cp = c & 0x07;
+  else
+    return 0;
   if (i + n > s.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -91,12 +99,17 @@ class TextSource final : public Source {
     if (eof()) return error("EOF while parsing a value");
     char c = t_[pos_];
     switch (c) {
-      case 'n': return Kind::Null;
+      case 'n':
+        return Kind::Null;
       case 't':
-      case 'f': return Kind::Bool;
-      case '"': return Kind::String;
-      case '[': return Kind::Array;
-      case '{': return Kind::Object;
+      case 'f':
+        return Kind::Bool;
+      case '"':
+        return Kind::String;
+      case '[':
+        return Kind::Array;
+      case '{':
+        return Kind::Object;
       default:
         if (c == '-' || is_digit(c)) return Kind::Number;
         return error("expected value");
@@ -139,14 +152,16 @@ class TextSource final : public Source {
     if (at('.')) {
       integral = false;
       ++pos_;
-      if (eof() || !is_digit(t_[pos_])) return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
+      if (eof() || !is_digit(t_[pos_]))
+        return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
       while (!eof() && is_digit(t_[pos_])) ++pos_;
     }
     if (at('e') || at('E')) {
       integral = false;
       ++pos_;
       if (at('+') || at('-')) ++pos_;
-      if (eof() || !is_digit(t_[pos_])) return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
+      if (eof() || !is_digit(t_[pos_]))
+        return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
       while (!eof() && is_digit(t_[pos_])) ++pos_;
     }
     std::string_view lexeme = t_.substr(start, pos_ - start);
@@ -169,8 +184,9 @@ class TextSource final : public Source {
         }
         if (magnitude <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
           n.type = Number::Type::Signed;
-          n.i = magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN
-                                                                         : -static_cast<std::int64_t>(magnitude);
+          n.i = magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1
+                    ? INT64_MIN
+                    : -static_cast<std::int64_t>(magnitude);
           return n;
         }
       }
@@ -210,14 +226,30 @@ class TextSource final : public Source {
         if (eof()) return fault_here("EOF while parsing a string");
         char e = t_[pos_++];
         switch (e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
           case 'u': {
             auto cp = hex4();
             if (!cp) return cp.take_error();
@@ -316,7 +348,8 @@ class TextSource final : public Source {
     auto kind = peek();
     if (!kind) return kind.take_error();
     switch (*kind) {
-      case Kind::Null: return read_null();
+      case Kind::Null:
+        return read_null();
       case Kind::Bool: {
         auto b = read_bool();
         if (!b) return b.take_error();
@@ -355,7 +388,8 @@ class TextSource final : public Source {
   }
 
   Error error(std::string message) const override {
-    return fail(std::move(message) + " at line " + std::to_string(tok_line_) + " column " + std::to_string(tok_col_));
+    return fail(std::move(message) + " at line " + std::to_string(tok_line_) + " column " +
+                std::to_string(tok_col_));
   }
 
   Result<void> finish() {
@@ -438,10 +472,14 @@ SourceHandle make_text_source(std::string_view text) {
   return SourceHandle{new TextSource(text), [](Source* s) { delete s; }};
 }
 
-Result<void> finish_text(Source& src) { return static_cast<TextSource&>(src).finish(); }
+Result<void> finish_text(Source& src) {
+  return static_cast<TextSource&>(src).finish();
+}
 
 }  // namespace detail
 
-Result<nlohmann::json> parse(std::string_view text) { return from_text<nlohmann::json>(text); }
+Result<nlohmann::json> parse(std::string_view text) {
+  return from_text<nlohmann::json>(text);
+}
 
 }  // namespace quarn::json

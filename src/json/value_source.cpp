@@ -15,15 +15,22 @@ class ValueSource final : public Source {
   Result<Kind> peek() override {
     if (!cur_) return error("EOF while parsing a value");
     switch (cur_->type()) {
-      case Json::value_t::null: return Kind::Null;
-      case Json::value_t::boolean: return Kind::Bool;
+      case Json::value_t::null:
+        return Kind::Null;
+      case Json::value_t::boolean:
+        return Kind::Bool;
       case Json::value_t::number_integer:
       case Json::value_t::number_unsigned:
-      case Json::value_t::number_float: return Kind::Number;
-      case Json::value_t::string: return Kind::String;
-      case Json::value_t::array: return Kind::Array;
-      case Json::value_t::object: return Kind::Object;
-      default: return error("expected value");
+      case Json::value_t::number_float:
+        return Kind::Number;
+      case Json::value_t::string:
+        return Kind::String;
+      case Json::value_t::array:
+        return Kind::Array;
+      case Json::value_t::object:
+        return Kind::Object;
+      default:
+        return error("expected value");
     }
   }
 

@@ -71,13 +71,27 @@ void Writer::string(std::string_view v) {
   for (char c : v) {
     auto uc = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\b': out_ += "\\b"; break;
-      case '\f': out_ += "\\f"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\r': out_ += "\\r"; break;
-      case '\t': out_ += "\\t"; break;
+      case '"':
+        out_ += "\\\"";
+        break;
+      case '\\':
+        out_ += "\\\\";
+        break;
+      case '\b':
+        out_ += "\\b";
+        break;
+      case '\f':
+        out_ += "\\f";
+        break;
+      case '\n':
+        out_ += "\\n";
+        break;
+      case '\r':
+        out_ += "\\r";
+        break;
+      case '\t':
+        out_ += "\\t";
+        break;
       default:
         if (uc < 0x20) {
           out_ += "\\u00";
@@ -111,7 +125,9 @@ void Writer::key(std::string_view k) {
   after_key_ = true;
 }
 
-void Writer::end_object() { close('}'); }
+void Writer::end_object() {
+  close('}');
+}
 
 void Writer::begin_array() {
   before_value();
@@ -119,17 +135,31 @@ void Writer::begin_array() {
   stack_.push_back(Frame{});
 }
 
-void Writer::end_array() { close(']'); }
+void Writer::end_array() {
+  close(']');
+}
 
 void Writer::value(const nlohmann::json& v) {
   using nlohmann::json;
   switch (v.type()) {
-    case json::value_t::null: null(); break;
-    case json::value_t::boolean: boolean(v.get<bool>()); break;
-    case json::value_t::number_integer: integer(v.get<std::int64_t>()); break;
-    case json::value_t::number_unsigned: uinteger(v.get<std::uint64_t>()); break;
-    case json::value_t::number_float: number(v.get<double>()); break;
-    case json::value_t::string: string(v.get_ref<const std::string&>()); break;
+    case json::value_t::null:
+      null();
+      break;
+    case json::value_t::boolean:
+      boolean(v.get<bool>());
+      break;
+    case json::value_t::number_integer:
+      integer(v.get<std::int64_t>());
+      break;
+    case json::value_t::number_unsigned:
+      uinteger(v.get<std::uint64_t>());
+      break;
+    case json::value_t::number_float:
+      number(v.get<double>());
+      break;
+    case json::value_t::string:
+      string(v.get_ref<const std::string&>());
+      break;
     case json::value_t::array:
       begin_array();
       for (const auto& item : v) value(item);
@@ -143,7 +173,9 @@ void Writer::value(const nlohmann::json& v) {
       }
       end_object();
       break;
-    default: null(); break;
+    default:
+      null();
+      break;
   }
 }
 

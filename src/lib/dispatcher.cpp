@@ -15,13 +15,18 @@ Result<nlohmann::ordered_json> not_yet_available(const framework::Invocation& in
 
 }  // namespace
 
-std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
 
-Dispatcher::Dispatcher(framework::TaskRunner& runner) : runner_(runner) { handlers_.fill(not_yet_available); }
+Dispatcher::Dispatcher(framework::TaskRunner& runner) : runner_(runner) {
+  handlers_.fill(not_yet_available);
+}
 
 void Dispatcher::bind(std::string_view name, framework::CommandFn fn) {
   auto index = match_command(name);
-  if (!index || is_synchronous_command(name)) std::abort();  // a module binding an unknown name is a build fault
+  if (!index || is_synchronous_command(name))
+    std::abort();  // a module binding an unknown name is a build fault
   handlers_[*index] = std::move(fn);
 }
 
@@ -38,20 +43,23 @@ bool Dispatcher::dispatch(framework::Invocation invocation, Reply reply) {
     return true;
   }
 
-  runner_.spawn([handler = handlers_[*index], inv = std::move(invocation), reply = std::move(reply)]() mutable {
-    // A fault thrown by a command must not end the process from a worker thread; the
-    // caller still gets its one answer.
-    Result<nlohmann::ordered_json> outcome = fail("");
-    try {
-      outcome = handler(inv);
-    } catch (const std::exception& e) {
-      outcome = fail("Error interno en el comando " + inv.command + ": " + e.what());
-    } catch (...) {
-      outcome = fail("Error interno en el comando " + inv.command + ".");
-    }
-    if (outcome) reply(true, std::move(outcome).value());
-    else reply(false, outcome.error());
-  });
+  runner_.spawn(
+      [handler = handlers_[*index], inv = std::move(invocation), reply = std::move(reply)]() mutable {
+        // A fault thrown by a command must not end the process from a worker thread; the
+        // caller still gets its one answer.
+        Result<nlohmann::ordered_json> outcome = fail("");
+        try {
+          outcome = handler(inv);
+        } catch (const std::exception& e) {
+          outcome = fail("Error interno en el comando " + inv.command + ": " + e.what());
+        } catch (...) {
+          outcome = fail("Error interno en el comando " + inv.command + ".");
+        }
+        if (outcome)
+          reply(true, std::move(outcome).value());
+        else
+          reply(false, outcome.error());
+      });
   return true;
 }
 

@@ -83,9 +83,10 @@ void run_app(int argc, char** argv) {
   auto* runner = new framework::TaskRunner();
   auto* dispatcher = new Dispatcher(*runner);
   register_all_commands(*dispatcher);
-  shell->set_dispatcher([dispatcher](framework::Invocation inv, std::function<void(bool, nlohmann::ordered_json)> reply) {
-    return dispatcher->dispatch(std::move(inv), std::move(reply));
-  });
+  shell->set_dispatcher(
+      [dispatcher](framework::Invocation inv, std::function<void(bool, nlohmann::ordered_json)> reply) {
+        return dispatcher->dispatch(std::move(inv), std::move(reply));
+      });
 
   static const framework::AssetSet assets(embedded_asset_table());
   framework::AppContext context = build_context_on_own_thread(assets);

@@ -8,7 +8,9 @@
 
 namespace quarn::lib {
 
-std::string get_app_version() { return framework::kAppVersion; }
+std::string get_app_version() {
+  return framework::kAppVersion;
+}
 
 std::uint32_t memory_gb_from_total(std::optional<std::uint64_t> total_bytes) {
   double gib = std::floor(static_cast<double>(total_bytes.value_or(0)) * (1.0 / 1073741824.0));
@@ -17,6 +19,8 @@ std::uint32_t memory_gb_from_total(std::optional<std::uint64_t> total_bytes) {
   return std::clamp<std::uint32_t>(value, 2, 128);
 }
 
-std::uint32_t get_system_memory_gb() { return memory_gb_from_total(platform::total_physical_memory()); }
+std::uint32_t get_system_memory_gb() {
+  return memory_gb_from_total(platform::total_physical_memory());
+}
 
 }  // namespace quarn::lib

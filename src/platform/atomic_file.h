@@ -15,8 +15,8 @@ struct AtomicWriteFailure {
 
 // Writes `bytes` to `target.parent_path() / temp_name`, then renames it over `target`.
 // On failure the temporary file is removed and the target is as it was.
-std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
-                                                    const std::string& temp_name);
+std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target,
+                                                    std::string_view bytes, const std::string& temp_name);
 
 // "<prefix><uuid><suffix>", e.g. temp_name("instance-", ".tmp").
 std::string temp_name(std::string_view prefix, std::string_view suffix);

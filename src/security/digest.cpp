@@ -8,9 +8,12 @@ namespace {
 
 const EVP_MD* md_for(Hasher::Algorithm a) {
   switch (a) {
-    case Hasher::Algorithm::Sha1: return EVP_sha1();
-    case Hasher::Algorithm::Sha256: return EVP_sha256();
-    case Hasher::Algorithm::Sha512: return EVP_sha512();
+    case Hasher::Algorithm::Sha1:
+      return EVP_sha1();
+    case Hasher::Algorithm::Sha256:
+      return EVP_sha256();
+    case Hasher::Algorithm::Sha512:
+      return EVP_sha512();
   }
   return EVP_sha1();
 }
@@ -46,7 +49,9 @@ Hasher::~Hasher() = default;
 Hasher::Hasher(Hasher&&) noexcept = default;
 Hasher& Hasher::operator=(Hasher&&) noexcept = default;
 
-void Hasher::update(std::string_view chunk) { EVP_DigestUpdate(state_->ctx, chunk.data(), chunk.size()); }
+void Hasher::update(std::string_view chunk) {
+  EVP_DigestUpdate(state_->ctx, chunk.data(), chunk.size());
+}
 
 std::string Hasher::hex_digest() {
   unsigned char d[EVP_MAX_MD_SIZE];
@@ -55,9 +60,15 @@ std::string Hasher::hex_digest() {
   return to_hex(d, n);
 }
 
-std::string sha1_hex(std::string_view data) { return one_shot(data, Hasher::Algorithm::Sha1); }
-std::string sha256_hex(std::string_view data) { return one_shot(data, Hasher::Algorithm::Sha256); }
-std::string sha512_hex(std::string_view data) { return one_shot(data, Hasher::Algorithm::Sha512); }
+std::string sha1_hex(std::string_view data) {
+  return one_shot(data, Hasher::Algorithm::Sha1);
+}
+std::string sha256_hex(std::string_view data) {
+  return one_shot(data, Hasher::Algorithm::Sha256);
+}
+std::string sha512_hex(std::string_view data) {
+  return one_shot(data, Hasher::Algorithm::Sha512);
+}
 
 std::string base64_encode(std::string_view data) {
   std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
@@ -70,8 +81,8 @@ std::string base64_encode(std::string_view data) {
 std::optional<std::string> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   for (char c : text)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-          c == '='))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+          c == '/' || c == '='))
       return std::nullopt;
   std::string out(text.size() / 4 * 3 + 1, '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),

@@ -22,7 +22,8 @@ TEST(BridgeOrigin, RefusesProgramCommandsFromAnotherOrigin) {
   framework::AssetSet assets(kEmpty);
   framework::AppContext context = framework::build_app_context(assets);
   int dispatched = 0;
-  framework::qt::DispatchFn dispatch = [&](framework::Invocation, std::function<void(bool, nlohmann::json)> reply) {
+  framework::qt::DispatchFn dispatch = [&](framework::Invocation,
+                                           std::function<void(bool, nlohmann::json)> reply) {
     ++dispatched;
     reply(true, "0.2.0");
     return true;
@@ -43,7 +44,8 @@ TEST(BridgeOrigin, RefusesProgramCommandsFromAnotherOrigin) {
     auto args = replied.takeFirst();
     EXPECT_EQ(args.at(0).toString(), QStringLiteral("7"));
     EXPECT_FALSE(args.at(1).toBool());
-    EXPECT_EQ(args.at(2).toString().toStdString(), "\"Command " + std::string(command) + " not allowed by ACL\"");
+    EXPECT_EQ(args.at(2).toString().toStdString(),
+              "\"Command " + std::string(command) + " not allowed by ACL\"");
   }
   EXPECT_EQ(dispatched, 0);
 }

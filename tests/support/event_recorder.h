@@ -13,8 +13,8 @@ namespace quarn::test {
 
 struct RecordedEvent {
   std::string name;
-  nlohmann::json payload;     // for lookups by key
-  std::string payload_text;   // compact, members in the order they were emitted
+  nlohmann::json payload;    // for lookups by key
+  std::string payload_text;  // compact, members in the order they were emitted
 };
 
 class EventRecorder : public framework::AppHandle {

@@ -15,7 +15,9 @@ extern char** environ;
 
 namespace quarn::test {
 
-std::filesystem::path quarn_invoke_path() { return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke"; }
+std::filesystem::path quarn_invoke_path() {
+  return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke";
+}
 
 ToolRun run_quarn_invoke(const std::vector<std::string>& args) {
   TempDir scratch;

@@ -8,7 +8,7 @@
 namespace quarn::test {
 
 struct ToolRun {
-  int exit_code = -1;           // -1 when the tool could not be started or did not exit normally
+  int exit_code = -1;              // -1 when the tool could not be started or did not exit normally
   std::vector<std::string> lines;  // standard output, line by line
 
   // The answer line (the last one), or "" when nothing was printed.

@@ -18,7 +18,8 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path real_fixtures_dir() {
-  std::filesystem::path dir = std::filesystem::path(QUARN_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "real";
+  std::filesystem::path dir =
+      std::filesystem::path(QUARN_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "real";
   std::error_code ec;
   return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path{};
 }

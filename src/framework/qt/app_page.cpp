@@ -47,15 +47,17 @@ bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
   return false;
 }
 
-QWebEnginePage* AppPage::createWindow(WebWindowType) { return new PopupCatcher(profile(), this); }
+QWebEnginePage* AppPage::createWindow(WebWindowType) {
+  return new PopupCatcher(profile(), this);
+}
 
 void AppPage::javaScriptAlert(const QUrl&, const QString& msg) {
   QMessageBox::information(nullptr, QStringLiteral("Quarn Launcher"), msg);
 }
 
 bool AppPage::javaScriptConfirm(const QUrl&, const QString& msg) {
-  return QMessageBox::question(nullptr, QStringLiteral("Quarn Launcher"), msg, QMessageBox::Ok | QMessageBox::Cancel,
-                               QMessageBox::Cancel) == QMessageBox::Ok;
+  return QMessageBox::question(nullptr, QStringLiteral("Quarn Launcher"), msg,
+                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 }  // namespace quarn::framework::qt

@@ -36,10 +36,13 @@ Bridge::Bridge(const AppContext& context, const DispatchFn& dispatch, AppHandle&
 void Bridge::emit_event(const std::string& name, const nlohmann::ordered_json& payload) {
   QString n = QString::fromStdString(name);
   QString p = to_qstring(payload);
-  QMetaObject::invokeMethod(this, [this, n, p] { Q_EMIT emitted(n, p); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, n, p] { Q_EMIT emitted(n, p); }, Qt::QueuedConnection);
 }
 
-void Bridge::answer(const QString& id, bool ok, const nlohmann::ordered_json& value) { Q_EMIT replied(id, ok, to_qstring(value)); }
+void Bridge::answer(const QString& id, bool ok, const nlohmann::ordered_json& value) {
+  Q_EMIT replied(id, ok, to_qstring(value));
+}
 
 void Bridge::invoke(const QString& id, const QString& command_q, const QString& args_json) {
   const std::string command = command_q.toStdString();
@@ -65,15 +68,21 @@ void Bridge::invoke(const QString& id, const QString& command_q, const QString& 
     // The window may be gone by the time a long command answers; the answer is then dropped.
     // The pointer is only looked at on the main thread: a task thread cannot tell safely.
     QMetaObject::invokeMethod(
-        hub, [self, id, ok, text] { if (self) Q_EMIT self->replied(id, ok, text); }, Qt::QueuedConnection);
+        hub,
+        [self, id, ok, text] {
+          if (self) Q_EMIT self->replied(id, ok, text);
+        },
+        Qt::QueuedConnection);
   };
   if (!dispatch_(std::move(inv), reply)) answer(id, false, "Command " + command + " not found");
 }
 
 void Bridge::run_plugin_command(const QString& id, const std::string& command, const nlohmann::json& args) {
   auto result = handle_plugin_command(command, args, context_, window_, app_);
-  if (result) answer(id, true, *result);
-  else answer(id, false, result.error());
+  if (result)
+    answer(id, true, *result);
+  else
+    answer(id, false, result.error());
 }
 
 }  // namespace quarn::framework::qt

@@ -27,8 +27,10 @@ void MainWindow::set_view(QWebEngineView* view) {
 }
 
 void MainWindow::toggle_maximized() {
-  if (isMaximized()) showNormal();
-  else showMaximized();
+  if (isMaximized())
+    showNormal();
+  else
+    showMaximized();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -70,8 +72,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->modifiers() & Qt::ControlModifier) {
         switch (key->key()) {
-          case Qt::Key_Plus: case Qt::Key_Minus: case Qt::Key_Equal: case Qt::Key_0: return true;
-          default: break;
+          case Qt::Key_Plus:
+          case Qt::Key_Minus:
+          case Qt::Key_Equal:
+          case Qt::Key_0:
+            return true;
+          default:
+            break;
         }
       }
       break;
@@ -88,10 +95,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       Qt::CursorShape shape = Qt::ArrowCursor;
       if ((edges & Qt::LeftEdge && edges & Qt::TopEdge) || (edges & Qt::RightEdge && edges & Qt::BottomEdge))
         shape = Qt::SizeFDiagCursor;
-      else if ((edges & Qt::RightEdge && edges & Qt::TopEdge) || (edges & Qt::LeftEdge && edges & Qt::BottomEdge))
+      else if ((edges & Qt::RightEdge && edges & Qt::TopEdge) ||
+               (edges & Qt::LeftEdge && edges & Qt::BottomEdge))
         shape = Qt::SizeBDiagCursor;
-      else if (edges & (Qt::LeftEdge | Qt::RightEdge)) shape = Qt::SizeHorCursor;
-      else if (edges & (Qt::TopEdge | Qt::BottomEdge)) shape = Qt::SizeVerCursor;
+      else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        shape = Qt::SizeHorCursor;
+      else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        shape = Qt::SizeVerCursor;
       if (edges && !cursor_overridden_) {
         QApplication::setOverrideCursor(shape);
         cursor_overridden_ = true;

@@ -25,8 +25,9 @@ QString filter_text(const nlohmann::json& args) {
       QStringList patterns;
       if (auto ex = f.find("extensions"); ex != f.end() && ex->is_array())
         for (const auto& e : *ex)
-          if (e.is_string()) patterns << (e.get<std::string>() == "*" ? QStringLiteral("*")
-                                                                      : "*." + QString::fromStdString(e.get<std::string>()));
+          if (e.is_string())
+            patterns << (e.get<std::string>() == "*" ? QStringLiteral("*")
+                                                     : "*." + QString::fromStdString(e.get<std::string>()));
       parts << QString::fromStdString(str(f, "name")) + " (" + patterns.join(' ') + ")";
     }
   }
@@ -54,8 +55,9 @@ Result<nlohmann::json> dialog_open(const nlohmann::json& args, MainWindow& windo
 }
 
 Result<nlohmann::json> dialog_save(const nlohmann::json& args, MainWindow& window) {
-  QString path = QFileDialog::getSaveFileName(&window, QString::fromStdString(str(args, "title")),
-                                              QString::fromStdString(str(args, "defaultPath")), filter_text(args));
+  QString path =
+      QFileDialog::getSaveFileName(&window, QString::fromStdString(str(args, "title")),
+                                   QString::fromStdString(str(args, "defaultPath")), filter_text(args));
   return path.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(path.toStdString());
 }
 

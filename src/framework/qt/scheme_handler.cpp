@@ -13,8 +13,10 @@ std::string with_policy_meta(std::string html, const std::string& policy) {
   for (char c : policy) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
   std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escaped + "\">";
   auto head = html.find("<head>");
-  if (head != std::string::npos) html.insert(head + 6, meta);
-  else html.insert(0, meta);
+  if (head != std::string::npos)
+    html.insert(head + 6, meta);
+  else
+    html.insert(0, meta);
   return html;
 }
 
@@ -32,7 +34,8 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  std::string body = served->csp ? with_policy_meta(std::move(served->body), *served->csp) : std::move(served->body);
+  std::string body =
+      served->csp ? with_policy_meta(std::move(served->body), *served->csp) : std::move(served->body);
   auto* buffer = new QBuffer(job);
   buffer->setData(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
   buffer->open(QIODevice::ReadOnly);

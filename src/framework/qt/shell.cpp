@@ -68,7 +68,8 @@ class QtAppHandle final : public AppHandle {
     if (QThread::currentThread() == qApp->thread())
       opened = QDesktopServices::openUrl(url);
     else
-      QMetaObject::invokeMethod(qApp, [&] { opened = QDesktopServices::openUrl(url); }, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          qApp, [&] { opened = QDesktopServices::openUrl(url); }, Qt::BlockingQueuedConnection);
     if (!opened) return fail("No se pudo abrir: " + url.toString().toStdString());
     return {};
   }
@@ -131,9 +132,13 @@ void Shell::add_plugin(Plugin plugin) {
   if (plugin == Plugin::Opener) impl_->opener_plugin = true;
 }
 
-StateRegistry& Shell::states() { return impl_->states; }
+StateRegistry& Shell::states() {
+  return impl_->states;
+}
 
-void Shell::set_dispatcher(DispatchFn dispatcher) { impl_->dispatcher = std::move(dispatcher); }
+void Shell::set_dispatcher(DispatchFn dispatcher) {
+  impl_->dispatcher = std::move(dispatcher);
+}
 
 Result<void> Shell::build(AppContext context) {
   auto& d = *impl_;
@@ -153,10 +158,10 @@ Result<void> Shell::build(AppContext context) {
   d.profile->setCachePath(storage + QStringLiteral("/cache"));
   d.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   d.profile->setSpellCheckEnabled(false);
-  d.profile->installUrlSchemeHandler(kAppScheme, new SchemeHandler(*d.context.assets, d.context.csp, d.profile));
-  QObject::connect(d.profile, &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* request) {
-    request->cancel();
-  });
+  d.profile->installUrlSchemeHandler(kAppScheme,
+                                     new SchemeHandler(*d.context.assets, d.context.csp, d.profile));
+  QObject::connect(d.profile, &QWebEngineProfile::downloadRequested,
+                   [](QWebEngineDownloadRequest* request) { request->cancel(); });
 
   QWebEngineScript client;
   client.setName(QStringLiteral("quarn-bridge"));
@@ -209,8 +214,9 @@ Result<void> Shell::build(AppContext context) {
       d.window->move(area.center() - QPoint(cfg.width / 2, cfg.height / 2));
     }
   }
-  d.view->setUrl(QUrl(QStringLiteral("%1://%2/%3")
-                          .arg(QLatin1String(kAppScheme), QLatin1String(kAppHost), QString::fromStdString(cfg.url))));
+  d.view->setUrl(
+      QUrl(QStringLiteral("%1://%2/%3")
+               .arg(QLatin1String(kAppScheme), QLatin1String(kAppHost), QString::fromStdString(cfg.url))));
   d.window->show();
   return {};
 }

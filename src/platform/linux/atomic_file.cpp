@@ -12,8 +12,8 @@ std::string temp_name(std::string_view prefix, std::string_view suffix) {
   return std::string(prefix) + new_uuid_v4() + std::string(suffix);
 }
 
-std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
-                                                    const std::string& temp) {
+std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target,
+                                                    std::string_view bytes, const std::string& temp) {
   const std::filesystem::path temp_path = target.parent_path() / temp;
   std::FILE* f = std::fopen(temp_path.c_str(), "wb");
   if (!f) return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, std::strerror(errno)};

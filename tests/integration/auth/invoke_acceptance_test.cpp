@@ -33,7 +33,8 @@ class InvokeAcceptance : public test::ChainTest {
 
   // Runs quarn-invoke and answers the last line it printed (the command's answer).
   std::string invoke(const std::string& command, const std::string& args) {
-    std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file", server.ca_file().string()};
+    std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file",
+                                     server.ca_file().string()};
     for (const char* host : {"login.microsoftonline.com", "user.auth.xboxlive.com", "xsts.auth.xboxlive.com",
                              "api.minecraftservices.com"}) {
       argv.push_back("--connect-to");

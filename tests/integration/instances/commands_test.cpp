@@ -37,7 +37,9 @@ class InstanceCommands : public ::testing::Test {
     inv.app = &app;
     inv.states = &states;
     std::promise<Answer> answer;
-    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, Json value) { answer.set_value({ok, value}); }));
+    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, Json value) {
+      answer.set_value({ok, value});
+    }));
     return answer.get_future().get();
   }
 
@@ -63,7 +65,8 @@ class InstanceCommands : public ::testing::Test {
 };
 
 TEST_F(InstanceCommands, CreateListAndGet) {
-  Json created = ok("create_instance", {{"payload", {{"name", ""}, {"version", " 1.20.1 "}, {"loader", "Fabric"}}}});
+  Json created =
+      ok("create_instance", {{"payload", {{"name", ""}, {"version", " 1.20.1 "}, {"loader", "Fabric"}}}});
   ASSERT_TRUE(created.is_object());
   const std::string id = created["id"];
   EXPECT_EQ(created["name"], "Fabric 1.20.1");
@@ -74,13 +77,14 @@ TEST_F(InstanceCommands, CreateListAndGet) {
   const fs::path folder = root() / id;
   for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "datapacks", "saves"})
     EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
-  const std::string expected_file = "{\n  \"id\": \"" + id +
-                                    "\",\n  \"name\": \"Fabric 1.20.1\",\n  \"icon\": \"block:oak_planks\",\n"
-                                    "  \"iconDataUrl\": null,\n  \"version\": \"1.20.1\",\n  \"loader\": \"Fabric\",\n"
-                                    "  \"loaderVersion\": null,\n  \"createdAt\": " +
-                                    created["createdAt"].dump() +
-                                    ",\n  \"lastPlayed\": null,\n  \"memoryMb\": null,\n  \"javaPath\": null,\n"
-                                    "  \"jvmArgs\": null,\n  \"installed\": false\n}";
+  const std::string expected_file =
+      "{\n  \"id\": \"" + id +
+      "\",\n  \"name\": \"Fabric 1.20.1\",\n  \"icon\": \"block:oak_planks\",\n"
+      "  \"iconDataUrl\": null,\n  \"version\": \"1.20.1\",\n  \"loader\": \"Fabric\",\n"
+      "  \"loaderVersion\": null,\n  \"createdAt\": " +
+      created["createdAt"].dump() +
+      ",\n  \"lastPlayed\": null,\n  \"memoryMb\": null,\n  \"javaPath\": null,\n"
+      "  \"jvmArgs\": null,\n  \"installed\": false\n}";
   EXPECT_EQ(test::read_text(folder / "instance.json"), expected_file);
 
   EXPECT_EQ(ok("list_instances", Json::object()), Json::array({created}));
@@ -95,40 +99,59 @@ TEST_F(InstanceCommands, ArgumentsAreReadStrictly) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"create_instance", {{"payload", {{"name", "x"}, {"loader", "Fabric"}}}},
+      {"create_instance",
+       {{"payload", {{"name", "x"}, {"loader", "Fabric"}}}},
        "invalid args `payload` for command `create_instance`: missing field `version`"},
-      {"create_instance", {{"payload", {{"name", "x"}, {"version", "1"}, {"loader", "fabric"}}}},
-       "invalid args `payload` for command `create_instance`: unknown variant `fabric`, expected one of `Vanilla`, "
+      {"create_instance",
+       {{"payload", {{"name", "x"}, {"version", "1"}, {"loader", "fabric"}}}},
+       "invalid args `payload` for command `create_instance`: unknown variant `fabric`, expected one of "
+       "`Vanilla`, "
        "`Fabric`, `Forge`, `NeoForge`, `Quilt`"},
-      {"create_instance", {{"payload", {{"name", "x"}, {"version", "1"}, {"loader", "Vanilla"}, {"memoryMb", 4096.0}}}},
-       "invalid args `payload` for command `create_instance`: invalid type: floating point `4096.0`, expected u32"},
+      {"create_instance",
+       {{"payload", {{"name", "x"}, {"version", "1"}, {"loader", "Vanilla"}, {"memoryMb", 4096.0}}}},
+       "invalid args `payload` for command `create_instance`: invalid type: floating point `4096.0`, "
+       "expected u32"},
       {"create_instance", Json::object(),
-       "invalid args `payload` for command `create_instance`: command create_instance missing required key payload"},
-      {"update_instance", {{"payload", {{"id", "x"}, {"clearJavaPath", nullptr}}}},
+       "invalid args `payload` for command `create_instance`: command create_instance missing required key "
+       "payload"},
+      {"update_instance",
+       {{"payload", {{"id", "x"}, {"clearJavaPath", nullptr}}}},
        "invalid args `payload` for command `update_instance`: invalid type: null, expected a boolean"},
-      {"get_instance", {{"id", 5}},
+      {"get_instance",
+       {{"id", 5}},
        "invalid args `id` for command `get_instance`: invalid type: integer `5`, expected a string"},
-      {"delete_instance", {{"id", "x"}, {"deleteFiles", "yes"}},
-       "invalid args `deleteFiles` for command `delete_instance`: invalid type: string \"yes\", expected a boolean"},
-      {"install_minecraft_instance", {{"instanceId", "x"}, {"mcVersion", "1"}},
-       "invalid args `loader` for command `install_minecraft_instance`: command install_minecraft_instance missing "
+      {"delete_instance",
+       {{"id", "x"}, {"deleteFiles", "yes"}},
+       "invalid args `deleteFiles` for command `delete_instance`: invalid type: string \"yes\", expected a "
+       "boolean"},
+      {"install_minecraft_instance",
+       {{"instanceId", "x"}, {"mcVersion", "1"}},
+       "invalid args `loader` for command `install_minecraft_instance`: command install_minecraft_instance "
+       "missing "
        "required key loader"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error(c.command, c.args), c.error) << c.command << " " << c.args.dump();
+  for (const auto& c : cases)
+    EXPECT_EQ(error(c.command, c.args), c.error) << c.command << " " << c.args.dump();
   EXPECT_FALSE(fs::exists(root()));
 }
 
 TEST_F(InstanceCommands, UpdateDeleteAndOpen) {
-  Json a = ok("create_instance", {{"payload", {{"name", "A"}, {"version", "1.20.1"}, {"loader", {{"Forge", nullptr}}},
-                                              {"memoryMb", 2048}, {"customIconPath", nullptr}, {"other", [] {
-                                                 return Json::array({1, 2});
-                                               }()}}}});
+  Json a = ok("create_instance", {{"payload",
+                                   {{"name", "A"},
+                                    {"version", "1.20.1"},
+                                    {"loader", {{"Forge", nullptr}}},
+                                    {"memoryMb", 2048},
+                                    {"customIconPath", nullptr},
+                                    {"other", [] {
+                                       return Json::array({1, 2});
+                                     }()}}}});
   const std::string id = a["id"];
   EXPECT_EQ(a["loader"], "Forge");
   Json same = ok("update_instance", {{"payload", {{"id", id}}}});
   EXPECT_EQ(same, a);
-  Json changed = ok("update_instance", {{"payload", {{"id", id}, {"clearMemoryMb", true}, {"memoryMb", 4096},
-                                                     {"jvmArgs", " -Xss1M "}}}});
+  Json changed =
+      ok("update_instance",
+         {{"payload", {{"id", id}, {"clearMemoryMb", true}, {"memoryMb", 4096}, {"jvmArgs", " -Xss1M "}}}});
   EXPECT_TRUE(changed["memoryMb"].is_null());
   EXPECT_EQ(changed["jvmArgs"], "-Xss1M");
 
@@ -168,18 +191,21 @@ TEST_F(InstanceCommands, InstallCommandRunsTheInstallationRun) {
     app.emit("install-progress", {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
     return Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
   });
-  Json a = ok("create_instance", {{"payload", {{"name", "A"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}});
+  Json a =
+      ok("create_instance", {{"payload", {{"name", "A"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}});
   const std::string id = a["id"];
-  EXPECT_EQ(ok("install_minecraft_instance",
-               {{"instanceId", id}, {"mcVersion", "1.20.1"}, {"loader", "Vanilla"}, {"loaderVersion", nullptr}}),
-            "Instancia " + id + " instalada y verificada (SHA-1).");
+  EXPECT_EQ(
+      ok("install_minecraft_instance",
+         {{"instanceId", id}, {"mcVersion", "1.20.1"}, {"loader", "Vanilla"}, {"loaderVersion", nullptr}}),
+      "Instancia " + id + " instalada y verificada (SHA-1).");
   EXPECT_EQ(ok("get_instance", {{"id", id}})["installed"], true);
   auto events = app.events_named("install-progress");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].payload["status"], "installed");
 
   app.clear();
-  EXPECT_EQ(error("install_minecraft_instance", {{"instanceId", id}, {"mcVersion", "1.20 1"}, {"loader", "Vanilla"}}),
+  EXPECT_EQ(error("install_minecraft_instance",
+                  {{"instanceId", id}, {"mcVersion", "1.20 1"}, {"loader", "Vanilla"}}),
             "Versión de Minecraft inválida.");
   EXPECT_TRUE(app.events().empty());
   instances::set_game_installer({});

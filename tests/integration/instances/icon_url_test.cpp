@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> icon_hosts() { return {kIconHosts.begin(), kIconHosts.end()}; }
+std::vector<std::string> icon_hosts() {
+  return {kIconHosts.begin(), kIconHosts.end()};
+}
 
 class IconFromUrl : public ::testing::Test {
  protected:
@@ -37,7 +39,8 @@ class IconFromUrl : public ::testing::Test {
 
 TEST_F(IconFromUrl, StoresThePictureAndMarksTheIconCustom) {
   server.add_body("/data/AANobbMI/icon.png", picture, "image/png");
-  set_instance_icon_from_url(env.app, env.state, created.id, "https://cdn.modrinth.com/data/AANobbMI/icon.png");
+  set_instance_icon_from_url(env.app, env.state, created.id,
+                             "https://cdn.modrinth.com/data/AANobbMI/icon.png");
   auto after = load_instance(folder());
   ASSERT_TRUE(after.ok()) << after.error();
   EXPECT_EQ(after->icon, "custom");
@@ -53,11 +56,11 @@ TEST_F(IconFromUrl, FailuresChangeNothing) {
   server.add_body("/not-a-picture.png", "<html>", "text/html");
   const std::string before = test::read_text(folder() / "instance.json");
   const std::vector<std::string> urls = {
-      "http://cdn.modrinth.com/ok.png",          // not HTTPS
-      "https://example.com/ok.png",              // not an icon host
-      "https://cdn.modrinth.com:8443/ok.png",    // explicit port
-      "https://cdn.modrinth.com/big.png",        // over 4 MiB
-      "https://cdn.modrinth.com/broken.png",     // server error
+      "http://cdn.modrinth.com/ok.png",        // not HTTPS
+      "https://example.com/ok.png",            // not an icon host
+      "https://cdn.modrinth.com:8443/ok.png",  // explicit port
+      "https://cdn.modrinth.com/big.png",      // over 4 MiB
+      "https://cdn.modrinth.com/broken.png",   // server error
       "https://cdn.modrinth.com/not-a-picture.png",
   };
   for (const auto& url : urls) {

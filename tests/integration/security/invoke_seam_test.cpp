@@ -19,8 +19,8 @@ TEST(InvokeSeam, CaFileAndConnectToReachTheFixtureServer) {
   const std::string host = "piston-meta.mojang.com";
 
   auto run = quarn::test::run_quarn_invoke({"--data-dir", dir.path().string(), "--ca-file",
-                                            server.ca_file().string(), "--connect-to", server.connect_to(host),
-                                            "fetch_minecraft_versions"});
+                                            server.ca_file().string(), "--connect-to",
+                                            server.connect_to(host), "fetch_minecraft_versions"});
   auto log = server.requests();
   ASSERT_EQ(log.size(), 1u) << run.answer();
   EXPECT_EQ(log[0].host, host);
@@ -30,8 +30,8 @@ TEST(InvokeSeam, CaFileAndConnectToReachTheFixtureServer) {
 
   // Without the test CA the server's certificate is refused before any request is made.
   server.clear_requests();
-  run = quarn::test::run_quarn_invoke(
-      {"--data-dir", dir.path().string(), "--connect-to", server.connect_to(host), "fetch_minecraft_versions"});
+  run = quarn::test::run_quarn_invoke({"--data-dir", dir.path().string(), "--connect-to",
+                                       server.connect_to(host), "fetch_minecraft_versions"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.answer().find("Error de red: "), std::string::npos) << run.answer();
   EXPECT_EQ(server.request_count(), 0u);

@@ -28,8 +28,8 @@ struct TableFixture {
     table.seed = find_perfect_seed(keys, slots);
     table.index.assign(slots, -1);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      table.entries.push_back({keys[i], reinterpret_cast<const std::uint8_t*>(packed[i].data()), packed[i].size(),
-                               plain[i].size()});
+      table.entries.push_back({keys[i], reinterpret_cast<const std::uint8_t*>(packed[i].data()),
+                               packed[i].size(), plain[i].size()});
       table.index[asset_key_hash(keys[i], table.seed) & (slots - 1)] = static_cast<int>(i);
       if (mime_for_key(keys[i]) == "text/javascript") hashes.push_back(script_hash(plain[i]));
     }
@@ -38,8 +38,9 @@ struct TableFixture {
   }
 };
 
-const char* kPage = "<!doctype html><html lang=\"es\"><head><script type=\"module\" src=\"/assets/index.js\"></script>"
-                    "</head><body><div id=\"root\"></div></body></html>";
+const char* kPage =
+    "<!doctype html><html lang=\"es\"><head><script type=\"module\" src=\"/assets/index.js\"></script>"
+    "</head><body><div id=\"root\"></div></body></html>";
 
 TEST(AssetSet, RoundTripsEveryEntryAndFallsBackToThePage) {
   TableFixture f({{"/index.html", kPage},
@@ -110,7 +111,8 @@ TEST(Permissions, GrantsPluginCommandsToTheMainWindowOfTheAppOnly) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(p.allows(c.command, c.window, c.app_origin), c.allowed) << c.command << " " << c.window;
-  EXPECT_EQ(not_allowed_text("plugin:window|set_title"), "Command plugin:window|set_title not allowed by ACL");
+  EXPECT_EQ(not_allowed_text("plugin:window|set_title"),
+            "Command plugin:window|set_title not allowed by ACL");
 }
 
 TEST(Permissions, OpenerTakesSecureWebMailAndPhoneOnly) {

@@ -97,7 +97,8 @@ TEST(CreateInstance, ChecksInOrderBeforeTouchingTheDisk) {
          p.memory_mb = 65537;
        },
        "Versión de cargador de mods inválida."},
-      {"memory 1023", [](auto& p) { p.memory_mb = 1023; }, "La memoria por instancia debe estar entre 1024 MB y 65536 MB."},
+      {"memory 1023", [](auto& p) { p.memory_mb = 1023; },
+       "La memoria por instancia debe estar entre 1024 MB y 65536 MB."},
       {"java path before jvm args",
        [](auto& p) {
          p.java_path = "a\nb";
@@ -166,7 +167,8 @@ TEST(CreateInstance, CustomPictureLimits) {
   const std::vector<Case> refused = {
       {(pictures / "folder.png").string(), not_valid},
       {(pictures / "big.png").string(), not_valid},
-      {(pictures / "missing.png").string(), "No se pudo acceder a la imagen de icono: No such file or directory"},
+      {(pictures / "missing.png").string(),
+       "No se pudo acceder a la imagen de icono: No such file or directory"},
       {"", "No se pudo acceder a la imagen de icono: "},
       {(pictures / "garbage.png").string(), "Formato de imagen no válido. Usa PNG, JPG o WebP."},
   };
@@ -193,7 +195,8 @@ TEST(CreateInstance, CustomPictureLimits) {
   EXPECT_EQ(icon.width, 128);
   EXPECT_EQ(icon.height, 128);
   // The stored record keeps the picture out of the file.
-  EXPECT_NE(test::read_text(env.root() / r->id / "instance.json").find("\"iconDataUrl\": null"), std::string::npos);
+  EXPECT_NE(test::read_text(env.root() / r->id / "instance.json").find("\"iconDataUrl\": null"),
+            std::string::npos);
 }
 
 TEST(CreateInstance, AFileWhereTheInstancesFolderGoes) {

@@ -61,7 +61,9 @@ TEST(UpdateInstance, AppliesMembersAsGiven) {
       {"same loader version still unmarks", [](auto& p) { p.loader_version = "0.15.0"; },
        [](const Instance&, const Instance& a, const fs::path&) { EXPECT_FALSE(a.installed); }},
       {"recommended clears the loader version", [](auto& p) { p.loader_version = "recommended"; },
-       [](const Instance&, const Instance& a, const fs::path&) { EXPECT_FALSE(a.loader_version.has_value()); }},
+       [](const Instance&, const Instance& a, const fs::path&) {
+         EXPECT_FALSE(a.loader_version.has_value());
+       }},
       {"clear flag wins over a value",
        [](auto& p) {
          p.java_path = "/other";
@@ -75,7 +77,8 @@ TEST(UpdateInstance, AppliesMembersAsGiven) {
          EXPECT_FALSE(a.memory_mb.has_value());
          EXPECT_FALSE(a.jvm_args.has_value());
        }},
-      {"empty texts remove", [](auto& p) {
+      {"empty texts remove",
+       [](auto& p) {
          p.java_path = " ";
          p.jvm_args = "";
        },
@@ -199,12 +202,18 @@ TEST(SetInstanceCustomIcon, Refusals) {
   ASSERT_TRUE(created.ok());
   fs::create_directories(env.dir.path() / "dir.png");
   test::write_file(env.dir.path() / "big.png", std::string(4'194'305, 'x'));
-  test::write_file(env.dir.path() / "real.jpg",
-                   test::make_image("png", 300, 200, 4, [](int x, int y, int b) { return b == 3 ? 255 : (x + y) % 256; }));
+  test::write_file(env.dir.path() / "real.jpg", test::make_image("png", 300, 200, 4, [](int x, int y, int b) {
+                     return b == 3 ? 255 : (x + y) % 256;
+                   }));
   const std::string pick = "Selecciona una imagen PNG, JPG o WebP de hasta 4 MB.";
-  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "dir.png").string()).error(), pick);
-  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "big.png").string()).error(), pick);
-  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "none.png").string()).error(),
+  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "dir.png").string())
+                .error(),
+            pick);
+  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "big.png").string())
+                .error(),
+            pick);
+  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "none.png").string())
+                .error(),
             "No se pudo leer la imagen: No such file or directory");
   EXPECT_FALSE(fs::exists(env.root() / created->id / "icon.png"));
 

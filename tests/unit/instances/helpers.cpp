@@ -33,8 +33,10 @@ std::string make_image(const std::string& format, int width, int height, int ban
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int b = 0; b < bands; ++b)
-        data[(static_cast<std::size_t>(y) * width + x) * bands + b] = static_cast<unsigned char>(pixel(x, y, b));
-  VipsImage* img = vips_image_new_from_memory_copy(data.data(), data.size(), width, height, bands, VIPS_FORMAT_UCHAR);
+        data[(static_cast<std::size_t>(y) * width + x) * bands + b] =
+            static_cast<unsigned char>(pixel(x, y, b));
+  VipsImage* img =
+      vips_image_new_from_memory_copy(data.data(), data.size(), width, height, bands, VIPS_FORMAT_UCHAR);
   VipsImage* typed = nullptr;
   VipsInterpretation interp = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
   vips_copy(img, &typed, "interpretation", interp, nullptr);

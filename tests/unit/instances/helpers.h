@@ -30,7 +30,9 @@ std::string make_image(const std::string& format, int width, int height, int ban
 struct DecodedImage {
   int width = 0, height = 0, bands = 0;
   std::vector<unsigned char> pixels;
-  int at(int x, int y, int band) const { return pixels[(static_cast<std::size_t>(y) * width + x) * bands + band]; }
+  int at(int x, int y, int band) const {
+    return pixels[(static_cast<std::size_t>(y) * width + x) * bands + band];
+  }
 };
 DecodedImage decode_png(const std::string& png);
 

@@ -19,10 +19,16 @@ int column_bands(int x, int, int band) {
   int zone = x < 200 ? 0 : x < 800 ? 1 : 2;
   return zone == band ? 255 : 0;
 }
-int row_bands(int, int y, int band) { return column_bands(y, 0, band); }
+int row_bands(int, int y, int band) {
+  return column_bands(y, 0, band);
+}
 // A ramp along the rows: value = row / 4.
-int row_ramp(int, int y, int) { return (y / 4) % 256; }
-int flat(int, int, int band) { return 40 + band * 50; }
+int row_ramp(int, int y, int) {
+  return (y / 4) % 256;
+}
+int flat(int, int, int band) {
+  return 40 + band * 50;
+}
 
 TEST(InstanceIcons, CoverScaleAndCentreCrop) {
   struct Case {
@@ -34,11 +40,33 @@ TEST(InstanceIcons, CoverScaleAndCentreCrop) {
     std::vector<std::array<int, 4>> probes;
   };
   const std::vector<Case> cases = {
-      {"wide PNG keeps the middle columns", "png", 1000, 500, 3, column_bands,
+      {"wide PNG keeps the middle columns",
+       "png",
+       1000,
+       500,
+       3,
+       column_bands,
        {{0, 0, 1, 255}, {0, 0, 0, 0}, {127, 127, 1, 255}, {127, 64, 2, 0}}},
-      {"tall JPEG keeps the middle rows", "jpeg", 500, 1000, 3, row_bands, {{0, 0, 1, 255}, {64, 127, 1, 255}}},
-      {"small WebP is enlarged", "webp", 64, 64, 3, flat, {{0, 0, 0, 40}, {127, 127, 2, 140}, {64, 64, 1, 90}}},
-      {"3x1000 is enlarged and cut at its middle rows", "png", 3, 1000, 1, row_ramp,
+      {"tall JPEG keeps the middle rows",
+       "jpeg",
+       500,
+       1000,
+       3,
+       row_bands,
+       {{0, 0, 1, 255}, {64, 127, 1, 255}}},
+      {"small WebP is enlarged",
+       "webp",
+       64,
+       64,
+       3,
+       flat,
+       {{0, 0, 0, 40}, {127, 127, 2, 140}, {64, 64, 1, 90}}},
+      {"3x1000 is enlarged and cut at its middle rows",
+       "png",
+       3,
+       1000,
+       1,
+       row_ramp,
        {{0, 0, 0, 124}, {64, 127, 0, 125}}},
       {"1x1 gives a uniform icon", "png", 1, 1, 3, flat, {{0, 0, 0, 40}, {127, 127, 2, 140}}},
       {"odd size with alpha keeps its bands", "webp", 37, 211, 4, flat, {{5, 5, 3, 190}}},
@@ -57,9 +85,10 @@ TEST(InstanceIcons, CoverScaleAndCentreCrop) {
 }
 
 TEST(InstanceIcons, RefusesWhatItCannotUse) {
-  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00"
-                        "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-                        43);
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00"
+      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+      43);
   const std::string bmp = "BM" + std::string(60, '\0');
   const std::string png = test::make_image("png", 50, 50, 3, flat);
   struct Case {

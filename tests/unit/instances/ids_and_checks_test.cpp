@@ -73,15 +73,29 @@ TEST(FieldChecks, Version) {
   const char* required = "La versión de Minecraft es obligatoria (máximo 60 caracteres).";
   const char* chars = "La versión de Minecraft contiene caracteres no permitidos.";
   const std::vector<Check> cases = {
-      {" 1.20.1 ", "1.20.1"}, {"1.21-rc1", "1.21-rc1"}, {"24w14a", "24w14a"}, {"b1.7.3", "b1.7.3"},
-      {"a_b", "a_b"}, {std::string(60, '1'), std::string(60, '1')}, {std::string(61, '1'), {}, required},
-      {"", {}, required}, {"   ", {}, required}, {"1.20 .1", {}, chars}, {"1.20/1", {}, chars},
-      {"1.20+1", {}, chars}, {"1.20é", {}, chars}, {"\xC2\xA0" "1.20\xE3\x80\x80", "1.20"},
+      {" 1.20.1 ", "1.20.1"},
+      {"1.21-rc1", "1.21-rc1"},
+      {"24w14a", "24w14a"},
+      {"b1.7.3", "b1.7.3"},
+      {"a_b", "a_b"},
+      {std::string(60, '1'), std::string(60, '1')},
+      {std::string(61, '1'), {}, required},
+      {"", {}, required},
+      {"   ", {}, required},
+      {"1.20 .1", {}, chars},
+      {"1.20/1", {}, chars},
+      {"1.20+1", {}, chars},
+      {"1.20é", {}, chars},
+      {"\xC2\xA0"
+       "1.20\xE3\x80\x80",
+       "1.20"},
   };
   for (const auto& c : cases) {
     auto r = validate_minecraft_version(c.input);
-    if (c.error) EXPECT_EQ(r.ok() ? "" : r.error(), c.error) << c.input;
-    else EXPECT_EQ(r.ok() ? *r : r.error(), *c.expected) << c.input;
+    if (c.error)
+      EXPECT_EQ(r.ok() ? "" : r.error(), c.error) << c.input;
+    else
+      EXPECT_EQ(r.ok() ? *r : r.error(), *c.expected) << c.input;
   }
 }
 
@@ -155,7 +169,8 @@ TEST(FieldChecks, MemoryAndNames) {
   EXPECT_EQ(normalize_new_name(multibyte + "é", Loader::Vanilla, "1"), multibyte);
   EXPECT_EQ(normalize_new_name("a/b\nc", Loader::Vanilla, "1"), "a/b\nc");
   // The cut text keeps a blank that ends up last.
-  EXPECT_EQ(normalize_new_name(std::string(79, 'x') + " y", Loader::Vanilla, "1"), std::string(79, 'x') + " ");
+  EXPECT_EQ(normalize_new_name(std::string(79, 'x') + " y", Loader::Vanilla, "1"),
+            std::string(79, 'x') + " ");
 
   const char* name = "El nombre debe tener entre 1 y 80 caracteres.";
   EXPECT_EQ(*validate_name(" " + multibyte + " "), multibyte);

@@ -25,7 +25,9 @@ struct FakeInstaller {
     set_game_installer([this](framework::AppHandle& app, const GameInstallRequest& r) {
       calls.push_back(r);
       app.emit("install-progress", {{"status", "installing"}, {"percent", 50}});
-      return behaviour ? behaviour(app, r) : Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
+      return behaviour
+                 ? behaviour(app, r)
+                 : Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
     });
   }
   ~FakeInstaller() { set_game_installer({}); }
@@ -60,7 +62,8 @@ TEST(InstallRun, RefusedInputsEmitNothing) {
       {id, "1.20ñ", "Versión de Minecraft inválida."},
   };
   for (const auto& c : cases) {
-    auto r = install_instance_and_mark(env.app, env.state, c.id, c.version, "Fabric", std::nullopt, std::nullopt);
+    auto r =
+        install_instance_and_mark(env.app, env.state, c.id, c.version, "Fabric", std::nullopt, std::nullopt);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), c.error) << c.id << " " << c.version;
   }
@@ -72,8 +75,8 @@ TEST(InstallRun, SuccessMarksTheRecordThenSendsOneFinalEvent) {
   FakeInstaller fake;
   test::InstancesEnv env;
   const Instance created = create(env);
-  auto r = install_instance_and_mark(env.app, env.state, created.id, " 1.20.1 ", "fabric", std::string("0.15.0"),
-                                     std::string("/j"));
+  auto r = install_instance_and_mark(env.app, env.state, created.id, " 1.20.1 ", "fabric",
+                                     std::string("0.15.0"), std::string("/j"));
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, "Instancia " + created.id + " instalada y verificada (SHA-1).");
   ASSERT_EQ(fake.calls.size(), 1u);
@@ -84,9 +87,12 @@ TEST(InstallRun, SuccessMarksTheRecordThenSendsOneFinalEvent) {
 
   auto events = env.app.events_named("install-progress");
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events.back().payload,
-            nlohmann::json({{"instanceId", created.id}, {"status", "installed"}, {"phase", "Instalado"},
-                            {"percent", 100}, {"currentFile", ""}, {"error", nullptr}}));
+  EXPECT_EQ(events.back().payload, nlohmann::json({{"instanceId", created.id},
+                                                   {"status", "installed"},
+                                                   {"phase", "Instalado"},
+                                                   {"percent", 100},
+                                                   {"currentFile", ""},
+                                                   {"error", nullptr}}));
   Instance marked = *load_instance(env.root() / created.id);
   EXPECT_TRUE(marked.installed);
   Instance expected = created;
@@ -102,14 +108,18 @@ TEST(InstallRun, FailureSendsTheErrorAndLeavesTheRecord) {
   test::InstancesEnv env;
   const Instance created = create(env);
   ASSERT_TRUE(modify_instance(env.app, env.state, created.id, [](Instance& i) { i.installed = true; }).ok());
-  auto r = install_instance_and_mark(env.app, env.state, created.id, "1.20.1", "Fabric", std::nullopt, std::nullopt);
+  auto r = install_instance_and_mark(env.app, env.state, created.id, "1.20.1", "Fabric", std::nullopt,
+                                     std::nullopt);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "[JAVA_REQUIRED:17] Se necesita Java 17.");
   auto events = env.app.events_named("install-progress");
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events.back().payload,
-            nlohmann::json({{"instanceId", created.id}, {"status", "error"}, {"phase", "Error de instalación"},
-                            {"percent", 0}, {"currentFile", ""}, {"error", r.error()}}));
+  EXPECT_EQ(events.back().payload, nlohmann::json({{"instanceId", created.id},
+                                                   {"status", "error"},
+                                                   {"phase", "Error de instalación"},
+                                                   {"percent", 0},
+                                                   {"currentFile", ""},
+                                                   {"error", r.error()}}));
   EXPECT_TRUE(load_instance(env.root() / created.id)->installed);  // a failed reinstall keeps it installed
 }
 
@@ -132,7 +142,8 @@ TEST(InstallRun, AThrownFaultEndsAsTheErrorEvent) {
     };
     test::InstancesEnv env;
     const Instance created = create(env);
-    auto r = install_instance_and_mark(env.app, env.state, created.id, "1.20.1", "Fabric", std::nullopt, std::nullopt);
+    auto r = install_instance_and_mark(env.app, env.state, created.id, "1.20.1", "Fabric", std::nullopt,
+                                       std::nullopt);
     ASSERT_FALSE(r.ok()) << c.label;
     EXPECT_EQ(r.error(), c.error) << c.label;
     auto events = env.app.events_named("install-progress");
@@ -147,7 +158,8 @@ TEST(InstallRun, WithoutInstallerAnswersAClearError) {
   set_game_installer({});
   test::InstancesEnv env;
   const Instance created = create(env);
-  auto r = install_instance_and_mark(env.app, env.state, created.id, "1.20.1", "Vanilla", std::nullopt, std::nullopt);
+  auto r = install_instance_and_mark(env.app, env.state, created.id, "1.20.1", "Vanilla", std::nullopt,
+                                     std::nullopt);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), kInstallerMissing);
   ASSERT_EQ(env.app.events_named("install-progress").size(), 1u);

@@ -12,7 +12,8 @@ const std::string kId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 // The seven required members, as a record text with `extra` members appended.
 std::string with(const std::string& extra) {
-  std::string base = R"({"id":")" + kId + R"(","name":"n","icon":"block:oak_planks","version":"1.20.1",)"
+  std::string base = R"({"id":")" + kId +
+                     R"(","name":"n","icon":"block:oak_planks","version":"1.20.1",)"
                      R"("loader":"Fabric","createdAt":5,"installed":false)";
   return base + extra + "}";
 }
@@ -35,12 +36,14 @@ TEST(InstanceRecord, ReadingTable) {
       {"neither name nor installed names name first",
        R"({"id":"x","icon":"i","version":"v","loader":"Vanilla","createdAt":1})", "missing field `name`"},
       {"duplicate with equal values", with(R"(,"installed":false)"), "duplicate field `installed`"},
-      {"leftover customIconPath and a deep unknown value", with(R"(,"customIconPath":"/x","z":{"a":[[[{"b":1}]]]})"), ""},
+      {"leftover customIconPath and a deep unknown value",
+       with(R"(,"customIconPath":"/x","z":{"a":[[[{"b":1}]]]})"), ""},
       {"iconDataUrl holding text reads", with(R"(,"iconDataUrl":"data:image/png;base64,AA==")"), ""},
       {"loader in lower case", with("").replace(with("").find("Fabric"), 6, "fabric"),
        "unknown variant `fabric`, expected one of `Vanilla`, `Fabric`, `Forge`, `NeoForge`, `Quilt`"},
       {"loader as object", with("").replace(with("").find("\"Fabric\""), 8, R"({"Fabric":null})"), ""},
-      {"loader object with two keys", with("").replace(with("").find("\"Fabric\""), 8, R"({"Fabric":null,"Forge":null})"),
+      {"loader object with two keys",
+       with("").replace(with("").find("\"Fabric\""), 8, R"({"Fabric":null,"Forge":null})"),
        "invalid length, expected a map with a single variant name"},
       {"loader as number", with("").replace(with("").find("\"Fabric\""), 8, "1"),
        "invalid type: integer `1`, expected a variant name"},
@@ -66,9 +69,10 @@ TEST(InstanceRecord, ReadingTable) {
       {"text after the object", with("") + "\n;", "trailing characters"},
       {"byte-order mark", "\xEF\xBB\xBF" + with(""), "expected value"},
       {"a string", R"("record")", "invalid type: string \"record\", expected struct Instance"},
-      {"depth 127 under an unknown key", with(",\"deep\":" + std::string(126, '[') + std::string(126, ']')), ""},
-      {"depth 128 under an unknown key",
-       with(",\"deep\":" + std::string(127, '[') + std::string(127, ']')), "recursion limit exceeded"},
+      {"depth 127 under an unknown key", with(",\"deep\":" + std::string(126, '[') + std::string(126, ']')),
+       ""},
+      {"depth 128 under an unknown key", with(",\"deep\":" + std::string(127, '[') + std::string(127, ']')),
+       "recursion limit exceeded"},
   };
   for (const auto& c : cases) {
     auto r = parse_instance(c.text);
@@ -112,10 +116,11 @@ TEST(InstanceRecord, CompactFormWritesAllMembersInOrder) {
   bare.version = "1.8.9";
   bare.created_at = -5;
   const std::string text = serialize_instance(bare);
-  EXPECT_EQ(text, R"({"id":")" + kId +
-                      R"(","name":"a b","icon":"custom","iconDataUrl":null,"version":"1.8.9","loader":"Vanilla",)"
-                      R"("loaderVersion":null,"createdAt":-5,"lastPlayed":null,"memoryMb":null,"javaPath":null,)"
-                      R"("jvmArgs":null,"installed":false})");
+  EXPECT_EQ(text,
+            R"({"id":")" + kId +
+                R"(","name":"a b","icon":"custom","iconDataUrl":null,"version":"1.8.9","loader":"Vanilla",)"
+                R"("loaderVersion":null,"createdAt":-5,"lastPlayed":null,"memoryMb":null,"javaPath":null,)"
+                R"("jvmArgs":null,"installed":false})");
   auto back = parse_instance(text);
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(*back, bare);

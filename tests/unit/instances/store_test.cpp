@@ -38,7 +38,8 @@ TEST(LoadInstance, ReadFaultsAndFormatFaults) {
   };
   const std::vector<Case> cases = {
       {"missing file", std::nullopt, "No se pudo leer instance.json: No such file or directory"},
-      {"empty file", "", "instance.json tiene un formato inválido: EOF while parsing a value at line 1 column 1"},
+      {"empty file", "",
+       "instance.json tiene un formato inválido: EOF while parsing a value at line 1 column 1"},
       {"not UTF-8", "{\"id\":\"\xFF\"}", "No se pudo leer instance.json: stream did not contain valid UTF-8"},
       {"byte-order mark", "\xEF\xBB\xBF" + instance_file_text(test::sample_instance()),
        "instance.json tiene un formato inválido: expected value at line 1 column 1"},
@@ -62,7 +63,8 @@ TEST(LoadInstance, IconDataUrlRules) {
   const fs::path folder = put(env, stored);
   // A text in the file's iconDataUrl.
   std::string with_url = instance_file_text(stored);
-  with_url.replace(with_url.find("\"iconDataUrl\": null"), 19, "\"iconDataUrl\": \"data:image/png;base64,QQ==\"");
+  with_url.replace(with_url.find("\"iconDataUrl\": null"), 19,
+                   "\"iconDataUrl\": \"data:image/png;base64,QQ==\"");
   test::write_file(folder / "instance.json", with_url);
 
   const std::string prefix = "data:image/png;base64,";
@@ -74,8 +76,10 @@ TEST(LoadInstance, IconDataUrlRules) {
   const std::string jpeg_bytes = "\xFF\xD8\xFF\xE0 not really a png";
   const std::vector<Case> cases = {
       {"no icon.png drops the stored text", [] {}, std::nullopt},
-      {"folder named icon.png counts as none", [&] { fs::create_directory(folder / "icon.png"); }, std::nullopt},
-      {"empty icon.png", [&] {
+      {"folder named icon.png counts as none", [&] { fs::create_directory(folder / "icon.png"); },
+       std::nullopt},
+      {"empty icon.png",
+       [&] {
          fs::remove(folder / "icon.png");
          test::write_file(folder / "icon.png", "");
        },
@@ -84,8 +88,8 @@ TEST(LoadInstance, IconDataUrlRules) {
        prefix + security::base64_encode(jpeg_bytes)},
       {"exactly 2 MiB", [&] { test::write_file(folder / "icon.png", std::string(2'097'152, 'a')); },
        prefix + security::base64_encode(std::string(2'097'152, 'a'))},
-      {"one byte more keeps the file's value", [&] { test::write_file(folder / "icon.png", std::string(2'097'153, 'a')); },
-       prefix + "QQ=="},
+      {"one byte more keeps the file's value",
+       [&] { test::write_file(folder / "icon.png", std::string(2'097'153, 'a')); }, prefix + "QQ=="},
   };
   for (const auto& c : cases) {
     c.arrange();
@@ -125,7 +129,10 @@ TEST(SaveInstance, WritesTheFileFormAndLeavesNoTemporaryFile) {
   EXPECT_EQ(r.error().rfind("No se pudo guardar instance.json en disco: ", 0), 0u) << r.error();
   // A file standing where the folder should go.
   test::write_file(env.dir.path() / "plain", "x");
-  EXPECT_EQ(save_instance(env.dir.path() / "plain", i).error().rfind("No se pudo crear la carpeta de la instancia: ", 0), 0u);
+  EXPECT_EQ(save_instance(env.dir.path() / "plain", i)
+                .error()
+                .rfind("No se pudo crear la carpeta de la instancia: ", 0),
+            0u);
 }
 
 TEST(ScanInstances, ListsOnlyRealInstancesOldestFirst) {
@@ -136,14 +143,14 @@ TEST(ScanInstances, ListsOnlyRealInstancesOldestFirst) {
   put(env, record_with(c, 20));
   std::string upper = platform::new_uuid_v4();
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  put(env, record_with(upper, 1), upper);                                   // not canonical
-  put(env, record_with("other", 1), "other");                               // not an id
+  put(env, record_with(upper, 1), upper);                                      // not canonical
+  put(env, record_with("other", 1), "other");                                  // not an id
   put(env, record_with(platform::new_uuid_v4(), 1), platform::new_uuid_v4());  // foreign id inside
   test::write_file(env.root() / platform::new_uuid_v4() / "instance.json", "{broken");
   test::write_file(env.root() / platform::new_uuid_v4(), "a plain file");
-  fs::create_directories(env.root() / platform::new_uuid_v4());              // no record
+  fs::create_directories(env.root() / platform::new_uuid_v4());  // no record
   const std::string linked = platform::new_uuid_v4();
-  fs::create_directory_symlink(env.root() / a, env.root() / linked);        // a link is not an instance
+  fs::create_directory_symlink(env.root() / a, env.root() / linked);  // a link is not an instance
 
   auto list = scan_instances(env.app);
   ASSERT_TRUE(list.ok()) << list.error();

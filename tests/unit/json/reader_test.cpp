@@ -9,7 +9,9 @@ using namespace quarn;
 namespace {
 
 enum class Colour { Red, Green, Blue };
-constexpr std::array<std::string_view, 3> json_enum_names(Colour) { return {"Red", "Green", "Blue"}; }
+constexpr std::array<std::string_view, 3> json_enum_names(Colour) {
+  return {"Red", "Green", "Blue"};
+}
 
 struct Point {
   std::int32_t x = 0;
@@ -43,7 +45,8 @@ struct Shape {
 const std::string kMinimal = R"({"name":"a","colour":"Red","created":1,"filled":true})";
 
 std::string nested(int levels) {
-  return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+  return std::string(static_cast<std::size_t>(levels), '[') +
+         std::string(static_cast<std::size_t>(levels), ']');
 }
 
 struct Case {
@@ -59,23 +62,28 @@ TEST(StrictReader, RefusesWhatTheRecordRulesForbid) {
       {"empty object names the first required member", "{}", "missing field `name` at line 1 column 2"},
       {"required members reported in declaration order", R"({"colour":"Red","created":1})",
        "missing field `name` at line 1 column 28"},
-      {"last required member", R"({"name":"a","colour":"Red","created":1})", "missing field `filled` at line 1 column 39"},
+      {"last required member", R"({"name":"a","colour":"Red","created":1})",
+       "missing field `filled` at line 1 column 39"},
       {"duplicate member, same value", R"({"name":"a","name":"a","colour":"Red","created":1,"filled":true})",
        "duplicate field `name` at line 1 column 13"},
       {"duplicate optional member", kMinimal.substr(0, kMinimal.size() - 1) + R"(,"size":1,"size":null})",
        "duplicate field `size` at line 1 column 63"},
       {"unknown keys are skipped whatever they hold",
-       R"({"extra":{"deep":[1,2,{"x":null}]},"name":"a","colour":"Red","created":1,"filled":true,"extra":5})", ""},
-      {"unknown key with bad syntax inside", R"({"extra":[1,,2],"name":"a"})", "expected value at line 1 column 13"},
+       R"({"extra":{"deep":[1,2,{"x":null}]},"name":"a","colour":"Red","created":1,"filled":true,"extra":5})",
+       ""},
+      {"unknown key with bad syntax inside", R"({"extra":[1,,2],"name":"a"})",
+       "expected value at line 1 column 13"},
       {"key case matters", R"({"Name":"a","colour":"Red","created":1,"filled":true})",
        "missing field `name` at line 1 column 53"},
       {"enum by name", R"({"name":"a","colour":"Green","created":1,"filled":true})", ""},
-      {"enum as single-member object", R"({"name":"a","colour":{"Blue":null},"created":1,"filled":true})", ""},
+      {"enum as single-member object", R"({"name":"a","colour":{"Blue":null},"created":1,"filled":true})",
+       ""},
       {"enum in other case", R"({"name":"a","colour":"red","created":1,"filled":true})",
        "unknown variant `red`, expected one of `Red`, `Green`, `Blue` at line 1 column 22"},
       {"enum object with value", R"({"name":"a","colour":{"Blue":1},"created":1,"filled":true})",
        "invalid type: integer `1`, expected unit variant Blue at line 1 column 30"},
-      {"enum object with two members", R"({"name":"a","colour":{"Blue":null,"Red":null},"created":1,"filled":true})",
+      {"enum object with two members",
+       R"({"name":"a","colour":{"Blue":null,"Red":null},"created":1,"filled":true})",
        "invalid length, expected a map with a single variant name at line 1 column 35"},
       {"enum empty object", R"({"name":"a","colour":{},"created":1,"filled":true})",
        "invalid length 0, expected a map with a single variant name at line 1 column 23"},
@@ -98,7 +106,8 @@ TEST(StrictReader, RefusesWhatTheRecordRulesForbid) {
       {"i64 lowest", R"({"name":"a","colour":"Red","created":-9223372036854775808,"filled":true})", ""},
       {"i64 above largest", R"({"name":"a","colour":"Red","created":9223372036854775808,"filled":true})",
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 38"},
-      {"beyond 64 bits is a float", R"({"name":"a","colour":"Red","created":-9223372036854775809,"filled":true})",
+      {"beyond 64 bits is a float",
+       R"({"name":"a","colour":"Red","created":-9223372036854775809,"filled":true})",
        "invalid type: floating point `-9223372036854775808.0`, expected i64 at line 1 column 38"},
       {"u8 in a map", kMinimal.substr(0, kMinimal.size() - 1) + R"(,"tags":{"a":255,"b":256}})",
        "invalid value: integer `256`, expected u8 at line 1 column 74"},
@@ -110,7 +119,8 @@ TEST(StrictReader, RefusesWhatTheRecordRulesForbid) {
       {"nested record member missing", kMinimal.substr(0, kMinimal.size() - 1) + R"(,"points":[{"x":1}]})",
        "missing field `y` at line 1 column 70"},
       {"record in array form", R"(["a","Blue",null,5,false,[[1,2]],{},true,null])", ""},
-      {"array form too short", R"(["a","Blue",null,5])", "invalid length 4, expected struct Shape with 9 elements at line 1 column 19"},
+      {"array form too short", R"(["a","Blue",null,5])",
+       "invalid length 4, expected struct Shape with 9 elements at line 1 column 19"},
       {"array form: optional members still need their place", R"(["a","Blue",null,5,false])",
        "invalid length 5, expected struct Shape with 9 elements at line 1 column 25"},
       {"array form too long", R"(["a","Blue",null,5,false,[],{},true,null,1])",
@@ -124,15 +134,19 @@ TEST(StrictReader, RefusesWhatTheRecordRulesForbid) {
       {"trailing comma", R"({"name":"a",})", "trailing comma at line 1 column 13"},
       {"unquoted key", R"({name:"a"})", "key must be a string at line 1 column 2"},
       {"missing colon", R"({"name" "a"})", "expected `:` at line 1 column 9"},
-      {"leading zero", kMinimal.substr(0, kMinimal.size() - 1) + R"(,"size":01})", "invalid number at line 1 column 62"},
-      {"raw control character in string", "{\"name\":\"a\tb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
+      {"leading zero", kMinimal.substr(0, kMinimal.size() - 1) + R"(,"size":01})",
+       "invalid number at line 1 column 62"},
+      {"raw control character in string", "{\"name\":\"a\tb\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
       {"bad escape", R"({"name":"\q"})", "invalid escape at line 1 column 11"},
       {"lone surrogate", R"({"name":"\ud800x"})", "lone leading surrogate in hex escape at line 1 column 16"},
       {"invalid UTF-8 in string", "{\"name\":\"\xC3\x28\"}", "invalid UTF-8 in string at line 1 column 10"},
-      {"line and column after line breaks", "{\n  \"name\": \"a\",\n  \"colour\": \"Red\",\n  \"created\": 1.5\n}",
+      {"line and column after line breaks",
+       "{\n  \"name\": \"a\",\n  \"colour\": \"Red\",\n  \"created\": 1.5\n}",
        "invalid type: floating point `1.5`, expected i64 at line 4 column 14"},
       {"depth 127 under an unknown key", "{\"x\":" + nested(126) + "," + kMinimal.substr(1), ""},
-      {"depth 128 under an unknown key", "{\"x\":" + nested(127) + "}", "recursion limit exceeded at line 1 column 132"},
+      {"depth 128 under an unknown key", "{\"x\":" + nested(127) + "}",
+       "recursion limit exceeded at line 1 column 132"},
   };
   for (const auto& c : cases) {
     auto r = json::from_text<Shape>(c.text);
@@ -170,13 +184,21 @@ TEST(StrictReader, ReadsParsedArgumentsWithTheSameRules) {
   const std::vector<Case> cases = {
       {"minimal", nlohmann::json::parse(kMinimal), ""},
       {"missing member", {{"colour", "Red"}, {"created", 1}, {"filled", true}}, "missing field `name`"},
-      {"fraction", {{"name", "a"}, {"colour", "Red"}, {"created", 1.0}, {"filled", true}},
+      {"fraction",
+       {{"name", "a"}, {"colour", "Red"}, {"created", 1.0}, {"filled", true}},
        "invalid type: floating point `1.0`, expected i64"},
-      {"enum object form", {{"name", "a"}, {"colour", {{"Red", nullptr}}}, {"created", 1}, {"filled", true}}, ""},
-      {"negative into unsigned", {{"name", "a"}, {"colour", "Red"}, {"created", 1}, {"filled", true}, {"size", -3}},
+      {"enum object form",
+       {{"name", "a"}, {"colour", {{"Red", nullptr}}}, {"created", 1}, {"filled", true}},
+       ""},
+      {"negative into unsigned",
+       {{"name", "a"}, {"colour", "Red"}, {"created", 1}, {"filled", true}, {"size", -3}},
        "invalid value: integer `-3`, expected u32"},
       {"too deep under an unknown key",
-       {{"name", "a"}, {"colour", "Red"}, {"created", 1}, {"filled", true}, {"x", nlohmann::json::parse(nested(127))}},
+       {{"name", "a"},
+        {"colour", "Red"},
+        {"created", 1},
+        {"filled", true},
+        {"x", nlohmann::json::parse(nested(127))}},
        "recursion limit exceeded"},
       {"array form", nlohmann::json::parse(R"(["a","Blue",null,5,false,[],{},true,null])"), ""},
   };

@@ -10,9 +10,11 @@ TEST(TextHelpers, TrimsUnicodeWhiteSpaceOnly) {
   };
   const std::vector<Case> cases = {
       {"  1.20.1 \t", "1.20.1"},
-      {"\xC2\xA0" "a b\xE3\x80\x80", "a b"},             // no-break space, ideographic space
-      {"\xE2\x80\xA8x\xC2\x85", "x"},                    // line separator, next line
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},                // zero-width space is not white space
+      {"\xC2\xA0"
+       "a b\xE3\x80\x80",
+       "a b"},                             // no-break space, ideographic space
+      {"\xE2\x80\xA8x\xC2\x85", "x"},      // line separator, next line
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is not white space
       {" \n ", ""},
       {"é ", "é"},
   };
@@ -31,8 +33,8 @@ TEST(TextHelpers, CountsAndCutsCharactersNotBytes) {
 TEST(TextHelpers, ValidatesUtf8) {
   EXPECT_TRUE(is_valid_utf8("plain é \xF0\x9F\x98\x80"));
   EXPECT_FALSE(is_valid_utf8("\xC3\x28"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // cut short
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));      // cut short
   EXPECT_FALSE(is_valid_utf8("\xFF"));
 }

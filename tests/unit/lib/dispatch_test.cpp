@@ -37,7 +37,9 @@ class DispatchTest : public ::testing::Test {
     std::promise<Answer> promise;
     auto future = promise.get_future();
     framework::Invocation inv{name, std::move(args), &app, &states, "main"};
-    bool handled = dispatcher.dispatch(std::move(inv), [&](bool ok, json v) { promise.set_value({ok, std::move(v)}); });
+    bool handled = dispatcher.dispatch(std::move(inv), [&](bool ok, json v) {
+      promise.set_value({ok, std::move(v)});
+    });
     if (!handled) return std::nullopt;
     return future.get();
   }
@@ -60,8 +62,12 @@ TEST_F(DispatchTest, MatchesOnlyTheExactName) {
     std::string name;
     bool known;
   } cases[] = {
-      {"list_instances", true}, {"List_instances", false}, {"list_instances ", false},
-      {"list_instance", false}, {"", false},               {"nope", false},
+      {"list_instances", true},
+      {"List_instances", false},
+      {"list_instances ", false},
+      {"list_instance", false},
+      {"", false},
+      {"nope", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lib::match_command(c.name).has_value(), c.known) << "'" << c.name << "'";
@@ -133,17 +139,21 @@ TEST_F(DispatchTest, ArgumentErrorsUseTheFrameworkTexts) {
     json expected;
   } cases[] = {
       {"ping_minecraft_server", json::object(), false,
-       "invalid args `address` for command `ping_minecraft_server`: command ping_minecraft_server missing required key "
+       "invalid args `address` for command `ping_minecraft_server`: command ping_minecraft_server missing "
+       "required key "
        "address"},
       {"ping_minecraft_server", json{{"address", 5}}, false,
-       "invalid args `address` for command `ping_minecraft_server`: invalid type: integer `5`, expected a string"},
+       "invalid args `address` for command `ping_minecraft_server`: invalid type: integer `5`, expected a "
+       "string"},
       {"ping_minecraft_server", json{{"address", nullptr}}, false,
        "invalid args `address` for command `ping_minecraft_server`: invalid type: null, expected a string"},
       {"ping_minecraft_server", json{{"address", "mc.example.org"}, {"extra", 1}}, true, "mc.example.org"},
-      {"delete_instance", json{{"id", "a"}, {"deleteFiles", nullptr}}, true, json{{"id", "a"}, {"deleteFiles", false}}},
+      {"delete_instance", json{{"id", "a"}, {"deleteFiles", nullptr}}, true,
+       json{{"id", "a"}, {"deleteFiles", false}}},
       {"delete_instance", json{{"id", "a"}}, true, json{{"id", "a"}, {"deleteFiles", false}}},
       {"delete_instance", json{{"id", "a"}, {"deleteFiles", "yes"}}, false,
-       "invalid args `deleteFiles` for command `delete_instance`: invalid type: string \"yes\", expected a boolean"},
+       "invalid args `deleteFiles` for command `delete_instance`: invalid type: string \"yes\", expected a "
+       "boolean"},
   };
   for (const auto& c : cases) {
     auto answer = call(c.name, c.args);
@@ -200,11 +210,16 @@ TEST(SystemMemory, ClampsWholeGibibytes) {
     std::optional<std::uint64_t> total;
     std::uint32_t expected;
   } cases[] = {
-      {std::nullopt, 2},      {0, 2},
-      {GiB * 3 / 2, 2},       {2 * GiB, 2},
-      {16 * GiB - GiB / 10, 15}, {16 * GiB, 16},
-      {128 * GiB - GiB / 100, 127}, {128 * GiB, 128},
-      {256 * GiB, 128},       {~0ull, 128},
+      {std::nullopt, 2},
+      {0, 2},
+      {GiB * 3 / 2, 2},
+      {2 * GiB, 2},
+      {16 * GiB - GiB / 10, 15},
+      {16 * GiB, 16},
+      {128 * GiB - GiB / 100, 127},
+      {128 * GiB, 128},
+      {256 * GiB, 128},
+      {~0ull, 128},
   };
   for (const auto& c : cases)
     EXPECT_EQ(lib::memory_gb_from_total(c.total), c.expected) << (c.total ? *c.total : 0);

@@ -17,7 +17,8 @@ TEST(Digest, KnownVectorsAndStreaming) {
 }
 
 TEST(Base64, RoundTripsAndRefusesGarbage) {
-  for (const std::string& s : std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
+  for (const std::string& s :
+       std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
     auto enc = base64_encode(s);
     EXPECT_EQ(base64_decode(enc), s) << enc;
   }
