@@ -7,7 +7,7 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { artifactsDir, launcherPath, startApp, tempDataHome } from './lib/app.mjs';
+import { artifactsDir, launcherPath, startApp, tempDataHome, until } from './lib/app.mjs';
 
 test('the embedded page answers over the bridge and keeps to its origin', async () => {
   const app = await startApp();
@@ -32,17 +32,19 @@ test('the embedded page answers over the bridge and keeps to its origin', async 
     // The policy travels with the page: inline scripts do not run.
     const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content);
     assert.match(csp, /^default-src 'self'; script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='; style-src/);
-    const inlineRan = await page.evaluate(
+    // An inline script runs at once when inserted; a refused one is reported as a violation.
+    const inline = await page.evaluate(
       () =>
         new Promise((resolve) => {
           window.__inline = false;
+          document.addEventListener('securitypolicyviolation', (e) => resolve(e.effectiveDirective), { once: true });
           const s = document.createElement('script');
           s.textContent = 'window.__inline = true';
           document.head.appendChild(s);
-          setTimeout(() => resolve(window.__inline), 100);
+          if (window.__inline) resolve('ran');
         }),
     );
-    assert.equal(inlineRan, false);
+    assert.match(inline, /^script-src/);
 
     // Another origin is never loaded into the main view.
     let hits = 0;
@@ -52,8 +54,13 @@ test('the embedded page answers over the bridge and keeps to its origin', async 
     });
     await new Promise((r) => server.listen(0, '127.0.0.1', r));
     const other = `http://127.0.0.1:${server.address().port}/`;
+    // The frame reports when the attempt is over, whether it loaded something or not.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Page.enable');
+    const attemptOver = new Promise((resolve) => cdp.once('Page.frameStoppedLoading', resolve));
     await page.evaluate((u) => { window.location.href = u; }, other).catch(() => {});
-    await page.waitForTimeout(500);
+    await attemptOver;
+    await cdp.detach();
     assert.equal(page.url(), 'quarn://app/index.html');
     assert.equal(hits, 0);
     server.close();
@@ -92,11 +99,10 @@ test('the opener hands web and mail addresses to the system handler', async () =
     for (const url of ['https://modrinth.com/', 'mailto:soporte@example.org']) {
       assert.deepEqual(await ipc('plugin:opener|open_url', { url }), { ok: null }, url);
     }
-    let opened = '';
-    for (let i = 0; i < 50 && opened.split('\n').length < 3; i++) {
-      await page.waitForTimeout(100);
-      opened = existsSync(log) ? readFileSync(log, 'utf8') : '';
-    }
+    const opened = await until(
+      () => existsSync(log) && readFileSync(log, 'utf8').split('\n').length >= 3 && readFileSync(log, 'utf8'),
+      { timeoutMs: 5000, what: 'both addresses in the handler log' },
+    );
     assert.deepEqual(opened.trim().split('\n').sort(), ['https://modrinth.com/', 'mailto:soporte@example.org']);
   } finally {
     await app.stop();

@@ -2,7 +2,7 @@
 // install flows, toasts, and the document-wide key and context-menu handling.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeHarness, instance, msAccount, offlineAccount, openApp, startupResponses } from './ui/harness.mjs';
+import { closeHarness, instance, msAccount, offlineAccount, openApp, settled, startupResponses } from './ui/harness.mjs';
 
 after(closeHarness);
 
@@ -42,7 +42,7 @@ describe('start-up', () => {
     try {
       await app.page.waitForSelector('#app-version[data-ready="true"]');
       await app.page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'detect_java_installations'));
-      await app.page.waitForTimeout(200);
+      await settled(app.page);
       assert.equal(await app.page.$('[data-toast-text]'), null);
       assert.equal(await capsule(app.page), 'empty');
       assert.equal(await app.page.textContent('[aria-label="Selector de cuenta"]'), '?Iniciar sesión');
@@ -185,7 +185,7 @@ describe('events', () => {
         assert.equal(await app.page.getAttribute('[aria-label="Abrir consola de Minecraft"]', 'data-state'), 'error');
         if (notificationsEnabled) await waitToast(app.page, 'Crash detectado: Falta una dependencia de mod');
         else {
-          await app.page.waitForTimeout(200);
+          await settled(app.page);
           assert.equal(await app.page.$('[data-toast-text]'), null);
         }
       } finally {
@@ -246,7 +246,7 @@ describe('flows', () => {
       const [call] = await app.calls('launch_minecraft_instance');
       assert.deepEqual(call.args, { config: { instanceId: inst.id, accountId: msAccount.id, ramMb: 6144, javaPath: null } });
       await app.settle('launch_minecraft_instance', { ok: null });
-      await app.page.waitForTimeout(100);
+      await settled(app.page);
       assert.equal(await capsule(app.page), 'running');
 
       await app.setResponse('stop_minecraft_instance', { ok: true });
@@ -322,7 +322,7 @@ describe('flows', () => {
       await app.emit('install-progress', { instanceId: inst.id, status: 'installing', phase: 'Assets', percent: 30, currentFile: '', error: null });
       await app.page.waitForFunction(() => /30%/.test(document.querySelector('[data-capsule]').textContent));
       await app.settle('install_minecraft_instance', { err: 'Cancelado.' });
-      await app.page.waitForTimeout(150);
+      await settled(app.page);
       assert.equal(await capsule(app.page), 'installing');
       assert.match(await app.page.textContent('[data-capsule]'), /30%/);
     } finally {

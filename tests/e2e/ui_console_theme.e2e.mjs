@@ -1,7 +1,7 @@
 // Console drawer, theme and motion, and the modal frame's closing rules, against a mock bridge.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeHarness, instance, openApp, startupResponses } from './ui/harness.mjs';
+import { closeHarness, instance, openApp, settled, startupResponses } from './ui/harness.mjs';
 
 after(closeHarness);
 
@@ -250,7 +250,7 @@ describe('modal frame', () => {
       await page.mouse.down();
       await page.mouse.move(20, 20);
       await page.mouse.up();
-      await page.waitForTimeout(200);
+      await settled(page);
       assert.ok(await page.$('[role="dialog"]'));
       // press on the backdrop: closes
       await page.mouse.click(20, 20);

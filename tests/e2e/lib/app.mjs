@@ -32,19 +32,26 @@ export function tempDataHome() {
   return mkdtempSync(path.join(os.tmpdir(), 'quarn-e2e-'));
 }
 
-async function waitForCdp(port, proc, timeoutMs) {
+/**
+ * Resolves with the first truthy value of `check`, asked again every 50 ms; fails after
+ * `timeoutMs` with a message naming `what`. A check may throw to give up at once.
+ */
+export async function until(check, { timeoutMs = 20000, what = 'the condition' } = {}) {
   const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if (proc.exitCode !== null) throw new Error(`launcher exited early with ${proc.exitCode}`);
-    try {
-      const res = await fetch(`http://127.0.0.1:${port}/json/version`);
-      if (res.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
   }
-  throw new Error('the launcher did not open its debugging port');
+}
+
+function cdpListening(port, proc) {
+  if (proc.exitCode !== null) throw new Error(`launcher exited early with ${proc.exitCode}`);
+  return fetch(`http://127.0.0.1:${port}/json/version`).then(
+    (res) => res.ok,
+    () => false, // not listening yet
+  );
 }
 
 // Starts the launcher; resolves with { proc, browser, page, exited, stop }.
@@ -66,14 +73,9 @@ export async function startApp({ dataHome = tempDataHome(), env = {} } = {}) {
   proc.stderr.on('data', (d) => (output += d));
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
   try {
-    await waitForCdp(port, proc, 30000);
+    await until(() => cdpListening(port, proc), { timeoutMs: 30000, what: "the launcher's debugging port" });
     const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-    let page;
-    for (let i = 0; i < 100 && !page; i++) {
-      page = browser.contexts()[0]?.pages()[0];
-      if (!page) await new Promise((r) => setTimeout(r, 100));
-    }
-    if (!page) throw new Error('no page in the launcher');
+    const page = await until(() => browser.contexts()[0]?.pages()[0], { timeoutMs: 10000, what: 'the launcher page' });
     const stop = async () => {
       await browser.close().catch(() => {});
       if (proc.exitCode === null) proc.kill('SIGKILL');

@@ -163,6 +163,26 @@ export async function openApp({ responses = {}, storage = {}, outsideShell = fal
   };
 }
 
+/**
+ * Resolves once the page is at rest: two frames drawn after the call and no finite animation
+ * still running. Whatever the page had queued before (answers, events, state updates, enter
+ * and exit transitions) has then shown its effect, so a check that something did NOT happen
+ * can follow without a guessed delay.
+ */
+export function settled(page) {
+  return page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const running = () =>
+      document
+        .getAnimations()
+        .some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);
+    do {
+      await frame();
+      await frame();
+    } while (running());
+  });
+}
+
 // ---- fixtures -------------------------------------------------------------------------
 
 let counter = 0;
