@@ -1,12 +1,34 @@
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+
+// The page asks for the Latin faces of its two fonts at once, before the style sheet
+// names them, so that the first frame is already drawn in them.
+function preloadFonts(): Plugin {
+  return {
+    name: 'quarn-preload-fonts',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, ctx) {
+        return Object.keys(ctx.bundle ?? {})
+          .filter((file) => /\/(inter|plus-jakarta-sans)-latin-wght-normal-[^/]+\.woff2$/.test(file))
+          .sort()
+          .map((file) => ({
+            tag: 'link',
+            attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `./${file}`, crossorigin: '' },
+            injectTo: 'head' as const,
+          }));
+      },
+    },
+  };
+}
 
 // The page runs inside Qt WebEngine 6.4 (Chromium 102): lower syntax to that engine,
 // never inline assets (fonts must stay real files of the embedded set).
 export default defineConfig({
   base: './',
-  plugins: [react()],
+  plugins: [react(), preloadFonts()],
   build: {
     target: 'chrome102',
     assetsInlineLimit: 0,

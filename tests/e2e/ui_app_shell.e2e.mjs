@@ -55,6 +55,40 @@ describe('start-up', () => {
     }
   });
 
+  test('shows nothing of the instances and the account until their first answers, then the data', async () => {
+    const inst = instance({ name: 'Aventura' });
+    const app = await openApp({
+      responses: { ...startupResponses({ instances: [inst] }), list_instances: { defer: true }, list_accounts: { defer: true } },
+    });
+    const { page } = app;
+    try {
+      await page.waitForSelector('#app-version[data-ready="true"]');
+      await page.waitForFunction(() => window.__mock.deferred.length === 2);
+      assert.equal(await page.$('[data-capsule]'), null, 'no "Crea tu primera instancia" yet');
+      assert.equal(await page.$('nav [data-recent]'), null);
+      assert.equal(await page.$eval('[aria-label="Selector de cuenta"]', (e) => e.innerText.trim()), '', 'no "Iniciar sesión" yet');
+      assert.equal(await page.$eval('[data-account-face]', (e) => getComputedStyle(e).visibility), 'hidden');
+
+      await app.settle('list_instances', { ok: [inst] });
+      await page.waitForSelector('[data-capsule="installed"]');
+      await app.settle('list_accounts', { ok: { activeAccountId: offlineAccount.id, accounts: [offlineAccount] } });
+      await page.waitForFunction(() => /Alex_01/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
+      await page.waitForFunction(() => performance.getEntriesByName('quarn-settled').length === 1);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('failed first loads show the empty states', async () => {
+    const app = await openApp({ responses: { ...startupResponses(), list_instances: { err: 'x' }, list_accounts: { err: 'y' } } });
+    try {
+      await app.page.waitForSelector('[data-capsule="empty"]');
+      await app.page.waitForFunction(() => /Iniciar sesión/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
+    } finally {
+      await app.close();
+    }
+  });
+
   test('no Java at all opens the Java offer for Java 21', async () => {
     const app = await openApp({ responses: startupResponses({ java: { hasAnyJava: false, installations: [] } }) });
     try {
@@ -183,8 +217,22 @@ describe('events', () => {
         await app.page.waitForSelector('[data-crash-card]');
         assert.match(await app.page.textContent('[data-crash-card]'), /Falta una dependencia de mod.*librería adicional\.fabric-api/);
         assert.equal(await app.page.getAttribute('[aria-label="Abrir consola de Minecraft"]', 'data-state'), 'error');
-        if (notificationsEnabled) await waitToast(app.page, 'Crash detectado: Falta una dependencia de mod');
-        else {
+        if (notificationsEnabled) {
+          await waitToast(app.page, 'Crash detectado: Falta una dependencia de mod');
+          // an error toast, in the error colour with its icon, beside the console, never over its newest line
+          assert.equal(await app.page.getAttribute('[data-toast]', 'data-toast'), 'error');
+          assert.ok(await app.page.$('[data-toast] svg.lucide'));
+          const [toastBox, panel] = await Promise.all([
+            app.page.locator('[data-toast]').boundingBox(),
+            app.page.locator('aside[aria-label="Consola de Minecraft"]').boundingBox(),
+          ]);
+          assert.ok(toastBox.x + toastBox.width <= panel.x, `toast ends at ${toastBox.x + toastBox.width}, console starts at ${panel.x}`);
+          const [toastBorder, errorColour] = await app.page.evaluate(() => [
+            getComputedStyle(document.querySelector('[data-toast]')).borderTopColor,
+            getComputedStyle(document.querySelector('[data-crash-card] svg')).color,
+          ]);
+          assert.equal(toastBorder.replace(/rgba?\(([^,]+,[^,]+,[^,)]+).*/, '$1'), errorColour.replace(/rgba?\(([^,]+,[^,]+,[^,)]+).*/, '$1'));
+        } else {
           await settled(app.page);
           assert.equal(await app.page.$('[data-toast-text]'), null);
         }
@@ -342,6 +390,7 @@ describe('flows', () => {
       await app.page.click('[data-account-row="acc-offline"]');
       await waitToast(app.page, 'La cuenta seleccionada no existe.');
       assert.equal(await app.page.$$eval('[data-toast]', (els) => els.length), 1);
+      assert.equal(await app.page.getAttribute('[data-toast]', 'data-toast'), 'error');
       await app.page.click('[aria-label="Cerrar aviso"]');
       await app.page.waitForSelector('[data-toast]', { state: 'detached' });
     } finally {

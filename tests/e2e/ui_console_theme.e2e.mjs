@@ -57,6 +57,43 @@ describe('console drawer', () => {
     }
   });
 
+  test('wraps a line of short words between words and breaks only a word longer than the line', async () => {
+    const app = await openApp({ responses: startupResponses() });
+    const { page } = app;
+    try {
+      await page.waitForSelector('#app-version[data-ready="true"]');
+      await page.click('[aria-label="Abrir consola de Minecraft"]');
+      await page.waitForSelector('[data-console-log]');
+      const words = Array.from({ length: 40 }, (_, i) => `palabra${i}`).join(' ');
+      await app.emit('game-log', { instanceId: 'x', level: 'INFO', line: words });
+      await app.emit('game-log', { instanceId: 'x', level: 'WARN', line: `token=${'a1b2c3'.repeat(40)} fin` });
+      await page.waitForFunction(() => document.querySelectorAll('[data-console-log] [data-level]').length === 2);
+      // The text of each visual line, read from the rectangles of single characters.
+      const visualLines = (index) =>
+        page.$eval(`[data-console-log] [data-level]:nth-child(${index})`, (el) => {
+          const text = el.firstChild;
+          const range = document.createRange();
+          const rows = new Map();
+          for (let i = 0; i < text.length; i++) {
+            range.setStart(text, i);
+            range.setEnd(text, i + 1);
+            const top = Math.round(range.getBoundingClientRect().top);
+            rows.set(top, (rows.get(top) ?? '') + text.data[i]);
+          }
+          return [...rows.values()];
+        });
+      const short = await visualLines(1);
+      assert.ok(short.length > 1, 'the line of short words wraps');
+      for (const row of short) assert.match(row.trim(), /^(palabra\d+ ?)+$/, `"${row}" is made of whole words`);
+      const long = await visualLines(2);
+      assert.ok(long.length > 2, 'the long word is broken to fit');
+      const [w, sw] = await page.$eval('[data-console-log]', (e) => [e.clientWidth, e.scrollWidth]);
+      assert.equal(sw, w, 'nothing overflows the log area');
+    } finally {
+      await app.close();
+    }
+  });
+
   test('closes by its button, by Escape from inside the log, and by a press on the backdrop only', async () => {
     const app = await openApp({ responses: startupResponses() });
     const { page } = app;
@@ -84,7 +121,7 @@ describe('console drawer', () => {
       await closed();
       // the backdrop starts under the 48 px title bar
       await open();
-      assert.equal((await page.locator('[data-console-backdrop]').boundingBox()).y, 48);
+      assert.equal((await page.locator('[data-drawer-backdrop]').boundingBox()).y, 48);
     } finally {
       await app.close();
     }
@@ -92,12 +129,13 @@ describe('console drawer', () => {
 });
 
 describe('theme', () => {
+  // theme, page, title bar, heading, colour scheme, label on the default accent
   const cases = [
-    ['dark', 'rgb(11, 13, 17)', 'rgba(19, 22, 29, 0.85)', 'rgb(255, 255, 255)', 'dark'],
-    ['oled', 'rgb(0, 0, 0)', 'rgba(8, 9, 12, 0.94)', 'rgb(255, 255, 255)', 'dark'],
-    ['light', 'rgb(238, 242, 247)', 'rgba(255, 255, 255, 0.92)', 'rgb(15, 23, 42)', 'light'],
+    ['dark', 'rgb(11, 13, 17)', 'rgba(19, 22, 29, 0.85)', 'rgb(255, 255, 255)', 'dark', 'rgb(11, 13, 17)'],
+    ['oled', 'rgb(0, 0, 0)', 'rgba(8, 9, 12, 0.85)', 'rgb(255, 255, 255)', 'dark', 'rgb(11, 13, 17)'],
+    ['light', 'rgb(238, 242, 247)', 'rgba(255, 255, 255, 0.85)', 'rgb(15, 23, 42)', 'light', 'rgb(15, 23, 42)'],
   ];
-  for (const [theme, bg, header, title, scheme] of cases) {
+  for (const [theme, bg, header, title, scheme, onAccent] of cases) {
     test(`${theme}: page, title bar and heading colours`, async () => {
       const app = await openApp({ responses: startupResponses(), storage: { 'quarn.settings.v2': settings({ theme }) } });
       const { page } = app;
@@ -108,16 +146,16 @@ describe('theme', () => {
         assert.equal(await style(page, 'header', 'backgroundColor'), header);
         assert.equal(await style(page, '[data-view] h1', 'color'), title);
         assert.equal(await style(page, 'html', 'colorScheme'), scheme);
-        // the label of a primary button stays white in every theme
+        // the default accent is too light for white: its labels take the theme's dark text
         await page.click('[aria-label="Selector de cuenta"]');
-        assert.equal(await style(page, '[role="menu"] .sk-btn-primary', 'color'), 'rgb(255, 255, 255)');
+        assert.equal(await style(page, '[role="menu"] .sk-btn-primary', 'color'), onAccent);
       } finally {
         await app.close();
       }
     });
   }
 
-  test('a card of the #181C25 tone turns white in light and its white title dark', async () => {
+  test('in light a raised card turns white, its title dark, and the active entry keeps its label on the accent', async () => {
     const app = await openApp({
       responses: startupResponses({ instances: [instance()] }),
       storage: { 'quarn.settings.v2': settings({ theme: 'light', layoutMode: 'classic' }) },
@@ -125,9 +163,9 @@ describe('theme', () => {
     try {
       await app.page.waitForSelector('[data-recent]');
       assert.equal(await style(app.page, '[data-recent] > span', 'backgroundColor'), 'rgb(255, 255, 255)');
-      assert.equal(await style(app.page, '[data-recent] .text-slate-200', 'color'), 'rgb(15, 23, 42)');
-      // the active entry keeps white text on the accent pill
-      assert.equal(await style(app.page, 'nav [aria-current="page"]', 'color'), 'rgb(255, 255, 255)');
+      assert.equal(await style(app.page, '[data-recent] .text-fg', 'color'), 'rgb(15, 23, 42)');
+      assert.equal(await style(app.page, 'nav [aria-current="page"]', 'color'), 'rgb(15, 23, 42)');
+      assert.equal(await rootVar(app.page, '--quarn-on-accent'), '#0f172a');
     } finally {
       await app.close();
     }
@@ -141,7 +179,8 @@ describe('theme', () => {
       await app.page.emulateMedia({ colorScheme: 'light' });
       await app.page.waitForFunction(() => document.documentElement.dataset.theme === 'light');
       assert.equal(await style(app.page, 'body', 'backgroundColor'), 'rgb(238, 242, 247)');
-      assert.equal(await rootVar(app.page, '--quarn-accent-text'), '#0b87bf');
+      // darker than the plain derivation (#0b87bf), which reads at under 4.5:1 on light surfaces
+      assert.equal(await rootVar(app.page, '--quarn-accent-text'), '#096995');
     } finally {
       await app.close();
     }
@@ -156,6 +195,7 @@ describe('theme', () => {
       assert.equal(await rootVar(page, '--quarn-accent-rgb'), '239, 68, 68');
       assert.equal(await rootVar(page, '--quarn-accent-end'), '#F97316');
       assert.equal(await rootVar(page, '--quarn-accent-text'), '#f69393');
+      assert.equal(await rootVar(page, '--quarn-on-accent'), '#0b0d11');
       assert.equal(await style(page, '[data-accent-pill]', 'backgroundColor'), 'rgb(239, 68, 68)');
     } finally {
       await app.close();
@@ -248,12 +288,12 @@ describe('modal frame', () => {
       // press inside the panel, release on the backdrop: stays open
       await page.mouse.move(panel.x + 20, panel.y + 20);
       await page.mouse.down();
-      await page.mouse.move(20, 20);
+      await page.mouse.move(20, 300);
       await page.mouse.up();
       await settled(page);
       assert.ok(await page.$('[role="dialog"]'));
-      // press on the backdrop: closes
-      await page.mouse.click(20, 20);
+      // press on the backdrop (below the title bar, which stays usable above it): closes
+      await page.mouse.click(20, 300);
       await closed();
     } finally {
       await app.close();

@@ -266,7 +266,8 @@ describe('navigation', () => {
     // the window cannot be made smaller than 1000 × 660
     const cases = [
       { layout: 'modern', height: 660 },
-      { layout: 'modern', height: 715 },
+      { layout: 'modern', height: 690 },
+      { layout: 'modern', height: 716 },
       { layout: 'modern', height: 860 },
       { layout: 'classic', height: 660 },
     ];
@@ -286,10 +287,72 @@ describe('navigation', () => {
         for (const b of boxes) {
           assert.ok(b.r.bottom <= Math.min(height, b.navBottom), `${layout} ${height}: ${b.name} ends at ${b.r.bottom}`);
         }
+        if (layout !== 'modern') continue;
+        // The dock keeps its 12 px padding below "Ajustes", its dividers stay drawn with room
+        // around them, and no two entries touch.
+        const dock = await app.page.$eval('nav[aria-label="Dock de navegación"]', (nav) => {
+          const navBox = nav.getBoundingClientRect();
+          const settings = nav.querySelector('[aria-label="Ajustes"]').getBoundingClientRect();
+          const dividers = [...nav.querySelectorAll('.quarn-dock-divider')].map((d) => {
+            const r = d.getBoundingClientRect();
+            const prev = d.previousElementSibling.getBoundingClientRect();
+            const next = d.nextElementSibling.getBoundingClientRect();
+            return { height: r.height, above: r.top - prev.bottom, below: next.top - r.bottom };
+          });
+          const entries = [...nav.querySelectorAll('button')].map((b) => b.getBoundingClientRect());
+          const gaps = entries.slice(1).map((r, i) => r.top - entries[i].bottom);
+          return { inset: navBox.bottom - nav.clientTop - settings.bottom, dividers, minGap: Math.min(...gaps), top: navBox.top, bottom: navBox.bottom };
+        });
+        assert.ok(Math.abs(dock.inset - 12) < 0.5, `${height}: "Ajustes" ${dock.inset} px above the dock's edge`);
+        assert.equal(dock.top, 48 + 12);
+        assert.equal(dock.bottom, height - 12);
+        assert.equal(dock.dividers.length, 2);
+        for (const d of dock.dividers) {
+          assert.equal(d.height, 1, `${height}: divider drawn`);
+          assert.ok(d.above >= 4 && d.below >= 4, `${height}: room around a divider (${d.above}, ${d.below})`);
+        }
+        assert.ok(dock.minGap >= 2, `${height}: entries ${dock.minGap} px apart`);
       } finally {
         await app.page.setViewportSize({ width: 1360, height: 860 });
         await app.close();
       }
+    }
+  });
+
+  test('dock tooltips are painted above the view on hover and on keyboard focus', async () => {
+    const app = await openApp({ responses: startupResponses({ instances: five() }) });
+    const { page } = app;
+    // The element painted at the tooltip's centre, with the tooltip made hit-testable.
+    const onTop = (label) =>
+      page.evaluate((l) => {
+        const tip = document.querySelector(`nav [aria-label="${l}"] + [role="tooltip"]`);
+        if (getComputedStyle(tip).opacity !== '1') return 'hidden';
+        tip.style.pointerEvents = 'auto';
+        const r = tip.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        tip.style.pointerEvents = '';
+        return hit === tip || tip.contains(hit) ? 'tooltip' : hit?.outerHTML.slice(0, 80);
+      }, label);
+    const shown = (label) =>
+      page.waitForFunction((l) => getComputedStyle(document.querySelector(`nav [aria-label="${l}"] + [role="tooltip"]`)).opacity === '1', label);
+    try {
+      await page.waitForSelector('nav [data-recent]');
+      for (const label of ['Centro de contenido', 'Estudio de Skins', 'Servidores', 'Ajustes', 'Tres (1.21.4)']) {
+        await page.hover(`nav [aria-label="${label}"]`);
+        await shown(label);
+        assert.equal(await onTop(label), 'tooltip', `${label} on hover`);
+      }
+      await page.mouse.move(700, 500);
+      // keyboard: Tab from the active tab to the next entries
+      await page.focus('nav [aria-label="Centro de quarn"]');
+      await page.keyboard.press('Tab');
+      await shown('Biblioteca');
+      assert.equal(await onTop('Biblioteca'), 'tooltip', 'Biblioteca on focus');
+      await page.keyboard.press('Tab');
+      await shown('Centro de contenido');
+      assert.equal(await page.$eval('nav [aria-label="Biblioteca"] + [role="tooltip"]', (t) => getComputedStyle(t).opacity), '0');
+    } finally {
+      await app.close();
     }
   });
 
@@ -303,7 +366,7 @@ describe('navigation', () => {
       await app.page.waitForSelector('nav[aria-label="Navegación clásica"] [data-recent]');
       const recents = await app.page.$$eval('[data-recent]', (els) => els.map((e) => e.textContent));
       assert.deepEqual(recents, ['Tres1.21.4', 'Cinco1.21.4', 'Cuatro1.21.4', 'Dos1.21.4']);
-      assert.match(await app.page.$eval(`[data-recent="${list[2].id}"] span`, (e) => e.className), /border-emerald-400/);
+      assert.equal(await app.page.getAttribute(`[data-recent="${list[2].id}"]`, 'data-running'), 'true');
       const texts = await app.page.textContent('nav[aria-label="Navegación clásica"]');
       for (const t of ['Navegación', 'Centro de contenido', 'Nueva instancia', 'Recientes', 'Amigos', 'Ajustes']) assert.ok(texts.includes(t), t);
       await app.page.click('nav >> text=Ajustes');

@@ -11,13 +11,14 @@ interface AvatarProps {
 /** A player's face (with hat layer) cut from a skin texture; a letter until it has loaded. */
 export function Avatar({ skin, username, size = 28, className = '' }: AvatarProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const [drawn, setDrawn] = useState(false);
   const source = skin || STEVE_TEXTURE_URL;
+  // The texture whose face the canvas shows; a new texture is not drawn until it loads.
+  const [drawnSource, setDrawnSource] = useState<string | null>(null);
+  const drawn = drawnSource === source;
   const letter = username && username.length > 0 ? username[0].toUpperCase() : '?';
 
   useEffect(() => {
     let alive = true;
-    setDrawn(false);
     const img = new Image();
     img.crossOrigin = 'anonymous';
     img.onload = () => {
@@ -29,22 +30,18 @@ export function Avatar({ skin, username, size = 28, className = '' }: AvatarProp
       ctx.imageSmoothingEnabled = false;
       ctx.drawImage(img, 8, 8, 8, 8, 0, 0, canvas.width, canvas.height);
       ctx.drawImage(img, 40, 8, 8, 8, 0, 0, canvas.width, canvas.height);
-      setDrawn(true);
-    };
-    img.onerror = () => {
-      if (alive) setDrawn(false);
+      setDrawnSource(source);
     };
     img.src = source;
     return () => {
       alive = false;
       img.onload = null;
-      img.onerror = null;
     };
   }, [source]);
 
   return (
     <span
-      className={`relative inline-flex shrink-0 items-center justify-center overflow-hidden rounded-full border border-white/[0.1] bg-[#1E2330] ${className}`}
+      className={`relative inline-flex shrink-0 items-center justify-center overflow-hidden rounded-full border border-line bg-hover ${className}`}
       style={{ width: size, height: size }}
       data-avatar-drawn={drawn ? 'true' : 'false'}
     >
@@ -56,7 +53,7 @@ export function Avatar({ skin, username, size = 28, className = '' }: AvatarProp
         style={{ visibility: drawn ? 'visible' : 'hidden' }}
       />
       {!drawn && (
-        <span className="quarn-avatar-letter text-[11px] font-semibold text-slate-300" aria-hidden="true">
+        <span className="quarn-avatar-letter text-[11px] font-semibold text-soft" aria-hidden="true">
           {letter}
         </span>
       )}

@@ -1,9 +1,13 @@
 // The frame every dialog sits in. Closing (close button, Escape, a press on the backdrop
-// itself) only asks the caller, which may refuse while a request is under way.
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+// itself) only asks the caller, which may refuse while a request is under way. The open
+// dialog holds the keyboard focus; the title bar above it stays usable.
+import { useId, useRef, type ReactNode } from 'react';
 import { AnimatePresence, motion } from 'motion/react';
 import { X } from 'lucide-react';
 import { presets, useReducedMotionFlag } from '../lib/motion';
+import { useEscapeKey } from '../lib/useEscapeKey';
+import { useFocusTrap } from '../lib/useFocusTrap';
+import { IconButton } from './IconButton';
 
 interface ModalProps {
   open: boolean;
@@ -21,18 +25,9 @@ export function Modal({ open, ...rest }: ModalProps) {
 function ModalFrame({ title, subtitle, wide = false, onClose, children }: Omit<ModalProps, 'open'>) {
   const reduced = useReducedMotionFlag();
   const titleId = useId();
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
-
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      closeRef.current();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useEscapeKey(true, onClose);
+  useFocusTrap(panelRef, true);
 
   const panel = reduced ? presets.instantaneous : presets.dialog;
   return (
@@ -40,7 +35,7 @@ function ModalFrame({ title, subtitle, wide = false, onClose, children }: Omit<M
       role="dialog"
       aria-modal="true"
       aria-labelledby={titleId}
-      className="quarn-modal-backdrop fixed inset-0 z-50 flex select-none items-center justify-center bg-black/70 p-4 backdrop-blur-md"
+      className="quarn-modal-backdrop fixed inset-x-0 bottom-0 top-12 z-40 flex select-none items-center justify-center bg-black/70 p-4 backdrop-blur-md"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }}
       exit={{ opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }}
@@ -49,28 +44,25 @@ function ModalFrame({ title, subtitle, wide = false, onClose, children }: Omit<M
       }}
     >
       <motion.div
-        className={`quarn-modal-panel relative flex max-h-full w-full flex-col overflow-hidden rounded-2xl border border-white/[0.09] bg-[#13161D]/95 shadow-[0_28px_80px_-20px_rgba(0,0,0,0.85),inset_0_1px_0_rgba(255,255,255,0.06)] backdrop-blur-xl ${
+        ref={panelRef}
+        tabIndex={-1}
+        className={`quarn-modal-panel relative flex max-h-full w-full flex-col overflow-hidden rounded-2xl border border-line bg-surface/95 text-fg shadow-[0_28px_80px_-20px_rgba(0,0,0,0.85),inset_0_1px_0_rgba(255,255,255,0.06)] outline-none backdrop-blur-xl ${
           wide ? 'max-w-2xl' : 'max-w-md'
         }`}
         initial={panel.initial}
         animate={panel.animate}
         exit={panel.exit}
       >
-        <div className="flex items-start gap-3 border-b border-white/[0.06] px-5 py-4">
+        <div className="flex items-start gap-3 border-b border-divider px-5 py-4">
           <div className="min-w-0 flex-1">
-            <h2 id={titleId} className="truncate text-[15px] font-semibold text-white">
+            <h2 id={titleId} className="truncate text-[15px] font-semibold text-ink">
               {title}
             </h2>
-            {subtitle && <p className="mt-0.5 truncate text-xs text-slate-400">{subtitle}</p>}
+            {subtitle && <p className="mt-0.5 truncate text-xs text-muted">{subtitle}</p>}
           </div>
-          <button
-            type="button"
-            aria-label="Cerrar"
-            onClick={onClose}
-            className="-mr-1 rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-white/[0.06] hover:text-white"
-          >
+          <IconButton label="Cerrar" onClick={onClose} className="-mr-1 h-8 w-8">
             <X size={16} />
-          </button>
+          </IconButton>
         </div>
         <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
       </motion.div>

@@ -21,7 +21,7 @@ export function Switch({ on, onChange, label, disabled = false }: SwitchProps) {
         if (!disabled) onChange(!on);
       }}
       className={`relative inline-flex h-5 w-9 shrink-0 items-center rounded-full transition-colors ${
-        on ? 'quarn-accent-bg' : 'bg-white/[0.14]'
+        on ? 'quarn-accent-bg' : 'bg-tint/[0.18]'
       } ${disabled ? 'cursor-not-allowed opacity-40' : 'cursor-pointer'}`}
     >
       <motion.span

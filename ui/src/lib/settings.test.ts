@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { contrast } from './contrast';
 import {
+  ACCENT_PALETTE,
   DEFAULT_SETTINGS,
   PERSISTED,
   accentEnd,
@@ -160,3 +162,38 @@ describe('colour derivations', () => {
     expect(v.accent).toBe('#0EA5E9');
   });
 });
+
+describe('readable colours on and of the accent', () => {
+  it.each([
+    // only the amber-brown accent carries white labels; every other takes the theme's dark text
+    ['#0EA5E9', 'dark', '#0b0d11'],
+    ['#B45309', 'dark', '#ffffff'],
+    ['#B45309', 'light', '#ffffff'],
+    ['#F59E0B', 'light', '#0f172a'],
+    ['#3B82F6', 'oled', '#0b0d11'],
+  ])('label on %s in %s is %s', (accent, theme, label) => {
+    expect(themeValues({ theme, accent }, false).onAccent).toBe(label);
+  });
+
+  it.each(ACCENT_PALETTE.flatMap((accent) => ['dark', 'light'].map((theme) => [accent, theme])))(
+    'label on %s (%s) reads at 4.5:1 along its whole gradient',
+    (accent, theme) => {
+      const v = themeValues({ theme, accent }, false);
+      const label = parseColour(v.onAccent);
+      for (const stop of [v.accent, v.accentLabelEnd]) expect(contrast(label, parseColour(stop))).toBeGreaterThanOrEqual(4.5);
+    },
+  );
+
+  it('a labelled gradient runs to the end colour where the label allows it, and stops short where not', () => {
+    expect(themeValues({ theme: 'dark', accent: '#A855F7' }, false).accentLabelEnd).toBe('#ec4899');
+    // #0EA5E9 → #6366F1: dark text falls under 4.5:1 before the end
+    expect(themeValues({ theme: 'dark', accent: '#0EA5E9' }, false).accentLabelEnd).not.toBe('#6366f1');
+  });
+
+  it.each(ACCENT_PALETTE)('accent text of %s reads at 4.5:1 on the light surfaces and keeps the plain derivation on dark', (accent) => {
+    const light = parseColour(themeValues({ theme: 'light', accent }, false).accentText);
+    for (const bg of ['#ffffff', '#e8edf4']) expect(contrast(light, parseColour(bg))).toBeGreaterThanOrEqual(4.5);
+    expect(themeValues({ theme: 'dark', accent }, false).accentText).toBe(lighten(accent, 0.42));
+  });
+});
+

@@ -1,5 +1,8 @@
 // The settings record and the other values kept in the page's local storage, with their
 // load-time checks, and the colour derivations of the accent and theme settings.
+import { contrast, formatColour, mix, parseColour, readableOn, type Rgb } from './contrast';
+
+export { formatColour, parseColour, type Rgb };
 
 export interface Settings {
   language: string;
@@ -174,26 +177,6 @@ export function writePersisted(key: string, value: unknown, storage: StorageLike
 
 // ---- colours --------------------------------------------------------------------------
 
-export type Rgb = [number, number, number];
-
-const DEFAULT_RGB: Rgb = [14, 165, 233];
-
-export function parseColour(text: string): Rgb {
-  let t = String(text ?? '').trim();
-  if (t.startsWith('#')) t = t.slice(1);
-  if (!/^[0-9a-fA-F]{6}$/.test(t)) return [...DEFAULT_RGB];
-  return [parseInt(t.slice(0, 2), 16), parseInt(t.slice(2, 4), 16), parseInt(t.slice(4, 6), 16)];
-}
-
-export function formatColour(rgb: Rgb): string {
-  return (
-    '#' +
-    rgb
-      .map((c) => Math.min(255, Math.max(0, Math.round(c))).toString(16).padStart(2, '0'))
-      .join('')
-  );
-}
-
 export function lighten(colour: string, f = 0.42): string {
   return formatColour(parseColour(colour).map((x) => x + (255 - x) * f) as Rgb);
 }
@@ -221,6 +204,46 @@ export function accentText(accent: string | undefined | null, resolvedTheme: str
   return resolvedTheme === 'light' ? darken(a, 0.18) : lighten(a, 0.42);
 }
 
+// Text on the page must reach 4.5:1 against what lies behind it.
+const MIN_TEXT_CONTRAST = 4.5;
+
+// Dark text of each theme family, used on light accents.
+export const THEME_INK = { light: '#0f172a', dark: '#0b0d11' };
+
+// The lightest (dark themes) or darkest (light theme) surfaces that accent-coloured text
+// is drawn on, including a soft accent tint over them.
+function accentTextSurfaces(accent: string, resolvedTheme: string): string[] {
+  const base = resolvedTheme === 'light' ? ['#ffffff', '#e8edf4'] : ['#0b0d11', '#1e2330'];
+  const tinted = base.map((b) => formatColour(mix(parseColour(b), parseColour(accent), 0.14)));
+  return [...base, ...tinted];
+}
+
+/** The accent text colour, darkened or lightened further where the plain derivation is unreadable. */
+export function readableAccentText(accent: string | undefined | null, resolvedTheme: string): string {
+  const a = accentInUse(accent);
+  return readableOn(accentText(a, resolvedTheme), accentTextSurfaces(a, resolvedTheme), MIN_TEXT_CONTRAST);
+}
+
+/**
+ * The label colour on the accent (white where it reaches 4.5:1, else the theme's dark
+ * text) and how far a labelled gradient may run towards the end colour while the label
+ * stays readable all along it.
+ */
+export function accentLabel(accent: string, end: string, resolvedTheme: string): { colour: string; end: string } {
+  const a = parseColour(accent);
+  const b = parseColour(end);
+  const white: Rgb = [255, 255, 255];
+  const ink = resolvedTheme === 'light' ? THEME_INK.light : THEME_INK.dark;
+  const colour = contrast(white, a) >= MIN_TEXT_CONTRAST ? '#ffffff' : ink;
+  const label = parseColour(colour);
+  let reach = 0;
+  for (let t = 0.05; t <= 1.0001; t += 0.05) {
+    if (contrast(label, mix(a, b, t)) < MIN_TEXT_CONTRAST) break;
+    reach = t;
+  }
+  return { colour, end: formatColour(mix(a, b, reach)) };
+}
+
 export interface Appearance {
   theme: string;
   accent: string;
@@ -234,6 +257,8 @@ export interface ThemeValues {
   accentRgb: string;
   accentEnd: string;
   accentText: string;
+  onAccent: string;
+  accentLabelEnd: string;
   theme: string;
   compact: 'true' | 'false';
   colorScheme: 'light' | 'dark';
@@ -242,11 +267,14 @@ export interface ThemeValues {
 export function themeValues(a: Partial<Appearance>, prefersLight: boolean): ThemeValues {
   const accent = accentInUse(a.accent);
   const resolved = resolveTheme(a.theme, prefersLight);
+  const label = accentLabel(accent, accentEnd(accent), resolved);
   return {
     accent,
     accentRgb: parseColour(accent).join(', '),
     accentEnd: accentEnd(accent),
-    accentText: accentText(accent, resolved),
+    accentText: readableAccentText(accent, resolved),
+    onAccent: label.colour,
+    accentLabelEnd: label.end,
     theme: resolved,
     compact: a.compact ? 'true' : 'false',
     colorScheme: resolved === 'light' ? 'light' : 'dark',

@@ -16,6 +16,8 @@ export function applyTheme(appearance: Partial<Appearance>, root: HTMLElement = 
   root.style.setProperty('--quarn-accent-rgb', v.accentRgb);
   root.style.setProperty('--quarn-accent-end', v.accentEnd);
   root.style.setProperty('--quarn-accent-text', v.accentText);
+  root.style.setProperty('--quarn-on-accent', v.onAccent);
+  root.style.setProperty('--quarn-accent-label-end', v.accentLabelEnd);
   root.setAttribute('data-theme', v.theme);
   root.setAttribute('data-compact', v.compact);
   root.style.colorScheme = v.colorScheme;

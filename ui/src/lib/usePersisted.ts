@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { loadPersisted, writePersisted, type PersistedSpec } from './settings';
 
 type SetAction<T> = T | ((current: T) => T);
@@ -6,14 +6,13 @@ type SetAction<T> = T | ((current: T) => T);
 /** A value bound to one local-storage key: loaded once, written whole on every change. */
 export function usePersisted<T>(spec: PersistedSpec<T>): [T, (next: SetAction<T>) => void] {
   const [value, setValue] = useState<T>(() => loadPersisted(spec));
-  const current = useRef(value);
-  current.current = value;
   const set = useCallback(
     (next: SetAction<T>) => {
-      const resolved = typeof next === 'function' ? (next as (c: T) => T)(current.current) : next;
-      current.current = resolved;
-      writePersisted(spec.key, resolved);
-      setValue(resolved);
+      setValue((current) => {
+        const resolved = typeof next === 'function' ? (next as (c: T) => T)(current) : next;
+        writePersisted(spec.key, resolved);
+        return resolved;
+      });
     },
     [spec.key],
   );

@@ -9,7 +9,7 @@ export function PendingView({ tab, inShell }: { tab: TabDef; inShell: boolean })
     <section className="sk-workspace flex h-full flex-col overflow-y-auto" data-view={tab.id}>
       <header className="mb-6 shrink-0">
         <p className="quarn-accent-text text-[11px] font-semibold uppercase tracking-[0.18em]">Quarn Launcher</p>
-        <h1 className="mt-1 text-[26px] font-bold text-white">{tab.label}</h1>
+        <h1 className="mt-1 text-[26px] font-bold text-ink">{tab.label}</h1>
       </header>
       <div className="sk-card relative flex min-h-[360px] flex-1 flex-col items-center justify-center gap-5 overflow-hidden px-8 py-16 text-center">
         <div className="pointer-events-none flex items-end gap-1" aria-hidden="true">
@@ -22,7 +22,7 @@ export function PendingView({ tab, inShell }: { tab: TabDef; inShell: boolean })
             <Icon size={13} />
             {tab.label}
           </span>
-          <p className="max-w-sm text-[13px] leading-relaxed text-slate-400">
+          <p className="max-w-sm text-[13px] leading-relaxed text-muted">
             {inShell ? 'Esta sección llegará en una próxima versión de Quarn Launcher.' : OUTSIDE_SHELL_MESSAGE}
           </p>
         </div>

@@ -1,0 +1,183 @@
+#!/usr/bin/env node
+// Start-up benchmark of the real launcher window under Xvfb. Each run starts the launcher
+// on a fresh data folder holding one offline account and four instances, and measures from
+// the moment the process is spawned:
+//   visible  the window is mapped on the X display (polled with xwininfo);
+//   page     the page starts loading (its navigation start);
+//   fcp      the page's first contentful paint (Qt WebEngine under X reports none: then the
+//            first frame painted after the app first rendered, which the page marks);
+//   settled  the fonts are loaded and the account and instances are on screen (the page's
+//            "quarn-settled" mark).
+// It prints each run and the median of every figure. Needs Xvfb and xwininfo (x11-utils).
+//
+//   node bench/startup/startup_bench.mjs [--runs 10] [--build build]
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(`--${name}`);
+  return i >= 0 ? args[i + 1] : fallback;
+};
+const runs = Number(option('runs', 10));
+const buildDir = path.resolve(sourceDir, option('build', 'build'));
+const launcher = path.join(buildDir, 'quarn-launcher');
+const invoke = path.join(buildDir, 'tools', 'quarn-invoke');
+const IDENTIFIER = 'zad.ezozeveradevo.rar';
+
+const now = () => performance.timeOrigin + performance.now();
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+async function startXvfb() {
+  for (let n = 90; n < 140; n++) {
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    for (let i = 0; i < 100 && proc.exitCode === null; i++) {
+      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, proc };
+      await pause(50);
+    }
+    proc.kill();
+  }
+  throw new Error('no X display could be started');
+}
+
+// A data folder with one offline account and four instances, made by the real commands.
+function seedDataHome() {
+  const home = mkdtempSync(path.join(os.tmpdir(), 'quarn-bench-seed-'));
+  const dataDir = path.join(home, IDENTIFIER);
+  const run = (command, json) => execFileSync(invoke, [command, JSON.stringify(json), '--data-dir', dataDir], { stdio: 'pipe' });
+  run('create_offline_account', { username: 'Quarnauta' });
+  const instances = [
+    ['Supervivencia', 'block:grass', 'Fabric', '1.21.4'],
+    ['Técnico', 'block:crafting_table', 'Vanilla', '1.20.1'],
+    ['Creativo', 'block:diamond', 'Quilt', '1.21.1'],
+    ['Aventura', 'block:bricks', 'Vanilla', '1.19.4'],
+  ];
+  for (const [name, icon, loader, version] of instances) {
+    run('create_instance', {
+      payload: { name, icon, customIconPath: null, version, loader, loaderVersion: null, memoryMb: null, javaPath: null, jvmArgs: null },
+    });
+  }
+  return home;
+}
+
+function windowMapped(display) {
+  return new Promise((resolve) => {
+    execFile('xwininfo', ['-display', display, '-name', 'Quarn Launcher'], (err, stdout) => resolve(!err && /Map State:\s+IsViewable/.test(stdout)));
+  });
+}
+
+async function connect(port, proc) {
+  for (let i = 0; i < 600; i++) {
+    if (proc.exitCode !== null) throw new Error(`the launcher exited with ${proc.exitCode}`);
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/json/version`);
+      if (res.ok) break;
+    } catch {
+      // not listening yet
+    }
+    await pause(20);
+  }
+  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+  for (let i = 0; i < 500; i++) {
+    const page = browser.contexts()[0]?.pages()[0];
+    if (page) return { browser, page };
+    await pause(20);
+  }
+  throw new Error('no page in the launcher');
+}
+
+async function oneRun(display, seed) {
+  const home = mkdtempSync(path.join(os.tmpdir(), 'quarn-bench-'));
+  cpSync(seed, home, { recursive: true });
+  const port = await freePort();
+  const start = now();
+  const proc = spawn(launcher, [], {
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      XDG_DATA_HOME: home,
+      QT_QPA_PLATFORM: 'xcb',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    },
+    stdio: 'ignore',
+  });
+  const exited = new Promise((resolve) => proc.on('exit', resolve));
+  try {
+    const visible = (async () => {
+      while (!(await windowMapped(display))) {
+        if (proc.exitCode !== null) throw new Error('the launcher exited');
+        await pause(5);
+      }
+      return now() - start;
+    })();
+    const { browser, page } = await connect(port, proc);
+    await page.waitForFunction(() => performance.getEntriesByName('quarn-settled').length > 0, null, { timeout: 30000, polling: 50 });
+    const marks = await page.evaluate(() => ({
+      origin: performance.timeOrigin,
+      fcp: (performance.getEntriesByName('first-contentful-paint')[0] ?? performance.getEntriesByName('quarn-first-frame')[0]).startTime,
+      settled: performance.getEntriesByName('quarn-settled')[0].startTime,
+    }));
+    await browser.close();
+    return {
+      visible: await visible,
+      page: marks.origin - start,
+      fcp: marks.origin + marks.fcp - start,
+      settled: marks.origin + marks.settled - start,
+    };
+  } finally {
+    if (proc.exitCode === null) proc.kill('SIGKILL');
+    await exited;
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+const median = (values) => {
+  const s = [...values].sort((a, b) => a - b);
+  const m = Math.floor(s.length / 2);
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+
+for (const tool of [launcher, invoke]) if (!existsSync(tool)) throw new Error(`${tool} is missing: run scripts/build first`);
+const x = await startXvfb();
+const seed = seedDataHome();
+try {
+  const results = [];
+  for (let i = 0; i < runs; i++) {
+    const r = await oneRun(x.display, seed);
+    results.push(r);
+    console.log(
+      `run ${String(i + 1).padStart(2)}: visible ${seconds(r.visible)}  page ${seconds(r.page)}  first contentful paint ${seconds(r.fcp)}  settled ${seconds(r.settled)}`,
+    );
+  }
+  console.log(
+    `median of ${runs}: visible ${seconds(median(results.map((r) => r.visible)))}  page ${seconds(median(results.map((r) => r.page)))}  first contentful paint ${seconds(
+      median(results.map((r) => r.fcp)),
+    )}  settled ${seconds(median(results.map((r) => r.settled)))}  (targets: first contentful paint <= 1.20 s, settled <= 1.50 s)`,
+  );
+} finally {
+  x.proc.kill();
+  rmSync(seed, { recursive: true, force: true });
+}

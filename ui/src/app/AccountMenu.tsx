@@ -1,0 +1,143 @@
+// The title bar's account switcher: the active account's face and name, and a menu of the
+// saved accounts to choose, remove or add one.
+import { useEffect, useRef, useState } from 'react';
+import { AnimatePresence, motion } from 'motion/react';
+import { Check, ChevronDown, Plus, X } from 'lucide-react';
+import type { Account } from '../api/types';
+import { Avatar } from '../components/Avatar';
+import { instant, useReducedMotionFlag } from '../lib/motion';
+import { useEscapeKey } from '../lib/useEscapeKey';
+
+interface AccountMenuProps {
+  /** False until the accounts store answered: the button shows no account until then. */
+  loaded: boolean;
+  accounts: Account[];
+  active: Account | null;
+  activeSkin: string | null;
+  onSelect: (id: string) => void;
+  onRemove: (id: string) => void;
+  onAdd: () => void;
+}
+
+export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, onRemove, onAdd }: AccountMenuProps) {
+  const [open, setOpen] = useState(false);
+  const reduced = useReducedMotionFlag();
+  const wrapper = useRef<HTMLDivElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+  useEscapeKey(open, () => setOpen(false));
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (e: PointerEvent) => {
+      if (wrapper.current && !wrapper.current.contains(e.target as Node)) setOpen(false);
+    };
+    window.addEventListener('pointerdown', onPress, true);
+    // The menu takes the focus on its active (or first) entry.
+    menu.current?.querySelector<HTMLElement>('[aria-checked="true"], [role="menuitemradio"], button')?.focus({ preventScroll: true });
+    return () => window.removeEventListener('pointerdown', onPress, true);
+  }, [open]);
+
+  const choose = (id: string) => {
+    onSelect(id);
+    setOpen(false);
+  };
+  const dot = !active ? 'bg-slate-500' : active.kind === 'microsoft' ? 'bg-emerald-400' : 'bg-amber-400';
+  return (
+    <div ref={wrapper} className="relative">
+      <button
+        type="button"
+        aria-label="Selector de cuenta"
+        aria-expanded={open}
+        aria-haspopup="menu"
+        onClick={() => setOpen((o) => !o)}
+        className="flex h-8 items-center gap-2 rounded-lg px-1.5 text-soft transition-colors hover:bg-tint/[0.07] hover:text-ink"
+      >
+        <span className={`relative ${loaded ? '' : 'invisible'}`} data-account-face>
+          <Avatar skin={active ? activeSkin : null} username={active?.username} size={24} />
+          <span data-account-dot className={`absolute -bottom-0.5 -right-0.5 h-2.5 w-2.5 rounded-full ring-2 ring-surface ${dot}`} />
+        </span>
+        <span className="hidden max-w-[110px] truncate text-xs font-medium md:inline">
+          {loaded ? (active ? active.username : 'Iniciar sesión') : ''}
+        </span>
+        <ChevronDown size={14} className={`text-muted transition-transform ${open ? 'rotate-180' : ''}`} />
+      </button>
+      <AnimatePresence>
+        {open && (
+          <motion.div
+            ref={menu}
+            role="menu"
+            aria-label="Cuentas conectadas"
+            initial={reduced ? { opacity: 0 } : { opacity: 0, y: -6, scale: 0.97 }}
+            animate={{ opacity: 1, y: 0, scale: 1 }}
+            exit={reduced ? { opacity: 0, transition: instant } : { opacity: 0, y: -4, scale: 0.98, transition: { duration: 0.12 } }}
+            transition={reduced ? instant : undefined}
+            style={{ transformOrigin: 'top right' }}
+            className="absolute right-0 top-full z-50 mt-2 w-64 overflow-hidden rounded-2xl border border-line bg-surface/95 p-2 text-fg shadow-[0_24px_60px_-20px_rgba(0,0,0,0.6)] backdrop-blur-xl"
+          >
+            <p className="px-2 pb-1.5 pt-1 text-[10px] font-semibold uppercase tracking-[0.14em] text-subtle">Cuentas conectadas</p>
+            <div className="max-h-52 overflow-y-auto">
+              {accounts.length === 0 ? (
+                <p className="px-2 py-3 text-xs text-muted">Aún no tienes cuentas guardadas.</p>
+              ) : (
+                accounts.map((a) => {
+                  const isActive = active?.id === a.id;
+                  return (
+                    <div
+                      key={a.id}
+                      role="menuitemradio"
+                      aria-checked={isActive}
+                      tabIndex={0}
+                      data-account-row={a.id}
+                      onClick={() => choose(a.id)}
+                      onKeyDown={(e) => {
+                        if (e.key === 'Enter' || e.key === ' ') {
+                          e.preventDefault();
+                          choose(a.id);
+                        }
+                      }}
+                      className={`group flex cursor-pointer items-center gap-2.5 rounded-xl border px-2 py-1.5 outline-none transition-colors focus-visible:border-accent ${
+                        isActive ? 'quarn-accent-soft' : 'border-transparent hover:bg-tint/[0.05]'
+                      }`}
+                    >
+                      <Avatar skin={isActive ? activeSkin : null} username={a.username} size={28} />
+                      <span className="min-w-0 flex-1">
+                        <span className="block truncate text-xs font-semibold text-ink">{a.username}</span>
+                        <span className="block text-[10px] text-muted">{a.kind === 'microsoft' ? 'Oficial Microsoft' : 'Modo Local'}</span>
+                      </span>
+                      {isActive && <Check size={14} className="quarn-accent-text shrink-0" />}
+                      <button
+                        type="button"
+                        title={`Quitar ${a.username}`}
+                        aria-label={`Quitar ${a.username}`}
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          onRemove(a.id);
+                        }}
+                        className="shrink-0 rounded-md p-1 text-muted opacity-0 transition hover:bg-error/15 hover:text-error focus:opacity-100 group-hover:opacity-100"
+                      >
+                        <X size={12} />
+                      </button>
+                    </div>
+                  );
+                })
+              )}
+            </div>
+            <div className="mt-2 border-t border-divider pt-2">
+              <button
+                type="button"
+                className="sk-btn-primary w-full"
+                onClick={() => {
+                  setOpen(false);
+                  onAdd();
+                }}
+              >
+                <Plus size={14} />
+                Añadir cuenta
+              </button>
+            </div>
+          </motion.div>
+        )}
+      </AnimatePresence>
+    </div>
+  );
+}

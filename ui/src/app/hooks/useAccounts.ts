@@ -1,0 +1,68 @@
+// The accounts store, the active account (the store's active id, else its first account)
+// and its skin image, with the title bar's selection and removal.
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { api, errorText } from '../../api/client';
+import type { AccountsStore } from '../../api/types';
+import type { Notify } from './useToast';
+
+const EMPTY: AccountsStore = { activeAccountId: null, accounts: [] };
+
+export function useAccounts(inShell: boolean, notify: Notify) {
+  const [store, setStore] = useState<AccountsStore>(EMPTY);
+  // Until the first answer the title bar shows nothing of the account, not "Iniciar sesión".
+  const [loaded, setLoaded] = useState(!inShell);
+  const [skin, setSkin] = useState<{ accountId: string; dataUrl: string | null } | null>(null);
+
+  useEffect(() => {
+    if (!inShell) return;
+    api.auth
+      .listAccounts()
+      .then(setStore, () => {})
+      .finally(() => setLoaded(true));
+  }, [inShell]);
+
+  const active = useMemo(
+    () => store.accounts.find((a) => a.id === store.activeAccountId) ?? store.accounts[0] ?? null,
+    [store],
+  );
+
+  // A late answer for an account that is no longer active is dropped.
+  const activeId = active?.id ?? null;
+  useEffect(() => {
+    if (!activeId || !inShell) return;
+    let current = true;
+    api.skins.getLocalSkin(activeId).then(
+      (local) => {
+        if (current) setSkin({ accountId: activeId, dataUrl: local?.skin?.dataUrl ?? null });
+      },
+      () => {
+        if (current) setSkin({ accountId: activeId, dataUrl: null });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [activeId, inShell]);
+  const activeSkin = skin && skin.accountId === activeId ? skin.dataUrl : null;
+
+  const select = useCallback(
+    (accountId: string) => {
+      api.auth.setActiveAccount(accountId).then(setStore, (e) => notify(errorText(e), 'error'));
+    },
+    [notify],
+  );
+  const remove = useCallback(
+    (accountId: string) => {
+      api.auth.removeAccount(accountId).then(
+        (next) => {
+          setStore(next);
+          notify('Cuenta eliminada.');
+        },
+        (e) => notify(errorText(e), 'error'),
+      );
+    },
+    [notify],
+  );
+
+  return { accounts: store.accounts, active, activeSkin, loaded, select, remove };
+}

@@ -1,0 +1,86 @@
+// The instance list and the install progress of every instance: loaded at start-up,
+// reloaded on `instances-changed`, updated by `install-progress` and the install flow.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { api, errorText } from '../../api/client';
+import type { InstallProgressPayload, Instance } from '../../api/types';
+import { queuedRecord } from '../../lib/instances';
+import { parseJavaMarker } from '../../lib/javaMarker';
+import { isDesktopShell } from '../../shell';
+import { useBackendEvent } from '../../lib/useBackendEvent';
+import type { JavaRequest } from './useJava';
+import type { Notify } from './useToast';
+
+export function useInstances(inShell: boolean, notify: Notify, offerJava: (r: JavaRequest) => void) {
+  const [instances, setInstances] = useState<Instance[]>([]);
+  // Until the first answer the views show nothing of the instances, not an empty state.
+  const [loaded, setLoaded] = useState(!inShell);
+  const [installs, setInstalls] = useState<Record<string, InstallProgressPayload>>({});
+  // Instances whose install command runs and for which no progress event has come yet.
+  const awaitingFirstEvent = useRef(new Set<string>());
+
+  // Start-up loads quietly: its failure leaves the empty list without a toast.
+  const reload = useCallback(
+    (quiet = false) => {
+      if (!isDesktopShell()) return;
+      api.instances
+        .list()
+        .then(setInstances, (e) => {
+          if (!quiet) notify(`No se pudieron cargar las instancias: ${errorText(e)}`, 'error');
+        })
+        .finally(() => setLoaded(true));
+    },
+    [notify],
+  );
+  useEffect(() => reload(true), [reload]);
+
+  const onProgress = useCallback(
+    (p: InstallProgressPayload) => {
+      awaitingFirstEvent.current.delete(p.instanceId);
+      setInstalls((t) => ({ ...t, [p.instanceId]: p }));
+      if (p.status === 'installed') {
+        reload();
+      } else if (p.status === 'error' && p.error) {
+        const java = parseJavaMarker(p.error);
+        if (java) offerJava({ major: java.major, reason: java.reason, retry: null });
+        else notify(`Error de instalación: ${p.error}`, 'error');
+      }
+    },
+    [notify, offerJava, reload],
+  );
+  useBackendEvent(api.events.onInstancesChanged, () => reload());
+  useBackendEvent(api.events.onInstallProgress, onProgress);
+
+  // A failed install command that raised no event would leave the record queued for ever:
+  // it becomes the error record the back end would have sent.
+  const install = useCallback(
+    (instance: Instance, javaPath: string) => {
+      setInstalls((t) => ({ ...t, [instance.id]: queuedRecord(instance.id, 'Iniciando instalación...') }));
+      awaitingFirstEvent.current.add(instance.id);
+      api.minecraft
+        .install({
+          instanceId: instance.id,
+          mcVersion: instance.version,
+          loader: instance.loader,
+          loaderVersion: instance.loaderVersion,
+          javaPath,
+        })
+        .then(
+          () => awaitingFirstEvent.current.delete(instance.id),
+          (e) => {
+            if (!awaitingFirstEvent.current.has(instance.id)) return;
+            onProgress({
+              instanceId: instance.id,
+              status: 'error',
+              phase: 'Error de instalación',
+              percent: 0,
+              currentFile: '',
+              error: errorText(e),
+            });
+          },
+        );
+    },
+    [onProgress],
+  );
+
+  return { instances, loaded, installs, reload, install };
+}
