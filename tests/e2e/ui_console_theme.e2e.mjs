@@ -315,3 +315,48 @@ describe('modal frame', () => {
     }
   });
 });
+
+describe('screenshots', () => {
+  test('the console with a crash in every theme, at the initial and the minimum window size', async () => {
+    const { artifactsDir } = await import('./lib/app.mjs');
+    const path = await import('node:path');
+    const a = instance({ name: 'Supervivencia' });
+    for (const theme of ['dark', 'oled', 'light']) {
+      for (const [width, height] of [[1360, 860], [1000, 660]]) {
+        const app = await openApp({
+          responses: startupResponses({ instances: [a], running: [a.id] }),
+          storage: { 'quarn.settings.v2': settings({ theme, motion: false }) },
+        });
+        const { page } = app;
+        try {
+          await page.setViewportSize({ width, height });
+          await page.waitForSelector('[data-capsule="running"]');
+          const levels = ['INFO', 'INFO', 'WARN', 'INFO', 'ERROR', 'ERROR'];
+          const texts = [
+            '[12:00:01] [main/INFO]: Loading Minecraft 1.21.4 with Fabric Loader 0.16.9',
+            '[12:00:02] [main/INFO]: Loading 42 mods: fabric-api 0.110.5, sodium 0.6.5, iris 1.8.1, lithium 0.14.3',
+            '[12:00:03] [main/WARN]: Mod sodium uses the outdated mixin compatibility level JAVA_17; consider updating it',
+            '[12:00:04] [Render thread/INFO]: Backend library: LWJGL version 3.3.3-snapshot',
+            '[12:00:05] [main/ERROR]: Incompatible mods found! net.fabricmc.loader.impl.FormattedException: Mod create requires fabric-api',
+            '\tat net.fabricmc.loader.impl.FabricLoaderImpl.load(FabricLoaderImpl.java:190)',
+          ];
+          for (let i = 0; i < texts.length; i++) await app.emit('game-log', { instanceId: a.id, level: levels[i], line: texts[i] });
+          await app.emit('game-crash', {
+            instanceId: a.id,
+            errorType: 'MISSING_MOD_DEPENDENCY',
+            title: 'Falta una dependencia de mod',
+            solution: 'Uno de los mods instalados necesita una librería adicional. Instálala desde el centro de contenido.',
+            missingMod: 'fabric-api',
+          });
+          await page.waitForSelector('[data-crash-card]');
+          await page.waitForSelector('[data-toast="error"]');
+          await page.evaluate(() => document.fonts.ready);
+          await page.screenshot({ path: path.join(artifactsDir, `ui-${theme}-console-crash-${width}x${height}.png`) });
+        } finally {
+          await page.setViewportSize({ width: 1360, height: 860 });
+          await app.close();
+        }
+      }
+    }
+  });
+});

@@ -22,18 +22,19 @@ describe('focus', () => {
       await page.keyboard.press('Enter');
       await page.waitForSelector('[role="dialog"]');
       await page.waitForFunction(() => document.activeElement.closest('[role="dialog"]'));
-      // The dialog has two controls: the header's close button (focused first) and "Cerrar".
+      // The dialog takes the focus on its panel; its two controls are the header's close
+      // button and "Cerrar".
       const walk = async (key, steps) => {
         const seen = [];
         for (let i = 0; i < steps; i++) {
-          if (key) await page.keyboard.press(key);
+          await page.keyboard.press(key);
           assert.ok((await focused(page)).inDialog, `${key} ${i} stays in the dialog`);
           seen.push(await page.evaluate(() => (document.activeElement.classList.contains('sk-btn-secondary') ? 'Cerrar' : 'x')));
-          key ??= 'Tab';
         }
         return seen;
       };
-      assert.deepEqual(await walk(null, 5), ['x', 'Cerrar', 'x', 'Cerrar', 'x']);
+      assert.equal(await page.evaluate(() => document.activeElement.classList.contains('quarn-modal-panel')), true);
+      assert.deepEqual(await walk('Tab', 5), ['x', 'Cerrar', 'x', 'Cerrar', 'x']);
       assert.deepEqual(await walk('Shift+Tab', 4), ['Cerrar', 'x', 'Cerrar', 'x']);
       await page.keyboard.press('Escape');
       await page.waitForSelector('[role="dialog"]', { state: 'detached' });

@@ -1,6 +1,6 @@
 // The real launcher offscreen: the embedded front end mounts in Qt WebEngine, a real
-// command round trip updates the page, and the window is captured in both themes and
-// both navigation layouts.
+// command round trip updates the page, and the window is captured in the three themes at
+// the initial and the minimum size, with the account menu and a dock tooltip.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -8,7 +8,7 @@ import { artifactsDir, startApp } from './lib/app.mjs';
 
 const ready = '#app-version[data-ready="true"]';
 
-test('the launcher window in dark and light, modern and classic', async () => {
+test('the launcher window in every theme, at the initial and the minimum size', async () => {
   const app = await startApp();
   const { page } = app;
   try {
@@ -57,13 +57,14 @@ test('the launcher window in dark and light, modern and classic', async () => {
       });
     const collectViolations = async () => violations.push(...(await page.evaluate(() => window.__violations ?? [])));
 
-    const shots = [
-      ['dark', 'modern'],
-      ['dark', 'classic'],
-      ['light', 'modern'],
-      ['light', 'classic'],
-    ];
-    for (const [theme, layoutMode] of shots) {
+    // Acceptance shots: the dashboard frame, the account menu and a dock tooltip in every
+    // theme at the initial and at the minimum window size, and the classic layout.
+    const shots = [];
+    for (const theme of ['dark', 'oled', 'light']) {
+      for (const [width, height] of [[1360, 860], [1000, 660]]) shots.push({ theme, layoutMode: 'modern', width, height });
+    }
+    shots.push({ theme: 'dark', layoutMode: 'classic', width: 1360, height: 860 }, { theme: 'light', layoutMode: 'classic', width: 1360, height: 860 });
+    for (const { theme, layoutMode, width, height } of shots) {
       await page.evaluate(
         ([t, l]) =>
           localStorage.setItem(
@@ -72,10 +73,12 @@ test('the launcher window in dark and light, modern and classic', async () => {
           ),
         [theme, layoutMode],
       );
+      await page.setViewportSize({ width, height });
       await page.reload();
       await watchPolicy();
       await page.waitForSelector(ready, { timeout: 20000 });
       await page.waitForFunction(([t]) => document.documentElement.dataset.theme === t, [theme]);
+      assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [width, height]);
       if (account.ok) {
         // the accounts store read back at start-up reaches the title bar
         await page.waitForFunction(() => /Quarnauta/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
@@ -84,7 +87,21 @@ test('the launcher window in dark and light, modern and classic', async () => {
       await page.evaluate(() => document.fonts.ready);
       // let the first toasts of commands that are not built yet time out
       await page.waitForSelector('[data-toast]', { state: 'detached', timeout: 8000 });
-      await page.screenshot({ path: path.join(artifactsDir, `ui-dashboard-${theme}-${layoutMode}.png`) });
+      const name = `ui-${theme}-${layoutMode}-${width}x${height}`;
+      await page.screenshot({ path: path.join(artifactsDir, `${name}-dashboard.png`) });
+      if (layoutMode === 'modern') {
+        await page.click('[aria-label="Selector de cuenta"]');
+        await page.waitForSelector('[role="menu"]');
+        await page.screenshot({ path: path.join(artifactsDir, `${name}-account-menu.png`) });
+        await page.keyboard.press('Escape');
+        await page.waitForSelector('[role="menu"]', { state: 'detached' });
+        await page.hover('nav [aria-label="Estudio de Skins"]');
+        await page.waitForFunction(
+          () => getComputedStyle(document.querySelector('nav [aria-label="Estudio de Skins"] + [role="tooltip"]')).opacity === '1',
+        );
+        await page.screenshot({ path: path.join(artifactsDir, `${name}-tooltip.png`) });
+        await page.mouse.move(width / 2, height / 2);
+      }
       await collectViolations();
     }
     assert.deepEqual(violations, []);

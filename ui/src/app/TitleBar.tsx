@@ -62,9 +62,9 @@ const windowOp = (op: () => Promise<unknown>) => () => {
 };
 
 const CONSOLE_TONE = {
-  error: 'border-error/40 bg-error/15 text-error',
-  running: 'border-success/40 bg-success/15 text-success',
-  idle: 'border-transparent',
+  error: 'border-error/40 bg-error/15 text-error hover:bg-error/25',
+  running: 'border-success/40 bg-success/15 text-success hover:bg-success/25',
+  idle: 'border-transparent text-muted hover:bg-tint/[0.07] hover:text-ink',
 };
 
 export function TitleBar(props: TitleBarProps) {
@@ -123,7 +123,8 @@ export function TitleBar(props: TitleBarProps) {
           aria-pressed={props.consoleOpen}
           data-state={consoleState}
           onClick={props.onToggleConsole}
-          className={`relative h-8 w-8 border ${CONSOLE_TONE[consoleState]}`}
+          colours={CONSOLE_TONE[consoleState]}
+          className="relative h-8 w-8 border"
         >
           <SquareTerminal size={16} />
           {consoleState !== 'idle' && (

@@ -1,5 +1,6 @@
-// An open overlay takes the keyboard focus, keeps Tab and Shift+Tab inside itself while it
-// is the topmost one, and gives the focus back to where it was when it closes.
+// An open overlay takes the keyboard focus (on itself, so that no control of it looks
+// selected until the user moves), keeps Tab and Shift+Tab inside itself while it is the
+// topmost one, and gives the focus back to where it was when it closes.
 import { useEffect, type RefObject } from 'react';
 
 const FOCUSABLE =
@@ -19,7 +20,7 @@ export function useFocusTrap(ref: RefObject<HTMLElement | null>, active: boolean
     if (!active || !container) return;
     const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     open.push(container);
-    (focusables(container)[0] ?? container).focus({ preventScroll: true });
+    container.focus({ preventScroll: true });
 
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Tab' || open[open.length - 1] !== container) return;
