@@ -132,39 +132,11 @@ class TextSource final : public Source {
   }
 
   Result<Number> read_number() override {
-    skip_blanks();
-    mark();
-    const std::size_t start = pos_;
-    bool negative = false;
-    if (at('-')) {
-      negative = true;
-      ++pos_;
-    }
-    if (eof()) return fault_here("EOF while parsing a value");
-    if (!is_digit(t_[pos_])) return fault_here("invalid number");
-    bool integral = true;
-    if (t_[pos_] == '0') {
-      ++pos_;
-      if (!eof() && is_digit(t_[pos_])) return fault_here("invalid number");
-    } else {
-      while (!eof() && is_digit(t_[pos_])) ++pos_;
-    }
-    if (at('.')) {
-      integral = false;
-      ++pos_;
-      if (eof() || !is_digit(t_[pos_]))
-        return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
-      while (!eof() && is_digit(t_[pos_])) ++pos_;
-    }
-    if (at('e') || at('E')) {
-      integral = false;
-      ++pos_;
-      if (at('+') || at('-')) ++pos_;
-      if (eof() || !is_digit(t_[pos_]))
-        return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
-      while (!eof() && is_digit(t_[pos_])) ++pos_;
-    }
-    std::string_view lexeme = t_.substr(start, pos_ - start);
+    auto scanned = scan_number();
+    if (!scanned) return scanned.take_error();
+    const std::string_view lexeme = *scanned;
+    const bool negative = lexeme.front() == '-';
+    const bool integral = lexeme.find_first_of(".eE") == std::string_view::npos;
     Number n;
     if (integral) {
       std::string_view digits = negative ? lexeme.substr(1) : lexeme;
@@ -356,7 +328,8 @@ class TextSource final : public Source {
         return {};
       }
       case Kind::Number: {
-        auto n = read_number();
+        // Only the form is checked: a number nobody reads has no range to be out of.
+        auto n = scan_number();
         if (!n) return n.take_error();
         return {};
       }
@@ -425,6 +398,36 @@ class TextSource final : public Source {
   Error fault_here(std::string message) {
     mark();
     return error(std::move(message));
+  }
+
+  // Consumes a number literal of the JSON grammar and answers it as written.
+  Result<std::string_view> scan_number() {
+    skip_blanks();
+    mark();
+    const std::size_t start = pos_;
+    if (at('-')) ++pos_;
+    if (eof()) return fault_here("EOF while parsing a value");
+    if (!is_digit(t_[pos_])) return fault_here("invalid number");
+    if (t_[pos_] == '0') {
+      ++pos_;
+      if (!eof() && is_digit(t_[pos_])) return fault_here("invalid number");
+    } else {
+      while (!eof() && is_digit(t_[pos_])) ++pos_;
+    }
+    if (at('.')) {
+      ++pos_;
+      if (eof() || !is_digit(t_[pos_]))
+        return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
+      while (!eof() && is_digit(t_[pos_])) ++pos_;
+    }
+    if (at('e') || at('E')) {
+      ++pos_;
+      if (at('+') || at('-')) ++pos_;
+      if (eof() || !is_digit(t_[pos_]))
+        return fault_here(eof() ? "EOF while parsing a value" : "invalid number");
+      while (!eof() && is_digit(t_[pos_])) ++pos_;
+    }
+    return t_.substr(start, pos_ - start);
   }
 
   bool literal(std::string_view word) {
