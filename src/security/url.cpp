@@ -1,12 +1,12 @@
 // Parsing of remote URLs with the normalisations of the WHATWG URL Standard that matter for the
-// host check. libcurl's URL API does the structural parse; what it leaves alone (blanks and
-// control characters around the text, tabs and line breaks inside it, backslashes and missing
-// slashes after a special scheme, host case, internationalised hosts, numeric IPv4 forms, IPv6
-// serialisation, percent-encoding of the path) is done here.
+// host check: blanks and control characters around the text, tabs and line breaks inside it,
+// backslashes and missing slashes after a special scheme, host case, internationalised hosts,
+// numeric IPv4 forms, IPv6 serialisation, percent-encoding and dot segments of the path. Other
+// schemes are parsed only as far as needed to tell whether the text is a URL at all.
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <idn2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -244,17 +244,29 @@ std::string percent_decode(std::string_view in) {
   return out;
 }
 
-// The host in the standard's text form, or nothing when it is not a valid host.
+// A label that names its punycode form ("xn--...", any case) must be checked by IDNA even when
+// the host is plain ASCII: "xn--" alone or broken punycode is no host at all.
+bool has_punycode_label(std::string_view host) {
+  for (std::string_view label : split_dots(host))
+    if (label.size() >= 4 && equal_ignoring_ascii_case(label.substr(0, 4), "xn--")) return true;
+  return false;
+}
+
+// The host in the standard's text form, or nothing when it is not a valid host. `raw` is
+// already percent-decoded, so it may hold any byte, NUL included.
 std::optional<std::string> normalise_host(const std::string& raw) {
   if (raw.empty()) return std::string();
   if (raw.front() == '[') {
     if (raw.back() != ']') return std::nullopt;
     return parse_ipv6(raw);
   }
-  std::string ascii;
+  // Forbidden ASCII code points come through IDNA unchanged, so they are refused first; this
+  // also keeps a NUL from cutting the host short in the C-string call below.
+  if (has_forbidden_host_byte(raw)) return std::nullopt;
   bool non_ascii = false;
   for (unsigned char c : raw) non_ascii = non_ascii || c >= 0x80;
-  if (non_ascii) {
+  std::string ascii;
+  if (non_ascii || has_punycode_label(raw)) {
     char* out = nullptr;
     const int rc = idn2_to_ascii_8z(raw.c_str(), &out, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
     if (rc != IDN2_OK || !out) return std::nullopt;
@@ -264,22 +276,123 @@ std::optional<std::string> normalise_host(const std::string& raw) {
     ascii = raw;
   }
   for (char& c : ascii) c = ascii_lower(c);
-  if (has_forbidden_host_byte(ascii)) return std::nullopt;
+  if (ascii.empty() || has_forbidden_host_byte(ascii)) return std::nullopt;
   if (ends_in_number(ascii)) return parse_ipv4(ascii);
   return ascii;
 }
 
-struct CurlUrl {
-  CURLU* h = curl_url();
-  ~CurlUrl() { curl_url_cleanup(h); }
-  std::optional<std::string> get(CURLUPart part, unsigned flags = 0) const {
-    char* s = nullptr;
-    if (curl_url_get(h, part, &s, flags) != CURLUE_OK || !s) return std::nullopt;
-    std::string v(s);
-    curl_free(s);
-    return v;
+// A dot segment of a path, also when its dots are written "%2e" (any case).
+bool is_dot_segment(std::string_view segment) {
+  return segment == "." || equal_ignoring_ascii_case(segment, "%2e");
+}
+bool is_double_dot_segment(std::string_view segment) {
+  if (segment.size() == 2) return segment == "..";
+  if (segment.size() == 4)
+    return equal_ignoring_ascii_case(segment, ".%2e") || equal_ignoring_ascii_case(segment, "%2e.");
+  return equal_ignoring_ascii_case(segment, "%2e%2e");
+}
+
+// An already encoded path of a special URL ("" or beginning with "/") with its dot segments
+// resolved as the standard does: ".." never climbs above the root, and a dot segment at the end
+// leaves a trailing "/".
+std::string normalise_path(std::string_view path) {
+  if (!path.empty()) path.remove_prefix(1);
+  std::vector<std::string_view> segments;
+  while (true) {
+    const std::size_t slash = path.find('/');
+    const bool last = slash == std::string_view::npos;
+    const std::string_view segment = path.substr(0, slash);
+    if (is_double_dot_segment(segment)) {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.emplace_back();
+    } else if (is_dot_segment(segment)) {
+      if (last) segments.emplace_back();
+    } else {
+      segments.push_back(segment);
+    }
+    if (last) break;
+    path.remove_prefix(slash + 1);
   }
+  std::string out;
+  for (std::string_view segment : segments) {
+    out += '/';
+    out += segment;
+  }
+  return out;
+}
+
+// Host and port of an authority: the first ":" outside brackets starts the port.
+struct HostAndPort {
+  std::string host;
+  std::string port;  // digits as written; empty when none
 };
+
+std::optional<HostAndPort> split_host_port(const std::string& host_port) {
+  HostAndPort out{host_port, {}};
+  if (!host_port.empty() && host_port.front() == '[') {
+    const std::size_t close = host_port.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    out.host = host_port.substr(0, close + 1);
+    const std::string after = host_port.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    if (!after.empty()) out.port = after.substr(1);
+    // An IPv6 zone ("[fe80::1%25eth0]") is not part of a URL host.
+    if (out.host.find('%') != std::string::npos) return std::nullopt;
+  } else if (const std::size_t c = host_port.find(':'); c != std::string::npos) {
+    out.host = host_port.substr(0, c);
+    out.port = host_port.substr(c + 1);
+  }
+  return out;
+}
+
+// Decimal digits up to 65535; an empty port is none (0 here).
+std::optional<std::uint32_t> parse_port(std::string_view port) {
+  std::uint32_t number = 0;
+  for (char c : port) {
+    if (!is_digit(c)) return std::nullopt;
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    if (number > 65535) return std::nullopt;
+  }
+  return number;
+}
+
+// What no host may hold, not even the opaque host of a scheme the standard does not know.
+bool has_forbidden_opaque_host_byte(std::string_view host) {
+  for (char c : host)
+    if (c == '\0' || std::string_view(" #/:<>?@[\\]^|").find(c) != std::string_view::npos) return true;
+  return false;
+}
+
+// A URL of a scheme the standard does not know fails only in its authority ("//" and on): an
+// "@" with no host after it, a port without a host or not a number up to 65535, a broken IPv6
+// literal, or a host holding a forbidden code point.
+bool other_scheme_parses(std::string_view rest) {
+  if (!rest.starts_with("//")) return true;
+  rest.remove_prefix(2);
+  const std::string authority(rest.substr(0, rest.find_first_of("/?#")));
+  std::string host_port = authority;
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+    host_port = authority.substr(at + 1);
+    if (host_port.empty()) return false;
+  }
+  auto parts = split_host_port(host_port);
+  if (!parts || !parse_port(parts->port)) return false;
+  if (parts->host.empty()) return host_port.find(':') == std::string::npos;
+  if (parts->host.front() == '[') return parse_ipv6(parts->host).has_value();
+  return !has_forbidden_opaque_host_byte(parts->host);
+}
+
+// A file URL fails only when "//" brings a host that does not parse (a drive letter such as
+// "C:" there is path, not host).
+bool file_url_parses(std::string_view rest) {
+  const auto is_slash = [](char c) { return c == '/' || c == '\\'; };
+  if (rest.size() < 2 || !is_slash(rest[0]) || !is_slash(rest[1])) return true;
+  rest.remove_prefix(2);
+  const std::string host(rest.substr(0, rest.find_first_of("/\\?#")));
+  if (host.empty()) return true;
+  if (host.size() == 2 && is_alpha(host[0]) && (host[1] == ':' || host[1] == '|')) return true;
+  return normalise_host(percent_decode(host)).has_value();
+}
 
 struct Parsed {
   RemoteUrl url;
@@ -304,10 +417,9 @@ std::optional<Parsed> parse_absolute_url(std::string_view input) {
 
   Parsed parsed;
   parsed.url.scheme = scheme;
-  if (!is_special_scheme(scheme)) {
-    // Any other scheme: the structure of what follows does not matter to the checks after this.
-    return parsed;
-  }
+  // Other schemes are refused right after parsing; only whether the text parses matters for them.
+  if (scheme == "file") return file_url_parses(rest) ? std::optional(parsed) : std::nullopt;
+  if (!is_special_scheme(scheme)) return other_scheme_parses(rest) ? std::optional(parsed) : std::nullopt;
   // Special schemes: backslashes are slashes before the query, and any run of slashes after the
   // scheme introduces the authority.
   const std::size_t tail_end = rest.find_first_of("?#");
@@ -329,50 +441,29 @@ std::optional<Parsed> parse_absolute_url(std::string_view input) {
   }
   if (host_port.empty()) return std::nullopt;
 
-  // Host and port are read here rather than by libcurl, which refuses host bytes that the
-  // standard lets through (such as "!" or "_") and would turn a plain "host not allowed" into
-  // "invalid URL". A ":" outside brackets starts the port.
-  std::string raw_host = host_port;
-  std::string port;
-  if (host_port.front() == '[') {
-    const std::size_t close = host_port.find(']');
-    if (close == std::string::npos) return std::nullopt;
-    raw_host = host_port.substr(0, close + 1);
-    const std::string after = host_port.substr(close + 1);
-    if (!after.empty() && after.front() != ':') return std::nullopt;
-    if (!after.empty()) port = after.substr(1);
-    // An IPv6 zone ("[fe80::1%25eth0]") is not part of a URL host.
-    if (raw_host.find('%') != std::string::npos) return std::nullopt;
-  } else if (const std::size_t c = host_port.find(':'); c != std::string::npos) {
-    raw_host = host_port.substr(0, c);
-    port = host_port.substr(c + 1);
-  }
-  if (raw_host.empty()) return std::nullopt;
-  std::uint32_t port_number = 0;
-  for (char c : port) {
-    if (!is_digit(c)) return std::nullopt;
-    port_number = port_number * 10 + static_cast<std::uint32_t>(c - '0');
-    if (port_number > 65535) return std::nullopt;
-  }
+  auto parts = split_host_port(host_port);
+  if (!parts || parts->host.empty()) return std::nullopt;
+  auto port_number = parse_port(parts->port);
+  if (!port_number) return std::nullopt;
   // The default port of the scheme is dropped, as the standard does; an empty port is none.
   const std::uint32_t default_port = scheme == "ftp" ? 21 : (scheme == "http" || scheme == "ws") ? 80 : 443;
-  parsed.has_port = !port.empty() && port_number != default_port;
-  auto host = normalise_host(percent_decode(raw_host));
+  parsed.has_port = !parts->port.empty() && *port_number != default_port;
+  auto host = normalise_host(percent_decode(parts->host));
   if (!host || host->empty()) return std::nullopt;
   parsed.url.host = *host;
 
-  // Path, query and fragment: libcurl resolves dot segments; the host it sees is a stand-in.
-  CurlUrl u;
-  const std::string rebuilt = scheme + "://host.invalid" + encode_tail(tail);
-  if (curl_url_set(u.h, CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return std::nullopt;
-  parsed.url.path = u.get(CURLUPART_PATH).value_or("/");
-  if (auto q = u.get(CURLUPART_QUERY)) {
-    parsed.url.query = *q;
+  // Path, query and fragment: encoding never adds a "?" or "#", so the first of each still
+  // splits the parts.
+  const std::string encoded = encode_tail(tail);
+  const std::size_t hash = encoded.find('#');
+  const std::size_t question = encoded.substr(0, hash).find('?');
+  parsed.url.path = normalise_path(std::string_view(encoded).substr(0, std::min(question, hash)));
+  if (question != std::string::npos) {
+    parsed.url.query = encoded.substr(question + 1, hash == std::string::npos ? hash : hash - question - 1);
     parsed.url.has_query = true;
   }
-  if (auto f = u.get(CURLUPART_FRAGMENT)) {
-    parsed.url.fragment = *f;
+  if (hash != std::string::npos) {
+    parsed.url.fragment = encoded.substr(hash + 1);
     parsed.url.has_fragment = true;
   }
   return parsed;

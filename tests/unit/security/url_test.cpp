@@ -7,6 +7,7 @@
 #include "security/remote.h"
 
 using namespace quarn::security;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -36,6 +37,13 @@ const UrlCase kCases[] = {
     {"https://BÜCHER.de/", "https://xn--bcher-kva.de/"},
     {"https://xn--bcher-kva.de/", "https://xn--bcher-kva.de/"},
     {"https://piston%2Dmeta.mojang.COM/", "https://piston-meta.mojang.com/"},
+    {"https://XN--BCHER-KVA.de/", "https://xn--bcher-kva.de/"},
+    // Dot segments go, also when their dots are escaped; ".." stops at the root.
+    {"https://piston-meta.mojang.com/%2e%2e/x", "https://piston-meta.mojang.com/x"},
+    {"https://piston-meta.mojang.com/a/%2E/b/.%2e/c/%2e.", "https://piston-meta.mojang.com/a/"},
+    {"https://piston-meta.mojang.com/a/./b/../../../c?d/../e", "https://piston-meta.mojang.com/c?d/../e"},
+    {"https://piston-meta.mojang.com/a/.", "https://piston-meta.mojang.com/a/"},
+    {"https://piston-meta.mojang.com//a/%2e%2e.", "https://piston-meta.mojang.com//a/%2e%2e."},
     // Refused before the host is looked at.
     {"", "URL inválida: "},
     {"piston-meta.mojang.com", "URL inválida: piston-meta.mojang.com"},
@@ -49,10 +57,36 @@ const UrlCase kCases[] = {
     {"https://0xffffffffffff/", "URL inválida: https://0xffffffffffff/"},
     {"https://1.0x100000000000/", "URL inválida: https://1.0x100000000000/"},
     {"https://piston-meta.mojang.com%3A8443/", "URL inválida: https://piston-meta.mojang.com%3A8443/"},
+    // A NUL or control character in the host, raw or escaped, makes no host: nothing after it
+    // may be dropped on the way to IDNA.
+    {"https://piston-meta.mojang.com%00ñ/", "URL inválida: https://piston-meta.mojang.com%00ñ/"},
+    {"https://piston-meta.mojang.com%00%C3%B1/", "URL inválida: https://piston-meta.mojang.com%00%C3%B1/"},
+    {"https://piston-meta.mojang.com\0ñ/"sv, "URL inválida: https://piston-meta.mojang.com\0ñ/"sv},
+    {"https://piston-meta.mojang.com%00/", "URL inválida: https://piston-meta.mojang.com%00/"},
+    {"https://piston-meta.mojang.com%00ñ.evil.example/x",
+     "URL inválida: https://piston-meta.mojang.com%00ñ.evil.example/x"},
+    {"https://bücher%01.de/", "URL inválida: https://bücher%01.de/"},
+    {"https://bücher%7F.de/", "URL inválida: https://bücher%7F.de/"},
+    {"https://bücher%FF.de/", "URL inválida: https://bücher%FF.de/"},
+    // Punycode labels are checked even in an ASCII host.
+    {"https://xn--/", "URL inválida: https://xn--/"},
+    {"https://a.xn--.de/", "URL inválida: https://a.xn--.de/"},
+    {"https://xn--ss-.de/", "URL inválida: https://xn--ss-.de/"},
+    // Other schemes fail to parse where their authority does, before the scheme is looked at.
+    {"https+x://a b/", "URL inválida: https+x://a b/"},
+    {"https+x://u@/", "URL inválida: https+x://u@/"},
+    {"https+x://:443/", "URL inválida: https+x://:443/"},
+    {"https+x://h:99999/", "URL inválida: https+x://h:99999/"},
+    {"https+x://[::1/", "URL inválida: https+x://[::1/"},
+    {"file://a b/x", "URL inválida: file://a b/x"},
+    {"file://xn--/x", "URL inválida: file://xn--/x"},
     {"http://piston-meta.mojang.com/x", "Solo se permite HTTPS: http://piston-meta.mojang.com/x"},
     {"ftp://piston-meta.mojang.com/x", "Solo se permite HTTPS: ftp://piston-meta.mojang.com/x"},
     {"file:///etc/passwd", "Solo se permite HTTPS: file:///etc/passwd"},
     {"C:/x", "Solo se permite HTTPS: C:/x"},
+    {"https+x://a%20b:8443/ñ", "Solo se permite HTTPS: https+x://a%20b:8443/ñ"},
+    {"https+x:a b", "Solo se permite HTTPS: https+x:a b"},
+    {"file://C:/x", "Solo se permite HTTPS: file://C:/x"},
     {"https://piston-meta.mojang.com:8443/x",
      "URL con credenciales o puerto no permitido: https://piston-meta.mojang.com:8443/x"},
     {"https://u@piston-meta.mojang.com/",
