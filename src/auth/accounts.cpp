@@ -1,6 +1,7 @@
 #include "auth/accounts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,12 +26,24 @@ std::string os_error_text(int err) {
 
 ReadOutcome read_accounts_text(const std::filesystem::path& path) {
   ReadOutcome out;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO in the file's place would wait for a writer for ever,
+  // holding the accounts lock; only a regular file is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT)
       out.missing = true;
     else
       out.error = os_error_text(errno);
+    return out;
+  }
+  // A directory goes on to the read, which fails with its own error.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    out.error = os_error_text(errno);
+  else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    out.error = "no es un archivo normal";
+  if (!out.error.empty()) {
+    ::close(fd);
     return out;
   }
   char buf[65536];

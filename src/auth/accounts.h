@@ -33,7 +33,8 @@ struct Account {
   static constexpr auto json_fields() {
     using namespace quarn::json;
     return record<Account>("Account", required("id", &Account::id), required("username", &Account::username),
-                           required("kind", &Account::kind), required("createdAt", &Account::createdAt));
+                           required("kind", &Account::kind), required("createdAt", &Account::createdAt))
+        .objects_only();
   }
 };
 
@@ -46,7 +47,8 @@ struct AccountsStore {
     using namespace quarn::json;
     return record<AccountsStore>("AccountsStore",
                                  optional("activeAccountId", &AccountsStore::activeAccountId),
-                                 required("accounts", &AccountsStore::accounts));
+                                 required("accounts", &AccountsStore::accounts))
+        .objects_only();
   }
 };
 

@@ -30,7 +30,8 @@
 // - object keys are compared exactly; unknown keys are skipped with their value (which must
 //   still be well-formed); a member given twice is "duplicate field `k`"; after the closing
 //   brace the first missing required member, in declaration order, is "missing field `k`";
-// - a record may also come as an array holding its members by position;
+// - a record may also come as an array holding its members by position, unless it is declared
+//   with `.objects_only()`;
 // - integers take no fraction or exponent and must fit the member's width;
 // - null only where the member's type is std::optional;
 // - arrays and objects nest at most 127 levels deep, the outermost counting as the first;
@@ -376,6 +377,14 @@ template <class R, class... Ms>
 struct RecordDef {
   std::string_view name;
   std::tuple<Ms...> members;
+  bool array_form = true;  // also read from an array holding the members by position
+
+  // For files whose form is an object only: an array is then a wrong type.
+  constexpr RecordDef objects_only() const {
+    RecordDef d = *this;
+    d.array_form = false;
+    return d;
+  }
 };
 
 template <class R, class... Ms>
@@ -409,7 +418,7 @@ struct Codec<R> {
     R value{};
     if (*kind == Kind::Object) {
       QUARN_CHECK(read_object(src, value));
-    } else if (*kind == Kind::Array) {
+    } else if (*kind == Kind::Array && def.array_form) {
       QUARN_CHECK(read_array(src, value));
     } else {
       return mismatch(src, "struct " + std::string(def.name));

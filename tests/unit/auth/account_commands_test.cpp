@@ -8,10 +8,12 @@
 #include "platform/atomic_file.h"
 #include "platform/uuid.h"
 #include "support/event_recorder.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -156,6 +158,43 @@ TEST_F(AccountCommands, InvalidNameNeverTouchesACorruptFile) {
   EXPECT_EQ(r.error().rfind("El archivo accounts.json está corrupto: missing field `accounts`", 0), 0u)
       << r.error();
   EXPECT_EQ(platform::read_file(dir / "accounts.json"), "{}");
+}
+
+// What a careless user or another program can leave as accounts.json: every command answers at
+// once with the read or corruption text and leaves the file as it found it.
+TEST_F(AccountCommands, HostileFilesAreRefusedAndLeftAlone) {
+  const std::string corrupt = "El archivo accounts.json está corrupto: ";
+  struct Case {
+    const char* label;
+    std::optional<std::string> text;  // nothing: a FIFO
+    std::string error_prefix;
+  } cases[] = {
+      {"a FIFO", std::nullopt, "No se pudo leer accounts.json: no es un archivo normal"},
+      {"an array at the top", "[null,[]]", corrupt + "invalid type: sequence, expected struct AccountsStore"},
+      {"an account as an array", R"({"accounts":[["a","Alex","offline",1]]})",
+       corrupt + "invalid type: sequence, expected struct Account"},
+  };
+  const fs::path file = dir / "accounts.json";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(file);
+    if (c.text)
+      platform::write_file_atomic(file, *c.text, "x.tmp");
+    else
+      test::make_fifo(file);
+    for (const char* command :
+         {"list_accounts", "get_active_account", "create_offline_account", "remove_account"}) {
+      Json args = {{"username", "Steve"}, {"accountId", "a"}};
+      auto r = test::without_waiting_on(file, [&] { return call(command, args); });
+      ASSERT_FALSE(r.ok()) << command;
+      EXPECT_EQ(r.error().rfind(c.error_prefix, 0), 0u) << command << ": " << r.error();
+    }
+    if (c.text)
+      EXPECT_EQ(platform::read_file(file), *c.text);
+    else
+      EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+  }
 }
 
 TEST_F(AccountCommands, ActiveAccountFallsBack) {
