@@ -66,8 +66,9 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   std::lock_guard lock(state.instances_lock);
   const fs::path folder = QUARN_TRY(instance_dir(app, id));
   std::error_code ec;
-  // A folder whose metadata cannot be read counts as missing.
-  if (fs::file_status st = fs::symlink_status(folder, ec); ec || !fs::exists(st))
+  // A folder whose metadata cannot be read counts as missing, and so does a link in the folder's
+  // place: what it points to is no instance of ours and is left alone.
+  if (fs::file_status st = fs::symlink_status(folder, ec); ec || !fs::exists(st) || fs::is_symlink(st))
     return fail("La instancia no existe en disco.");
   if (delete_files) {
     fs::remove_all(folder, ec);

@@ -311,6 +311,8 @@ void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state,
                                 const std::string& instance_id, const std::string& url) {
   auto folder = instance_dir(app, instance_id);
   if (!folder) return;
+  // A link in the instance folder's place is no instance: nothing is written behind it.
+  if (std::error_code ec; std::filesystem::is_symlink(*folder, ec)) return;
   auto client = security::build_http_client(20, app.network_overrides());
   if (!client) return;
   auto bytes = security::fetch_bytes_capped(**client, url, kIconHosts, kMaxIconSourceBytes);

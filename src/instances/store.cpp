@@ -17,9 +17,10 @@ namespace fs = std::filesystem;
 Result<Instance> load_instance(const fs::path& folder) {
   std::string cause;
   const fs::path file = folder / "instance.json";
-  // A folder opens like a file but reads as nothing; it must not pass for an empty record.
-  if (std::error_code dir_ec; fs::is_directory(file, dir_ec))
-    return fail("No se pudo leer instance.json: " + std::string(std::strerror(EISDIR)));
+  // An instance folder that is a link is no instance (the scan skips it too): nothing behind it
+  // is read, and so nothing behind it is changed by the commands that load first.
+  if (std::error_code link_ec; fs::is_symlink(folder, link_ec))
+    return fail("No se pudo leer instance.json: " + std::string(std::strerror(ENOENT)));
   auto text = platform::read_file(file, &cause);
   if (!text) return fail("No se pudo leer instance.json: " + cause);
   if (!json::is_valid_utf8(*text))
@@ -35,7 +36,7 @@ Result<Instance> load_instance(const fs::path& folder) {
     return instance;
   }
   // A picture that cannot be read or is too big leaves the stored value as it was.
-  if (auto bytes = platform::read_file(icon); bytes && bytes->size() <= kMaxIconDataUrlBytes)
+  if (auto bytes = platform::read_file(icon, nullptr, kMaxIconDataUrlBytes))
     instance.icon_data_url = "data:image/png;base64," + security::base64_encode(*bytes);
   return instance;
 }

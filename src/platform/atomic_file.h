@@ -1,6 +1,7 @@
 #pragma once
 // Whole-or-nothing file replacement: the bytes go to a temporary file beside the target
 // (named by the caller, with a fresh UUID in it), which is then renamed over the target.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,7 +22,10 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
 // "<prefix><uuid><suffix>", e.g. temp_name("instance-", ".tmp").
 std::string temp_name(std::string_view prefix, std::string_view suffix);
 
-// Reads a whole file; nothing when it cannot be opened or read (the cause goes to `error`).
-std::optional<std::string> read_file(const std::filesystem::path& path, std::string* error = nullptr);
+// Reads a whole regular file; nothing when it cannot be opened or read, is no regular file (a
+// FIFO or device is never waited on), or holds more than `max_bytes` (told by its size before any
+// byte is read). The cause goes to `error`.
+std::optional<std::string> read_file(const std::filesystem::path& path, std::string* error = nullptr,
+                                     std::uintmax_t max_bytes = UINTMAX_MAX);
 
 }  // namespace quarn::platform

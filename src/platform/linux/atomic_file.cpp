@@ -1,5 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,25 +39,39 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
   return std::nullopt;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (error) *error = std::strerror(errno);
+std::optional<std::string> read_file(const std::filesystem::path& path, std::string* error,
+                                     std::uintmax_t max_bytes) {
+  const auto failed = [&](std::string cause) {
+    if (error) *error = std::move(cause);
     return std::nullopt;
-  }
+  };
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failed(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failed(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return failed(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return failed("no es un archivo normal");
+  // The size is known before anything is read: an oversized (or sparse) file costs nothing.
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
+    return failed("el archivo supera el tamaño permitido");
   std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[64 * 1024];
-  std::size_t n = 0;
-  // A folder opens fine but fails on the first read (EISDIR); any read error fails the whole read.
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int read_errno = errno;
-  std::fclose(f);
-  if (failed) {
-    if (error) *error = std::strerror(read_errno);
-    return std::nullopt;
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(std::strerror(errno));
+    if (n == 0) return out;
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<std::uintmax_t>(n) > max_bytes - out.size())
+      return failed("el archivo supera el tamaño permitido");
+    out.append(buffer, static_cast<std::size_t>(n));
   }
-  return out;
 }
 
 }  // namespace quarn::platform

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 
@@ -40,15 +43,29 @@ TEST(ReadFile, ReadsWholeFilesAndFailsOnWhatIsNotOne) {
   ASSERT_FALSE(platform::write_file_atomic(dir / "empty", "", "empty.tmp"));
   EXPECT_EQ(platform::read_file(dir / "empty"), "");
 
+  // A FIFO would make a blocking open wait for a writer; it is refused by its type instead.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  // A sparse file far larger than the limit is refused by its size, before anything is read.
+  ASSERT_FALSE(platform::write_file_atomic(dir / "sparse", "", "sparse.tmp"));
+  std::filesystem::resize_file(dir / "sparse", 3ull << 30);
+
   struct Case {
     std::filesystem::path path;
+    std::uintmax_t max_bytes;
     std::string cause;
-  } cases[] = {{dir / "missing", "No such file or directory"}, {dir.path(), "Is a directory"}};
+  } cases[] = {
+      {dir / "missing", UINTMAX_MAX, "No such file or directory"},
+      {dir.path(), UINTMAX_MAX, "Is a directory"},
+      {dir / "fifo", UINTMAX_MAX, "no es un archivo normal"},
+      {dir / "sparse", 2'097'152, "el archivo supera el tamaño permitido"},
+      {dir / "big.bin", big.size() - 1, "el archivo supera el tamaño permitido"},
+  };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(platform::read_file(c.path, &error)) << c.path;
+    EXPECT_FALSE(platform::read_file(c.path, &error, c.max_bytes)) << c.path;
     EXPECT_EQ(error, c.cause) << c.path;
   }
+  EXPECT_EQ(platform::read_file(dir / "big.bin", nullptr, big.size()), big);
 }
 
 TEST(Uuid, IsRandomVersionFourInCanonicalForm) {
