@@ -24,7 +24,8 @@ std::int64_t now_millis() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Result<void> store_custom_icon(const fs::path& folder, const std::string& source) {
+// The picture at `source` as icon PNG bytes, or the refusal of the creation.
+Result<std::string> read_custom_icon(const std::string& source) {
   std::error_code ec;
   auto status = fs::status(source, ec);
   if (ec) return fail("No se pudo acceder a la imagen de icono: " + ec.message());
@@ -33,9 +34,9 @@ Result<void> store_custom_icon(const fs::path& folder, const std::string& source
   if (ec) return fail("No se pudo acceder a la imagen de icono: " + ec.message());
   if (size > kMaxIconSourceBytes) return fail("La imagen seleccionada no es válida o supera los 4 MB.");
   std::string cause;
-  auto bytes = platform::read_file(source, &cause);
+  auto bytes = platform::read_file(source, &cause, kMaxIconSourceBytes);
   if (!bytes) return fail("No se pudo leer la imagen seleccionada: " + cause);
-  return save_instance_icon(folder, std::move(*bytes));
+  return encode_instance_icon(*bytes);
 }
 
 }  // namespace
@@ -49,6 +50,10 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   const auto java_path = QUARN_TRY(validate_java_path(payload.java_path));
   const auto jvm_args = QUARN_TRY(validate_jvm_args(payload.jvm_args));
   const std::string name = normalize_new_name(payload.name, payload.loader, version);
+  // The custom picture is read and coded before the lock is taken, so no other instance command
+  // waits for it; its refusal is reported where it is stored, after the folders are made.
+  std::optional<Result<std::string>> icon_png;
+  if (payload.custom_icon_path) icon_png = read_custom_icon(*payload.custom_icon_path);
 
   std::lock_guard lock(state.instances_lock);
   const std::string id = platform::new_uuid_v4();
@@ -61,8 +66,9 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
     if (ec) return fail(std::string("No se pudo crear subdirectorio ") + sub + ": " + ec.message());
   }
 
-  if (payload.custom_icon_path) {
-    QUARN_CHECK(store_custom_icon(folder, *payload.custom_icon_path));
+  if (icon_png) {
+    if (!*icon_png) return icon_png->take_error();
+    QUARN_CHECK(write_instance_icon(folder, **icon_png));
     icon = "custom";
   }
 

@@ -81,11 +81,10 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   return scan_instances(app);
 }
 
-Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
-                                          const std::string& id, const std::string& source_path) {
-  std::lock_guard lock(state.instances_lock);
-  const fs::path folder = QUARN_TRY(instance_dir(app, id));
-  Instance instance = QUARN_TRY(load_instance(folder));
+namespace {
+
+// The picture at `source_path` as icon PNG bytes, or the refusal of the custom-icon command.
+Result<std::string> read_custom_icon(const std::string& source_path) {
   std::error_code ec;
   auto status = fs::status(source_path, ec);
   if (ec) return fail("No se pudo leer la imagen: " + ec.message());
@@ -93,9 +92,23 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
   if (!fs::is_regular_file(status) || ec || size > kMaxIconSourceBytes)
     return fail("Selecciona una imagen PNG, JPG o WebP de hasta 4 MB.");
   std::string cause;
-  auto bytes = platform::read_file(source_path, &cause);
+  auto bytes = platform::read_file(source_path, &cause, kMaxIconSourceBytes);
   if (!bytes) return fail("Error leyendo la imagen: " + cause);
-  QUARN_CHECK(save_instance_icon(folder, std::move(*bytes)));
+  return encode_instance_icon(*bytes);
+}
+
+}  // namespace
+
+Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
+                                          const std::string& id, const std::string& source_path) {
+  const fs::path folder = QUARN_TRY(instance_dir(app, id));
+  // The picture is read and coded before the lock is taken, so no other instance command waits
+  // for it; its refusal is still reported after those of locating and reading the instance.
+  Result<std::string> png = read_custom_icon(source_path);
+  std::lock_guard lock(state.instances_lock);
+  Instance instance = QUARN_TRY(load_instance(folder));
+  if (!png) return png.take_error();
+  QUARN_CHECK(write_instance_icon(folder, *png));
   instance.icon = "custom";
   QUARN_CHECK(save_instance(folder, instance));
   return load_instance(folder);

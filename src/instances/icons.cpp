@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -174,6 +175,47 @@ std::vector<Pixel> enlarge(const Pixel* src, int win_w, int win_h, int bands, do
   return out;
 }
 
+// Copies the rectangle `want` out of `image`. A sequentially decoded picture is walked from its
+// first row in bands of some 65,000 pixels: asking libvips for rows deep in a tall picture
+// directly, or through an extracted area, makes it step through the rows above in pieces at a
+// cost that grows with the square of the height. Damaged data fails here, as it is decoded.
+Result<std::vector<unsigned char>> read_area(VipsImage* image, const VipsRect& want) {
+  constexpr int kBandPixels = 1 << 16;
+  const auto pixel_bytes = static_cast<std::size_t>(VIPS_IMAGE_SIZEOF_PEL(image));
+  const std::size_t row_bytes = pixel_bytes * static_cast<std::size_t>(want.width);
+  std::vector<unsigned char> out(row_bytes * static_cast<std::size_t>(want.height));
+  VipsRegion* region = vips_region_new(image);
+  if (!region) return fail(std::string(kProcessing) + take_vips_error());
+  const int band = std::max(1, kBandPixels / want.width);
+  const int end = want.top + want.height;
+  for (int top = 0; top < end; top += band) {
+    VipsRect rows{want.left, top, want.width, std::min(band, end - top)};
+    if (vips_region_prepare(region, &rows)) {
+      g_object_unref(region);
+      take_vips_error();
+      return fail(kInvalidFormat);
+    }
+    for (int y = std::max(top, want.top); y < top + rows.height; ++y)
+      std::memcpy(out.data() + static_cast<std::size_t>(y - want.top) * row_bytes,
+                  VIPS_REGION_ADDR(region, want.left, y), row_bytes);
+  }
+  g_object_unref(region);
+  return out;
+}
+
+// A picture made of the given pixels, with the bands, sample format and colour interpretation
+// of `like`.
+Result<void> image_from_pixels(const std::vector<unsigned char>& pixels, int width, int height,
+                               VipsImage* like, ImageRef& result) {
+  ImageRef plain;
+  *plain.out() = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height,
+                                                 vips_image_get_bands(like), vips_image_get_format(like));
+  if (!plain.get()) return fail(std::string(kProcessing) + take_vips_error());
+  if (vips_copy(plain.get(), result.out(), "interpretation", vips_image_get_interpretation(like), nullptr))
+    return fail(std::string(kProcessing) + take_vips_error());
+  return {};
+}
+
 // Enlarging: libvips enlarges only with bicubic-type interpolators, so the three-lobe Lanczos
 // filter is applied here. Only the source window that feeds the centred square is decoded, so a
 // 1x65535 picture never becomes a billion-pixel image.
@@ -187,14 +229,9 @@ Result<void> enlarge_into(VipsImage* in, double scale, int scaled_w, int scaled_
   auto [y0, y1] = axis_window(scale, top, height);
   const int win_w = x1 - x0 + 1, win_h = y1 - y0 + 1;
 
-  ImageRef window;
-  if (vips_extract_area(in, window.out(), x0, y0, win_w, win_h, nullptr)) return fail(kInvalidFormat);
-  std::size_t size = 0;
-  void* raw = vips_image_write_to_memory(window.get(), &size);
-  if (!raw) {
-    take_vips_error();
-    return fail(kInvalidFormat);
-  }
+  auto window = read_area(in, VipsRect{x0, y0, win_w, win_h});
+  if (!window) return window.take_error();
+  const void* raw = window->data();
   std::vector<unsigned char> pixels;
   if (format == VIPS_FORMAT_USHORT) {
     auto out = enlarge(static_cast<const std::uint16_t*>(raw), win_w, win_h, bands, scale, left, top, width,
@@ -206,15 +243,7 @@ Result<void> enlarge_into(VipsImage* in, double scale, int scaled_w, int scaled_
                        height, x0, y0);
     pixels.assign(out.begin(), out.end());
   }
-  g_free(raw);
-
-  ImageRef plain;
-  *plain.out() =
-      vips_image_new_from_memory_copy(pixels.data(), pixels.size(), kIconSize, kIconSize, bands, format);
-  if (!plain.get()) return fail(std::string(kProcessing) + take_vips_error());
-  if (vips_copy(plain.get(), result.out(), "interpretation", vips_image_get_interpretation(in), nullptr))
-    return fail(std::string(kProcessing) + take_vips_error());
-  return {};
+  return image_from_pixels(pixels, kIconSize, kIconSize, in, result);
 }
 
 Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
@@ -230,7 +259,7 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
     return fail(kInvalidFormat);
   }
   const int width = vips_image_get_width(decoded.get()), height = vips_image_get_height(decoded.get());
-  if (width < 1 || height < 1 ||
+  if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide ||
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels)
     return fail(kInvalidFormat);
 
@@ -260,21 +289,17 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
   if (scale > 1.0) {
     QUARN_CHECK(enlarge_into(in, scale, scaled_w, scaled_h, square));
   } else {
-    ImageRef resized, cropped;
+    ImageRef resized;
     if (vips_resize(in, resized.out(), scale, "kernel", VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr))
       return fail(std::string(kProcessing) + take_vips_error());
     const int rw = vips_image_get_width(resized.get()), rh = vips_image_get_height(resized.get());
     const int cw = std::min(kIconSize, rw), ch = std::min(kIconSize, rh);
     const int left = rw >= rh ? (rw - cw) / 2 : 0;
     const int top = rw >= rh ? 0 : (rh - ch) / 2;
-    if (vips_extract_area(resized.get(), cropped.out(), left, top, cw, ch, nullptr))
-      return fail(std::string(kProcessing) + take_vips_error());
     // Decoding happens here, while the small square is computed: damaged data fails now.
-    *square.out() = vips_image_new_memory();
-    if (vips_image_write(cropped.get(), square.get())) {
-      take_vips_error();
-      return fail(kInvalidFormat);
-    }
+    auto pixels = read_area(resized.get(), VipsRect{left, top, cw, ch});
+    if (!pixels) return pixels.take_error();
+    QUARN_CHECK(image_from_pixels(*pixels, cw, ch, resized.get(), square));
   }
 
   void* png = nullptr;
@@ -299,8 +324,12 @@ Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t m
 Result<void> save_instance_icon(const std::filesystem::path& folder, std::string bytes) {
   auto png = encode_instance_icon(bytes);
   if (!png) return png.take_error();
+  return write_instance_icon(folder, *png);
+}
+
+Result<void> write_instance_icon(const std::filesystem::path& folder, std::string_view png) {
   auto failure =
-      platform::write_file_atomic(folder / "icon.png", *png, platform::temp_name("icon-", ".png.tmp"));
+      platform::write_file_atomic(folder / "icon.png", png, platform::temp_name("icon-", ".png.tmp"));
   if (!failure) return {};
   if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
     return fail("No se pudo escribir icon.png: " + failure->cause);

@@ -15,13 +15,19 @@ inline constexpr std::size_t kMaxIconSourceBytes = 4'194'304;
 inline constexpr int kIconSize = 128;
 // A small file can declare a huge picture; beyond this many pixels a picture is refused.
 inline constexpr std::uint64_t kMaxIconPixels = 50'000'000;
+// Nor may either side be longer than the longest a JPEG can have: the cost of decoding grows with
+// the rows, and a one-pixel strip of millions of rows is within the pixel limit.
+inline constexpr int kMaxIconSide = 65'535;
 
 // Decodes PNG, JPEG or WebP (told by the first bytes), scales it with a three-lobe Lanczos
 // filter so that it covers 128x128, keeps the centred square and answers it as PNG bytes.
 Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t max_pixels = kMaxIconPixels);
 
-// encode_instance_icon, then <folder>/icon.png replaced whole. The record is not touched.
+// encode_instance_icon, then write_instance_icon. The record is not touched.
 Result<void> save_instance_icon(const std::filesystem::path& folder, std::string bytes);
+
+// <folder>/icon.png replaced whole by already coded PNG bytes (temporary file, then rename).
+Result<void> write_instance_icon(const std::filesystem::path& folder, std::string_view png);
 
 // Fetches a picture from one of the icon hosts and makes it the instance's icon; any failure
 // leaves the instance as it was and is not reported. The record change is made under the

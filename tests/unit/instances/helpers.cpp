@@ -1,6 +1,7 @@
 #include "helpers.h"
 
 #include <vips/vips.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,35 @@ std::string make_image(const std::string& format, int width, int height, int ban
   std::string out(static_cast<char*>(buf), len);
   g_free(buf);
   return out;
+}
+
+std::string make_grey_png(int width, int height) {
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(static_cast<std::uint32_t>(crc));
+  };
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    rows += '\0';  // no filter
+    rows.append(static_cast<std::size_t>(width), static_cast<char>(y % 256));
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()), 9) != Z_OK)
+    throw std::runtime_error("zlib");
+  packed.resize(packed_size);
+  const std::string header = be32(static_cast<std::uint32_t>(width)) +
+                             be32(static_cast<std::uint32_t>(height)) +
+                             std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
 }
 
 DecodedImage decode_png(const std::string& png) {

@@ -26,6 +26,9 @@ instances::Instance sample_instance();
 // `pixel(x, y, band)`.
 std::string make_image(const std::string& format, int width, int height, int bands,
                        int (*pixel)(int x, int y, int band));
+// A grey PNG of any size, written directly (libvips would take seconds over millions of rows);
+// pixel values run 0..255 down the rows.
+std::string make_grey_png(int width, int height);
 // Decodes a PNG and answers width, height, bands and the value at (x, y, band).
 struct DecodedImage {
   int width = 0, height = 0, bands = 0;
