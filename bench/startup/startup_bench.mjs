@@ -10,7 +10,9 @@
 //            "quarn-settled" mark).
 // It prints each run and the median of every figure. Needs Xvfb and xwininfo (x11-utils).
 //
-//   node bench/startup/startup_bench.mjs [--runs 10] [--build build]
+//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail]
+// --detail also prints, for each run, the page's own milestones (ms after its navigation
+// start): resources, DOM ready, paints and marks.
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -134,6 +136,16 @@ async function oneRun(display, seed) {
     })();
     const { browser, page } = await connect(port, proc);
     await page.waitForFunction(() => performance.getEntriesByName('quarn-settled').length > 0, null, { timeout: 30000, polling: 50 });
+    if (args.includes('--detail')) {
+      const detail = await page.evaluate(() => {
+        const nav = performance.getEntriesByType('navigation')[0];
+        const res = performance.getEntriesByType('resource').map((r) => `${r.name.split('/').pop()} ${Math.round(r.startTime)}-${Math.round(r.responseEnd)}`);
+        const marks = performance.getEntriesByType('mark').map((m) => `${m.name} ${Math.round(m.startTime)}`);
+        const paints = performance.getEntriesByType('paint').map((m) => `${m.name} ${Math.round(m.startTime)}`);
+        return { domInteractive: Math.round(nav.domInteractive), domContentLoaded: Math.round(nav.domContentLoadedEventEnd), res, marks, paints };
+      });
+      console.log(JSON.stringify(detail));
+    }
     const marks = await page.evaluate(() => ({
       origin: performance.timeOrigin,
       fcp: (performance.getEntriesByName('first-contentful-paint')[0] ?? performance.getEntriesByName('quarn-first-frame')[0]).startTime,

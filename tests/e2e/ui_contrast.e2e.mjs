@@ -103,8 +103,9 @@ describe('contrast in every theme', () => {
   }
 });
 
+// The OLED theme shares the dark theme's label colours: dark and light cover every label.
 describe('labels on every accent', () => {
-  for (const theme of THEMES) {
+  for (const theme of ['dark', 'light']) {
     test(`${theme}: the ten accents`, async () => {
       const low = [];
       for (const accent of ACCENTS) {

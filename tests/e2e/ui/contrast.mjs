@@ -30,22 +30,21 @@ export function findLowContrast() {
   };
   const hex = (c) => '#' + [c.r, c.g, c.b].map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
 
+  // Whether an element and all its ancestors are drawn (remembered for the whole walk).
+  const drawn = new Map();
   const painted = (el) => {
-    for (let e = el; e; e = e.parentElement) {
-      const s = getComputedStyle(e);
-      if (s.display === 'none' || s.visibility === 'hidden' || Number(s.opacity) === 0) return false;
+    if (!el) return true;
+    if (!drawn.has(el)) {
+      const s = getComputedStyle(el);
+      drawn.set(el, s.display !== 'none' && s.visibility !== 'hidden' && Number(s.opacity) !== 0 && painted(el.parentElement));
     }
-    return true;
+    return drawn.get(el);
   };
   const visible = (el) => {
     if (el.closest('[aria-hidden="true"]:not(svg)')) return false;
     const r = el.getBoundingClientRect();
     if (r.width === 0 || r.height === 0 || r.bottom <= 0 || r.right <= 0 || r.top >= innerHeight || r.left >= innerWidth) return false;
-    for (let e = el; e; e = e.parentElement) {
-      const s = getComputedStyle(e);
-      if (s.display === 'none' || s.visibility === 'hidden' || Number(s.opacity) === 0) return false;
-    }
-    return true;
+    return painted(el);
   };
 
   const layerOf = (e) => {
