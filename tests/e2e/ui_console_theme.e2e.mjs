@@ -351,6 +351,7 @@ describe('screenshots', () => {
           await page.waitForSelector('[data-crash-card]');
           await page.waitForSelector('[data-toast="error"]');
           await page.evaluate(() => document.fonts.ready);
+          await settled(page);
           await page.screenshot({ path: path.join(artifactsDir, `ui-${theme}-console-crash-${width}x${height}.png`) });
         } finally {
           await page.setViewportSize({ width: 1360, height: 860 });
