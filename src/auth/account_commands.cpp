@@ -8,8 +8,8 @@
 #include "auth/auth_state.h"
 #include "auth/text_util.h"
 #include "auth/token_store.h"
-#include "framework/ascii.h"
-#include "json/text.h"
+#include "base/ascii.h"
+#include "base/text.h"
 #include "platform/uuid.h"
 
 namespace quarn::auth {
@@ -29,7 +29,7 @@ const Account* find_in(const AccountsStore& store, std::string_view id) {
 }  // namespace
 
 Result<std::string> validate_offline_username(std::string_view raw) {
-  std::string name(json::trim_unicode(raw));
+  std::string name(trim_unicode(raw));
   if (name.size() < 3 || name.size() > 16)
     return fail("El nombre de jugador debe tener entre 3 y 16 caracteres.");
   for (unsigned char c : name) {
@@ -44,7 +44,7 @@ Result<nlohmann::ordered_json> cmd_list_accounts(const framework::Invocation& in
   AccountsStore store;
   {
     std::lock_guard lock(state.accounts_lock);
-    store = QUARN_TRY(load_accounts(*inv.app));
+    QUARN_TRY(store, load_accounts(*inv.app));
   }
   return accounts_store_to_json(store);
 }
@@ -54,7 +54,7 @@ Result<nlohmann::ordered_json> cmd_get_active_account(const framework::Invocatio
   AccountsStore store;
   {
     std::lock_guard lock(state.accounts_lock);
-    store = QUARN_TRY(load_accounts(*inv.app));
+    QUARN_TRY(store, load_accounts(*inv.app));
   }
   // An active id that names no account falls back to the first account; the file stays as it is.
   if (store.activeAccountId)
@@ -64,10 +64,10 @@ Result<nlohmann::ordered_json> cmd_get_active_account(const framework::Invocatio
 }
 
 Result<nlohmann::ordered_json> cmd_set_active_account(const framework::Invocation& inv) {
-  auto account_id = QUARN_TRY(inv.arg<std::string>("accountId"));
+  QUARN_TRY(auto account_id, inv.arg<std::string>("accountId"));
   auto& state = inv.state<AuthState>();
   std::lock_guard lock(state.accounts_lock);
-  auto store = QUARN_TRY(load_accounts(*inv.app));
+  QUARN_TRY(auto store, load_accounts(*inv.app));
   if (!find_in(store, account_id)) return fail("La cuenta seleccionada no existe.");
   store.activeAccountId = account_id;
   QUARN_CHECK(save_accounts(*inv.app, store));
@@ -75,12 +75,12 @@ Result<nlohmann::ordered_json> cmd_set_active_account(const framework::Invocatio
 }
 
 Result<nlohmann::ordered_json> cmd_create_offline_account(const framework::Invocation& inv) {
-  auto raw = QUARN_TRY(inv.arg<std::string>("username"));
+  QUARN_TRY(auto raw, inv.arg<std::string>("username"));
   // The name is checked before the lock: an invalid name never touches the file.
-  auto name = QUARN_TRY(validate_offline_username(raw));
+  QUARN_TRY(auto name, validate_offline_username(raw));
   auto& state = inv.state<AuthState>();
   std::lock_guard lock(state.accounts_lock);
-  auto store = QUARN_TRY(load_accounts(*inv.app));
+  QUARN_TRY(auto store, load_accounts(*inv.app));
   for (const auto& a : store.accounts)
     if (equal_ignoring_ascii_case(a.username, name))
       return fail("Ya existe una cuenta con el nombre «" + name + "».");
@@ -92,10 +92,10 @@ Result<nlohmann::ordered_json> cmd_create_offline_account(const framework::Invoc
 }
 
 Result<nlohmann::ordered_json> cmd_remove_account(const framework::Invocation& inv) {
-  auto account_id = QUARN_TRY(inv.arg<std::string>("accountId"));
+  QUARN_TRY(auto account_id, inv.arg<std::string>("accountId"));
   auto& state = inv.state<AuthState>();
   std::lock_guard lock(state.accounts_lock);
-  auto store = QUARN_TRY(load_accounts(*inv.app));
+  QUARN_TRY(auto store, load_accounts(*inv.app));
   const Account* account = find_in(store, account_id);
   if (!account) return fail("La cuenta no existe.");
   if (account->kind == AccountKind::Microsoft) {

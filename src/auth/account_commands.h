@@ -3,8 +3,8 @@
 // accounts lock, each answering the whole store so the page can replace its copy.
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/invocation.h"
-#include "framework/result.h"
 
 namespace quarn::auth {
 

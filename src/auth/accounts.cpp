@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "json/text.h"
+#include "base/utf8.h"
 #include "platform/atomic_file.h"
 
 namespace quarn::auth {
@@ -58,7 +58,7 @@ ReadOutcome read_accounts_text(const std::filesystem::path& path) {
     out.text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (out.error.empty() && !json::is_valid_utf8(out.text)) out.error = "stream did not contain valid UTF-8";
+  if (out.error.empty() && !is_valid_utf8(out.text)) out.error = "stream did not contain valid UTF-8";
   return out;
 }
 
@@ -98,7 +98,7 @@ Result<std::filesystem::path> accounts_file(const framework::AppHandle& app) {
 }
 
 Result<AccountsStore> load_accounts(const framework::AppHandle& app) {
-  auto path = QUARN_TRY(accounts_file(app));
+  QUARN_TRY(auto path, accounts_file(app));
   ReadOutcome read = read_accounts_text(path);
   if (read.missing) return AccountsStore{};
   if (!read.error.empty()) return fail("No se pudo leer accounts.json: " + read.error);
@@ -108,7 +108,7 @@ Result<AccountsStore> load_accounts(const framework::AppHandle& app) {
 }
 
 Result<void> save_accounts(const framework::AppHandle& app, const AccountsStore& store) {
-  auto path = QUARN_TRY(accounts_file(app));
+  QUARN_TRY(auto path, accounts_file(app));
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -130,7 +130,7 @@ Result<void> save_accounts(const framework::AppHandle& app, const AccountsStore&
 }
 
 Result<Account> find_account(const framework::AppHandle& app, std::string_view account_id) {
-  auto store = QUARN_TRY(load_accounts(app));
+  QUARN_TRY(auto store, load_accounts(app));
   for (const auto& a : store.accounts)
     if (a.id == account_id) return a;
   return fail("La cuenta seleccionada no existe.");

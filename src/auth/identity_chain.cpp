@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "auth/endpoints.h"
-#include "auth/text_util.h"
-#include "json/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace quarn::auth {
 namespace {
@@ -81,7 +81,7 @@ Result<McLoginResponse> minecraft_login(const security::HttpClient& client, cons
           std::string(kAppRegistrationLink) + "). Registra la aprobación o usa un Client ID autorizado.");
     }
     return fail("Minecraft Services rechazó el inicio de sesión (HTTP " + status_text(sent->status) +
-                "): " + std::string(json::first_chars(text, 240)));
+                "): " + std::string(first_chars(text, 240)));
   }
   auto parsed = parse_body<McLoginResponse>(*sent);
   if (!parsed) return fail("Respuesta inválida de Minecraft Services: " + parsed.error());
@@ -241,11 +241,11 @@ Result<ChainResult> authenticate_minecraft(const security::HttpClient& client,
                                            const std::string& ms_access_token,
                                            const std::string& ms_refresh_token, const std::string& client_id,
                                            const std::string& auth_flow, const Clock& clock) {
-  auto xbl = QUARN_TRY(xbox_user_authentication(client, ms_access_token, auth_flow));
-  auto xsts_token = QUARN_TRY(xsts_authorization(client, xbl.token));
+  QUARN_TRY(auto xbl, xbox_user_authentication(client, ms_access_token, auth_flow));
+  QUARN_TRY(auto xsts_token, xsts_authorization(client, xbl.token));
   // The header uses the user hash of the Xbox Live answer, not the one XSTS repeats.
-  auto login = QUARN_TRY(minecraft_login(client, xbl.user_hash, xsts_token));
-  auto profile = QUARN_TRY(minecraft_profile(client, login.access_token));
+  QUARN_TRY(auto login, minecraft_login(client, xbl.user_hash, xsts_token));
+  QUARN_TRY(auto profile, minecraft_profile(client, login.access_token));
 
   const std::int64_t now = clock();
   // A lifetime that would carry the expiry past the largest time is not a usable answer.

@@ -12,14 +12,15 @@
 
 #include "auth/accounts.h"
 #include "auth/token_store.h"
+#include "base/build_info.h"
+#include "base/result.h"
 #include "framework/network_overrides.h"
-#include "framework/result.h"
 #include "json/json.h"
 #include "security/http_client.h"
 
 namespace quarn::auth {
 
-inline constexpr std::string_view kAuthUserAgent = "QuarnLauncher/0.2.0";
+inline constexpr std::string_view kAuthUserAgent = "QuarnLauncher/" QUARN_VERSION;
 inline constexpr std::uint64_t kAuthTimeoutSeconds = 30;
 // No identity answer comes near this; a larger one is refused instead of being held in memory.
 inline constexpr std::uint64_t kAuthMaxBodyBytes = 1024 * 1024;

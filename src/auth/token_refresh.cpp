@@ -29,7 +29,7 @@ RenewalRequest renewal_request(const MicrosoftTokens& stored) {
 
 Result<std::string> ensure_minecraft_token(std::string_view account_id,
                                            const framework::NetworkOverrides* overrides, const Clock& clock) {
-  auto stored = QUARN_TRY(load_microsoft_tokens(account_id));
+  QUARN_TRY(auto stored, load_microsoft_tokens(account_id));
 
   const std::int64_t now = clock();
   if (stored.expires_at > now + kTokenValidityMarginSeconds) return stored.mc_access_token;
@@ -37,7 +37,7 @@ Result<std::string> ensure_minecraft_token(std::string_view account_id,
   if (stored.ms_refresh_token.empty())
     return fail("La sesión Microsoft ha caducado y no tiene token de renovación. Vuelve a iniciar sesión.");
 
-  auto client = QUARN_TRY(build_auth_http_client(overrides));
+  QUARN_TRY(auto client, build_auth_http_client(overrides));
   const RenewalRequest renewal = renewal_request(stored);
   security::HttpRequest request;
   request.method = "POST";
@@ -56,8 +56,8 @@ Result<std::string> ensure_minecraft_token(std::string_view account_id,
   const std::string refresh_token =
       renewed->refresh_token.empty() ? stored.ms_refresh_token : renewed->refresh_token;
   const std::string flow = renewal.live ? kAuthFlowLive : kAuthFlowDevice;
-  auto chain = QUARN_TRY(
-      authenticate_minecraft(*client, renewed->access_token, refresh_token, stored.client_id, flow, clock));
+  QUARN_TRY(auto chain, authenticate_minecraft(*client, renewed->access_token, refresh_token,
+                                               stored.client_id, flow, clock));
 
   // Tokens of another Minecraft profile must never be filed under this account.
   if (chain.account.id != account_id)
@@ -71,8 +71,8 @@ Result<std::string> ensure_minecraft_token(const framework::AppHandle& app, std:
 }
 
 Result<nlohmann::ordered_json> cmd_refresh_account_session(const framework::Invocation& inv) {
-  auto account_id = QUARN_TRY(inv.arg<std::string>("accountId"));
-  QUARN_TRY(ensure_minecraft_token(*inv.app, account_id));
+  QUARN_TRY(auto account_id, inv.arg<std::string>("accountId"));
+  QUARN_CHECK(ensure_minecraft_token(*inv.app, account_id));
   return nlohmann::json(true);
 }
 

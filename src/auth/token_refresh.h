@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/identity_chain.h"
+#include "base/result.h"
 #include "framework/app_handle.h"
 #include "framework/invocation.h"
-#include "framework/result.h"
 
 namespace quarn::auth {
 

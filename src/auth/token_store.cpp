@@ -3,8 +3,8 @@
 #include <exception>
 #include <variant>
 
+#include "base/build_info.h"
 #include "platform/credential_store.h"
-#include "platform/data_dir.h"
 
 namespace quarn::auth {
 namespace {
@@ -13,7 +13,7 @@ using platform::CredentialEntry;
 using platform::CredentialFailure;
 
 Result<CredentialEntry> open_entry(std::string_view account_id) {
-  auto opened = CredentialEntry::open(platform::kBundleIdentifier, token_entry_user(account_id));
+  auto opened = CredentialEntry::open(kIdentifier, token_entry_user(account_id));
   if (auto* f = std::get_if<CredentialFailure>(&opened))
     return fail("No se pudo acceder al llavero del sistema: " + f->text);
   return std::get<CredentialEntry>(std::move(opened));
@@ -48,7 +48,7 @@ Result<MicrosoftTokens> parse_tokens_text(std::string_view text) {
 
 Result<void> save_microsoft_tokens(std::string_view account_id, const MicrosoftTokens& tokens) {
   return guarded("Error de hilo al guardar en el llavero: ", [&]() -> Result<void> {
-    auto entry = QUARN_TRY(open_entry(account_id));
+    QUARN_TRY(auto entry, open_entry(account_id));
     std::string text;
     try {
       text = write_tokens_text(tokens);
@@ -65,7 +65,7 @@ Result<void> save_microsoft_tokens(std::string_view account_id, const MicrosoftT
 
 Result<MicrosoftTokens> load_microsoft_tokens(std::string_view account_id) {
   return guarded("Error de hilo al leer el llavero: ", [&]() -> Result<MicrosoftTokens> {
-    auto entry = QUARN_TRY(open_entry(account_id));
+    QUARN_TRY(auto entry, open_entry(account_id));
     auto secret = entry.get_password();
     if (auto* f = std::get_if<CredentialFailure>(&secret))
       return fail("No hay sesión Microsoft guardada en el llavero: " + f->text);
@@ -77,7 +77,7 @@ Result<MicrosoftTokens> load_microsoft_tokens(std::string_view account_id) {
 
 Result<void> delete_microsoft_tokens(std::string_view account_id) {
   return guarded("Error de hilo al limpiar el llavero: ", [&]() -> Result<void> {
-    auto entry = QUARN_TRY(open_entry(account_id));
+    QUARN_TRY(auto entry, open_entry(account_id));
     auto f = entry.delete_credential();
     if (f && f->kind != CredentialFailure::Kind::NoEntry)
       return fail("No se pudieron eliminar los tokens del llavero: " + f->text);

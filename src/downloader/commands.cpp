@@ -12,9 +12,9 @@ namespace {
 constexpr std::uint64_t kVersionListTimeoutSeconds = 30;
 
 Result<nlohmann::ordered_json> cmd_fetch_minecraft_versions(const framework::Invocation& inv) {
-  auto client =
-      QUARN_TRY(security::build_http_client(kVersionListTimeoutSeconds, inv.app->network_overrides()));
-  std::vector<MinecraftVersionEntry> entries = QUARN_TRY(fetch_minecraft_versions(*client));
+  QUARN_TRY(auto client,
+            security::build_http_client(kVersionListTimeoutSeconds, inv.app->network_overrides()));
+  QUARN_TRY(std::vector<MinecraftVersionEntry> entries, fetch_minecraft_versions(*client));
   nlohmann::ordered_json answer = nlohmann::ordered_json::array();
   for (const auto& e : entries)
     answer.push_back({{"id", e.id}, {"type", e.type}, {"releaseTime", e.release_time}});

@@ -5,7 +5,7 @@
 namespace quarn::downloader {
 
 Result<std::filesystem::path> version_dir(const std::filesystem::path& core, std::string_view version_id) {
-  std::filesystem::path id = QUARN_TRY(security::safe_relative_path(version_id));
+  QUARN_TRY(std::filesystem::path id, security::safe_relative_path(version_id));
   return core / "versions" / id;
 }
 

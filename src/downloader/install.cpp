@@ -78,20 +78,20 @@ class Installation {
 
   Result<std::string> run() {
     QUARN_CHECK(prepare_folders());
-    client_ = QUARN_TRY(security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
+    QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
     download_ = verified_download(*client_);
 
     progress("Consultando manifiesto oficial de Mojang", 2, "version_manifest_v2.json");
-    ManifestVersion entry = QUARN_TRY(find_version());
-    Json profile = QUARN_TRY(fetch_version_profile(entry));
+    QUARN_TRY(ManifestVersion entry, find_version());
+    QUARN_TRY(Json profile, fetch_version_profile(entry));
     QUARN_CHECK(download_client(profile));
-    LibraryPlan plan = QUARN_TRY(plan_official_libraries(profile));
+    QUARN_TRY(LibraryPlan plan, plan_official_libraries(profile));
     QUARN_CHECK(loader_step(plan));
     QUARN_CHECK(download_libraries(plan));
     QUARN_CHECK(unpack_natives(plan));
     std::string index_id;
-    Json index = QUARN_TRY(fetch_asset_index(profile, index_id));
-    AssetPlan assets = QUARN_TRY(plan_assets(index));
+    QUARN_TRY(Json index, fetch_asset_index(profile, index_id));
+    QUARN_TRY(AssetPlan assets, plan_assets(index));
     QUARN_CHECK(download_assets(assets));
     QUARN_CHECK(copy_legacy_assets(assets, index_id));
     return "Instancia " + instance_id_ + " instalada y verificada (SHA-1).";
@@ -111,7 +111,7 @@ class Installation {
     fs::path data = app_.data_dir();
     if (data.empty()) return fail("No se pudo obtener app_data_dir: no hay carpeta de datos de usuario");
     core_ = minecraft_core_dir(data);
-    instance_dir_ = QUARN_TRY(instances::instance_dir(app_, instance_id_));
+    QUARN_TRY(instance_dir_, instances::instance_dir(app_, instance_id_));
     std::error_code ec;
     fs::create_directories(core_, ec);
     if (ec) return fail("No se pudo crear minecraft_core: " + sys_error(ec));
@@ -122,14 +122,14 @@ class Installation {
   }
 
   Result<ManifestVersion> find_version() {
-    VersionManifest manifest = QUARN_TRY(fetch_manifest(*client_, kVersionManifestUrl));
+    QUARN_TRY(VersionManifest manifest, fetch_manifest(*client_, kVersionManifestUrl));
     auto entry = find_manifest_version(std::move(manifest), version_);
     if (!entry) return fail("La versión " + version_ + " no existe en el manifiesto oficial.");
     return std::move(*entry);
   }
 
   Result<Json> fetch_version_profile(const ManifestVersion& entry) {
-    version_dir_ = QUARN_TRY(version_dir(core_, version_));
+    QUARN_TRY(version_dir_, version_dir(core_, version_));
     std::error_code ec;
     fs::create_directories(version_dir_, ec);
     if (ec) return fail("No se pudo crear directorio de versión: " + sys_error(ec));
@@ -171,7 +171,8 @@ class Installation {
     if (!path) return fail("Nativo sin ruta.");
     const std::string* sha1 = json_text(*jar, "sha1");
     if (!sha1) return fail("Nativo sin SHA-1 verificable.");
-    fs::path destination = libraries_ / QUARN_TRY(security::safe_relative_path(*path));
+    QUARN_TRY(const fs::path relative, security::safe_relative_path(*path));
+    fs::path destination = libraries_ / relative;
     plan.jobs.push_back({*url, destination, *sha1, "Nativo (" + classifier + ")"});
     NativesJar natives_jar{destination, {}};
     if (const Json* extract = json_member(entry, "extract")) {
@@ -197,7 +198,7 @@ class Installation {
       const Json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
       bool native_only = natives && natives->is_object() && !(artifact && artifact->is_object());
       if (!native_only) {
-        auto job = QUARN_TRY(resolve_library_download(entry, libraries_, *client_));
+        QUARN_TRY(auto job, resolve_library_download(entry, libraries_, *client_));
         if (job) plan.jobs.push_back(std::move(*job));
       }
       QUARN_CHECK(plan_native(entry, plan));
@@ -221,7 +222,7 @@ class Installation {
 
   Result<void> loader_step(LibraryPlan& plan) {
     LoaderRequest request{instance_id_, version_, loader_name_, core_, loader_version_, java_path_};
-    std::optional<Json> profile = QUARN_TRY(install_loader(app_, *client_, request));
+    QUARN_TRY(std::optional<Json> profile, install_loader(app_, *client_, request));
     fs::path loader_profile = instance_dir_ / "loader_profile.json";
     if (!profile) {
       if (path_exists(loader_profile)) {
@@ -242,7 +243,7 @@ class Installation {
       bool downloadable = (artifact && json_text(*artifact, "url")) || json_text(entry, "url") ||
                           !downloads || downloads->is_null();
       if (!downloadable) continue;
-      auto job = QUARN_TRY(resolve_library_download(entry, libraries_, *client_));
+      QUARN_TRY(auto job, resolve_library_download(entry, libraries_, *client_));
       if (job) plan.jobs.push_back(std::move(*job));
     }
     return {};
@@ -284,7 +285,7 @@ class Installation {
     if (!url) return fail("assetIndex.url ausente en el perfil oficial.");
     const std::string* sha1 = json_text(*asset_index, "sha1");
     if (!sha1) return fail("assetIndex.sha1 ausente en el perfil oficial.");
-    fs::path rel = QUARN_TRY(security::safe_relative_path(*id));
+    QUARN_TRY(fs::path rel, security::safe_relative_path(*id));
     index_id = *id;
     fs::path target = assets_dir(core_) / "indexes" / (rel.string() + ".json");
     QUARN_CHECK(security::download_verified_file(*client_, *url, GAME_DOWNLOAD_HOSTS, target, *sha1,
@@ -340,7 +341,7 @@ class Installation {
       fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     };
     for (const auto& [name, sha1] : plan.names) {
-      fs::path rel = QUARN_TRY(security::safe_relative_path(name));
+      QUARN_TRY(fs::path rel, security::safe_relative_path(name));
       fs::path source = asset_object_path(core_, sha1);
       if (plan.virtual_copy) copy(source, virtual_root / rel);
       if (plan.resources_copy) copy(source, resources_root / rel);

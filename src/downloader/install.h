@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 
 namespace quarn::downloader {
 

@@ -1,7 +1,7 @@
 #include "downloader/libraries.h"
 
-#include <algorithm>
-
+#include "base/ascii.h"
+#include "base/hex.h"
 #include "downloader/hosts.h"
 #include "downloader/metadata.h"
 #include "downloader/rules.h"
@@ -12,13 +12,9 @@ namespace quarn::downloader {
 
 std::optional<std::string> declared_sha1(const nlohmann::json* value) {
   if (!value || !value->is_string()) return std::nullopt;
-  std::string text = value->get<std::string>();
-  if (text.size() != 40) return std::nullopt;
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-  }
-  return text;
+  const auto& text = value->get_ref<const std::string&>();
+  if (!is_hex_digest(text, 40)) return std::nullopt;
+  return ascii_lowercase(text);
 }
 
 namespace {
@@ -31,7 +27,7 @@ Result<std::string> expected_sha1(const nlohmann::json* declared, const std::str
 
 Result<DownloadJob> make_job(std::string url, const std::string& relative, std::string sha1,
                              std::string label, const std::filesystem::path& libraries) {
-  std::filesystem::path rel = QUARN_TRY(security::safe_relative_path(relative));
+  QUARN_TRY(std::filesystem::path rel, security::safe_relative_path(relative));
   return DownloadJob{std::move(url), libraries / rel, std::move(sha1), std::move(label)};
 }
 
@@ -49,28 +45,27 @@ Result<std::optional<DownloadJob>> resolve_library_download(const nlohmann::json
     if (!url) return fail("Librería sin URL de descarga.");
     std::string relative;
     if (const std::string* path = json_text(*artifact, "path")) {
-      QUARN_TRY(security::safe_relative_path(*path));
+      QUARN_CHECK(security::safe_relative_path(*path));
       relative = *path;
     } else if (const std::string* name = json_text(entry, "name")) {
-      relative = QUARN_TRY(maven_artifact_path(*name));
+      QUARN_TRY(relative, maven_artifact_path(*name));
     } else {
       return fail("Librería sin nombre Maven.");
     }
-    std::string sha1 = QUARN_TRY(expected_sha1(json_member(*artifact, "sha1"), *url, client));
-    return std::optional<DownloadJob>(
-        QUARN_TRY(make_job(*url, relative, std::move(sha1), relative, libraries)));
+    QUARN_TRY(std::string sha1, expected_sha1(json_member(*artifact, "sha1"), *url, client));
+    return make_job(*url, relative, std::move(sha1), relative, libraries);
   }
 
   const std::string* name = json_text(entry, "name");
   if (!name) return std::optional<DownloadJob>{};
-  std::string relative = QUARN_TRY(maven_artifact_path(*name));
+  QUARN_TRY(std::string relative, maven_artifact_path(*name));
   std::string base =
       json_text(entry, "url") ? *json_text(entry, "url") : std::string(kDefaultLibraryRepository);
   while (!base.empty() && base.back() == '/') base.pop_back();
   std::string url = base + "/" + relative;
-  QUARN_TRY(security::validate_remote_url(url, GAME_DOWNLOAD_HOSTS));
-  std::string sha1 = QUARN_TRY(expected_sha1(json_member(entry, "sha1"), url, client));
-  return std::optional<DownloadJob>(QUARN_TRY(make_job(url, relative, std::move(sha1), *name, libraries)));
+  QUARN_CHECK(security::validate_remote_url(url, GAME_DOWNLOAD_HOSTS));
+  QUARN_TRY(std::string sha1, expected_sha1(json_member(entry, "sha1"), url, client));
+  return make_job(url, relative, std::move(sha1), *name, libraries);
 }
 
 }  // namespace quarn::downloader

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "downloader/downloads.h"
-#include "framework/result.h"
 #include "security/http_client.h"
 
 namespace quarn::downloader {

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+#include "base/text.h"
 #include "downloader/metadata.h"
 #include "downloader/rules.h"
-#include "json/text.h"
 
 namespace quarn::downloader {
 
 std::optional<std::string> normalize_loader_version(const std::optional<std::string>& requested) {
   if (!requested) return std::nullopt;
-  std::string trimmed(json::trim_unicode(*requested));
+  std::string trimmed(trim_unicode(*requested));
   if (trimmed.empty() || trimmed == "recommended") return std::nullopt;
   return trimmed;
 }
@@ -20,12 +21,6 @@ namespace {
 const nlohmann::json* loader_member(const nlohmann::json& element, std::string_view key) {
   const nlohmann::json* loader = json_member(element, "loader");
   return loader ? json_member(*loader, key) : nullptr;
-}
-
-std::string lower_ascii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
 }
 
 struct MetaService {
@@ -40,7 +35,7 @@ Result<nlohmann::json> install_from_meta(const security::HttpClient& client, con
                                          const std::optional<std::string>& requested) {
   std::string list_url =
       std::string(service.base) + std::string(service.api) + "/versions/loader/" + request.game_version;
-  std::vector<nlohmann::json> list = QUARN_TRY(fetch_json_array(client, list_url));
+  QUARN_TRY(std::vector<nlohmann::json> list, fetch_json_array(client, list_url));
   LoaderChoice choice = choose_loader_version(list, requested, service.stable_flag);
   std::string name(service.display);
   switch (choice.pick) {
@@ -88,20 +83,20 @@ Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app,
                                                      const security::HttpClient& client,
                                                      const LoaderRequest& request) {
   std::optional<std::string> requested = normalize_loader_version(request.loader_version);
-  std::string kind = lower_ascii(request.loader_name);
+  std::string kind = ascii_lowercase(request.loader_name);
   if (kind == "vanilla") return std::optional<nlohmann::json>{};
   if (kind == "fabric") {
     static constexpr MetaService fabric{"Fabric", kFabricMeta, "/v2", true};
-    return std::optional<nlohmann::json>(QUARN_TRY(install_from_meta(client, fabric, request, requested)));
+    return install_from_meta(client, fabric, request, requested);
   }
   if (kind == "quilt") {
     static constexpr MetaService quilt{"Quilt", kQuiltMeta, "/v3", false};
-    return std::optional<nlohmann::json>(QUARN_TRY(install_from_meta(client, quilt, request, requested)));
+    return install_from_meta(client, quilt, request, requested);
   }
   if (kind == "forge" || kind == "neoforge") {
     LoaderRequest normalized = request;
     normalized.loader_version = requested;
-    return std::optional<nlohmann::json>(QUARN_TRY(install_with_official_installer(app, client, normalized)));
+    return install_with_official_installer(app, client, normalized);
   }
   return fail("Cargador de mods no soportado: " + kind);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+#include "base/hex.h"
+#include "base/text.h"
 #include "downloader/hosts.h"
-#include "downloader/text.h"
 #include "security/remote.h"
 
 namespace quarn::downloader {
@@ -39,18 +41,18 @@ Result<nlohmann::json> parse_json_value(std::string_view body, std::string_view 
 }
 
 Result<VersionManifest> fetch_manifest(const security::HttpClient& client, std::string_view url) {
-  std::string body = QUARN_TRY(fetch_json_body(client, url));
+  QUARN_TRY(std::string body, fetch_json_body(client, url));
   return parse_manifest(body, url);
 }
 
 Result<std::vector<nlohmann::json>> fetch_json_array(const security::HttpClient& client,
                                                      std::string_view url) {
-  std::string body = QUARN_TRY(fetch_json_body(client, url));
+  QUARN_TRY(std::string body, fetch_json_body(client, url));
   return parse_json_array(body, url);
 }
 
 Result<nlohmann::json> fetch_json_value(const security::HttpClient& client, std::string_view url) {
-  std::string body = QUARN_TRY(fetch_json_body(client, url));
+  QUARN_TRY(std::string body, fetch_json_body(client, url));
   return parse_json_value(body, url);
 }
 
@@ -61,25 +63,21 @@ std::optional<ManifestVersion> find_manifest_version(VersionManifest manifest, s
 }
 
 Result<std::string> parse_maven_sha1(std::string_view body, std::string_view artifact_url) {
-  std::string token(first_token(body));
-  std::transform(token.begin(), token.end(), token.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  bool hex = token.size() == 40 && std::all_of(token.begin(), token.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-             });
-  if (!hex) return fail("Checksum SHA-1 Maven inválido para " + std::string(artifact_url));
-  return token;
+  const std::string_view token = first_token(body);
+  if (!is_hex_digest(token, 40))
+    return fail("Checksum SHA-1 Maven inválido para " + std::string(artifact_url));
+  return ascii_lowercase(token);
 }
 
 Result<std::string> fetch_maven_sha1(const security::HttpClient& client, std::string_view artifact_url) {
   std::string checksum_url = std::string(artifact_url) + ".sha1";
-  std::string body =
-      QUARN_TRY(security::fetch_bytes_capped(client, checksum_url, GAME_DOWNLOAD_HOSTS, kMavenSha1Cap));
+  QUARN_TRY(std::string body,
+            security::fetch_bytes_capped(client, checksum_url, GAME_DOWNLOAD_HOSTS, kMavenSha1Cap));
   return parse_maven_sha1(body, artifact_url);
 }
 
 Result<std::vector<MinecraftVersionEntry>> fetch_minecraft_versions(const security::HttpClient& client) {
-  VersionManifest manifest = QUARN_TRY(fetch_manifest(client, kVersionManifestUrl));
+  QUARN_TRY(VersionManifest manifest, fetch_manifest(client, kVersionManifestUrl));
   std::vector<MinecraftVersionEntry> entries;
   entries.reserve(manifest.versions.size());
   for (auto& v : manifest.versions)

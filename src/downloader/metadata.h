@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/result.h"
+#include "base/result.h"
 #include "json/json.h"
 #include "security/http_client.h"
 

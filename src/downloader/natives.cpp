@@ -56,7 +56,7 @@ Result<ArchivePtr> open_zip(int fd) {
 }
 
 Result<std::size_t> count_entries(int fd, std::size_t limit) {
-  ArchivePtr a = QUARN_TRY(open_zip(fd));
+  QUARN_TRY(ArchivePtr a, open_zip(fd));
   std::size_t count = 0;
   archive_entry* entry = nullptr;
   for (;;) {
@@ -109,11 +109,11 @@ Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, con
   if (::fstat(fd.fd, &st) != 0) return fail("No se pudo abrir nativo: " + std::string(std::strerror(errno)));
   if (S_ISDIR(st.st_mode)) return fail("No se pudo abrir nativo: " + std::string(std::strerror(EISDIR)));
 
-  std::size_t entries = QUARN_TRY(count_entries(fd.fd, limits.max_entries));
+  QUARN_TRY(std::size_t entries, count_entries(fd.fd, limits.max_entries));
   if (entries > limits.max_entries)
     return fail("El paquete de nativos supera el límite de archivos permitidos.");
 
-  ArchivePtr a = QUARN_TRY(open_zip(fd.fd));
+  QUARN_TRY(ArchivePtr a, open_zip(fd.fd));
   std::uint64_t written = 0;
   std::vector<char> buffer(kChunk);
   archive_entry* entry = nullptr;
@@ -127,7 +127,7 @@ Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, con
     std::string name = raw;
     if (!is_native_entry(name, jar.exclude)) continue;
 
-    QUARN_TRY(security::safe_relative_path(name));
+    QUARN_CHECK(security::safe_relative_path(name));
     auto slash = name.find_last_of('/');
     std::string file_name = slash == std::string::npos ? name : name.substr(slash + 1);
     if (file_name.empty()) return fail("Nombre de archivo nativo inválido.");

@@ -81,7 +81,7 @@ Result<std::string> maven_artifact_path(std::string_view text) {
   std::string path = group + "/" + artifact + "/" + version + "/" + artifact + "-" + version;
   if (parts.size() == 4) path += "-" + parts[3];
   path += "." + extension;
-  QUARN_TRY(security::safe_relative_path(path));
+  QUARN_CHECK(security::safe_relative_path(path));
   return path;
 }
 

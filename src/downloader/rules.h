@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace quarn::downloader {
 

@@ -2,6 +2,7 @@
 // The compiled, read-only configuration the desktop shell starts from.
 #include <string>
 
+#include "base/build_info.h"
 #include "framework/asset_set.h"
 #include "framework/permissions.h"
 
@@ -25,7 +26,7 @@ struct WindowConfig {
 
 struct PackageInfo {
   std::string name = "Quarn Launcher";
-  std::string version = "0.2.0";
+  std::string version = kAppVersion;
   std::string description;
 };
 
@@ -40,8 +41,6 @@ struct AppContext {
   std::string window_icon_resource;  // Qt resource path of the window icon
 };
 
-inline constexpr const char* kIdentifier = "zad.ezozeveradevo.rar";
-inline constexpr const char* kAppVersion = "0.2.0";
 // The app's own origin: scheme and host of every page served from the asset set.
 inline constexpr const char* kAppScheme = "quarn";
 inline constexpr const char* kAppHost = "app";

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "base/percent.h"
+
 namespace quarn::framework {
 
 std::uint64_t asset_key_hash(std::string_view key, std::uint64_t seed) {
@@ -72,29 +74,6 @@ std::string csp_with_hashes(std::string_view csp_template, const std::vector<std
   policy.insert(pos + directive.size(), extra);
   return policy;
 }
-
-namespace {
-
-std::string percent_decode(std::string_view in) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && hex(in[i + 1]) >= 0 && hex(in[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(in[i + 1]) * 16 + hex(in[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(in[i]);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::optional<ServedAsset> serve_asset(const AssetSet& set, std::string_view request_path,
                                        std::string_view csp_template) {

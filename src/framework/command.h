@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/invocation.h"
-#include "framework/result.h"
 
 namespace quarn::framework {
 

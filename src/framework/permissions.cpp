@@ -1,8 +1,9 @@
 #include "framework/permissions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <initializer_list>
+
+#include "base/ascii.h"
 
 namespace quarn::framework {
 
@@ -16,7 +17,7 @@ void add(std::vector<std::string>& out, std::string_view plugin,
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    if (ascii_lower(text[i]) != prefix[i]) return false;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/record_arg.h"
 #include "instances/create.h"
 #include "instances/edit.h"
 #include "instances/install_run.h"
@@ -24,37 +25,43 @@ Json list_value(const std::vector<Instance>& list) {
 Result<Json> cmd_list_instances(const Invocation& inv) {
   auto& state = inv.state<InstanceState>();
   std::lock_guard lock(state.instances_lock);
-  return list_value(QUARN_TRY(scan_instances(*inv.app)));
+  QUARN_TRY(const auto list, scan_instances(*inv.app));
+  return list_value(list);
 }
 
 Result<Json> cmd_get_instance(const Invocation& inv) {
-  const std::string id = QUARN_TRY(inv.arg<std::string>("id"));
+  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
   auto& state = inv.state<InstanceState>();
   std::lock_guard lock(state.instances_lock);
-  const auto folder = QUARN_TRY(instance_dir(*inv.app, id));
-  return instance_to_value(QUARN_TRY(load_instance(folder)));
+  QUARN_TRY(const auto folder, instance_dir(*inv.app, id));
+  QUARN_TRY(const Instance instance, load_instance(folder));
+  return instance_to_value(instance);
 }
 
 Result<Json> cmd_create_instance(const Invocation& inv) {
-  auto payload = QUARN_TRY(json::record_arg<CreateInstancePayload>(inv, "payload"));
-  return instance_to_value(
-      QUARN_TRY(create_instance_on_disk(*inv.app, inv.state<InstanceState>(), std::move(payload))));
+  QUARN_TRY(auto payload, framework::record_arg<CreateInstancePayload>(inv, "payload"));
+  QUARN_TRY(const Instance created,
+            create_instance_on_disk(*inv.app, inv.state<InstanceState>(), std::move(payload)));
+  return instance_to_value(created);
 }
 
 Result<Json> cmd_update_instance(const Invocation& inv) {
-  auto payload = QUARN_TRY(json::record_arg<UpdateInstancePayload>(inv, "payload"));
-  return instance_to_value(QUARN_TRY(update_instance(*inv.app, inv.state<InstanceState>(), payload)));
+  QUARN_TRY(auto payload, framework::record_arg<UpdateInstancePayload>(inv, "payload"));
+  QUARN_TRY(const Instance updated, update_instance(*inv.app, inv.state<InstanceState>(), payload));
+  return instance_to_value(updated);
 }
 
 Result<Json> cmd_delete_instance(const Invocation& inv) {
-  const std::string id = QUARN_TRY(inv.arg<std::string>("id"));
-  const bool delete_files = QUARN_TRY(inv.opt_arg<bool>("deleteFiles")).value_or(false);
-  return list_value(QUARN_TRY(delete_instance(*inv.app, inv.state<InstanceState>(), id, delete_files)));
+  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
+  QUARN_TRY(const std::optional<bool> delete_files, inv.opt_arg<bool>("deleteFiles"));
+  QUARN_TRY(const auto remaining,
+            delete_instance(*inv.app, inv.state<InstanceState>(), id, delete_files.value_or(false)));
+  return list_value(remaining);
 }
 
 Result<Json> cmd_open_instance_folder(const Invocation& inv) {
-  const std::string id = QUARN_TRY(inv.arg<std::string>("id"));
-  const auto folder = QUARN_TRY(instance_dir(*inv.app, id));
+  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
+  QUARN_TRY(const auto folder, instance_dir(*inv.app, id));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("No se pudo preparar la carpeta de la instancia: " + ec.message());
@@ -64,20 +71,22 @@ Result<Json> cmd_open_instance_folder(const Invocation& inv) {
 }
 
 Result<Json> cmd_set_instance_custom_icon(const Invocation& inv) {
-  const std::string id = QUARN_TRY(inv.arg<std::string>("id"));
-  const std::string source = QUARN_TRY(inv.arg<std::string>("sourcePath"));
-  return instance_to_value(
-      QUARN_TRY(set_instance_custom_icon(*inv.app, inv.state<InstanceState>(), id, source)));
+  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
+  QUARN_TRY(const std::string source, inv.arg<std::string>("sourcePath"));
+  QUARN_TRY(const Instance updated,
+            set_instance_custom_icon(*inv.app, inv.state<InstanceState>(), id, source));
+  return instance_to_value(updated);
 }
 
 Result<Json> cmd_install_minecraft_instance(const Invocation& inv) {
-  const std::string id = QUARN_TRY(inv.arg<std::string>("instanceId"));
-  const std::string version = QUARN_TRY(inv.arg<std::string>("mcVersion"));
-  const std::string loader = QUARN_TRY(inv.arg<std::string>("loader"));
-  const auto loader_version = QUARN_TRY(inv.opt_arg<std::string>("loaderVersion"));
-  const auto java_path = QUARN_TRY(inv.opt_arg<std::string>("javaPath"));
-  return Json(QUARN_TRY(install_instance_and_mark(*inv.app, inv.state<InstanceState>(), id, version, loader,
-                                                  loader_version, java_path)));
+  QUARN_TRY(const std::string id, inv.arg<std::string>("instanceId"));
+  QUARN_TRY(const std::string version, inv.arg<std::string>("mcVersion"));
+  QUARN_TRY(const std::string loader, inv.arg<std::string>("loader"));
+  QUARN_TRY(const auto loader_version, inv.opt_arg<std::string>("loaderVersion"));
+  QUARN_TRY(const auto java_path, inv.opt_arg<std::string>("javaPath"));
+  QUARN_TRY(std::string message, install_instance_and_mark(*inv.app, inv.state<InstanceState>(), id, version,
+                                                           loader, loader_version, java_path));
+  return Json(std::move(message));
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ Result<std::string> read_custom_icon(const std::string& source) {
 
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
                                          CreateInstancePayload payload) {
-  const std::string version = QUARN_TRY(validate_minecraft_version(payload.version));
-  std::string icon = QUARN_TRY(validate_icon_id(payload.icon));
-  const auto loader_version = QUARN_TRY(validate_loader_version(payload.loader_version));
-  const auto memory_mb = QUARN_TRY(validate_memory_mb(payload.memory_mb));
-  const auto java_path = QUARN_TRY(validate_java_path(payload.java_path));
-  const auto jvm_args = QUARN_TRY(validate_jvm_args(payload.jvm_args));
+  QUARN_TRY(const std::string version, validate_minecraft_version(payload.version));
+  QUARN_TRY(std::string icon, validate_icon_id(payload.icon));
+  QUARN_TRY(const auto loader_version, validate_loader_version(payload.loader_version));
+  QUARN_TRY(const auto memory_mb, validate_memory_mb(payload.memory_mb));
+  QUARN_TRY(const auto java_path, validate_java_path(payload.java_path));
+  QUARN_TRY(const auto jvm_args, validate_jvm_args(payload.jvm_args));
   const std::string name = normalize_new_name(payload.name, payload.loader, version);
   // The custom picture is read and coded before the lock is taken, so no other instance command
   // waits for it; its refusal is reported where it is stored, after the folders are made.
@@ -57,7 +57,7 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
 
   std::lock_guard lock(state.instances_lock);
   const std::string id = platform::new_uuid_v4();
-  const fs::path root = QUARN_TRY(instances_root(app));
+  QUARN_TRY(const fs::path root, instances_root(app));
   const fs::path folder = root / id;
 
   for (const char* sub : kContentFolders) {

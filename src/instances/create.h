@@ -1,6 +1,6 @@
 #pragma once
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
 #include "instances/validation.h"

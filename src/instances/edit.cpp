@@ -16,17 +16,19 @@ namespace fs = std::filesystem;
 Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state,
                                  const UpdateInstancePayload& p) {
   std::lock_guard lock(state.instances_lock);
-  const fs::path folder = QUARN_TRY(instance_dir(app, p.id));
-  Instance instance = QUARN_TRY(load_instance(folder));
+  QUARN_TRY(const fs::path folder, instance_dir(app, p.id));
+  QUARN_TRY(Instance instance, load_instance(folder));
 
   bool drop_icon_file = false;
-  if (p.name) instance.name = QUARN_TRY(validate_name(*p.name));
+  if (p.name) {
+    QUARN_TRY(instance.name, validate_name(*p.name));
+  }
   if (p.icon) {
-    instance.icon = QUARN_TRY(validate_icon_id(p.icon));
+    QUARN_TRY(instance.icon, validate_icon_id(p.icon));
     drop_icon_file = instance.icon != "custom";
   }
   if (p.version) {
-    std::string version = QUARN_TRY(validate_minecraft_version(*p.version));
+    QUARN_TRY(std::string version, validate_minecraft_version(*p.version));
     if (version != instance.version) {
       instance.version = std::move(version);
       instance.installed = false;
@@ -37,21 +39,24 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
     instance.installed = false;
   }
   if (p.loader_version) {
-    instance.loader_version = QUARN_TRY(validate_loader_version(p.loader_version));
+    QUARN_TRY(instance.loader_version, validate_loader_version(p.loader_version));
     instance.installed = false;
   }
-  if (p.clear_memory_mb)
+  if (p.clear_memory_mb) {
     instance.memory_mb.reset();
-  else if (p.memory_mb)
-    instance.memory_mb = QUARN_TRY(validate_memory_mb(p.memory_mb));
-  if (p.clear_java_path)
+  } else if (p.memory_mb) {
+    QUARN_TRY(instance.memory_mb, validate_memory_mb(p.memory_mb));
+  }
+  if (p.clear_java_path) {
     instance.java_path.reset();
-  else if (p.java_path)
-    instance.java_path = QUARN_TRY(validate_java_path(p.java_path));
-  if (p.clear_jvm_args)
+  } else if (p.java_path) {
+    QUARN_TRY(instance.java_path, validate_java_path(p.java_path));
+  }
+  if (p.clear_jvm_args) {
     instance.jvm_args.reset();
-  else if (p.jvm_args)
-    instance.jvm_args = QUARN_TRY(validate_jvm_args(p.jvm_args));
+  } else if (p.jvm_args) {
+    QUARN_TRY(instance.jvm_args, validate_jvm_args(p.jvm_args));
+  }
 
   if (drop_icon_file) {
     std::error_code ignored;
@@ -64,7 +69,7 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
 Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
                                               const std::string& id, bool delete_files) {
   std::lock_guard lock(state.instances_lock);
-  const fs::path folder = QUARN_TRY(instance_dir(app, id));
+  QUARN_TRY(const fs::path folder, instance_dir(app, id));
   std::error_code ec;
   // A folder whose metadata cannot be read counts as missing, and so does a link in the folder's
   // place: what it points to is no instance of ours and is left alone.
@@ -101,12 +106,12 @@ Result<std::string> read_custom_icon(const std::string& source_path) {
 
 Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
                                           const std::string& id, const std::string& source_path) {
-  const fs::path folder = QUARN_TRY(instance_dir(app, id));
+  QUARN_TRY(const fs::path folder, instance_dir(app, id));
   // The picture is read and coded before the lock is taken, so no other instance command waits
   // for it; its refusal is still reported after those of locating and reading the instance.
   Result<std::string> png = read_custom_icon(source_path);
   std::lock_guard lock(state.instances_lock);
-  Instance instance = QUARN_TRY(load_instance(folder));
+  QUARN_TRY(Instance instance, load_instance(folder));
   if (!png) return png.take_error();
   QUARN_CHECK(write_instance_icon(folder, *png));
   instance.icon = "custom";
@@ -117,10 +122,10 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
 Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const std::string& id,
                                      Loader loader, const std::optional<std::string>& loader_version) {
   std::lock_guard lock(state.instances_lock);
-  const fs::path folder = QUARN_TRY(instance_dir(app, id));
-  Instance instance = QUARN_TRY(load_instance(folder));
+  QUARN_TRY(const fs::path folder, instance_dir(app, id));
+  QUARN_TRY(Instance instance, load_instance(folder));
   instance.loader = loader;
-  instance.loader_version = QUARN_TRY(validate_loader_version(loader_version));
+  QUARN_TRY(instance.loader_version, validate_loader_version(loader_version));
   instance.installed = false;
   QUARN_CHECK(save_instance(folder, instance));
   return load_instance(folder);
@@ -129,8 +134,8 @@ Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& s
 Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
                                  const std::function<void(Instance&)>& change) {
   std::lock_guard lock(state.instances_lock);
-  const fs::path folder = QUARN_TRY(instance_dir(app, id));
-  Instance instance = QUARN_TRY(load_instance(folder));
+  QUARN_TRY(const fs::path folder, instance_dir(app, id));
+  QUARN_TRY(Instance instance, load_instance(folder));
   change(instance);
   QUARN_CHECK(save_instance(folder, instance));
   return instance;

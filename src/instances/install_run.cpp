@@ -4,9 +4,9 @@
 #include <exception>
 #include <mutex>
 
+#include "base/text.h"
 #include "instances/paths.h"
 #include "instances/store.h"
-#include "json/text.h"
 
 namespace quarn::instances {
 
@@ -76,7 +76,7 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, Instanc
                                               const std::optional<std::string>& java_path) {
   auto id = validate_instance_id(instance_id);
   if (!id) return id.take_error();
-  const std::string trimmed(json::trim_unicode(version));
+  const std::string trimmed(trim_unicode(version));
   if (trimmed.empty() || trimmed.size() > 60 || !std::all_of(trimmed.begin(), trimmed.end(), is_version_byte))
     return fail("Versión de Minecraft inválida.");
 

@@ -20,8 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
 

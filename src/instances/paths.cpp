@@ -1,23 +1,18 @@
 #include "instances/paths.h"
 
-#include <cctype>
-
-#include "framework/ascii.h"
+#include "base/ascii.h"
+#include "base/hex.h"
 
 namespace quarn::instances {
 
 namespace {
-
-bool is_hex(char c) {
-  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
 
 // The 36-byte hyphenated form, hex digits of either case.
 bool is_hyphenated(std::string_view s) {
   if (s.size() != 36) return false;
   for (std::size_t i = 0; i < 36; ++i) {
     bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen_place ? s[i] != '-' : !is_hex(s[i])) return false;
+    if (hyphen_place ? s[i] != '-' : !is_hex_digit(s[i])) return false;
   }
   return true;
 }
@@ -28,7 +23,7 @@ std::optional<std::string> uuid_digits(std::string_view s) {
   switch (s.size()) {
     case 32:
       for (char c : s)
-        if (!is_hex(c)) return std::nullopt;
+        if (!is_hex_digit(c)) return std::nullopt;
       return std::string(s);
     case 36:
       body = s;
@@ -59,7 +54,7 @@ Result<std::string> validate_instance_id(std::string_view id) {
   std::string canonical;
   for (std::size_t i = 0; i < 32; ++i) {
     if (i == 8 || i == 12 || i == 16 || i == 20) canonical += '-';
-    canonical += static_cast<char>(std::tolower(static_cast<unsigned char>((*digits)[i])));
+    canonical += ascii_lower((*digits)[i]);
   }
   if (canonical != id) return fail("Formato de UUID de instancia inválido.");
   return canonical;

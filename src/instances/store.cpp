@@ -5,8 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "instances/paths.h"
-#include "json/text.h"
 #include "platform/atomic_file.h"
 #include "security/digest.h"
 
@@ -23,8 +23,7 @@ Result<Instance> load_instance(const fs::path& folder) {
     return fail("No se pudo leer instance.json: " + std::string(std::strerror(ENOENT)));
   auto text = platform::read_file(file, &cause);
   if (!text) return fail("No se pudo leer instance.json: " + cause);
-  if (!json::is_valid_utf8(*text))
-    return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");
+  if (!is_valid_utf8(*text)) return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");
   auto parsed = parse_instance(*text);
   if (!parsed) return fail("instance.json tiene un formato inválido: " + parsed.error());
   Instance instance = std::move(parsed).value();

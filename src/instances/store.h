@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/result.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 #include "instances/instance.h"
 
 namespace quarn::instances {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "json/text.h"
+#include "base/text.h"
 
 namespace quarn::instances {
 
@@ -21,7 +21,7 @@ constexpr std::size_t kMaxNameChars = 80;
 }  // namespace
 
 Result<std::string> validate_minecraft_version(std::string_view version) {
-  std::string_view v = json::trim_unicode(version);
+  std::string_view v = trim_unicode(version);
   if (v.empty() || v.size() > 60)
     return fail("La versión de Minecraft es obligatoria (máximo 60 caracteres).");
   if (!std::all_of(v.begin(), v.end(),
@@ -32,7 +32,7 @@ Result<std::string> validate_minecraft_version(std::string_view version) {
 
 Result<std::string> validate_icon_id(const std::optional<std::string>& icon) {
   if (!icon) return std::string(kDefaultIcon);
-  std::string_view v = json::trim_unicode(*icon);
+  std::string_view v = trim_unicode(*icon);
   if (v.empty()) return std::string(kDefaultIcon);
   if (v.size() > 48) return fail("Identificador de icono demasiado largo.");
   return std::string(v);
@@ -40,7 +40,7 @@ Result<std::string> validate_icon_id(const std::optional<std::string>& icon) {
 
 Result<std::optional<std::string>> validate_loader_version(const std::optional<std::string>& loader_version) {
   if (!loader_version) return std::optional<std::string>();
-  std::string_view v = json::trim_unicode(*loader_version);
+  std::string_view v = trim_unicode(*loader_version);
   if (v.empty() || v == "recommended") return std::optional<std::string>();
   if (v.size() > 80 || !std::all_of(v.begin(), v.end(), [](char c) {
         return ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_';
@@ -57,7 +57,7 @@ Result<std::optional<std::uint32_t>> validate_memory_mb(std::optional<std::uint3
 
 Result<std::optional<std::string>> validate_java_path(const std::optional<std::string>& java_path) {
   if (!java_path) return std::optional<std::string>();
-  std::string_view v = json::trim_unicode(*java_path);
+  std::string_view v = trim_unicode(*java_path);
   if (v.empty()) return std::optional<std::string>();
   if (has_line_break_or_nul(v)) return fail("La ruta de Java contiene caracteres inválidos.");
   return std::optional<std::string>(std::string(v));
@@ -65,7 +65,7 @@ Result<std::optional<std::string>> validate_java_path(const std::optional<std::s
 
 Result<std::optional<std::string>> validate_jvm_args(const std::optional<std::string>& jvm_args) {
   if (!jvm_args) return std::optional<std::string>();
-  std::string_view v = json::trim_unicode(*jvm_args);
+  std::string_view v = trim_unicode(*jvm_args);
   if (v.empty()) return std::optional<std::string>();
   if (v.size() > 2048 || has_line_break_or_nul(v))
     return fail("Los argumentos JVM son inválidos o demasiado largos.");
@@ -73,14 +73,14 @@ Result<std::optional<std::string>> validate_jvm_args(const std::optional<std::st
 }
 
 std::string normalize_new_name(std::string_view name, Loader loader, const std::string& version) {
-  std::string_view n = json::trim_unicode(name);
+  std::string_view n = trim_unicode(name);
   if (n.empty()) return std::string(loader_name(loader)) + " " + version;
-  return std::string(json::first_chars(n, kMaxNameChars));
+  return std::string(first_chars(n, kMaxNameChars));
 }
 
 Result<std::string> validate_name(std::string_view name) {
-  std::string_view n = json::trim_unicode(name);
-  if (n.empty() || json::char_count(n) > kMaxNameChars)
+  std::string_view n = trim_unicode(name);
+  if (n.empty() || char_count(n) > kMaxNameChars)
     return fail("El nombre debe tener entre 1 y 80 caracteres.");
   return std::string(n);
 }

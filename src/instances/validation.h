@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/result.h"
+#include "base/result.h"
 #include "instances/instance.h"
 
 namespace quarn::instances {

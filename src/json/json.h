@@ -57,8 +57,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/invocation.h"
-#include "framework/result.h"
+#include "base/result.h"
 
 namespace quarn::json {
 
@@ -541,14 +540,6 @@ nlohmann::ordered_json to_value(const T& v) {
   return parsed.is_discarded() ? nlohmann::ordered_json() : parsed;
 }
 
-// A required command argument read as a record, with the framework's argument error on failure
-// ("invalid args `payload` for command `create_instance`: missing field `version`").
-template <class T>
-Result<T> record_arg(const framework::Invocation& inv, std::string_view key);
-// An optional one: absent or null gives nothing.
-template <class T>
-Result<std::optional<T>> opt_record_arg(const framework::Invocation& inv, std::string_view key);
-
 // ---- implementation details of the entry points ---------------------------------------------
 
 namespace detail {
@@ -579,25 +570,6 @@ Result<T> from_value(const nlohmann::json& v) {
   T value{};
   QUARN_CHECK(read_into(*h.src, value));
   return value;
-}
-
-template <class T>
-Result<T> record_arg(const framework::Invocation& inv, std::string_view key) {
-  const nlohmann::json* v = inv.find(key);
-  if (!v)
-    return inv.invalid_args(key, "command " + inv.command + " missing required key " + std::string(key));
-  auto r = from_value<T>(*v);
-  if (!r) return inv.invalid_args(key, r.error());
-  return std::move(r).value();
-}
-
-template <class T>
-Result<std::optional<T>> opt_record_arg(const framework::Invocation& inv, std::string_view key) {
-  const nlohmann::json* v = inv.find(key);
-  if (!v || v->is_null()) return std::optional<T>{};
-  auto r = from_value<T>(*v);
-  if (!r) return inv.invalid_args(key, r.error());
-  return std::optional<T>(std::move(r).value());
 }
 
 }  // namespace quarn::json

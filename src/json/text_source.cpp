@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/hex.h"
+#include "base/utf8.h"
 #include "json/json.h"
 
 namespace quarn::json {
@@ -14,55 +16,6 @@ bool is_blank(char c) {
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Length of the well-formed UTF-8 sequence starting at `s[i]` (a byte >= 0x80), or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  std::size_t n;
-  std::uint32_t min;
-  std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2, min = 0x80, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF)
-    n = 3, min = 0x800, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4)
-    n = 4, min = 0x10000, cp = c & 0x07;
-  else
-    return 0;
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
 }
 
 // The power of ten of the leading significant digit of a well-formed number literal.
@@ -236,7 +189,7 @@ class TextSource final : public Source {
               if (*low < 0xDC00 || *low > 0xDFFF) return fault_here("lone leading surrogate in hex escape");
               code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
             }
-            append_utf8(out, code);
+            append_utf8(out, static_cast<char32_t>(code));
             break;
           }
           default:
@@ -251,10 +204,10 @@ class TextSource final : public Source {
         ++pos_;
         continue;
       }
-      std::size_t n = utf8_sequence(t_, pos_);
-      if (n == 0) return fault_here("invalid UTF-8 in string");
-      out.append(t_.substr(pos_, n));
-      pos_ += n;
+      const Utf8Char ch = decode_utf8(t_, pos_);
+      if (!ch.valid) return fault_here("invalid UTF-8 in string");
+      out.append(t_.substr(pos_, ch.length));
+      pos_ += ch.length;
     }
   }
 
@@ -440,7 +393,7 @@ class TextSource final : public Source {
     std::uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
       if (eof()) return fault_here("EOF while parsing a string");
-      int h = hex_value(t_[pos_]);
+      int h = hex_digit_value(t_[pos_]);
       if (h < 0) return fault_here("invalid escape");
       v = (v << 4) | static_cast<std::uint32_t>(h);
       ++pos_;

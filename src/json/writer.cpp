@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/hex.h"
 #include "json/json.h"
 
 namespace quarn::json {
@@ -66,7 +67,6 @@ void Writer::number(double v) {
 
 void Writer::string(std::string_view v) {
   before_value();
-  static const char* hex = "0123456789abcdef";
   out_ += '"';
   for (char c : v) {
     auto uc = static_cast<unsigned char>(c);
@@ -95,8 +95,7 @@ void Writer::string(std::string_view v) {
       default:
         if (uc < 0x20) {
           out_ += "\\u00";
-          out_ += hex[uc >> 4];
-          out_ += hex[uc & 0xF];
+          append_hex_byte(out_, uc);
         } else {
           out_ += c;
         }

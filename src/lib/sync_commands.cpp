@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/app_context.h"
+#include "base/build_info.h"
 #include "platform/memory.h"
 
 namespace quarn::lib {
 
 std::string get_app_version() {
-  return framework::kAppVersion;
+  return kAppVersion;
 }
 
 std::uint32_t memory_gb_from_total(std::optional<std::uint64_t> total_bytes) {

@@ -3,8 +3,6 @@
 
 namespace quarn::platform {
 
-inline constexpr const char* kBundleIdentifier = "zad.ezozeveradevo.rar";
-
 // $XDG_DATA_HOME (else ~/.local/share) joined with the bundle identifier; resolved afresh
 // on every call, nothing is created.
 std::filesystem::path resolve_data_dir();

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "base/hex.h"
+
 namespace quarn::security {
 
 namespace {
@@ -16,17 +18,6 @@ const EVP_MD* md_for(Hasher::Algorithm a) {
       return EVP_sha512();
   }
   return EVP_sha1();
-}
-
-std::string to_hex(const unsigned char* d, unsigned int n) {
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (unsigned int i = 0; i < n; ++i) {
-    out.push_back(hex[d[i] >> 4]);
-    out.push_back(hex[d[i] & 0x0f]);
-  }
-  return out;
 }
 
 std::string one_shot(std::string_view data, Hasher::Algorithm a) {
@@ -57,7 +48,7 @@ std::string Hasher::hex_digest() {
   unsigned char d[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_DigestFinal_ex(state_->ctx, d, &n);
-  return to_hex(d, n);
+  return to_hex(std::string_view(reinterpret_cast<const char*>(d), n));
 }
 
 std::string sha1_hex(std::string_view data) {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-#include "framework/ascii.h"
+#include "base/ascii.h"
 #include "security/ca_bundle.h"
 
 namespace quarn::security {

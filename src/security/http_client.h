@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/build_info.h"
+#include "base/result.h"
 #include "framework/network_overrides.h"
-#include "framework/result.h"
 
 namespace quarn::security {
 
-inline constexpr std::string_view kUserAgent = "QuarnLauncher/0.2.0 (C++/Qt)";
+inline constexpr std::string_view kUserAgent = "QuarnLauncher/" QUARN_VERSION " (C++/Qt)";
 inline constexpr std::uint64_t kConnectTimeoutSeconds = 20;
 
 struct HttpHeader {

@@ -4,21 +4,6 @@
 
 namespace quarn::security {
 
-namespace {
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-}  // namespace
-
-bool is_hex_digest(std::string_view text, std::size_t length) {
-  if (text.size() != length) return false;
-  for (char c : text)
-    if (!is_hex_digit(c)) return false;
-  return true;
-}
-
 Result<void> verify_hash(std::string_view data, std::string_view expected, std::string_view algorithm) {
   const bool sha1 = algorithm == "sha1";
   if (!sha1 && algorithm != "sha512") return fail("Algoritmo de hash no soportado.");

@@ -3,13 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "framework/ascii.h"
-#include "framework/result.h"
+#include "base/ascii.h"
+#include "base/hex.h"
+#include "base/result.h"
 
 namespace quarn::security {
-
-// Exactly `length` hexadecimal digits of either case, nothing trimmed.
-bool is_hex_digest(std::string_view text, std::size_t length);
 
 // `algorithm` is exactly "sha1" or "sha512"; `expected` 40 or 128 hex digits of either case.
 Result<void> verify_hash(std::string_view data, std::string_view expected, std::string_view algorithm);

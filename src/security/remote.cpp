@@ -29,7 +29,7 @@ std::string errno_text(int e) {
 
 Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
                                        std::uint64_t max_bytes) {
-  const RemoteUrl target = QUARN_TRY(validate_remote_url(url, allowed_hosts));
+  QUARN_TRY(const RemoteUrl target, validate_remote_url(url, allowed_hosts));
 
   HttpRequest request;
   request.url = target.without_fragment();
@@ -107,7 +107,7 @@ Result<void> download_verified_file(const HttpClient& client, std::string_view u
                                     const std::filesystem::path& dest, std::string_view expected_sha1,
                                     std::string_view label_view, std::uint64_t max_bytes) {
   const std::string label(label_view);
-  const RemoteUrl target = QUARN_TRY(validate_remote_url(url, allowed_hosts));
+  QUARN_TRY(const RemoteUrl target, validate_remote_url(url, allowed_hosts));
   if (!is_hex_digest(expected_sha1, 40)) return fail("Se rechaza archivo sin SHA-1 verificable: " + label);
 
   // Reuse a destination that already holds the expected bytes; anything else is replaced below.

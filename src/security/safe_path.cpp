@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace quarn::security {
 
 namespace {
@@ -13,9 +15,7 @@ constexpr std::array<std::string_view, 22> kReservedDeviceNames = {
 };
 
 bool is_reserved_device_name(std::string_view segment) {
-  std::string stem(segment.substr(0, segment.find('.')));
-  for (char& c : stem)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string stem = ascii_lowercase(segment.substr(0, segment.find('.')));
   for (std::string_view name : kReservedDeviceNames)
     if (stem == name) return true;
   return false;

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/ascii.h"
+#include "base/ascii.h"
+#include "base/percent.h"
 #include "security/remote.h"
 
 namespace quarn::security {
@@ -42,13 +43,6 @@ std::string strip_input(std::string_view in) {
   return out;
 }
 
-void percent_encode_byte(std::string& out, unsigned char c) {
-  static const char* hex = "0123456789ABCDEF";
-  out.push_back('%');
-  out.push_back(hex[c >> 4]);
-  out.push_back(hex[c & 0x0f]);
-}
-
 // Percent-encodes what the standard encodes in path, query and fragment (blanks, controls,
 // quotes, angle brackets, non-ASCII bytes...); existing escapes stay as they are.
 std::string encode_tail(std::string_view tail) {
@@ -72,7 +66,7 @@ std::string encode_tail(std::string_view tail) {
     if (part == Query) encode = encode || c == '\'';
     if (part == Fragment) encode = encode || c == '`';
     if (encode)
-      percent_encode_byte(out, c);
+      append_percent_escape(out, c);
     else
       out.push_back(ch);
   }
@@ -222,26 +216,6 @@ bool has_forbidden_host_byte(std::string_view host) {
     }
   }
   return false;
-}
-
-// "%XX" escapes decoded; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view in) {
-  const auto hex_value = [](char c) -> int {
-    if (is_digit(c)) return c - '0';
-    const char l = ascii_lower(c);
-    return (l >= 'a' && l <= 'f') ? l - 'a' + 10 : -1;
-  };
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 && hex_value(in[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(in[i]);
-    }
-  }
-  return out;
 }
 
 // A label that names its punycode form ("xn--...", any case) must be checked by IDNA even when

@@ -26,10 +26,10 @@
 #include <thread>
 
 #include "auth/hosts.h"
+#include "base/ascii.h"
 #include "content/hosts.h"
 #include "curseforge/hosts.h"
 #include "downloader/hosts.h"
-#include "framework/ascii.h"
 #include "java/hosts.h"
 
 extern char** environ;

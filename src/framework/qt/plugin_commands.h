@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/app_context.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
 
 namespace quarn::framework::qt {
 

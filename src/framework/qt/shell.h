@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/app_context.h"
 #include "framework/invocation.h"
-#include "framework/result.h"
 #include "framework/state_registry.h"
 
 namespace quarn::framework::qt {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/data_dir.h"
+#include "base/build_info.h"
 
 namespace quarn::platform {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // that happen to use the same two attribute names.
 const SecretSchema* schema() {
   static const SecretSchema s = {
-      "zad.ezozeveradevo.rar.Credential",
+      QUARN_IDENTIFIER ".Credential",
       SECRET_SCHEMA_NONE,
       {
           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -162,7 +162,7 @@ std::optional<CredentialFailure> CredentialEntry::set_password(std::string_view 
   }
 
   AttributeTable attrs(service_, user_);
-  const std::string label = std::string(kBundleIdentifier) + ": " + user_;
+  const std::string label = std::string(kIdentifier) + ": " + user_;
   GErrorHolder err;
   // A new entry goes into the default collection.
   gboolean ok = secret_password_storev_sync(schema(), attrs.table, SECRET_COLLECTION_DEFAULT, label.c_str(),

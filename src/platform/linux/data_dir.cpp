@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "base/build_info.h"
+
 namespace quarn::platform {
 
 std::filesystem::path resolve_data_dir() {
@@ -20,7 +22,7 @@ std::filesystem::path resolve_data_dir() {
     }
     base = std::filesystem::path(home) / ".local" / "share";
   }
-  return base / kBundleIdentifier;
+  return base / kIdentifier;
 }
 
 }  // namespace quarn::platform

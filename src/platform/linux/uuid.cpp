@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <random>
 
+#include "base/hex.h"
+
 namespace quarn::platform {
 
 std::string new_uuid_v4() {
@@ -22,13 +24,11 @@ std::string new_uuid_v4() {
   }
   b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40);
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80);
-  static const char* hex = "0123456789abcdef";
   std::string out;
   out.reserve(36);
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(hex[b[i] >> 4]);
-    out.push_back(hex[b[i] & 0x0f]);
+    append_hex_byte(out, b[i]);
   }
   return out;
 }

@@ -32,10 +32,10 @@ class InstallTest : public ::testing::Test {
     app.set_network_overrides(server.network_overrides());
   }
 
-  Result<std::string> install(const std::string& id, const std::string& loader,
+  Result<std::string> install(const std::string& instance_id, const std::string& loader,
                               std::optional<std::string> loader_version = std::nullopt,
                               const std::string& version = kVersion) {
-    return instances::install_instance_and_mark(app, state, id, version, loader, loader_version,
+    return instances::install_instance_and_mark(app, state, instance_id, version, loader, loader_version,
                                                 std::nullopt);
   }
 
@@ -53,7 +53,7 @@ class InstallTest : public ::testing::Test {
   }
 
   fs::path core() const { return data.path() / "minecraft_core"; }
-  fs::path instance(const std::string& id) const { return data.path() / "instances" / id; }
+  fs::path instance(const std::string& instance_id) const { return data.path() / "instances" / instance_id; }
 
   test::TempDir data;
   test::HttpsFixtureServer server;

@@ -187,8 +187,9 @@ TEST_F(InstanceCommands, CustomIconCommand) {
 }
 
 TEST_F(InstanceCommands, InstallCommandRunsTheInstallationRun) {
-  instances::set_game_installer([](framework::AppHandle& app, const instances::GameInstallRequest& r) {
-    app.emit("install-progress", {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
+  instances::set_game_installer([](framework::AppHandle& handle, const instances::GameInstallRequest& r) {
+    handle.emit("install-progress",
+                {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
     return Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
   });
   Json a =

@@ -113,7 +113,9 @@ TEST_F(HttpClientTest, BodyCapAndFailureStages) {
 }
 
 TEST_F(HttpClientTest, OneClientServesParallelRequestsOverFewConnections) {
-  for (int i = 0; i < 50; ++i) server.add_body("/f" + std::to_string(i), std::string(1000 + i, 'a' + i % 26));
+  for (int i = 0; i < 50; ++i)
+    server.add_body("/f" + std::to_string(i),
+                    std::string(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26)));
   auto c = client();
   std::atomic<int> next{0}, failures{0};
   std::vector<std::thread> workers;
@@ -124,7 +126,9 @@ TEST_F(HttpClientTest, OneClientServesParallelRequestsOverFewConnections) {
         HttpRequest req;
         req.url = "https://cdn.modrinth.com/f" + std::to_string(i);
         auto r = c->send(req);
-        if (!r.ok() || r->body != std::string(1000 + i, 'a' + i % 26)) ++failures;
+        if (!r.ok() ||
+            r->body != std::string(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26)))
+          ++failures;
       }
     });
   }

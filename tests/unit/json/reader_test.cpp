@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/record_arg.h"
 #include "json/json.h"
 
 using namespace quarn;
@@ -183,12 +184,12 @@ TEST(StrictReader, FillsEveryMemberKind) {
 }
 
 TEST(StrictReader, ReadsParsedArgumentsWithTheSameRules) {
-  struct Case {
+  struct ValueCase {
     const char* label;
     nlohmann::json value;
     std::string error;
   };
-  const std::vector<Case> cases = {
+  const std::vector<ValueCase> cases = {
       {"minimal", nlohmann::json::parse(kMinimal), ""},
       {"missing member", {{"colour", "Red"}, {"created", 1}, {"filled", true}}, "missing field `name`"},
       {"fraction",
@@ -233,12 +234,12 @@ TEST(StrictReader, CommandArgumentsCarryTheFrameworksWording) {
   framework::Invocation inv;
   inv.command = "draw";
   inv.args = {{"shape", {{"name", "a"}}}};
-  auto r = json::record_arg<Shape>(inv, "shape");
+  auto r = framework::record_arg<Shape>(inv, "shape");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "invalid args `shape` for command `draw`: missing field `colour`");
-  EXPECT_EQ(json::record_arg<Shape>(inv, "other").error(),
+  EXPECT_EQ(framework::record_arg<Shape>(inv, "other").error(),
             "invalid args `other` for command `draw`: command draw missing required key other");
-  auto absent = json::opt_record_arg<Shape>(inv, "other");
+  auto absent = framework::opt_record_arg<Shape>(inv, "other");
   ASSERT_TRUE(absent.ok());
   EXPECT_FALSE(absent->has_value());
 }

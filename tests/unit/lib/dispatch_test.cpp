@@ -123,12 +123,12 @@ TEST_F(DispatchTest, SlowCommandDoesNotDelayTheVersion) {
 
 TEST_F(DispatchTest, ArgumentErrorsUseTheFrameworkTexts) {
   dispatcher.bind("ping_minecraft_server", [](const framework::Invocation& inv) -> Result<json> {
-    auto address = QUARN_TRY(inv.arg<std::string>("address"));
+    QUARN_TRY(auto address, inv.arg<std::string>("address"));
     return json(address);
   });
   dispatcher.bind("delete_instance", [](const framework::Invocation& inv) -> Result<json> {
-    auto id = QUARN_TRY(inv.arg<std::string>("id"));
-    auto del = QUARN_TRY(inv.opt_arg<bool>("deleteFiles"));
+    QUARN_TRY(auto id, inv.arg<std::string>("id"));
+    QUARN_TRY(auto del, inv.opt_arg<bool>("deleteFiles"));
     return json{{"id", id}, {"deleteFiles", del.value_or(false)}};
   });
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "json/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
-using namespace quarn::json;
+using namespace quarn;
 
 TEST(TextHelpers, TrimsUnicodeWhiteSpaceOnly) {
   struct Case {
@@ -37,4 +38,30 @@ TEST(TextHelpers, ValidatesUtf8) {
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // surrogate
   EXPECT_FALSE(is_valid_utf8("\xE2\x82"));      // cut short
   EXPECT_FALSE(is_valid_utf8("\xFF"));
+}
+
+TEST(TextHelpers, LossyDecodingReplacesEachIllFormedPartOnce) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"ok \xC3\xA9", "ok \xC3\xA9"},
+      {"\xF0\x9F\x98", r},  // a four-byte character cut short: one part
+      {"\xF0\x9F\x98x", r + "x"},
+      {"\xE0\x80\xAF", r + r + r},          // overlong: the lead byte alone, then two strays
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xC2\x41", r + "A"},                // the byte that breaks a sequence starts anew
+      {"\xFF\xFE", r + r},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+}
+
+TEST(TextHelpers, FirstTokenStopsAtUnicodeWhiteSpace) {
+  EXPECT_EQ(first_token("\xE2\x80\x83 abc\xC2\xA0"
+                        "def"),
+            "abc");                                     // em space before, no-break space after
+  EXPECT_EQ(first_token("\xFF\xFEz  x"), "\xFF\xFEz");  // ill-formed bytes are not spaces
+  EXPECT_EQ(first_token(" \t\n"), "");
 }

@@ -68,15 +68,23 @@ class [[nodiscard]] Result<void> {
 
 }  // namespace quarn
 
-// Propagates a failure to the caller; on success evaluates to the value (GNU statement expression).
-#define QUARN_TRY(expr)                                                 \
-  ({                                                                    \
-    auto quarn_try_result_ = (expr);                                    \
-    if (!quarn_try_result_.ok()) return quarn_try_result_.take_error(); \
-    std::move(quarn_try_result_).value();                               \
-  })
+// Propagates a failure to the caller; on success stores the value in `target`, which is either a
+// declaration or an existing variable:
+//
+//   QUARN_TRY(const Instance instance, load_instance(folder));
+//   QUARN_TRY(store, load_accounts(app));
+//
+// It expands to several statements, the first declaring the held result; as the lone body of an
+// unbraced if or loop the later ones lose sight of it, so that misuse does not compile.
+#define QUARN_TRY(target, expr) QUARN_TRY_WITH_(QUARN_TRY_NAME_(__COUNTER__), target, expr)
+#define QUARN_TRY_NAME_(n) QUARN_TRY_CONCAT_(quarn_try_result_, n)
+#define QUARN_TRY_CONCAT_(a, b) a##b
+#define QUARN_TRY_WITH_(tmp, target, expr) \
+  auto tmp = (expr);                       \
+  if (!tmp.ok()) return tmp.take_error();  \
+  target = std::move(tmp).value()
 
-// For Result<void>.
+// Propagates a failure of a result whose value is not needed (any Result<T>, including void).
 #define QUARN_CHECK(expr)                                                   \
   do {                                                                      \
     auto quarn_check_result_ = (expr);                                      \

@@ -1,0 +1,26 @@
+#include "base/percent.h"
+
+#include "base/hex.h"
+
+namespace quarn {
+
+std::string percent_decode(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && is_hex_digit(in[i + 1]) && is_hex_digit(in[i + 2])) {
+      out.push_back(static_cast<char>(hex_digit_value(in[i + 1]) * 16 + hex_digit_value(in[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return out;
+}
+
+void append_percent_escape(std::string& out, unsigned char byte) {
+  out.push_back('%');
+  append_hex_byte(out, byte, true);
+}
+
+}  // namespace quarn
