@@ -6,6 +6,7 @@
 #include "auth/endpoints.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "security/body_sink.h"
 
 namespace quarn::auth {
 namespace {
@@ -123,42 +124,19 @@ Result<std::shared_ptr<security::HttpClient>> build_auth_http_client(
 }
 
 Result<AuthResponse> auth_exchange(const security::HttpClient& client, security::HttpRequest request) {
+  security::MemoryBody body;
+  security::LengthLimit cap(kAuthMaxBodyBytes);  // not one byte of an announced oversized body is read
+  const security::BodyOutcome got = security::receive_body(client, request, body, {&cap});
+  using Kind = security::BodyFault::Kind;
+  if (!got.head) return fail(got.fault ? got.fault->cause : std::string());
   AuthResponse out;
-  std::string body;
-  bool too_large = false;
-  auto outcome = client.stream(
-      request,
-      [&](const security::ResponseHead& head) {
-        out.status = head.status;
-        if (head.content_length && *head.content_length > kAuthMaxBodyBytes) {
-          too_large = true;
-          return false;  // not one byte of an announced oversized body is read
-        }
-        return true;
-      },
-      [&](std::string_view chunk) {
-        if (body.size() + chunk.size() > kAuthMaxBodyBytes) {
-          too_large = true;
-          return false;
-        }
-        body.append(chunk);
-        return true;
-      });
-  using Kind = security::StreamOutcome::Kind;
-  switch (outcome.kind) {
-    case Kind::SendFailed:
-      return fail(outcome.cause);
-    case Kind::Done:
-      out.body = std::move(body);
-      break;
-    case Kind::Stopped:
-      out.body_error =
-          too_large ? "la respuesta supera el límite de " + std::to_string(kAuthMaxBodyBytes) + " bytes"
-                    : outcome.cause;
-      break;
-    case Kind::ReadFailed:
-      out.body_error = outcome.cause;
-      break;
+  out.status = got.head->status;
+  if (got.ok()) {
+    out.body = body.take();
+  } else if (got.fault->kind == Kind::DeclaredTooLarge || got.fault->kind == Kind::TooLarge) {
+    out.body_error = "la respuesta supera el límite de " + std::to_string(kAuthMaxBodyBytes) + " bytes";
+  } else {
+    out.body_error = got.fault->cause;
   }
   return out;
 }

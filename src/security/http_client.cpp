@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "security/body_sink.h"
 #include "security/ca_bundle.h"
 
 namespace quarn::security {
@@ -221,41 +222,6 @@ class CurlHttpClient final : public HttpClient {
             std::move(cause)};
   }
 
-  SendResult send(const HttpRequest& request) const override {
-    HttpResponse response;
-    std::optional<HttpFailure> refused;
-    const std::uint64_t max = request.max_body_bytes;
-    auto outcome = stream(
-        request,
-        [&](const ResponseHead& head) {
-          static_cast<ResponseHead&>(response) = head;
-          if (head.content_length && *head.content_length > max) {
-            refused = HttpFailure{HttpFailure::Kind::DeclaredTooLarge, {}};
-            return false;
-          }
-          return true;
-        },
-        [&](std::string_view chunk) {
-          if (response.body.size() + chunk.size() > max) {
-            refused = HttpFailure{HttpFailure::Kind::TooLarge, {}};
-            return false;
-          }
-          response.body.append(chunk);
-          return true;
-        });
-    switch (outcome.kind) {
-      case StreamOutcome::Kind::Done:
-        return response;
-      case StreamOutcome::Kind::Stopped:
-        return *refused;
-      case StreamOutcome::Kind::SendFailed:
-        return HttpFailure{HttpFailure::Kind::Send, std::move(outcome.cause)};
-      case StreamOutcome::Kind::ReadFailed:
-        return HttpFailure{HttpFailure::Kind::Read, std::move(outcome.cause)};
-    }
-    return HttpFailure{HttpFailure::Kind::Send, "unreachable"};
-  }
-
  private:
   void configure(CURL* easy, const HttpRequest& request, Transfer& t, curl_slist* headers,
                  char* error) const {
@@ -353,6 +319,28 @@ class CurlHttpClient final : public HttpClient {
 };
 
 }  // namespace
+
+SendResult HttpClient::send(const HttpRequest& request) const {
+  MemoryBody body;
+  LengthLimit cap(request.max_body_bytes);
+  const BodyOutcome got = receive_body(*this, request, body, {&cap});
+  if (got.ok()) {
+    HttpResponse response;
+    static_cast<ResponseHead&>(response) = *got.head;
+    response.body = body.take();
+    return response;
+  }
+  switch (got.fault->kind) {
+    case BodyFault::Kind::DeclaredTooLarge:
+      return HttpFailure{HttpFailure::Kind::DeclaredTooLarge, {}};
+    case BodyFault::Kind::TooLarge:
+      return HttpFailure{HttpFailure::Kind::TooLarge, {}};
+    case BodyFault::Kind::Read:
+      return HttpFailure{HttpFailure::Kind::Read, got.fault->cause};
+    default:
+      return HttpFailure{HttpFailure::Kind::Send, got.fault->cause};
+  }
+}
 
 std::optional<std::string> find_header(const std::vector<HttpHeader>& headers, std::string_view name) {
   for (const auto& h : headers)

@@ -112,9 +112,10 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
-  // One request; the body is read whole into memory under `max_body_bytes`. Redirects come back
-  // as 3xx answers. Any status is a successful send: the caller judges it.
-  virtual SendResult send(const HttpRequest& request) const = 0;
+  // One request; the body is read whole into memory under `max_body_bytes` (through the body
+  // sink, on top of stream()). Redirects come back as 3xx answers. Any status is a successful
+  // send: the caller judges it.
+  SendResult send(const HttpRequest& request) const;
 
   // One request whose head goes to `on_head` (called once, before any body byte) and whose body
   // goes to `on_chunk` piece by piece as it arrives. Either callback stops the transfer by

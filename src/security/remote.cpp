@@ -5,24 +5,61 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 
-#include "platform/uuid.h"
+#include "base/ascii.h"
+#include "base/hex.h"
+#include "security/body_sink.h"
 #include "security/digest.h"
-#include "security/integrity.h"
 
 namespace quarn::security {
 
 namespace {
 
-bool is_success(long status) {
-  return status >= 200 && status <= 299;
-}
-
 std::string errno_text(int e) {
   return std::strerror(e);
+}
+
+std::string fetch_fault_text(const BodyFault& f) {
+  switch (f.kind) {
+    case BodyFault::Kind::Status:
+      return "El servidor remoto devolvió HTTP " + f.cause;
+    case BodyFault::Kind::DeclaredTooLarge:
+      return "La respuesta supera el tamaño máximo permitido.";
+    case BodyFault::Kind::TooLarge:
+      return "La respuesta excedió el límite máximo de bytes.";
+    case BodyFault::Kind::Send:
+      return "Error de red: " + f.cause;
+    default:
+      return "Error leyendo respuesta: " + f.cause;
+  }
+}
+
+std::string download_fault_text(const BodyFault& f, const std::string& label) {
+  switch (f.kind) {
+    case BodyFault::Kind::Send:
+      return "Error de red descargando " + label + ": " + f.cause;
+    case BodyFault::Kind::Read:
+      return "Error de flujo en " + label + ": " + f.cause;
+    case BodyFault::Kind::Status:
+      return "HTTP " + f.cause + " descargando " + label;
+    case BodyFault::Kind::DeclaredTooLarge:
+      return "El archivo " + label + " supera el tamaño máximo permitido.";
+    case BodyFault::Kind::TooLarge:
+      return "Descarga abortada: " + label + " excedió el límite de tamaño.";
+    case BodyFault::Kind::Digest:
+      return "Hash SHA-1 inválido para " + label + " (posible archivo corrupto o manipulado).";
+    case BodyFault::Kind::Open:
+      return "No se pudo crear archivo temporal para " + label + ": " + f.cause;
+    case BodyFault::Kind::Write:
+      return "Error escribiendo " + label + ": " + f.cause;
+    case BodyFault::Kind::Close:
+      return "Error cerrando " + label + ": " + f.cause;
+    case BodyFault::Kind::Commit:
+      return "No se pudo mover " + label + " a su destino final: " + f.cause;
+  }
+  return "Error de red descargando " + label + ": " + f.cause;
 }
 
 }  // namespace
@@ -30,50 +67,14 @@ std::string errno_text(int e) {
 Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
                                        std::uint64_t max_bytes) {
   QUARN_TRY(const RemoteUrl target, validate_remote_url(url, allowed_hosts));
-
   HttpRequest request;
   request.url = target.without_fragment();
-  std::string body;
-  std::optional<std::string> refusal;
-  const auto outcome = client.stream(
-      request,
-      [&](const ResponseHead& head) {
-        if (!is_success(head.status)) {
-          refusal = "El servidor remoto devolvió HTTP " + status_text(head.status);
-          return false;
-        }
-        if (head.content_length && *head.content_length > max_bytes) {
-          refusal = "La respuesta supera el tamaño máximo permitido.";
-          return false;
-        }
-        return true;
-      },
-      [&](std::string_view chunk) {
-        if (body.size() + chunk.size() > max_bytes) {
-          refusal = "La respuesta excedió el límite máximo de bytes.";
-          return false;
-        }
-        body.append(chunk);
-        return true;
-      });
-  switch (outcome.kind) {
-    case StreamOutcome::Kind::Done:
-      return body;
-    case StreamOutcome::Kind::Stopped:
-      return fail(*refusal);
-    case StreamOutcome::Kind::SendFailed:
-      return fail("Error de red: " + outcome.cause);
-    case StreamOutcome::Kind::ReadFailed:
-      return fail("Error leyendo respuesta: " + outcome.cause);
-  }
-  return fail("Error de red: " + outcome.cause);
-}
-
-std::filesystem::path partial_download_path(const std::filesystem::path& dest, std::string_view uuid) {
-  // stem() drops the last extension; a leading dot does not start one (".cache" stays whole).
-  std::string name = dest.filename().stem().string();
-  name.append(".").append(uuid).append(".part");
-  return dest.parent_path() / name;
+  SuccessStatus success;
+  LengthLimit cap(max_bytes);
+  MemoryBody body;
+  const BodyOutcome got = receive_body(client, request, body, {&success, &cap});
+  if (!got.ok()) return fail(fetch_fault_text(*got.fault));
+  return body.take();
 }
 
 Result<std::string> compute_file_sha1(const std::filesystem::path& path) {
@@ -110,6 +111,10 @@ Result<void> download_verified_file(const HttpClient& client, std::string_view u
   QUARN_TRY(const RemoteUrl target, validate_remote_url(url, allowed_hosts));
   if (!is_hex_digest(expected_sha1, 40)) return fail("Se rechaza archivo sin SHA-1 verificable: " + label);
 
+  // Temporary files of a download that was killed (the process ended without its clean-up) go
+  // the first time a download reaches their destination again.
+  remove_abandoned_parts(dest);
+
   // Reuse a destination that already holds the expected bytes; anything else is replaced below.
   std::error_code ec;
   if (std::filesystem::exists(dest, ec)) {
@@ -122,85 +127,15 @@ Result<void> download_verified_file(const HttpClient& client, std::string_view u
     if (ec) return fail("No se pudo crear directorio para " + label + ": " + ec.message());
   }
 
-  const std::filesystem::path temp = partial_download_path(dest, platform::new_uuid_v4());
-  std::FILE* file = nullptr;
-  std::optional<std::string> refusal;
-  Hasher hasher(Hasher::Algorithm::Sha1);
-  std::uint64_t received = 0;
-
-  // Every failure from the request on ends here: the temporary file is closed and deleted
-  // (also when it was never created), the destination is left as it was.
-  const auto abandon = [&](std::string message) -> Result<void> {
-    if (file) std::fclose(file);
-    file = nullptr;
-    std::remove(temp.c_str());
-    return fail(std::move(message));
-  };
-
   HttpRequest request;
   request.url = target.without_fragment();
-  // An exception out of the transfer (memory exhausted) must not leave the temporary file either.
-  StreamOutcome outcome;
-  try {
-    outcome = client.stream(
-        request,
-        [&](const ResponseHead& head) {
-          if (!is_success(head.status)) {
-            refusal = "HTTP " + status_text(head.status) + " descargando " + label;
-            return false;
-          }
-          if (head.content_length && *head.content_length > max_bytes) {
-            refusal = "El archivo " + label + " supera el tamaño máximo permitido.";
-            return false;
-          }
-          file = std::fopen(temp.c_str(), "wb");
-          if (!file) {
-            refusal = "No se pudo crear archivo temporal para " + label + ": " + errno_text(errno);
-            return false;
-          }
-          return true;
-        },
-        [&](std::string_view chunk) {
-          received += chunk.size();
-          if (received > max_bytes) {
-            refusal = "Descarga abortada: " + label + " excedió el límite de tamaño.";
-            return false;
-          }
-          hasher.update(chunk);
-          if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
-            refusal = "Error escribiendo " + label + ": " + errno_text(errno);
-            return false;
-          }
-          return true;
-        });
-  } catch (...) {
-    if (file) std::fclose(file);
-    std::remove(temp.c_str());
-    throw;
-  }
-
-  switch (outcome.kind) {
-    case StreamOutcome::Kind::Done:
-      break;
-    case StreamOutcome::Kind::Stopped:
-      return abandon(*refusal);
-    case StreamOutcome::Kind::SendFailed:
-      return abandon("Error de red descargando " + label + ": " + outcome.cause);
-    case StreamOutcome::Kind::ReadFailed:
-      return abandon("Error de flujo en " + label + ": " + outcome.cause);
-  }
-  if (!file) return abandon("Error de red descargando " + label + ": no response head");
-
-  if (std::fflush(file) != 0) return abandon("Error cerrando " + label + ": " + errno_text(errno));
-  const int close_rc = std::fclose(file);
-  file = nullptr;
-  if (close_rc != 0) return abandon("Error cerrando " + label + ": " + errno_text(errno));
-
-  if (!equal_ignoring_ascii_case(hasher.hex_digest(), expected_sha1))
-    return abandon("Hash SHA-1 inválido para " + label + " (posible archivo corrupto o manipulado).");
-
-  if (std::rename(temp.c_str(), dest.c_str()) != 0)
-    return abandon("No se pudo mover " + label + " a su destino final: " + errno_text(errno));
+  TempFileBody file(dest);  // removed on every way out but the commit
+  SuccessStatus success;
+  LengthLimit cap(max_bytes);
+  DigestCheck sha1(Hasher::Algorithm::Sha1, std::string(expected_sha1));
+  BodyOutcome got = receive_body(client, request, file, {&success, &cap, &sha1});
+  if (got.ok()) got.fault = file.commit();
+  if (!got.ok()) return fail(download_fault_text(*got.fault, label));
   return {};
 }
 

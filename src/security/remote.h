@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "security/body_sink.h"
 #include "security/http_client.h"
 
 namespace quarn::security {
@@ -41,14 +42,12 @@ Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_vie
 
 // One file to `dest`, whole and with the expected SHA-1, or nothing changed at `dest` and no
 // temporary file left behind. A `dest` that already has that digest is kept without a request.
+// Temporary files that a killed download of `dest` left behind are removed first.
 Result<void> download_verified_file(const HttpClient& client, std::string_view url, HostList allowed_hosts,
                                     const std::filesystem::path& dest, std::string_view expected_sha1,
                                     std::string_view label, std::uint64_t max_bytes);
 
 // SHA-1 of a file as 40 lower-case hex digits, streamed in pieces.
 Result<std::string> compute_file_sha1(const std::filesystem::path& path);
-
-// The temporary name beside `dest`: its extension replaced by "<uuid>.part".
-std::filesystem::path partial_download_path(const std::filesystem::path& dest, std::string_view uuid);
 
 }  // namespace quarn::security

@@ -19,32 +19,43 @@ std::filesystem::path quarn_invoke_path() {
   return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke";
 }
 
-ToolRun run_quarn_invoke(const std::vector<std::string>& args) {
-  TempDir scratch;
-  const std::filesystem::path out = scratch / "stdout";
+namespace {
+
+pid_t spawn_quarn_invoke(const std::vector<std::string>& args, const std::filesystem::path& out) {
   std::vector<std::string> all = {quarn_invoke_path().string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ToolRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started ? pid : -1;
+}
+
+}  // namespace
+
+ToolRun run_quarn_invoke(const std::vector<std::string>& args) {
+  TempDir scratch;
+  const std::filesystem::path out = scratch / "stdout";
+  ToolRun run;
+  if (const pid_t pid = spawn_quarn_invoke(args, out); pid > 0) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  posix_spawn_file_actions_destroy(&actions);
-
   std::istringstream text(platform::read_file(out).value_or(""));
   for (std::string line; std::getline(text, line);)
     if (!line.empty()) run.lines.push_back(line);
   return run;
+}
+
+pid_t start_quarn_invoke(const std::vector<std::string>& args) {
+  return spawn_quarn_invoke(args, "/dev/null");
 }
 
 }  // namespace quarn::test

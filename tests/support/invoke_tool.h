@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real quarn-invoke tool as a child process, the way a reviewer runs it, and
 // collects what it printed: one JSON line per event and the answer last.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,5 +22,9 @@ std::filesystem::path quarn_invoke_path();
 
 // Runs quarn-invoke with `args` (no shell involved); standard error is left to the test's own.
 ToolRun run_quarn_invoke(const std::vector<std::string>& args);
+
+// Starts quarn-invoke with `args` and returns at once with its process id (-1 when it could not
+// be started); its standard output is discarded. The caller waits for it.
+pid_t start_quarn_invoke(const std::vector<std::string>& args);
 
 }  // namespace quarn::test

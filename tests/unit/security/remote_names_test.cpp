@@ -69,7 +69,6 @@ namespace {
 // allocation failure deep in a transfer would.
 class ThrowingClient final : public HttpClient {
  public:
-  SendResult send(const HttpRequest&) const override { throw std::bad_alloc(); }
   StreamOutcome stream(const HttpRequest&, const std::function<bool(const ResponseHead&)>& on_head,
                        const std::function<bool(std::string_view)>& on_chunk) const override {
     ResponseHead head;

@@ -1,0 +1,208 @@
+#include "security/body_sink.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/log.h"
+#include "platform/uuid.h"
+
+namespace quarn::security {
+
+namespace {
+
+std::string errno_text(int e) {
+  return std::strerror(e);
+}
+
+BodyFault fault(BodyFault::Kind kind, std::string cause = {}) {
+  return BodyFault{kind, std::move(cause)};
+}
+
+// The name of a temporary file of `dest`: partial_download_path with some UUID.
+bool is_part_of(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kSuffix = ".part";
+  constexpr std::size_t kUuidLength = 36;
+  if (name.size() != prefix.size() + kUuidLength + kSuffix.size()) return false;
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
+  return platform::is_canonical_uuid(name.substr(prefix.size(), kUuidLength));
+}
+
+}  // namespace
+
+std::optional<BodyFault> SuccessStatus::on_head(const ResponseHead& head) {
+  if (head.status >= 200 && head.status <= 299) return std::nullopt;
+  return fault(BodyFault::Kind::Status, status_text(head.status));
+}
+
+std::optional<BodyFault> LengthLimit::on_head(const ResponseHead& head) {
+  if (head.content_length && *head.content_length > max_) return fault(BodyFault::Kind::DeclaredTooLarge);
+  return std::nullopt;
+}
+
+std::optional<BodyFault> LengthLimit::on_chunk(std::string_view chunk) {
+  received_ += chunk.size();
+  if (received_ > max_) return fault(BodyFault::Kind::TooLarge);
+  return std::nullopt;
+}
+
+DigestCheck::DigestCheck(Hasher::Algorithm algorithm, std::string expected_hex)
+    : hasher_(algorithm), expected_(std::move(expected_hex)) {}
+
+std::optional<BodyFault> DigestCheck::on_chunk(std::string_view chunk) {
+  hasher_.update(chunk);
+  return std::nullopt;
+}
+
+std::optional<BodyFault> DigestCheck::on_end() {
+  if (equal_ignoring_ascii_case(hasher_.hex_digest(), expected_)) return std::nullopt;
+  return fault(BodyFault::Kind::Digest);
+}
+
+std::optional<BodyFault> MemoryBody::write(std::string_view chunk) {
+  bytes_.append(chunk);
+  return std::nullopt;
+}
+
+std::filesystem::path partial_download_path(const std::filesystem::path& dest, std::string_view uuid) {
+  // stem() drops the last extension; a leading dot does not start one (".cache" stays whole).
+  std::string name = dest.filename().stem().string();
+  name.append(".").append(uuid).append(".part");
+  return dest.parent_path() / name;
+}
+
+TempFileBody::TempFileBody(std::filesystem::path destination)
+    : destination_(std::move(destination)),
+      temp_(partial_download_path(destination_, platform::new_uuid_v4())) {}
+
+TempFileBody::~TempFileBody() {
+  if (!committed_) discard();
+}
+
+std::optional<BodyFault> TempFileBody::open() {
+  int fd = -1;
+  // A fresh name is claimed by creating it and taking its lock. In the instant between the two,
+  // another download of the same destination may take it for a leftover and delete it; then
+  // this one starts over under a new name.
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    if (attempt > 0) temp_ = partial_download_path(destination_, platform::new_uuid_v4());
+    fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fault(BodyFault::Kind::Open, errno_text(errno));
+    struct stat st {};
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (taken || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return fault(BodyFault::Kind::Open, errno_text(ENOENT));
+  // The lock belongs to the open file, which both descriptors share: the stream may be closed
+  // before the commit while the second descriptor keeps the file claimed until it is moved.
+  lock_fd_ = ::dup(fd);
+  file_ = lock_fd_ < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!file_) {
+    const int e = errno;
+    ::close(fd);
+    return fault(BodyFault::Kind::Open, errno_text(e));
+  }
+  return std::nullopt;
+}
+
+std::optional<BodyFault> TempFileBody::write(std::string_view chunk) {
+  if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size())
+    return fault(BodyFault::Kind::Write, errno_text(errno));
+  return std::nullopt;
+}
+
+std::optional<BodyFault> TempFileBody::close() {
+  if (!file_) return fault(BodyFault::Kind::Send, "no response head");
+  if (std::fflush(file_) != 0) return fault(BodyFault::Kind::Close, errno_text(errno));
+  const int rc = std::fclose(file_);
+  file_ = nullptr;
+  if (rc != 0) return fault(BodyFault::Kind::Close, errno_text(errno));
+  return std::nullopt;
+}
+
+std::optional<BodyFault> TempFileBody::commit() {
+  if (std::rename(temp_.c_str(), destination_.c_str()) != 0)
+    return fault(BodyFault::Kind::Commit, errno_text(errno));
+  committed_ = true;
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  return std::nullopt;
+}
+
+void TempFileBody::discard() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  // Attempted also when the file was never created. The download's own outcome is what the
+  // caller hears about; a temporary file that stays is only a trace, and the next download of
+  // the destination removes it.
+  if (::unlink(temp_.c_str()) != 0 && errno != ENOENT)
+    log_ignored_error("archivo temporal " + temp_.string() + " no eliminado", errno_text(errno));
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+void remove_abandoned_parts(const std::filesystem::path& dest) {
+  const std::string prefix = dest.filename().stem().string() + ".";
+  std::error_code ec;
+  std::vector<std::filesystem::path> candidates;
+  for (std::filesystem::directory_iterator it(dest.parent_path().empty() ? "." : dest.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (is_part_of(it->path().filename().native(), prefix)) candidates.push_back(it->path());
+  }
+  for (const auto& part : candidates) {
+    const int fd = ::open(part.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A download in progress holds its lock; a killed one lost it with its process.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::unlink(part.c_str()) != 0 && errno != ENOENT)
+      log_ignored_error("archivo temporal " + part.string() + " no eliminado", errno_text(errno));
+    ::close(fd);
+  }
+}
+
+BodyOutcome receive_body(const HttpClient& client, const HttpRequest& request, BodySink& sink,
+                         std::initializer_list<BodyCheck*> checks) {
+  BodyOutcome out;
+  const auto outcome = client.stream(
+      request,
+      [&](const ResponseHead& head) {
+        out.head = head;
+        for (BodyCheck* check : checks)
+          if ((out.fault = check->on_head(head))) return false;
+        return !(out.fault = sink.open());
+      },
+      [&](std::string_view chunk) {
+        for (BodyCheck* check : checks)
+          if ((out.fault = check->on_chunk(chunk))) return false;
+        return !(out.fault = sink.write(chunk));
+      });
+  switch (outcome.kind) {
+    case StreamOutcome::Kind::Done:
+      if ((out.fault = sink.close())) break;
+      for (BodyCheck* check : checks)
+        if ((out.fault = check->on_end())) break;
+      break;
+    case StreamOutcome::Kind::Stopped:
+      break;  // the hook that stopped it left its fault
+    case StreamOutcome::Kind::SendFailed:
+      out.fault = fault(BodyFault::Kind::Send, outcome.cause);
+      break;
+    case StreamOutcome::Kind::ReadFailed:
+      out.fault = fault(BodyFault::Kind::Read, outcome.cause);
+      break;
+  }
+  return out;
+}
+
+}  // namespace quarn::security

@@ -1,0 +1,102 @@
+// The temporary file of a download: claimed while it lives, gone on every way out but the
+// commit, and told apart from the leftovers of a killed process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/uuid.h"
+#include "security/body_sink.h"
+#include "support/temp_dir.h"
+
+using namespace quarn::security;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+void touch(const fs::path& p, const std::string& bytes = "x") {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(TempFileBody, CommitMovesTheFileAndAnythingElseRemovesIt) {
+  quarn::test::TempDir dir;
+  const fs::path dest = dir / "client.jar";
+  touch(dest, "previous");
+  {
+    TempFileBody file(dest);
+    ASSERT_FALSE(file.open());
+    ASSERT_FALSE(file.write("new bytes"));
+    EXPECT_TRUE(fs::exists(file.temp_path()));
+    ASSERT_FALSE(file.close());
+  }  // never committed
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"client.jar"});
+
+  {
+    TempFileBody file(dest);
+    ASSERT_FALSE(file.open());
+    ASSERT_FALSE(file.write("new bytes"));
+    ASSERT_FALSE(file.close());
+    ASSERT_FALSE(file.commit());
+  }
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"client.jar"});
+  std::ifstream in(dest, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new bytes");
+
+  // A folder where the file belongs: the commit fails and the temporary file still goes.
+  const fs::path blocked = dir / "blocked";
+  fs::create_directories(blocked / "inside");
+  {
+    TempFileBody file(blocked);
+    ASSERT_FALSE(file.open());
+    ASSERT_FALSE(file.close());
+    auto fault = file.commit();
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, BodyFault::Kind::Commit);
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"blocked", "client.jar"}));
+}
+
+TEST(RemoveAbandonedParts, RemovesOnlyUnclaimedTemporaryFilesOfThatDestination) {
+  quarn::test::TempDir dir;
+  const fs::path dest = dir / "client.jar";
+  const std::string u1 = quarn::platform::new_uuid_v4(), u2 = quarn::platform::new_uuid_v4();
+  touch(dir / ("client." + u1 + ".part"));  // left by a killed download: goes
+  touch(dir / ("client." + u2 + ".part"));  // likewise
+  const std::set<std::string> kept = {
+      "client.jar.part",                                    // not our naming
+      "client.part",                                        // no UUID
+      "client.0B7E8F4C-2A7C-4A55-9B1E-3F0C1D2E3A4B.part",   // not the canonical form
+      "other." + quarn::platform::new_uuid_v4() + ".part",  // another destination
+      "client." + quarn::platform::new_uuid_v4() + ".part.x",
+  };
+  for (const auto& name : kept) touch(dir / name);
+  const std::string folder = "client." + quarn::platform::new_uuid_v4() + ".part";
+  fs::create_directory(dir / folder);
+  const std::string link = "client." + quarn::platform::new_uuid_v4() + ".part";
+  fs::create_symlink(dir / "client.part", dir / link);
+
+  TempFileBody live(dest);  // a download in progress in this very process
+  ASSERT_FALSE(live.open());
+  ASSERT_FALSE(live.write("in progress"));
+
+  remove_abandoned_parts(dest);
+
+  std::set<std::string> expected = kept;
+  expected.insert({folder, link, live.temp_path().filename().string()});
+  EXPECT_EQ(names_in(dir.path()), expected);
+  EXPECT_FALSE(live.close());
+  EXPECT_FALSE(live.commit());
+  EXPECT_TRUE(fs::exists(dest));
+
+  remove_abandoned_parts(dir / "missing-folder" / "x.jar");  // nothing to look at, nothing thrown
+}
