@@ -1,0 +1,176 @@
+#include "screenshots/gallery.h"
+
+#include <sys/stat.h>
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "base/utf8.h"
+#include "instances/paths.h"
+#include "json/json.h"
+#include "platform/atomic_file.h"
+#include "screenshots/names.h"
+#include "screenshots/thumbnail.h"
+
+namespace quarn::screenshots {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A picture found by the walk, before it is read.
+struct Candidate {
+  fs::path path;
+  std::size_t instance;  // index into the walk's instances
+  std::string file_name;
+  std::int64_t modified_at = 0;
+  std::uint64_t size_bytes = 0;
+};
+
+struct InstanceFolder {
+  std::string id;
+  std::string name;
+};
+
+// instance.json's `name` when it is a string; the fallback name in every other case.
+std::string instance_name(const fs::path& folder) {
+  auto text = platform::read_file(folder / "instance.json");
+  if (!text || !is_valid_utf8(*text)) return kFallbackInstanceName;
+  auto document = json::parse(*text);
+  if (!document || !document->is_object()) return kFallbackInstanceName;
+  const auto name = document->find("name");
+  if (name == document->end() || !name->is_string()) return kFallbackInstanceName;
+  return name->get<std::string>();
+}
+
+std::int64_t epoch_millis(const timespec& t) {
+  const std::int64_t millis = static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+  return millis < 0 ? 0 : millis;
+}
+
+// The entries of a folder in listing order; an entry the listing reports as an error, or an error
+// that ends the listing, leaves out what it concerns.
+std::vector<fs::path> list_folder(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) out.push_back(it->path());
+  return out;
+}
+
+void add_instance_pictures(const fs::path& shots, std::size_t instance, std::vector<Candidate>& out) {
+  for (const fs::path& path : list_folder(shots)) {
+    const std::string name = utf8_lossy(path.filename().native());
+    if (!validate_screenshot_file_name(name)) continue;
+    // Size and time of the file itself (a link is followed), so that a link cannot pass off a
+    // huge file as a small one; the read is capped as well.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < 1 || size > kScreenshotSizeCap) continue;
+    out.push_back({path, instance, name, epoch_millis(st.st_mtim), size});
+  }
+}
+
+std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFolder& instance) {
+  auto bytes = platform::read_file(c.path, nullptr, kScreenshotSizeCap);
+  if (!bytes) return std::nullopt;
+  auto thumb = make_screenshot_thumbnail(*bytes);
+  if (!thumb) return std::nullopt;
+  return ScreenshotEntry{instance.id + "::" + c.file_name,
+                         instance.id,
+                         instance.name,
+                         c.file_name,
+                         c.modified_at,
+                         c.size_bytes,
+                         thumb->width,
+                         thumb->height,
+                         std::move(thumb->data_url)};
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_value(const ScreenshotEntry& e) {
+  nlohmann::ordered_json v = nlohmann::ordered_json::object();
+  v["id"] = e.id;
+  v["instanceId"] = e.instance_id;
+  v["instanceName"] = e.instance_name;
+  v["fileName"] = e.file_name;
+  v["modifiedAt"] = e.modified_at;
+  v["sizeBytes"] = e.size_bytes;
+  v["width"] = e.width;
+  v["height"] = e.height;
+  v["thumbDataUrl"] = e.thumb_data_url;
+  return v;
+}
+
+std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned workers) {
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return {};
+
+  // The walk: cheap, in listing order, one thread.
+  std::vector<InstanceFolder> instances;
+  std::vector<Candidate> candidates;
+  for (const fs::path& folder : list_folder(root)) {
+    if (!fs::is_directory(folder, ec)) continue;
+    auto id = instances::validate_instance_id(utf8_lossy(folder.filename().native()));
+    if (!id) continue;
+    const fs::path shots = folder / "screenshots";
+    if (!fs::is_directory(shots, ec)) continue;
+    instances.push_back({*id, instance_name(folder)});
+    add_instance_pictures(shots, instances.size() - 1, candidates);
+  }
+
+  // Reading and decoding: the costly part, spread over the workers. Each slot is written by
+  // exactly one worker.
+  std::vector<std::optional<ScreenshotEntry>> made(candidates.size());
+  std::atomic<std::size_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (std::size_t i = next++; i < candidates.size(); i = next++)
+        made[i] = make_entry(candidates[i], instances[candidates[i].instance]);
+    } catch (...) {
+      std::lock_guard lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      next = candidates.size();  // the others stop too
+    }
+    vips_thread_shutdown();
+  };
+  {
+    std::vector<std::jthread> pool;
+    const std::size_t count = std::min<std::size_t>(std::max(1u, workers), candidates.size());
+    for (std::size_t i = 1; i < count; ++i) pool.emplace_back(work);
+    if (count > 0) work();
+  }
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<ScreenshotEntry> entries;
+  entries.reserve(made.size());
+  for (auto& entry : made)
+    if (entry) entries.push_back(std::move(*entry));
+  std::stable_sort(entries.begin(), entries.end(), [](const ScreenshotEntry& a, const ScreenshotEntry& b) {
+    return a.modified_at > b.modified_at;
+  });
+  return entries;
+}
+
+Result<nlohmann::ordered_json> list_screenshots(const framework::AppHandle& app) {
+  QUARN_TRY(const fs::path root, instances::instances_root(app));
+  try {
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ScreenshotEntry& entry : scan_screenshots(root, workers)) list.push_back(to_value(entry));
+    return list;
+  } catch (const std::exception& e) {
+    return fail(std::string("Error cargando capturas de pantalla: ") + e.what());
+  }
+}
+
+}  // namespace quarn::screenshots

@@ -1,0 +1,118 @@
+// The screenshot commands as the page calls them: through the dispatcher with JSON arguments, and
+// through quarn-invoke as a reviewer runs them.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "framework/task_runner.h"
+#include "lib/dispatcher.h"
+#include "lib/managed_states.h"
+#include "pictures.h"
+#include "support/event_recorder.h"
+#include "support/invoke_tool.h"
+#include "support/temp_dir.h"
+
+using namespace quarn;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr const char* kOtherId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+
+class ScreenshotCommands : public ::testing::Test {
+ protected:
+  ScreenshotCommands() : dispatcher(runner) {
+    lib::register_managed_states(states);
+    lib::register_all_commands(dispatcher);
+    test::write_file(data.path() / "instances" / kId / "instance.json", R"({"name":"Supervivencia"})");
+    test::write_file(shots(kId) / "2024-01-01_10.00.00.png", test::gradient_picture("png", 1920, 1080));
+    test::set_mtime(shots(kId) / "2024-01-01_10.00.00.png", 1'704'103'200);
+    test::write_file(data.path() / "instances" / kOtherId / "instance.json", R"({"name":"Creativo"})");
+    test::write_file(shots(kOtherId) / "2024-02-01_10.00.00.jpg", test::gradient_picture("jpeg", 2560, 1080));
+    test::set_mtime(shots(kOtherId) / "2024-02-01_10.00.00.jpg", 1'706'781'600);
+  }
+
+  fs::path shots(const std::string& id) const { return data.path() / "instances" / id / "screenshots"; }
+
+  std::pair<bool, nlohmann::ordered_json> call(const std::string& command, Json args) {
+    framework::Invocation inv;
+    inv.command = command;
+    inv.args = std::move(args);
+    inv.app = &app;
+    inv.states = &states;
+    std::promise<std::pair<bool, nlohmann::ordered_json>> answer;
+    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
+      answer.set_value({ok, std::move(value)});
+    }));
+    return answer.get_future().get();
+  }
+
+  test::TempDir data;
+  test::EventRecorder app{data.path()};
+  framework::StateRegistry states;
+  framework::TaskRunner runner;
+  lib::Dispatcher dispatcher;
+};
+
+TEST_F(ScreenshotCommands, ListViewExportAndDeleteAsThePageDoes) {
+  auto [listed, list] = call("list_screenshots", Json::object());
+  ASSERT_TRUE(listed) << list.dump();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["id"], std::string(kOtherId) + "::2024-02-01_10.00.00.jpg");
+  EXPECT_EQ(list[0]["instanceName"], "Creativo");
+  EXPECT_EQ(list[0]["modifiedAt"], 1'706'781'600'000);
+  EXPECT_EQ(list[0]["width"], 2560);
+  EXPECT_EQ(test::inspect_thumbnail(list[0]["thumbDataUrl"].get<std::string>()).height, 270);
+  EXPECT_EQ(list[1]["fileName"], "2024-01-01_10.00.00.png");
+
+  auto [full_ok, full] =
+      call("get_screenshot_full", {{"instanceId", kId}, {"fileName", "2024-01-01_10.00.00.png"}});
+  ASSERT_TRUE(full_ok) << full.dump();
+  EXPECT_EQ(full.get<std::string>().rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u);
+
+  const fs::path dest = data.path() / "export.png";
+  auto [exported, nothing] =
+      call("export_screenshot",
+           {{"instanceId", kId}, {"fileName", "2024-01-01_10.00.00.png"}, {"destPath", dest.string()}});
+  ASSERT_TRUE(exported) << nothing.dump();
+  EXPECT_TRUE(nothing.is_null());
+  EXPECT_EQ(test::read_text(dest), test::read_text(shots(kId) / "2024-01-01_10.00.00.png"));
+
+  for (bool expected : {true, false}) {
+    auto [ok, removed] =
+        call("delete_screenshot", {{"instanceId", kId}, {"fileName", "2024-01-01_10.00.00.png"}});
+    ASSERT_TRUE(ok) << removed.dump();
+    EXPECT_EQ(removed, expected);
+  }
+  auto [opened_ok, opened] = call("open_screenshot_folder", {{"instanceId", kId}});
+  ASSERT_TRUE(opened_ok) << opened.dump();
+  EXPECT_EQ(app.opened(), std::vector<std::string>{shots(kId).string()});
+
+  // Refusals come back as the command's text; a missing argument as the framework's.
+  auto [bad_ok, bad] = call("open_screenshot_file", {{"instanceId", kId}, {"fileName", "../instance.json"}});
+  EXPECT_FALSE(bad_ok);
+  EXPECT_EQ(bad, "Nombre de captura inválido.");
+  auto [missing_ok, missing] = call("export_screenshot", {{"instanceId", kId}, {"fileName", "x.png"}});
+  EXPECT_FALSE(missing_ok);
+  EXPECT_EQ(missing.get<std::string>().rfind("invalid args `destPath` for command `export_screenshot`", 0),
+            0u)
+      << missing.dump();
+}
+
+TEST_F(ScreenshotCommands, QuarnInvokeListsScreenshotsWithJpegThumbnails) {
+  auto run = test::run_quarn_invoke({"list_screenshots", "{}", "--data-dir", data.path().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.answer().substr(0, 300);
+  const Json list = Json::parse(run.answer(), nullptr, false);
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(list.size(), 2u);
+  for (const Json& entry : list) {
+    const test::JpegInfo thumb = test::inspect_thumbnail(entry["thumbDataUrl"].get<std::string>());
+    ASSERT_TRUE(thumb.valid) << entry["id"];
+    EXPECT_TRUE(thumb.baseline);
+    EXPECT_EQ(thumb.width, 640);
+  }
+}
+
+}  // namespace

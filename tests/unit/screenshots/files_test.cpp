@@ -1,0 +1,252 @@
+// The commands on one screenshot: full picture, export, delete and opening, with their errors.
+#include <gtest/gtest.h>
+
+#include "app_handles.h"
+#include "pictures.h"
+#include "screenshots/files.h"
+#include "screenshots/names.h"
+#include "security/digest.h"
+#include "support/temp_dir.h"
+
+using namespace quarn;
+using namespace quarn::screenshots;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+class ScreenshotFiles : public ::testing::Test {
+ protected:
+  fs::path shots() const { return data.path() / "instances" / kId / "screenshots"; }
+  fs::path add(const std::string& name, const std::string& bytes) {
+    test::write_file(shots() / name, bytes);
+    return shots() / name;
+  }
+
+  test::TempDir data;
+  test::EventRecorder app{data.path()};
+  const std::string png = test::gradient_picture("png", 32, 18);
+};
+
+TEST_F(ScreenshotFiles, TheNameRuleAndItsTexts) {
+  const std::string invalid = "Nombre de captura inválido.";
+  const struct {
+    std::string name;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"2024-05-01_12.00.00.png", ""},
+      {"SHOT.PNG", ""},
+      {"a.JpEg", ""},
+      {"b.jpg", ""},
+      {"c.webp", ""},
+      {".png", ""},
+      {"", invalid},
+      {"../x.png", invalid},
+      {"dir/x.png", invalid},
+      {"dir\\x.png", invalid},
+      {"x.gif", invalid},
+      {"x.png.txt", invalid},
+      {"png", invalid},
+      {"con.png", "Nombre reservado de sistema rechazado: con.png"},
+      {"COM1.jpg", "Nombre reservado de sistema rechazado: COM1.jpg"},
+      {"Lpt9.backup.webp", "Nombre reservado de sistema rechazado: Lpt9.backup.webp"},
+      {"a:b.png", "Ruta relativa insegura rechazada: a:b.png"},
+      {"tab\t.png", "Ruta relativa insegura rechazada: tab\t.png"},
+      {std::string(357, 'n') + ".png", "Ruta relativa insegura rechazada: " + std::string(357, 'n') + ".png"},
+      {std::string(356, 'n') + ".png", ""},
+  };
+  for (const auto& c : cases) {
+    auto r = validate_screenshot_file_name(c.name);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << c.name << ": " << r.error();
+      EXPECT_EQ(*r, c.name);
+    } else {
+      ASSERT_FALSE(r.ok()) << c.name;
+      EXPECT_EQ(r.error(), c.error) << c.name;
+    }
+  }
+}
+
+TEST_F(ScreenshotFiles, EveryCommandRefusesABadNameBeforeABadId) {
+  const std::string upper = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  // Such a folder exists: the id is refused by its form, not by what is on disk.
+  test::write_file(data.path() / "instances" / upper / "screenshots" / "x.png", png);
+  const struct {
+    std::string id, name, error;
+  } cases[] = {
+      {"no-id", "../x.png", "Nombre de captura inválido."},
+      {"no-id", "x.gif", "Nombre de captura inválido."},
+      {"no-id", "con.png", "Nombre reservado de sistema rechazado: con.png"},
+      {"no-id", "x.png", "ID de instancia inválido."},
+      {"../" + std::string(kId), "x.png", "ID de instancia inválido."},
+      {upper, "x.png", "Formato de UUID de instancia inválido."},
+      {"{" + std::string(kId) + "}", "x.png", "Formato de UUID de instancia inválido."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id + " / " + c.name);
+    auto full = get_screenshot_full(app, c.id, c.name);
+    ASSERT_FALSE(full.ok());
+    EXPECT_EQ(full.error(), c.error);
+    auto exported = export_screenshot(app, c.id, c.name, "/tmp/nunca.png");
+    ASSERT_FALSE(exported.ok());
+    EXPECT_EQ(exported.error(), c.error);
+    auto deleted = delete_screenshot(app, c.id, c.name);
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_EQ(deleted.error(), c.error);
+    auto opened = open_screenshot_file(app, c.id, c.name);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(), c.error);
+  }
+  EXPECT_TRUE(fs::exists(data.path() / "instances" / upper / "screenshots" / "x.png"));
+  EXPECT_TRUE(app.opened().empty());
+
+  test::NoDataDir nowhere;
+  auto unresolved = get_screenshot_full(nowhere, kId, "x.png");
+  ASSERT_FALSE(unresolved.ok());
+  EXPECT_EQ(unresolved.error().rfind("No se pudo obtener app_data_dir: ", 0), 0u);
+  auto folder = open_screenshot_folder(nowhere, kId);
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().rfind("No se pudo obtener app_data_dir: ", 0), 0u);
+  EXPECT_EQ(open_screenshot_folder(nowhere, "NOPE").error(), "ID de instancia inválido.");
+}
+
+TEST_F(ScreenshotFiles, TheFullPictureIsADataUrlTypedByItsName) {
+  add("shot.png", png);
+  add("photo.JPG", png);  // a PNG inside: the type still follows the name
+  add("web.WebP", png);
+  add("jay.jpeg", png);
+  add("empty.png", "");
+  const std::string base64 = security::base64_encode(png);
+  const struct {
+    const char* name;
+    std::string url;
+  } cases[] = {
+      {"shot.png", "data:image/png;base64," + base64},  {"photo.JPG", "data:image/jpeg;base64," + base64},
+      {"web.WebP", "data:image/webp;base64," + base64}, {"jay.jpeg", "data:image/jpeg;base64," + base64},
+      {"empty.png", "data:image/png;base64,"},
+  };
+  for (const auto& c : cases) {
+    auto url = get_screenshot_full(app, kId, c.name);
+    ASSERT_TRUE(url.ok()) << c.name << ": " << url.error();
+    EXPECT_EQ(*url, c.url) << c.name;
+  }
+}
+
+TEST_F(ScreenshotFiles, TheFullPictureIsCappedAndMissingPicturesAreNamed) {
+  const std::string exact = test::png_of_size(png, kScreenshotSizeCap);
+  add("exact.png", exact);
+  add("over.png", test::png_of_size(png, kScreenshotSizeCap + 1));
+  fs::create_directories(shots() / "folder.png");
+  // A link to a large file is measured by the file it leads to.
+  const fs::path big = data.path() / "big.png";
+  test::write_file(big, test::png_of_size(png, kScreenshotSizeCap + 1));
+  fs::create_symlink(big, shots() / "link.png");
+
+  auto url = get_screenshot_full(app, kId, "exact.png");
+  ASSERT_TRUE(url.ok()) << url.error();
+  EXPECT_EQ(url->size(), std::string("data:image/png;base64,").size() + (kScreenshotSizeCap + 2) / 3 * 4);
+  EXPECT_EQ(*url, "data:image/png;base64," + security::base64_encode(exact));
+
+  const std::string too_big = "La captura supera el límite permitido (32 MB).";
+  EXPECT_EQ(get_screenshot_full(app, kId, "over.png").error(), too_big);
+  EXPECT_EQ(get_screenshot_full(app, kId, "folder.png").error(), too_big);
+  EXPECT_EQ(get_screenshot_full(app, kId, "link.png").error(), too_big);
+  EXPECT_EQ(get_screenshot_full(app, kId, "gone.png").error(), "La captura ya no existe en disco.");
+}
+
+TEST_F(ScreenshotFiles, ExportCopiesToAnAbsolutePathOnly) {
+  const fs::path source = add("shot.png", png);
+  const fs::path out = data.path() / "exports";
+  fs::create_directories(out);
+
+  // Over an existing file, with blanks around the destination.
+  test::write_file(out / "existing.png", "older picture");
+  ASSERT_TRUE(export_screenshot(app, kId, "shot.png", "  " + (out / "existing.png").string() + "\t\n").ok());
+  EXPECT_EQ(test::read_text(out / "existing.png"), png);
+  ASSERT_TRUE(export_screenshot(app, kId, "shot.png", (out / "nueva captura ñ.png").string()).ok());
+  EXPECT_EQ(test::read_text(out / "nueva captura ñ.png"), png);
+
+  const std::string bad_dest = "Ruta de destino inválida.";
+  const struct {
+    std::string name, dest, error;
+  } cases[] = {
+      {"shot.png", "   ", bad_dest},
+      {"shot.png", "", bad_dest},
+      {"shot.png", (out / "a").string() + std::string(1, '\0') + ".png", bad_dest},
+      {"shot.png", "relative/shot.png", bad_dest},
+      {"shot.png", "shot-copy.png", bad_dest},
+      // The source is tested first.
+      {"gone.png", "", "La captura no existe en disco."},
+      {"gone.png", (out / "gone.png").string(), "La captura no existe en disco."},
+  };
+  for (const auto& c : cases) {
+    auto r = export_screenshot(app, kId, c.name, c.dest);
+    ASSERT_FALSE(r.ok()) << c.dest;
+    EXPECT_EQ(r.error(), c.error) << c.dest;
+  }
+  EXPECT_FALSE(fs::exists(out / "gone.png"));
+
+  // Failing copies: a missing folder, a folder in the way. Nothing is left behind.
+  const std::string cannot = "No se pudo guardar la captura: ";
+  auto missing = export_screenshot(app, kId, "shot.png", (out / "no-such-folder" / "x.png").string());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind(cannot, 0), 0u) << missing.error();
+  fs::create_directories(out / "a-folder.png" / "inside");
+  auto onto_folder = export_screenshot(app, kId, "shot.png", (out / "a-folder.png").string());
+  ASSERT_FALSE(onto_folder.ok());
+  EXPECT_EQ(onto_folder.error().rfind(cannot, 0), 0u) << onto_folder.error();
+  EXPECT_TRUE(fs::exists(out / "a-folder.png" / "inside"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a-folder.png", "existing.png", "nueva captura ñ.png"}));
+  EXPECT_EQ(test::read_text(source), png);
+}
+
+TEST_F(ScreenshotFiles, DeleteTellsWhetherThereWasAPicture) {
+  add("shot.png", png);
+  fs::create_directories(shots() / "folder.png");
+  auto first = delete_screenshot(app, kId, "shot.png");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_TRUE(*first);
+  EXPECT_FALSE(fs::exists(shots() / "shot.png"));
+  auto second = delete_screenshot(app, kId, "shot.png");
+  ASSERT_TRUE(second.ok());
+  EXPECT_FALSE(*second);
+  auto folder = delete_screenshot(app, kId, "folder.png");
+  ASSERT_TRUE(folder.ok());
+  EXPECT_FALSE(*folder);
+  EXPECT_TRUE(fs::is_directory(shots() / "folder.png"));
+}
+
+TEST_F(ScreenshotFiles, OpeningGoesThroughTheSystemOpener) {
+  const fs::path picture = add("shot.png", png);
+  ASSERT_TRUE(open_screenshot_file(app, kId, "shot.png").ok());
+  EXPECT_EQ(open_screenshot_file(app, kId, "gone.png").error(), "La captura no existe en disco.");
+
+  // A folder for an instance that never took a screenshot, or that has no folder at all.
+  const std::string other = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  ASSERT_TRUE(open_screenshot_folder(app, kId).ok());
+  ASSERT_TRUE(open_screenshot_folder(app, other).ok());
+  EXPECT_TRUE(fs::is_directory(data.path() / "instances" / other / "screenshots"));
+  EXPECT_EQ(app.opened(),
+            (std::vector<std::string>{picture.string(), shots().string(),
+                                      (data.path() / "instances" / other / "screenshots").string()}));
+
+  // The opener's failure, and a file where the folder should be (nothing is opened then).
+  test::FailingOpener failing(data.path());
+  EXPECT_EQ(open_screenshot_file(failing, kId, "shot.png").error(),
+            "No se pudo abrir la captura: no hay aplicación asociada");
+  EXPECT_EQ(open_screenshot_folder(failing, kId).error(),
+            "No se pudo abrir la carpeta de capturas: no hay aplicación asociada");
+  const std::string blocked = "5f2b8e3a-0000-4000-8000-000000000001";
+  test::write_file(data.path() / "instances" / blocked, "a file");
+  auto prepared = open_screenshot_folder(app, blocked);
+  ASSERT_FALSE(prepared.ok());
+  EXPECT_EQ(prepared.error().rfind("No se pudo preparar la carpeta de capturas: ", 0), 0u)
+      << prepared.error();
+  EXPECT_EQ(app.opened().size(), 3u);
+}
+
+}  // namespace
