@@ -1,0 +1,195 @@
+// Times `list_screenshots` over generated 1920x1080 PNG screenshots spread over several instances,
+// through the real dispatcher up to the answer's JSON text, and in the same run
+// `vipsthumbnail` making the same thumbnails (fit in 640x360, JPEG quality 82) from the same files
+// with `xargs -P $(nproc)`. Prints both times and their ratio (ours / vipsthumbnail; 1.0 means as
+// fast). vipsthumbnail runs twice per round, one file per process and in batches, each process on
+// one libvips thread, and the faster of the two counts.
+//
+//   build/bench/screenshots/bench_screenshots [--pictures 300] [--instances 6] [--rounds 3]
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/task_runner.h"
+#include "lib/dispatcher.h"
+#include "lib/managed_states.h"
+#include "support/event_recorder.h"
+#include "support/temp_dir.h"
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using namespace quarn;
+
+namespace {
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A picture with the texture of a game screenshot: smooth gradients under fine noise, so that it
+// compresses to a few megabytes as real ones do. `seed` varies it.
+std::string make_screenshot(int seed) {
+  VipsImage *xyz = nullptr, *noise = nullptr, *mixed = nullptr, *rgb = nullptr, *out = nullptr;
+  vips_xyz(&xyz, 1920, 1080, nullptr);
+  vips_gaussnoise(&noise, 1920, 1080, "sigma", 2.0 + 0.5 * seed, "mean", 0.0, nullptr);
+  VipsImage* bands[3];
+  for (int b = 0; b < 3; ++b) {
+    VipsImage* component = nullptr;
+    vips_extract_band(xyz, &component, b % 2, nullptr);
+    VipsImage* scaled = nullptr;
+    const double a = 0.05 + 0.03 * ((b + seed) % 4), c = 40.0 * ((b + 2 * seed) % 5);
+    vips_linear1(component, &scaled, a, c, nullptr);
+    vips_add(scaled, noise, &bands[b], nullptr);
+    g_object_unref(component);
+    g_object_unref(scaled);
+  }
+  vips_bandjoin(bands, &mixed, 3, nullptr);
+  for (auto* b : bands) g_object_unref(b);
+  vips_cast_uchar(mixed, &rgb, nullptr);
+  vips_copy(rgb, &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  const int failed = vips_pngsave_buffer(out, &buffer, &length, nullptr);
+  for (auto* image : {xyz, noise, mixed, rgb, out}) g_object_unref(image);
+  if (failed) return {};
+  std::string png(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  return png;
+}
+
+// Seconds the gallery command takes, answer serialised as the page receives it.
+double time_listing(const fs::path& data_dir, std::size_t expected) {
+  test::EventRecorder app(data_dir);
+  framework::StateRegistry states;
+  lib::register_managed_states(states);
+  framework::TaskRunner runner;
+  lib::Dispatcher dispatcher(runner);
+  lib::register_all_commands(dispatcher);
+
+  const auto start = Clock::now();
+  std::promise<std::string> answer;
+  framework::Invocation inv{"list_screenshots", nlohmann::json::object(), &app, &states, "main"};
+  dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
+    if (!ok || !value.is_array() || value.size() != expected) {
+      std::cerr << "list_screenshots answered " << value.dump().substr(0, 200) << "\n";
+      std::exit(1);
+    }
+    answer.set_value(value.dump());
+  });
+  const std::string text = answer.get_future().get();
+  const double took = seconds_since(start);
+  runner.wait_idle();
+  static bool told = false;
+  if (!told) {
+    std::printf("answer: %zu entries, %.1f MiB of JSON\n", expected,
+                static_cast<double>(text.size()) / 1048576.0);
+    told = true;
+  }
+  return took;
+}
+
+// Seconds vipsthumbnail takes over every picture, `per_process` files per process.
+double time_vipsthumbnail(const fs::path& data_dir, const fs::path& out, int per_process) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  // Each process on one thread: the processes side by side use the cores, as our workers do, and
+  // do not get in each other's way.
+  const std::string command =
+      "find '" + (data_dir / "instances").string() +
+      "' -name '*.png' -print0 | xargs -0 -P \"$(nproc)\" -n " + std::to_string(per_process) +
+      " env VIPS_CONCURRENCY=1 vipsthumbnail --size 640x360 -o '" + out.string() + "/%s.jpg[Q=82,strip]'";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double took = seconds_since(start);
+  if (status != 0) {
+    std::cerr << "vipsthumbnail failed (status " << status << ")\n";
+    std::exit(1);
+  }
+  return took;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pictures = 300, instance_count = 6, rounds = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (flag == "--pictures") pictures = value;
+    if (flag == "--instances") instance_count = value;
+    if (flag == "--rounds") rounds = value;
+  }
+  if (pictures < 1 || instance_count < 1 || rounds < 1) {
+    std::cerr << "usage: bench_screenshots [--pictures N] [--instances N] [--rounds N]\n";
+    return 2;
+  }
+  if (std::system("command -v vipsthumbnail >/dev/null") != 0) {
+    std::cerr
+        << "vipsthumbnail is missing (Debian package libvips-tools; scripts/install-deps installs it)\n";
+    return 1;
+  }
+  if (VIPS_INIT(argv[0])) return 1;
+
+  test::TempDir data;
+  const auto made = Clock::now();
+  std::vector<std::string> originals(static_cast<std::size_t>(instance_count));
+  {
+    std::vector<std::jthread> makers;
+    for (int k = 0; k < instance_count; ++k)
+      makers.emplace_back([&originals, k] { originals[static_cast<std::size_t>(k)] = make_screenshot(k); });
+  }
+  std::uint64_t total_bytes = 0;
+  for (int n = 0; n < pictures; ++n) {
+    const int k = n % instance_count;
+    char id[37];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", k);
+    const fs::path folder = data.path() / "instances" / id;
+    if (n < instance_count) {
+      fs::create_directories(folder / "screenshots");
+      std::ofstream(folder / "instance.json") << R"({"name":"Instancia )" << k << R"("})";
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "2024-05-%02d_12.%02d.%02d.png", 1 + n % 28, n / 60 % 60, n % 60);
+    std::ofstream(folder / "screenshots" / name, std::ios::binary) << originals[static_cast<std::size_t>(k)];
+    total_bytes += originals[static_cast<std::size_t>(k)].size();
+  }
+  std::printf("%d pictures of 1920x1080 in %d instances, %.1f MiB of PNG (made in %.1f s), %u cores\n",
+              pictures, instance_count, static_cast<double>(total_bytes) / 1048576.0, seconds_since(made),
+              std::thread::hardware_concurrency());
+
+  const fs::path thumbs = data.path() / "vipsthumbnail-out";
+  const int batch =
+      std::max(1, pictures / static_cast<int>(4 * std::max(1u, std::thread::hardware_concurrency())));
+  // One unmeasured pass of each warms the page cache and the libraries.
+  time_listing(data.path(), static_cast<std::size_t>(pictures));
+  time_vipsthumbnail(data.path(), thumbs, batch);
+
+  double best_ours = 1e9, best_single = 1e9, best_batched = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    const double ours = time_listing(data.path(), static_cast<std::size_t>(pictures));
+    const double single = time_vipsthumbnail(data.path(), thumbs, 1);
+    const double batched = time_vipsthumbnail(data.path(), thumbs, batch);
+    std::printf("round %d: list_screenshots %.3f s | vipsthumbnail -n 1 %.3f s, -n %d %.3f s\n", r + 1, ours,
+                single, batch, batched);
+    best_ours = std::min(best_ours, ours);
+    best_single = std::min(best_single, single);
+    best_batched = std::min(best_batched, batched);
+  }
+  const double theirs = std::min(best_single, best_batched);
+  std::printf("best: list_screenshots %.3f s (%.1f pictures/s) | vipsthumbnail %.3f s (%.1f pictures/s)\n",
+              best_ours, pictures / best_ours, theirs, pictures / theirs);
+  std::printf("ratio (list_screenshots / vipsthumbnail): %.2f (target <= 1.0)\n", best_ours / theirs);
+  return 0;
+}
