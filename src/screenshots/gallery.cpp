@@ -141,12 +141,15 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
       if (!failure) failure = std::current_exception();
       next = candidates.size();  // the others stop too
     }
-    vips_thread_shutdown();
   };
   {
     std::vector<std::jthread> pool;
     const std::size_t count = std::min<std::size_t>(std::max(1u, workers), candidates.size());
-    for (std::size_t i = 1; i < count; ++i) pool.emplace_back(work);
+    for (std::size_t i = 1; i < count; ++i)
+      pool.emplace_back([&work] {
+        work();
+        vips_thread_shutdown();  // a thread that used libvips frees its buffers as it ends
+      });
     if (count > 0) work();
   }
   if (failure) std::rethrow_exception(failure);

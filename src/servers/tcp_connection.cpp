@@ -87,22 +87,26 @@ Result<std::vector<Endpoint>> resolve(const std::string& host, std::uint16_t por
   auto lookup = std::make_shared<Lookup>();
   try {
     std::thread([lookup, host, port] {
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = SOCK_STREAM;
-      hints.ai_protocol = IPPROTO_TCP;
-      addrinfo* list = nullptr;
       std::vector<Endpoint> found;
-      if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) == 0) {
-        for (addrinfo* a = list; a; a = a->ai_next) {
-          if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-          Endpoint e;
-          std::memcpy(&e.address, a->ai_addr, a->ai_addrlen);
-          e.length = a->ai_addrlen;
-          e.family = a->ai_family;
-          found.push_back(e);
+      try {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        addrinfo* list = nullptr;
+        if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) == 0) {
+          const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(list, &::freeaddrinfo);
+          for (addrinfo* a = list; a; a = a->ai_next) {
+            if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+            Endpoint e;
+            std::memcpy(&e.address, a->ai_addr, a->ai_addrlen);
+            e.length = a->ai_addrlen;
+            e.family = a->ai_family;
+            found.push_back(e);
+          }
         }
-        ::freeaddrinfo(list);
+      } catch (const std::bad_alloc&) {
+        found.clear();  // no addresses: the attempt fails
       }
       std::lock_guard lock(lookup->mutex);
       lookup->endpoints = std::move(found);

@@ -1,7 +1,10 @@
 // Thumbnails: their size, their JPEG form, alpha, and what cannot be decoded.
 #include <gtest/gtest.h>
 
+#include <vips/vips.h>
 #include <zlib.h>
+
+#include <vector>
 
 #include "pictures.h"
 #include "screenshots/thumbnail.h"
@@ -94,6 +97,34 @@ TEST(ScreenshotThumbnail, AlphaIsDroppedNotBlended) {
       EXPECT_NEAR(jpeg.at(320, 180, 1), 200, 6);
     }
   }
+}
+
+TEST(ScreenshotThumbnail, SixteenBitSamplesBecomeEightBit) {
+  // 1280x720 RGB at 16 bits per sample, every pixel (200, 30, 40) scaled to 16 bits.
+  std::vector<std::uint16_t> samples(1280u * 720u * 3u);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = i % 3 == 0 ? 51400 : i % 3 == 1 ? 7710 : 10280;
+  VipsImage* raw =
+      vips_image_new_from_memory_copy(samples.data(), samples.size() * 2, 1280, 720, 3, VIPS_FORMAT_USHORT);
+  VipsImage* typed = nullptr;
+  ASSERT_EQ(vips_copy(raw, &typed, "interpretation", VIPS_INTERPRETATION_RGB16, nullptr), 0);
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  ASSERT_EQ(vips_pngsave_buffer(typed, &buffer, &length, "bitdepth", 16, nullptr), 0);
+  const std::string png(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  g_object_unref(typed);
+  g_object_unref(raw);
+
+  auto thumb = make_screenshot_thumbnail(png);
+  ASSERT_TRUE(thumb.ok()) << thumb.error();
+  const test::JpegInfo jpeg = test::inspect_thumbnail(thumb->data_url);
+  ASSERT_TRUE(jpeg.valid);
+  EXPECT_EQ(jpeg.width, 640);
+  EXPECT_EQ(jpeg.bands, 3);
+  EXPECT_NEAR(jpeg.at(100, 100, 0), 200, 6);
+  EXPECT_NEAR(jpeg.at(100, 100, 1), 30, 6);
+  EXPECT_NEAR(jpeg.at(100, 100, 2), 40, 6);
 }
 
 TEST(ScreenshotThumbnail, WhatCannotBeDecodedIsRefused) {
