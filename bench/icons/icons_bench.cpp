@@ -3,7 +3,6 @@
 // seen at a glance. The pictures are made here as compressed PNGs of a grey ramp.
 //
 //   build/bench/icons/bench_icons [--rounds R] [--only WIDTHxHEIGHT]
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/vips.h"
 #include "instances/icons.h"
 
 using Clock = std::chrono::steady_clock;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--only") == 0)
       only = argv[++i];
   }
-  if (VIPS_INIT(argv[0])) return 1;
+  if (!quarn::imaging::start_vips()) return 1;
 
   const std::vector<Shape> shapes = {
       {1, 65'535, 1},    {1, 1'000'000, 1}, {1, 2'000'000, 1}, {1, 4'000'000, 1}, {127, 65'535, 4},

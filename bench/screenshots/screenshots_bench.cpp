@@ -8,7 +8,6 @@
 //   build/bench/screenshots/bench_screenshots [--pictures 300] [--instances 6] [--rounds 3]
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "framework/task_runner.h"
+#include "imaging/vips.h"
 #include "lib/dispatcher.h"
 #include "lib/managed_states.h"
 #include "support/event_recorder.h"
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         << "vipsthumbnail is missing (Debian package libvips-tools; scripts/install-deps installs it)\n";
     return 1;
   }
-  if (VIPS_INIT(argv[0])) return 1;
+  if (!quarn::imaging::start_vips()) return 1;
 
   test::TempDir data;
   const auto made = Clock::now();

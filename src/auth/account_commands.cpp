@@ -9,6 +9,7 @@
 #include "auth/text_util.h"
 #include "auth/token_store.h"
 #include "base/ascii.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "platform/uuid.h"
 
@@ -101,7 +102,8 @@ Result<nlohmann::ordered_json> cmd_remove_account(const framework::Invocation& i
   if (account->kind == AccountKind::Microsoft) {
     // The removal goes on whatever the keyring says: a missing entry or an unreachable
     // store must not keep the user from removing the account.
-    (void)delete_microsoft_tokens(account_id);
+    if (auto deleted = delete_microsoft_tokens(account_id); !deleted)
+      log_ignored_error("tokens de la cuenta " + account_id + " no eliminados", deleted.error());
   }
   std::erase_if(store.accounts, [&](const Account& a) { return a.id == account_id; });
   if (store.activeAccountId == account_id) {

@@ -1,8 +1,9 @@
 #include "downloader/commands.h"
 
 #include "downloader/install.h"
+#include "downloader/install_run.h"
 #include "downloader/metadata.h"
-#include "instances/install_run.h"
+#include "instances/instance_state.h"
 #include "security/http_client.h"
 
 namespace quarn::downloader {
@@ -21,15 +22,23 @@ Result<nlohmann::ordered_json> cmd_fetch_minecraft_versions(const framework::Inv
   return answer;
 }
 
+Result<nlohmann::ordered_json> cmd_install_minecraft_instance(const framework::Invocation& inv) {
+  QUARN_TRY(const std::string id, inv.arg<std::string>("instanceId"));
+  QUARN_TRY(const std::string version, inv.arg<std::string>("mcVersion"));
+  QUARN_TRY(const std::string loader, inv.arg<std::string>("loader"));
+  QUARN_TRY(const auto loader_version, inv.opt_arg<std::string>("loaderVersion"));
+  QUARN_TRY(const auto java_path, inv.opt_arg<std::string>("javaPath"));
+  QUARN_TRY(std::string message, install_instance_and_mark(*inv.app, inv.state<instances::InstanceState>(),
+                                                           inv.state<InstallState>(), id, version, loader,
+                                                           loader_version, java_path));
+  return nlohmann::ordered_json(std::move(message));
+}
+
 }  // namespace
 
 void register_commands(framework::CommandBinder& binder) {
   binder.bind("fetch_minecraft_versions", &cmd_fetch_minecraft_versions);
-  // install_minecraft_instance belongs to the instances module; its installation run calls
-  // this module's installer.
-  instances::set_game_installer([](framework::AppHandle& app, const instances::GameInstallRequest& r) {
-    return install_game_version(app, r.instance_id, r.version, r.loader, r.loader_version, r.java_path);
-  });
+  binder.bind("install_minecraft_instance", &cmd_install_minecraft_instance);
 }
 
 }  // namespace quarn::downloader

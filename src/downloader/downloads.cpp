@@ -7,7 +7,6 @@
 
 #include "downloader/hosts.h"
 #include "downloader/progress.h"
-#include "instances/install_run.h"
 #include "security/remote.h"
 
 namespace quarn::downloader {
@@ -21,14 +20,11 @@ DownloadFn verified_download(const security::HttpClient& client) {
 
 namespace {
 
-// A progress event that cannot be sent never changes a batch's outcome, and an exception from
-// the event channel must not escape a worker thread.
+// A progress event that cannot be sent never changes a batch's outcome (report_install_progress
+// catches and logs the failure), so workers report freely.
 void report_quietly(framework::AppHandle& app, const std::string& instance_id, const std::string& phase,
                     std::uint8_t percent, const std::string& file) {
-  try {
-    instances::report_install_progress(app, instance_id, "installing", phase, percent, file, std::nullopt);
-  } catch (...) {
-  }
+  report_install_progress(app, instance_id, "installing", phase, percent, file, std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/log.h"
 #include "downloader/downloads.h"
 #include "downloader/game_files.h"
 #include "downloader/hosts.h"
@@ -18,7 +19,6 @@
 #include "downloader/platform_rules.h"
 #include "downloader/progress.h"
 #include "downloader/rules.h"
-#include "instances/install_run.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -33,17 +33,6 @@ namespace {
 
 std::string sys_error(const std::error_code& ec) {
   return ec.message();
-}
-
-// Two installations of one game version at the same time would delete and refill the same
-// natives folder under each other; one lock per version folder keeps that step whole.
-std::mutex& natives_lock_for(const fs::path& version_dir) {
-  static std::mutex guard;
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
-  std::lock_guard lock(guard);
-  auto& slot = locks[version_dir.string()];
-  if (!slot) slot = std::make_unique<std::mutex>();
-  return *slot;
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -66,15 +55,14 @@ struct AssetPlan {
 
 class Installation {
  public:
-  Installation(framework::AppHandle& app, const std::string& instance_id, const std::string& game_version,
-               const std::string& loader_name, const std::optional<std::string>& loader_version,
-               const std::optional<std::string>& java_path)
+  Installation(framework::AppHandle& app, NativesLocks& natives_locks, const GameInstallRequest& request)
       : app_(app),
-        instance_id_(instance_id),
-        version_(game_version),
-        loader_name_(loader_name),
-        loader_version_(loader_version),
-        java_path_(java_path) {}
+        natives_locks_(natives_locks),
+        instance_id_(request.instance_id),
+        version_(request.version),
+        loader_name_(request.loader),
+        loader_version_(request.loader_version),
+        java_path_(request.java_path) {}
 
   Result<std::string> run() {
     QUARN_CHECK(prepare_folders());
@@ -99,7 +87,7 @@ class Installation {
 
  private:
   void progress(const std::string& phase, std::uint8_t percent, const std::string& file) {
-    instances::report_install_progress(app_, instance_id_, "installing", phase, percent, file, std::nullopt);
+    report_install_progress(app_, instance_id_, "installing", phase, percent, file, std::nullopt);
   }
 
   Result<void> batch(const std::string& phase, const std::vector<DownloadJob>& jobs, float start,
@@ -226,8 +214,9 @@ class Installation {
     fs::path loader_profile = instance_dir_ / "loader_profile.json";
     if (!profile) {
       if (path_exists(loader_profile)) {
-        std::error_code ec;
-        fs::remove(loader_profile, ec);  // a stale profile that cannot go is not worth failing for
+        // A stale profile that cannot go is not worth failing for.
+        if (std::error_code ec; !fs::remove(loader_profile, ec) && ec)
+          log_ignored_error("loader_profile.json antiguo no eliminado", ec.message());
       }
       return {};
     }
@@ -267,9 +256,10 @@ class Installation {
   Result<void> unpack_natives(const LibraryPlan& plan) {
     if (plan.natives.empty()) return {};
     fs::path natives_dir = version_dir_ / "natives";
-    std::lock_guard lock(natives_lock_for(version_dir_));
-    std::error_code ec;
-    fs::remove_all(natives_dir, ec);  // rebuilt from scratch; a leftover is overwritten anyway
+    std::lock_guard lock(natives_locks_.for_folder(version_dir_));
+    // Rebuilt from scratch; a leftover that cannot go is overwritten anyway.
+    if (std::error_code ec; fs::remove_all(natives_dir, ec) == static_cast<std::uintmax_t>(-1) || ec)
+      log_ignored_error("carpeta de nativos no vaciada", ec.message());
     try {
       return extract_natives(natives_dir, plan.natives);
     } catch (const std::exception& e) {
@@ -338,7 +328,8 @@ class Installation {
       // Copies are a convenience for old game versions; a failed one does not fail the install.
       std::error_code ec;
       fs::create_directories(target.parent_path(), ec);
-      fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+      if (ec) log_ignored_error("copia de recurso " + target.string() + " no hecha", ec.message());
     };
     for (const auto& [name, sha1] : plan.names) {
       QUARN_TRY(fs::path rel, security::safe_relative_path(name));
@@ -350,6 +341,7 @@ class Installation {
   }
 
   framework::AppHandle& app_;
+  NativesLocks& natives_locks_;
   std::string instance_id_;
   std::string version_;
   std::string loader_name_;
@@ -366,11 +358,9 @@ class Installation {
 
 }  // namespace
 
-Result<std::string> install_game_version(framework::AppHandle& app, const std::string& instance_id,
-                                         const std::string& game_version, const std::string& loader_name,
-                                         const std::optional<std::string>& loader_version,
-                                         const std::optional<std::string>& java_path) {
-  Installation installation(app, instance_id, game_version, loader_name, loader_version, java_path);
+Result<std::string> install_game_version(framework::AppHandle& app, NativesLocks& natives_locks,
+                                         const GameInstallRequest& request) {
+  Installation installation(app, natives_locks, request);
   // Errors are values across module boundaries; anything thrown below (allocation, a library
   // fault) ends this installation with its text instead of taking the process down.
   try {

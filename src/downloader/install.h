@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "downloader/install_state.h"
 #include "framework/app_handle.h"
 
 namespace quarn::downloader {
@@ -16,9 +17,8 @@ inline constexpr std::string_view kAssetObjectsBase = "https://resources.downloa
 // Runs the whole pipeline: manifest, version profile, client jar, libraries and natives, loader
 // profile, assets and the legacy copies. Emits "installing" progress only; the caller reports
 // the final outcome. `game_version` is already trimmed and checked.
-Result<std::string> install_game_version(framework::AppHandle& app, const std::string& instance_id,
-                                         const std::string& game_version, const std::string& loader_name,
-                                         const std::optional<std::string>& loader_version,
-                                         const std::optional<std::string>& java_path);
+// The natives step holds the lock of the version folder from `natives_locks` while it works.
+Result<std::string> install_game_version(framework::AppHandle& app, NativesLocks& natives_locks,
+                                         const GameInstallRequest& request);
 
 }  // namespace quarn::downloader

@@ -2,8 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+
+#include "base/log.h"
 
 namespace quarn::downloader {
+
+void emit_install_progress(framework::AppHandle& app, const InstallProgressPayload& payload) {
+  app.emit("install-progress", json::to_value(payload));
+}
+
+void report_install_progress(framework::AppHandle& app, const std::string& instance_id,
+                             const std::string& status, const std::string& phase, std::uint8_t percent,
+                             const std::string& current_file, const std::optional<std::string>& error) {
+  InstallProgressPayload payload{instance_id,  status, phase, std::min<std::uint8_t>(percent, 100),
+                                 current_file, error};
+  // Also called from download workers, which no exception may leave.
+  try {
+    emit_install_progress(app, payload);
+  } catch (const std::exception& e) {
+    log_ignored_error("install-progress no enviado", e.what());
+  } catch (...) {
+    log_ignored_error("install-progress no enviado", "excepción desconocida");
+  }
+}
 
 std::uint8_t empty_batch_percent(float start, float span) {
   float value = std::round(start + span);

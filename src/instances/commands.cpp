@@ -6,7 +6,6 @@
 #include "framework/record_arg.h"
 #include "instances/create.h"
 #include "instances/edit.h"
-#include "instances/install_run.h"
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "json/json.h"
@@ -78,17 +77,6 @@ Result<Json> cmd_set_instance_custom_icon(const Invocation& inv) {
   return instance_to_value(updated);
 }
 
-Result<Json> cmd_install_minecraft_instance(const Invocation& inv) {
-  QUARN_TRY(const std::string id, inv.arg<std::string>("instanceId"));
-  QUARN_TRY(const std::string version, inv.arg<std::string>("mcVersion"));
-  QUARN_TRY(const std::string loader, inv.arg<std::string>("loader"));
-  QUARN_TRY(const auto loader_version, inv.opt_arg<std::string>("loaderVersion"));
-  QUARN_TRY(const auto java_path, inv.opt_arg<std::string>("javaPath"));
-  QUARN_TRY(std::string message, install_instance_and_mark(*inv.app, inv.state<InstanceState>(), id, version,
-                                                           loader, loader_version, java_path));
-  return Json(std::move(message));
-}
-
 }  // namespace
 
 void register_commands(framework::CommandBinder& b) {
@@ -99,7 +87,6 @@ void register_commands(framework::CommandBinder& b) {
   b.bind("delete_instance", &cmd_delete_instance);
   b.bind("open_instance_folder", &cmd_open_instance_folder);
   b.bind("set_instance_custom_icon", &cmd_set_instance_custom_icon);
-  b.bind("install_minecraft_instance", &cmd_install_minecraft_instance);
 }
 
 }  // namespace quarn::instances

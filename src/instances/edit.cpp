@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/log.h"
 #include "instances/icons.h"
 #include "instances/paths.h"
 #include "instances/store.h"
@@ -15,55 +16,54 @@ namespace fs = std::filesystem;
 
 Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state,
                                  const UpdateInstancePayload& p) {
-  std::lock_guard lock(state.instances_lock);
   QUARN_TRY(const fs::path folder, instance_dir(app, p.id));
-  QUARN_TRY(Instance instance, load_instance(folder));
-
-  bool drop_icon_file = false;
-  if (p.name) {
-    QUARN_TRY(instance.name, validate_name(*p.name));
-  }
-  if (p.icon) {
-    QUARN_TRY(instance.icon, validate_icon_id(p.icon));
-    drop_icon_file = instance.icon != "custom";
-  }
-  if (p.version) {
-    QUARN_TRY(std::string version, validate_minecraft_version(*p.version));
-    if (version != instance.version) {
-      instance.version = std::move(version);
+  return modify_instance(app, state, p.id, [&](Instance& instance) -> Result<void> {
+    bool drop_icon_file = false;
+    if (p.name) {
+      QUARN_TRY(instance.name, validate_name(*p.name));
+    }
+    if (p.icon) {
+      QUARN_TRY(instance.icon, validate_icon_id(p.icon));
+      drop_icon_file = instance.icon != "custom";
+    }
+    if (p.version) {
+      QUARN_TRY(std::string version, validate_minecraft_version(*p.version));
+      if (version != instance.version) {
+        instance.version = std::move(version);
+        instance.installed = false;
+      }
+    }
+    if (p.loader && *p.loader != instance.loader) {
+      instance.loader = *p.loader;
       instance.installed = false;
     }
-  }
-  if (p.loader && *p.loader != instance.loader) {
-    instance.loader = *p.loader;
-    instance.installed = false;
-  }
-  if (p.loader_version) {
-    QUARN_TRY(instance.loader_version, validate_loader_version(p.loader_version));
-    instance.installed = false;
-  }
-  if (p.clear_memory_mb) {
-    instance.memory_mb.reset();
-  } else if (p.memory_mb) {
-    QUARN_TRY(instance.memory_mb, validate_memory_mb(p.memory_mb));
-  }
-  if (p.clear_java_path) {
-    instance.java_path.reset();
-  } else if (p.java_path) {
-    QUARN_TRY(instance.java_path, validate_java_path(p.java_path));
-  }
-  if (p.clear_jvm_args) {
-    instance.jvm_args.reset();
-  } else if (p.jvm_args) {
-    QUARN_TRY(instance.jvm_args, validate_jvm_args(p.jvm_args));
-  }
-
-  if (drop_icon_file) {
-    std::error_code ignored;
-    fs::remove(folder / "icon.png", ignored);
-  }
-  QUARN_CHECK(save_instance(folder, instance));
-  return load_instance(folder);
+    if (p.loader_version) {
+      QUARN_TRY(instance.loader_version, validate_loader_version(p.loader_version));
+      instance.installed = false;
+    }
+    if (p.clear_memory_mb) {
+      instance.memory_mb.reset();
+    } else if (p.memory_mb) {
+      QUARN_TRY(instance.memory_mb, validate_memory_mb(p.memory_mb));
+    }
+    if (p.clear_java_path) {
+      instance.java_path.reset();
+    } else if (p.java_path) {
+      QUARN_TRY(instance.java_path, validate_java_path(p.java_path));
+    }
+    if (p.clear_jvm_args) {
+      instance.jvm_args.reset();
+    } else if (p.jvm_args) {
+      QUARN_TRY(instance.jvm_args, validate_jvm_args(p.jvm_args));
+    }
+    if (drop_icon_file) {
+      // A built-in icon no longer needs the picture; one that stays behind is only unused.
+      std::error_code ec;
+      if (!fs::remove(folder / "icon.png", ec) && ec && ec != std::errc::no_such_file_or_directory)
+        log_ignored_error("icon.png de la instancia " + p.id + " no eliminado", ec.message());
+    }
+    return {};
+  });
 }
 
 Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
@@ -110,35 +110,36 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
   // The picture is read and coded before the lock is taken, so no other instance command waits
   // for it; its refusal is still reported after those of locating and reading the instance.
   Result<std::string> png = read_custom_icon(source_path);
-  std::lock_guard lock(state.instances_lock);
-  QUARN_TRY(Instance instance, load_instance(folder));
-  if (!png) return png.take_error();
-  QUARN_CHECK(write_instance_icon(folder, *png));
-  instance.icon = "custom";
-  QUARN_CHECK(save_instance(folder, instance));
-  return load_instance(folder);
+  return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
+    if (!png) return png.take_error();
+    QUARN_CHECK(write_instance_icon(folder, *png));
+    instance.icon = "custom";
+    return {};
+  });
 }
 
 Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const std::string& id,
                                      Loader loader, const std::optional<std::string>& loader_version) {
+  return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
+    instance.loader = loader;
+    QUARN_TRY(instance.loader_version, validate_loader_version(loader_version));
+    instance.installed = false;
+    return {};
+  });
+}
+
+Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
+                                 const InstanceChange& change) {
   std::lock_guard lock(state.instances_lock);
   QUARN_TRY(const fs::path folder, instance_dir(app, id));
   QUARN_TRY(Instance instance, load_instance(folder));
-  instance.loader = loader;
-  QUARN_TRY(instance.loader_version, validate_loader_version(loader_version));
-  instance.installed = false;
+  QUARN_CHECK(change(instance));
   QUARN_CHECK(save_instance(folder, instance));
   return load_instance(folder);
 }
 
-Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
-                                 const std::function<void(Instance&)>& change) {
-  std::lock_guard lock(state.instances_lock);
-  QUARN_TRY(const fs::path folder, instance_dir(app, id));
-  QUARN_TRY(Instance instance, load_instance(folder));
-  change(instance);
-  QUARN_CHECK(save_instance(folder, instance));
-  return instance;
+void emit_instances_changed(framework::AppHandle& app) {
+  app.emit("instances-changed", nullptr);
 }
 
 }  // namespace quarn::instances

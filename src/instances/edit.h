@@ -1,6 +1,6 @@
 #pragma once
-// Changes to existing instances. Each takes the instances lock for its whole read, change and
-// save, so none of them can lose another's change. The caller must not hold the lock.
+// Changes to existing instances. Each reads, changes and saves through modify_instance, which
+// holds the instances lock for the whole of it, so none of them can lose another's change.
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,9 +33,16 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
 Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const std::string& id,
                                      Loader loader, const std::optional<std::string>& loader_version);
 
-// Reads the record, lets `change` alter it and saves it, all under the instances lock; for
-// writers outside this module (such as the time of the last launch). Answers the saved record.
+// What a change of a record does: alters the record, or refuses with an error (the record is then
+// left as it was on disk).
+using InstanceChange = std::function<Result<void>(Instance&)>;
+
+// The one way to change an existing record: reads it, lets `change` alter it, saves it and
+// answers it as read back, all under the instances lock. The caller must not hold the lock.
 Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
-                                 const std::function<void(Instance&)>& change);
+                                 const InstanceChange& change);
+
+// Emits "instances-changed" with the payload null.
+void emit_instances_changed(framework::AppHandle& app);
 
 }  // namespace quarn::instances

@@ -1,7 +1,5 @@
 #include "instances/icons.h"
 
-#include <vips/vips.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "base/log.h"
+#include "imaging/vips.h"
+#include "instances/edit.h"
 #include "instances/hosts.h"
 #include "instances/paths.h"
 #include "instances/store.h"
@@ -22,73 +23,13 @@ namespace {
 constexpr const char* kInvalidFormat = "Formato de imagen no válido. Usa PNG, JPG o WebP.";
 constexpr const char* kProcessing = "No se pudo procesar la imagen de icono: ";
 
-// Owns one reference to a vips image.
-class ImageRef {
- public:
-  ImageRef() = default;
-  ImageRef(const ImageRef&) = delete;
-  ImageRef& operator=(const ImageRef&) = delete;
-  ~ImageRef() {
-    if (p_) g_object_unref(p_);
-  }
-  VipsImage** out() { return &p_; }
-  VipsImage* get() const { return p_; }
-
- private:
-  VipsImage* p_ = nullptr;
-};
-
-std::string take_vips_error() {
-  char* text = vips_error_buffer_copy();
-  std::string s = text ? text : "";
-  g_free(text);
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s.empty() ? "error desconocido de libvips" : s;
-}
+using imaging::ImageRef;
+using imaging::take_vips_error;
 
 Result<void> ensure_vips() {
-  static std::once_flag once;
-  static bool ok = false;
-  static std::string failure;
-  std::call_once(once, [] {
-    ok = VIPS_INIT("quarn-launcher") == 0;
-    if (!ok) failure = take_vips_error();
-    if (ok) {
-      // Buffers handed to loaders must not be kept alive by the operation cache.
-      vips_cache_set_max(0);
-      // libvips 8.14 can lose a decoder's error (a truncated PNG then "decodes" to grey rows)
-      // when it spreads one decode over several threads; pictures here are small, one thread
-      // each is enough.
-      vips_concurrency_set(1);
-    }
-  });
-  if (!ok) return fail(std::string(kProcessing) + failure);
+  auto started = imaging::start_vips();
+  if (!started) return fail(std::string(kProcessing) + started.error());
   return {};
-}
-
-enum class Format { Png, Jpeg, Webp };
-
-std::optional<Format> sniff(std::string_view b) {
-  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
-  if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return Format::Jpeg;
-  if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return Format::Webp;
-  return std::nullopt;
-}
-
-int load(Format f, std::string_view bytes, VipsImage** out) {
-  void* buf = const_cast<char*>(bytes.data());
-  switch (f) {
-    case Format::Png:
-      return vips_pngload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                 VIPS_FAIL_ON_TRUNCATED, nullptr);
-    case Format::Jpeg:
-      return vips_jpegload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
-    case Format::Webp:
-      return vips_webpload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
-  }
-  return -1;
 }
 
 double lanczos3(double x) {
@@ -249,12 +190,12 @@ Result<void> enlarge_into(VipsImage* in, double scale, int scaled_w, int scaled_
 Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
   if (bytes.empty() || bytes.size() > kMaxIconSourceBytes)
     return fail("La imagen de icono supera el límite permitido (4 MB).");
-  auto format = sniff(bytes);
+  auto format = imaging::sniff_image_format(bytes);
   if (!format) return fail(kInvalidFormat);
   QUARN_CHECK(ensure_vips());
 
   ImageRef decoded;
-  if (load(*format, bytes, decoded.out())) {
+  if (imaging::load_image_sequential(*format, bytes, decoded.out())) {
     take_vips_error();
     return fail(kInvalidFormat);
   }
@@ -338,20 +279,24 @@ Result<void> write_instance_icon(const std::filesystem::path& folder, std::strin
 
 void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state,
                                 const std::string& instance_id, const std::string& url) {
+  // Nothing here is the caller's concern: a picture that cannot be had leaves the icon as it was.
+  const auto ignore = [&](std::string_view error) {
+    log_ignored_error("icono de la instancia " + instance_id + " desde " + url + " no aplicado", error);
+  };
   auto folder = instance_dir(app, instance_id);
-  if (!folder) return;
+  if (!folder) return ignore(folder.error());
   // A link in the instance folder's place is no instance: nothing is written behind it.
-  if (std::error_code ec; std::filesystem::is_symlink(*folder, ec)) return;
+  if (std::error_code ec; std::filesystem::is_symlink(*folder, ec)) return ignore("la carpeta es un enlace");
   auto client = security::build_http_client(20, app.network_overrides());
-  if (!client) return;
+  if (!client) return ignore(client.error());
   auto bytes = security::fetch_bytes_capped(**client, url, kIconHosts, kMaxIconSourceBytes);
-  if (!bytes) return;
-  if (!save_instance_icon(*folder, std::move(*bytes))) return;
-  std::lock_guard lock(state.instances_lock);
-  auto instance = load_instance(*folder);
-  if (!instance) return;
-  instance->icon = "custom";
-  (void)save_instance(*folder, *instance);
+  if (!bytes) return ignore(bytes.error());
+  if (auto saved = save_instance_icon(*folder, std::move(*bytes)); !saved) return ignore(saved.error());
+  auto marked = modify_instance(app, state, instance_id, [](Instance& instance) -> Result<void> {
+    instance.icon = "custom";
+    return {};
+  });
+  if (!marked) ignore(marked.error());
 }
 
 }  // namespace quarn::instances

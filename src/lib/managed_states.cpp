@@ -4,6 +4,7 @@
 
 #include "auth/auth_state.h"
 #include "content/content_state.h"
+#include "downloader/install_state.h"
 #include "instances/instance_state.h"
 #include "launcher/launcher_state.h"
 
@@ -14,6 +15,7 @@ void register_managed_states(framework::StateRegistry& registry) {
   registry.manage(std::make_shared<instances::InstanceState>());
   registry.manage(std::make_shared<launcher::LauncherState>());
   registry.manage(std::make_shared<content::ContentState>());
+  registry.manage(std::make_shared<downloader::InstallState>());
 }
 
 }  // namespace quarn::lib

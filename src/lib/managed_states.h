@@ -3,8 +3,8 @@
 
 namespace quarn::lib {
 
-// Registers AuthState, InstanceState, LauncherState and ContentState, in that order,
-// with their initial values.
+// Registers AuthState, InstanceState, LauncherState, ContentState and InstallState, in that
+// order, with their initial values.
 void register_managed_states(framework::StateRegistry& registry);
 
 }  // namespace quarn::lib

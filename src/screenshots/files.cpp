@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/log.h"
 #include "base/text.h"
 #include "instances/paths.h"
 #include "platform/atomic_file.h"
@@ -34,17 +35,22 @@ Result<void> copy_whole(const fs::path& source, const fs::path& dest) {
     return fail("No se pudo guardar la captura: " + cause);
   };
   const fs::path temp = dest.parent_path() / platform::temp_name(".quarn-export-", ".tmp");
+  // The copy already failed; a temporary file that cannot go as well is only reported.
+  const auto remove_temp = [&temp] {
+    std::error_code remove_ec;
+    if (!fs::remove(temp, remove_ec) && remove_ec)
+      log_ignored_error("archivo temporal " + temp.string() + " no eliminado", remove_ec.message());
+  };
   std::error_code ec;
   fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
   if (ec) {
-    fs::remove(temp, ec);
+    remove_temp();
     return failed(ec.message());
   }
   fs::rename(temp, dest, ec);
   if (ec) {
-    const std::string cause = ec.message();
-    fs::remove(temp, ec);
-    return failed(cause);
+    remove_temp();
+    return failed(ec.message());
   }
   return {};
 }

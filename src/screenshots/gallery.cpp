@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "instances/paths.h"
 #include "json/json.h"
@@ -54,12 +55,14 @@ std::int64_t epoch_millis(const timespec& t) {
 }
 
 // The entries of a folder in listing order; an entry the listing reports as an error, or an error
-// that ends the listing, leaves out what it concerns.
+// that ends the listing, leaves out what it concerns (with one line on standard error).
 std::vector<fs::path> list_folder(const fs::path& folder) {
   std::vector<fs::path> out;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) out.push_back(it->path());
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    log_ignored_error("carpeta " + folder.string() + " no listada entera", ec.message());
   return out;
 }
 
@@ -78,10 +81,18 @@ void add_instance_pictures(const fs::path& shots, std::size_t instance, std::vec
 }
 
 std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFolder& instance) {
-  auto bytes = platform::read_file(c.path, nullptr, kScreenshotSizeCap);
-  if (!bytes) return std::nullopt;
+  // A picture that cannot be read or decoded is left out of the gallery, not the whole listing.
+  std::string cause;
+  auto bytes = platform::read_file(c.path, &cause, kScreenshotSizeCap);
+  if (!bytes) {
+    log_ignored_error("captura " + c.path.string() + " omitida", cause);
+    return std::nullopt;
+  }
   auto thumb = make_screenshot_thumbnail(*bytes);
-  if (!thumb) return std::nullopt;
+  if (!thumb) {
+    log_ignored_error("captura " + c.path.string() + " omitida", thumb.error());
+    return std::nullopt;
+  }
   return ScreenshotEntry{instance.id + "::" + c.file_name,
                          instance.id,
                          instance.name,

@@ -1,13 +1,11 @@
 #include "screenshots/thumbnail.h"
 
-#include <vips/vips.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "imaging/vips.h"
 #include "security/digest.h"
 
 namespace quarn::screenshots {
@@ -17,74 +15,15 @@ namespace {
 constexpr const char* kDecodeFailed = "No se pudo decodificar la captura: ";
 constexpr const char* kEncodeFailed = "Error codificando miniatura: ";
 
-// Owns one reference to a vips image.
-class ImageRef {
- public:
-  ImageRef() = default;
-  ImageRef(const ImageRef&) = delete;
-  ImageRef& operator=(const ImageRef&) = delete;
-  ~ImageRef() {
-    if (p_) g_object_unref(p_);
-  }
-  VipsImage** out() { return &p_; }
-  VipsImage* get() const { return p_; }
+using imaging::ImageRef;
+using imaging::take_vips_error;
 
- private:
-  VipsImage* p_ = nullptr;
-};
-
-std::string take_vips_error() {
-  char* text = vips_error_buffer_copy();
-  std::string s = text ? text : "";
-  g_free(text);
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s.empty() ? "error desconocido de libvips" : s;
-}
-
+// libvips decodes each picture on one thread (see imaging::start_vips); the gallery decodes several
+// pictures side by side instead.
 Result<void> ensure_vips() {
-  static std::once_flag once;
-  static bool ok = false;
-  static std::string failure;
-  std::call_once(once, [] {
-    ok = VIPS_INIT("quarn-launcher") == 0;
-    if (!ok) {
-      failure = take_vips_error();
-      return;
-    }
-    // The same settings as the icon coder of the instances module (one process, one libvips):
-    // no operation cache holding on to our buffers, and one thread per picture, which keeps a
-    // decoder's error from getting lost. The gallery decodes several pictures side by side instead.
-    vips_cache_set_max(0);
-    vips_concurrency_set(1);
-  });
-  if (!ok) return fail(kDecodeFailed + failure);
+  auto started = imaging::start_vips();
+  if (!started) return fail(kDecodeFailed + started.error());
   return {};
-}
-
-enum class Format { Png, Jpeg, Webp };
-
-std::optional<Format> sniff(std::string_view b) {
-  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
-  if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return Format::Jpeg;
-  if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return Format::Webp;
-  return std::nullopt;
-}
-
-// Reads the header only; the pixels are decoded as they are pulled through the pipeline.
-int load(Format f, std::string_view bytes, VipsImage** out) {
-  void* buf = const_cast<char*>(bytes.data());
-  switch (f) {
-    case Format::Png:
-      return vips_pngload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                 VIPS_FAIL_ON_TRUNCATED, nullptr);
-    case Format::Jpeg:
-      return vips_jpegload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
-    case Format::Webp:
-      return vips_webpload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
-  }
-  return -1;
 }
 
 // The thumbnail's size: the picture's own when it fits, else scaled to fit keeping proportions.
@@ -100,10 +39,11 @@ std::pair<int, int> fitted_size(int width, int height) {
 
 Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes) {
   QUARN_CHECK(ensure_vips());
-  const auto format = sniff(bytes);
+  const auto format = imaging::sniff_image_format(bytes);
   if (!format) return fail(std::string(kDecodeFailed) + "formato de imagen no reconocido");
   ImageRef decoded;
-  if (load(*format, bytes, decoded.out())) return fail(kDecodeFailed + take_vips_error());
+  if (imaging::load_image_sequential(*format, bytes, decoded.out()))
+    return fail(kDecodeFailed + take_vips_error());
   VipsImage* in = decoded.get();
   const int width = vips_image_get_width(in), height = vips_image_get_height(in);
   if (width < 1 || height < 1) return fail(std::string(kDecodeFailed) + "imagen vacía");

@@ -162,6 +162,8 @@ describe('theme', () => {
     });
     try {
       await app.page.waitForSelector('[data-recent]');
+      // colours are read once their transitions from the first frame have ended
+      await settled(app.page);
       assert.equal(await style(app.page, '[data-recent] > span', 'backgroundColor'), 'rgb(255, 255, 255)');
       assert.equal(await style(app.page, '[data-recent] .text-fg', 'color'), 'rgb(15, 23, 42)');
       assert.equal(await style(app.page, 'nav [aria-current="page"]', 'color'), 'rgb(15, 23, 42)');

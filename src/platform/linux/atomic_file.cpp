@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "platform/uuid.h"
 
 namespace quarn::platform {
@@ -15,6 +16,16 @@ namespace quarn::platform {
 std::string temp_name(std::string_view prefix, std::string_view suffix) {
   return std::string(prefix) + new_uuid_v4() + std::string(suffix);
 }
+
+namespace {
+
+// The write already failed; a temporary file that cannot go as well is only reported.
+void remove_temporary(const std::filesystem::path& temp_path) {
+  if (std::remove(temp_path.c_str()) != 0 && errno != ENOENT)
+    log_ignored_error("archivo temporal " + temp_path.string() + " no eliminado", std::strerror(errno));
+}
+
+}  // namespace
 
 std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target,
                                                     std::string_view bytes, const std::string& temp) {
@@ -28,12 +39,12 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
     write_errno = errno;
   }
   if (!ok) {
-    std::remove(temp_path.c_str());
+    remove_temporary(temp_path);
     return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, std::strerror(write_errno)};
   }
   if (std::rename(temp_path.c_str(), target.c_str()) != 0) {
     int rename_errno = errno;
-    std::remove(temp_path.c_str());
+    remove_temporary(temp_path);
     return AtomicWriteFailure{AtomicWriteFailure::Stage::Rename, std::strerror(rename_errno)};
   }
   return std::nullopt;

@@ -131,8 +131,15 @@ TEST_F(Acceptance, TemporaryFilesOfAKilledInstallationGoWithTheNext) {
 
   const pid_t first = test::start_quarn_invoke(install_args(server, data, id));
   ASSERT_GT(first, 0);
+  // The version profile downloads through a temporary file of the same stem just before; once
+  // the jar is asked for, a temporary file there is the jar's.
+  const auto jar_requested = [&] {
+    for (const auto& r : server.requests())
+      if (r.path == "/v1/objects/c/client.jar") return true;
+    return false;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((!fs::exists(version_dir) || part_files_below(version_dir).empty()) &&
+  while (!(jar_requested() && fs::exists(version_dir) && !part_files_below(version_dir).empty()) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(first, SIGKILL);

@@ -2,9 +2,8 @@
 // edges: empty libraries, asset index limits and flags, unsafe names.
 #include <gtest/gtest.h>
 
-#include "downloader/commands.h"
+#include "downloader/install_run.h"
 #include "downloader/libraries.h"
-#include "instances/install_run.h"
 #include "instances/instance_state.h"
 #include "integration/downloader/synthetic_version.h"
 #include "platform/uuid.h"
@@ -19,10 +18,7 @@ namespace {
 
 class EdgeCases : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::plug_in_game_installer();
-    app.set_network_overrides(server.network_overrides());
-  }
+  void SetUp() override { app.set_network_overrides(server.network_overrides()); }
 
   // A version with a client jar, the given libraries and the given asset index.
   void publish(const std::string& id, const Json& libraries, const Json& index,
@@ -42,8 +38,8 @@ class EdgeCases : public ::testing::Test {
   }
 
   Result<std::string> install(const std::string& version, const std::string& instance_id) {
-    return instances::install_instance_and_mark(app, state, instance_id, version, "Vanilla", std::nullopt,
-                                                std::nullopt);
+    return downloader::install_instance_and_mark(app, state, install_state, instance_id, version, "Vanilla",
+                                                 std::nullopt, std::nullopt);
   }
 
   fs::path core() const { return data.path() / "minecraft_core"; }
@@ -53,6 +49,7 @@ class EdgeCases : public ::testing::Test {
   test::Mirror mirror{server};
   test::EventRecorder app{data.path()};
   instances::InstanceState state;
+  downloader::InstallState install_state;  // the real installer
 };
 
 }  // namespace

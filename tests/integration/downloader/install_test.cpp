@@ -5,10 +5,9 @@
 #include <fstream>
 #include <set>
 
-#include "downloader/commands.h"
 #include "downloader/install.h"
+#include "downloader/install_run.h"
 #include "downloader/metadata.h"
-#include "instances/install_run.h"
 #include "instances/instance_state.h"
 #include "integration/downloader/synthetic_version.h"
 #include "platform/uuid.h"
@@ -27,16 +26,13 @@ namespace {
 
 class InstallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::plug_in_game_installer();
-    app.set_network_overrides(server.network_overrides());
-  }
+  void SetUp() override { app.set_network_overrides(server.network_overrides()); }
 
   Result<std::string> install(const std::string& instance_id, const std::string& loader,
                               std::optional<std::string> loader_version = std::nullopt,
                               const std::string& version = kVersion) {
-    return instances::install_instance_and_mark(app, state, instance_id, version, loader, loader_version,
-                                                std::nullopt);
+    return downloader::install_instance_and_mark(app, state, install_state, instance_id, version, loader,
+                                                 loader_version, std::nullopt);
   }
 
   std::vector<int> percents() const {
@@ -60,6 +56,7 @@ class InstallTest : public ::testing::Test {
   test::Mirror mirror{server};
   test::EventRecorder app{data.path()};
   instances::InstanceState state;
+  downloader::InstallState install_state;  // the real installer
   std::string id = platform::new_uuid_v4();
 };
 
@@ -214,6 +211,8 @@ TEST_F(InstallTest, LoaderAndVersionRefusals) {
       std::string("https://meta.quiltmc.org/v3/versions/loader/") + kVersion + "/0.30.0/profile/json",
       Json{{"inheritsFrom", "1.20.1"}, {"libraries", Json::array()}}.dump());
   mirror.serve(std::string("https://meta.fabricmc.net/v2/versions/loader/") + kVersion, "[]");
+  mirror.serve("https://files.minecraftforge.net/net/minecraftforge/forge/promotions_slim.json",
+               R"({"promos": {"1.20.1-recommended": "47.2.0"}})");
 
   struct Case {
     std::string version, loader;
@@ -227,8 +226,8 @@ TEST_F(InstallTest, LoaderAndVersionRefusals) {
       {kVersion, "Quilt", "0.29.0", std::string("Versión de Quilt 0.29.0 no disponible para ") + kVersion},
       {kVersion, "Fabric", std::nullopt, std::string("Fabric no está disponible para Minecraft ") + kVersion},
       {kVersion, "fabric ", std::nullopt, "Cargador de mods no soportado: fabric "},
-      {kVersion, "Forge", "47.2.0",
-       "La instalación de Forge aún no está disponible en esta versión de Quarn Launcher."},
+      {kVersion, "Forge", "47.2.0+x", "Versión de Forge inválida."},
+      {kVersion, "FORGE", std::nullopt, std::string("Forge no está disponible para Minecraft ") + kVersion},
   };
   for (const auto& c : cases) {
     app.clear();

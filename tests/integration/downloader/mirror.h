@@ -7,21 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "downloader/commands.h"
-#include "framework/command.h"
 #include "security/digest.h"
 #include "support/https_fixture_server.h"
 
 namespace quarn::test {
 
 // Registering the downloader's commands plugs the game installer into the installation run.
-inline void plug_in_game_installer() {
-  struct NullBinder : framework::CommandBinder {
-    void bind(std::string_view, framework::CommandFn) override {}
-  } binder;
-  downloader::register_commands(binder);
-}
-
 inline std::pair<std::string, std::string> split_url(const std::string& url) {
   const std::string scheme = "https://";
   auto slash = url.find('/', scheme.size());

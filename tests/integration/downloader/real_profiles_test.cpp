@@ -8,7 +8,7 @@
 #include <set>
 
 #include "downloader/commands.h"
-#include "instances/install_run.h"
+#include "downloader/install_run.h"
 #include "instances/instance_state.h"
 #include "integration/downloader/mirror.h"
 #include "platform/uuid.h"
@@ -55,7 +55,6 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
   test::Mirror mirror(server);
   test::EventRecorder app(data.path());
   app.set_network_overrides(server.network_overrides());
-  test::plug_in_game_installer();
 
   Json profile = *vanilla;
   stand_in(mirror, profile["downloads"]["client"]);
@@ -101,7 +100,9 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
 
   std::string id = platform::new_uuid_v4();
   instances::InstanceState state;
-  auto r = instances::install_instance_and_mark(app, state, id, "1.20.1", "Fabric", "0.16.10", std::nullopt);
+  downloader::InstallState install;
+  auto r = downloader::install_instance_and_mark(app, state, install, id, "1.20.1", "Fabric", "0.16.10",
+                                                 std::nullopt);
   ASSERT_TRUE(r.ok()) << r.error();
 
   expected.insert({"versions/1.20.1/1.20.1.json", "versions/1.20.1/1.20.1.jar", "assets/indexes/5.json",

@@ -4,9 +4,9 @@
 
 #include <future>
 
+#include "downloader/install_state.h"
 #include "framework/task_runner.h"
 #include "helpers.h"
-#include "instances/install_run.h"
 #include "instances/store.h"
 #include "lib/dispatcher.h"
 #include "lib/managed_states.h"
@@ -187,11 +187,12 @@ TEST_F(InstanceCommands, CustomIconCommand) {
 }
 
 TEST_F(InstanceCommands, InstallCommandRunsTheInstallationRun) {
-  instances::set_game_installer([](framework::AppHandle& handle, const instances::GameInstallRequest& r) {
-    handle.emit("install-progress",
-                {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
-    return Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
-  });
+  states.get<downloader::InstallState>().installer =
+      [](framework::AppHandle& handle, downloader::NativesLocks&, const downloader::GameInstallRequest& r) {
+        handle.emit("install-progress",
+                    {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
+        return Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
+      };
   Json a =
       ok("create_instance", {{"payload", {{"name", "A"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}});
   const std::string id = a["id"];
@@ -209,7 +210,6 @@ TEST_F(InstanceCommands, InstallCommandRunsTheInstallationRun) {
                   {{"instanceId", id}, {"mcVersion", "1.20 1"}, {"loader", "Vanilla"}}),
             "Versión de Minecraft inválida.");
   EXPECT_TRUE(app.events().empty());
-  instances::set_game_installer({});
 }
 
 }  // namespace

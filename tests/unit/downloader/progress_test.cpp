@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "downloader/progress.h"
-#include "instances/install_run.h"
 #include "support/event_recorder.h"
 
 using namespace quarn::downloader;
@@ -36,12 +35,12 @@ TEST(InstallPercent, FinishedDownloads) {
         << c.done << "/" << c.total << " of " << c.start << "+" << c.span;
 }
 
-// The batches report through the instances module's event; these are the properties they rely on.
+// The event every installation reports through; these are the properties the batches rely on.
 TEST(InstallProgressEvent, PayloadAndPercentCap) {
   quarn::test::EventRecorder app;
-  quarn::instances::report_install_progress(app, "id-1", "installing", "Fase", 150, "f.jar", std::nullopt);
-  quarn::instances::report_install_progress(app, "id-1", "error", "Error de instalación", 0, "",
-                                            std::string("mal"));
+  quarn::downloader::report_install_progress(app, "id-1", "installing", "Fase", 150, "f.jar", std::nullopt);
+  quarn::downloader::report_install_progress(app, "id-1", "error", "Error de instalación", 0, "",
+                                             std::string("mal"));
   auto events = app.events_named("install-progress");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].payload,

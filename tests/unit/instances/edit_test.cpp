@@ -26,7 +26,10 @@ Instance make_installed(test::InstancesEnv& env) {
   p.custom_icon_path = picture.string();
   auto created = create_instance_on_disk(env.app, env.state, p);
   EXPECT_TRUE(created.ok()) << created.error();
-  return *modify_instance(env.app, env.state, created->id, [](Instance& i) { i.installed = true; });
+  return *modify_instance(env.app, env.state, created->id, [](Instance& i) -> Result<void> {
+    i.installed = true;
+    return {};
+  });
 }
 
 TEST(UpdateInstance, AppliesMembersAsGiven) {

@@ -1,12 +1,13 @@
 #include "helpers.h"
 
-#include <vips/vips.h>
 #include <zlib.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "imaging/vips.h"
 
 namespace quarn::test {
 
@@ -29,7 +30,7 @@ instances::Instance sample_instance() {
 
 std::string make_image(const std::string& format, int width, int height, int bands,
                        int (*pixel)(int x, int y, int band)) {
-  if (VIPS_INIT("instances-tests")) throw std::runtime_error("vips");
+  if (!imaging::start_vips()) throw std::runtime_error("vips");
   std::vector<unsigned char> data(static_cast<std::size_t>(width) * height * bands);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
@@ -84,7 +85,7 @@ std::string make_grey_png(int width, int height) {
 }
 
 DecodedImage decode_png(const std::string& png) {
-  if (VIPS_INIT("instances-tests")) throw std::runtime_error("vips");
+  if (!imaging::start_vips()) throw std::runtime_error("vips");
   VipsImage* img = nullptr;
   if (vips_pngload_buffer(const_cast<char*>(png.data()), png.size(), &img, nullptr))
     throw std::runtime_error(vips_error_buffer());

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <vips/vips.h>
-
 #include "helpers.h"
+#include "imaging/vips.h"
 #include "instances/icons.h"
 
 using namespace quarn;
@@ -116,7 +115,7 @@ TEST(InstanceIcons, RefusesWhatItCannotUse) {
 
 TEST(InstanceIcons, HugePicturesAreRefusedBeforeDecoding) {
   // 12000 x 12000 black pixels compress to a small file but would be 144 million pixels.
-  ASSERT_EQ(VIPS_INIT("icons-test"), 0);
+  ASSERT_TRUE(imaging::start_vips().ok());
   VipsImage* black = nullptr;
   ASSERT_EQ(vips_black(&black, 12000, 12000, nullptr), 0);
   VipsImage* grey = nullptr;

@@ -15,6 +15,7 @@
 
 #include "auth/auth_state.h"
 #include "content/content_state.h"
+#include "downloader/install_state.h"
 #include "instances/instance_state.h"
 #include "launcher/launcher_state.h"
 
@@ -201,7 +202,8 @@ TEST_F(DispatchTest, StatesStartEmptyAndFree) {
   states.get<instances::InstanceState>().instances_lock.unlock();
   EXPECT_TRUE(states.get<launcher::LauncherState>().running_games->games.empty());
   EXPECT_TRUE(states.get<content::ContentState>().installing_instances.empty());
-  EXPECT_EQ(states.size(), 4u);
+  EXPECT_TRUE(states.get<downloader::InstallState>().installer);  // the real one
+  EXPECT_EQ(states.size(), 5u);
 }
 
 TEST(SystemMemory, ClampsWholeGibibytes) {

@@ -1,0 +1,90 @@
+#include "downloader/install_run.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "downloader/progress.h"
+#include "instances/edit.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+
+namespace quarn::downloader {
+
+namespace {
+
+bool is_version_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+// Same files on disk: what the installer installed still matches the record.
+bool same_installation(const instances::Instance& a, const instances::Instance& b) {
+  return a.version == b.version && a.loader == b.loader && a.loader_version == b.loader_version;
+}
+
+Result<std::string> run_installer(framework::AppHandle& app, InstallState& install,
+                                  const GameInstallRequest& request) {
+  if (!install.installer) return fail(kInstallerMissing);
+  // A fault thrown by the installer still ends the run with its one final event, and never
+  // leaves the command's thread.
+  try {
+    return install.installer(app, install.natives_locks, request);
+  } catch (const std::exception& e) {
+    return fail(std::string("Error interno durante la instalación: ") + e.what());
+  } catch (...) {
+    return fail("Error interno durante la instalación.");
+  }
+}
+
+// The record step: marks the record installed when it still describes what was installed. Only
+// a failed save is an error; the rest leaves the record as it is.
+Result<void> mark_installed(framework::AppHandle& app, instances::InstanceState& state, const std::string& id,
+                            const std::optional<instances::Instance>& installed_as) {
+  bool marked = false;
+  auto saved = instances::modify_instance(app, state, id, [&](instances::Instance& instance) -> Result<void> {
+    if (installed_as && !same_installation(instance, *installed_as))
+      return fail("La versión o el cargador de la instancia cambiaron durante la instalación.");
+    instance.installed = true;
+    marked = true;
+    return {};
+  });
+  if (saved) return {};
+  if (marked) return saved.take_error();
+  log_ignored_error("instancia " + id + " no marcada como instalada", saved.error());
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
+                                              InstallState& install, const std::string& instance_id,
+                                              const std::string& version, const std::string& loader,
+                                              const std::optional<std::string>& loader_version,
+                                              const std::optional<std::string>& java_path) {
+  QUARN_TRY(const std::string id, instances::validate_instance_id(instance_id));
+  const std::string trimmed(trim_unicode(version));
+  if (trimmed.empty() || trimmed.size() > 60 || !std::all_of(trimmed.begin(), trimmed.end(), is_version_byte))
+    return fail("Versión de Minecraft inválida.");
+
+  // What the record says before the installer starts; marking waits for a record that still says so.
+  std::optional<instances::Instance> before;
+  if (auto folder = instances::instance_dir(app, id)) {
+    if (auto loaded = instances::load_instance(*folder)) before = std::move(loaded).value();
+  }
+
+  Result<std::string> outcome =
+      run_installer(app, install, GameInstallRequest{id, trimmed, loader, loader_version, java_path});
+  if (outcome) {
+    if (auto marked = mark_installed(app, instances, id, before); !marked) outcome = marked.take_error();
+  }
+  if (!outcome) {
+    report_install_progress(app, id, "error", "Error de instalación", 0, "", outcome.error());
+    return outcome.take_error();
+  }
+  report_install_progress(app, id, "installed", "Instalado", 100, "");
+  return outcome;
+}
+
+}  // namespace quarn::downloader
