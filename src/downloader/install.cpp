@@ -232,6 +232,8 @@ class Installation {
       bool downloadable = (artifact && json_text(*artifact, "url")) || json_text(entry, "url") ||
                           !downloads || downloads->is_null();
       if (!downloadable) continue;
+      QUARN_TRY(const bool built_here, check_installer_built_library(entry, libraries_));
+      if (built_here) continue;
       QUARN_TRY(auto job, resolve_library_download(entry, libraries_, *client_));
       if (job) plan.jobs.push_back(std::move(*job));
     }

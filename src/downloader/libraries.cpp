@@ -68,4 +68,34 @@ Result<std::optional<DownloadJob>> resolve_library_download(const nlohmann::json
   return make_job(url, relative, std::move(sha1), *name, libraries);
 }
 
+Result<bool> check_installer_built_library(const nlohmann::json& entry,
+                                           const std::filesystem::path& libraries) {
+  const nlohmann::json* downloads = json_member(entry, "downloads");
+  const nlohmann::json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
+  const std::string* url = artifact ? json_text(*artifact, "url") : nullptr;
+  if (!url || !url->empty()) return false;
+  std::string relative;
+  if (const std::string* path = json_text(*artifact, "path")) {
+    relative = *path;
+  } else if (const std::string* name = json_text(entry, "name")) {
+    QUARN_TRY(relative, maven_artifact_path(*name));
+  } else {
+    return fail("Librería sin nombre Maven.");
+  }
+  QUARN_TRY(const std::filesystem::path rel, security::safe_relative_path(relative));
+  const std::filesystem::path file = libraries / rel;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    return fail("Falta la librería que genera el instalador: " + relative);
+  if (auto sha1 = declared_sha1(json_member(*artifact, "sha1"))) {
+    auto actual = security::compute_file_sha1(file);
+    if (!actual)
+      return fail("No se pudo leer la librería que genera el instalador (" + relative +
+                  "): " + actual.error());
+    if (*actual != *sha1)
+      return fail("La librería que genera el instalador no coincide con su SHA-1: " + relative);
+  }
+  return true;
+}
+
 }  // namespace quarn::downloader

@@ -21,6 +21,13 @@ Result<std::optional<DownloadJob>> resolve_library_download(const nlohmann::json
                                                             const std::filesystem::path& libraries,
                                                             const security::HttpClient& client);
 
+// Forge and NeoForge profiles list files that their installer builds on this machine, with an
+// empty download address. Such an entry is satisfied by the file the installer left: true when
+// the entry is one and its file is there (with the declared SHA-1, when one is declared), false
+// for any other entry, and an error when the file is missing or different.
+Result<bool> check_installer_built_library(const nlohmann::json& entry,
+                                           const std::filesystem::path& libraries);
+
 // A 40-digit hexadecimal SHA-1 of either case, lower-cased; nothing for anything else.
 std::optional<std::string> declared_sha1(const nlohmann::json* value);
 

@@ -1,0 +1,345 @@
+#include "java/managed_install.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+#include "base/ascii.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "java/adoptium.h"
+#include "java/detect.h"
+#include "java/hosts.h"
+#include "java/install_progress.h"
+#include "platform/uuid.h"
+#include "security/body_sink.h"
+#include "security/remote.h"
+
+namespace quarn::java {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kQueryPercent = 5;
+constexpr std::uint8_t kChosenPercent = 12;
+constexpr std::uint64_t kDownloadSpan = 68;  // 12 to 80
+constexpr std::uint8_t kUnpackPercent = 84;
+
+constexpr const char* kChecksumMismatch =
+    "El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.";
+
+std::string mebibytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+bool is_supported_major(std::uint32_t major) {
+  return major == 8 || major == 17 || major == 21;
+}
+
+// A redirect target must be visible ASCII (tabs allowed); anything else is no address.
+bool is_usable_location(std::string_view value) {
+  for (unsigned char c : value)
+    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
+  return true;
+}
+
+// Holds runtimes/.java-N.lock: one installation of a major version at a time, across processes,
+// so that the folders it leaves beside java-N are its own or a killed installation's.
+class RuntimeLock {
+ public:
+  explicit RuntimeLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~RuntimeLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RuntimeLock(const RuntimeLock&) = delete;
+  RuntimeLock& operator=(const RuntimeLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+void remove_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec) log_ignored_error("carpeta " + folder.string() + " no eliminada", ec.message());
+}
+
+// Removes a folder when the installation does not get to keep it.
+class FolderGuard {
+ public:
+  explicit FolderGuard(fs::path folder) : folder_(std::move(folder)) {}
+  ~FolderGuard() {
+    if (!folder_.empty()) remove_folder(folder_);
+  }
+  FolderGuard(const FolderGuard&) = delete;
+  FolderGuard& operator=(const FolderGuard&) = delete;
+  void release() { folder_.clear(); }
+
+ private:
+  fs::path folder_;
+};
+
+// Follows the download: the expected size against the cap before the first byte, then the
+// running total against it, and a progress event every two points from 12 to 80 percent.
+class PackageProgress final : public security::BodyCheck {
+ public:
+  using Report = std::function<void(std::uint8_t percent, const std::string& phase)>;
+  PackageProgress(std::uint32_t major, std::uint64_t package_size, std::uint64_t cap, Report report)
+      : major_(major), package_size_(package_size), cap_(cap), report_(std::move(report)) {}
+
+  std::optional<security::BodyFault> on_head(const security::ResponseHead& head) override {
+    const std::uint64_t expected = head.content_length.value_or(package_size_);
+    if (expected > cap_) return security::BodyFault{security::BodyFault::Kind::DeclaredTooLarge, {}};
+    total_ = expected == 0 ? 1 : expected;
+    return std::nullopt;
+  }
+
+  std::optional<security::BodyFault> on_chunk(std::string_view chunk) override {
+    downloaded_ += chunk.size();
+    if (downloaded_ > cap_) return security::BodyFault{security::BodyFault::Kind::TooLarge, {}};
+    const std::uint64_t scaled =
+        downloaded_ > UINT64_MAX / kDownloadSpan ? UINT64_MAX : downloaded_ * kDownloadSpan;
+    const auto percent = static_cast<std::uint8_t>(kChosenPercent + std::min(scaled / total_, kDownloadSpan));
+    if (percent >= last_ + 2) {
+      last_ = percent;
+      report_(percent, "Descargando Java " + std::to_string(major_) + " (" + mebibytes(downloaded_) + " / " +
+                           mebibytes(total_) + " MB)");
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::uint32_t major_;
+  std::uint64_t package_size_;
+  std::uint64_t cap_;
+  Report report_;
+  std::uint64_t total_ = 1;
+  std::uint64_t downloaded_ = 0;
+  std::uint8_t last_ = kChosenPercent;
+};
+
+class ManagedInstall {
+ public:
+  ManagedInstall(framework::AppHandle& app, std::uint32_t major, const ManagedInstallLimits& limits)
+      : app_(app), major_(major), n_(std::to_string(major)), limits_(limits) {}
+
+  Result<JavaInstallation> run() {
+    if (!is_supported_major(major_)) return fail("Solo se admite instalación automática de Java 8, 17 o 21.");
+    progress("installing", "Consultando Eclipse Temurin Java " + n_ + "...", kQueryPercent);
+    QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
+    QUARN_TRY(const ChosenPackage chosen, find_package());
+    // Nothing unverified is ever unpacked and run.
+    if (trim_unicode(chosen.package.checksum).empty()) return failure_event(kChecksumMismatch);
+    progress("installing", "Descargando " + chosen.release_name + "...", kChosenPercent);
+
+    QUARN_TRY(runtimes_, managed_runtimes_dir(app_));
+    std::error_code ec;
+    fs::create_directories(runtimes_, ec);
+    if (ec) return fail("No se pudo crear carpeta de runtimes: " + ec.message());
+    RuntimeLock lock(runtimes_ / (".java-" + n_ + ".lock"));
+    if (lock.held()) remove_leftovers();
+
+    const fs::path package_dest = runtimes_ / ("temurin-" + n_ + ".pkg");
+    security::remove_abandoned_parts(package_dest);
+    fs::path staging = runtimes_ / ("java-" + n_ + "." + platform::new_uuid_v4() + ".new");
+    FolderGuard staging_guard(staging);
+    fs::path exe;
+    {
+      security::TempFileBody package(package_dest);  // removed at the end of this block
+      QUARN_CHECK(download(chosen.package, package));
+      progress("installing", "Extrayendo Java " + n_ + " en Quarn...", kUnpackPercent);
+      fs::create_directories(staging, ec);
+      if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + ec.message());
+      QUARN_CHECK(
+          unpack(package.temp_path(), ascii_lowercase(chosen.package.name).ends_with(".zip"), staging));
+    }
+    auto found = find_java_exe(staging);
+    if (!found) return fail("Se extrajo Java " + n_ + ", pero no se encontró el ejecutable bin/java.");
+    QUARN_TRY(const std::uint32_t probed, probe_java_major(found->string()));
+    QUARN_TRY(exe, put_in_place(staging, *found));
+    staging_guard.release();
+
+    const std::string m = std::to_string(probed);
+    JavaInstallProgressPayload done{major_, "installed",  "Java " + m + " instalado y listo para jugar",
+                                    100,    exe.string(), std::nullopt};
+    emit_java_install_progress(app_, done);
+    return JavaInstallation{exe.string(), probed, true, installation_label(probed, true)};
+  }
+
+ private:
+  void progress(const std::string& status, const std::string& phase, std::uint8_t percent) {
+    emit_java_install_progress(app_, {major_, status, phase, percent, std::nullopt, std::nullopt});
+  }
+
+  Error failure_event(const std::string& message) {
+    emit_java_install_progress(app_, {major_, "error", message, 0, std::nullopt, message});
+    return fail(message);
+  }
+
+  Result<ChosenPackage> find_package() {
+    for (std::string_view image_type : kImageTypes) {
+      QUARN_TRY(const security::RemoteUrl url,
+                security::validate_remote_url(adoptium_query_url(major_, image_type), JAVA_HOSTS));
+      security::HttpRequest request;
+      request.url = url.without_fragment();
+      request.headers.push_back({"Accept", "application/json"});
+      security::SuccessStatus success;
+      security::LengthLimit cap(kAdoptiumAnswerCap);
+      security::MemoryBody body;
+      const security::BodyOutcome got = security::receive_body(*client_, request, body, {&success, &cap});
+      if (!got.ok()) {
+        using Kind = security::BodyFault::Kind;
+        switch (got.fault->kind) {
+          case Kind::Status:
+            continue;  // this image type is not offered; the next one may be
+          case Kind::Send:
+            return fail("Error consultando Adoptium API: " + got.fault->cause);
+          case Kind::DeclaredTooLarge:
+          case Kind::TooLarge:
+            return fail("Respuesta de Adoptium inválida: la respuesta supera los 16 MiB.");
+          default:
+            return fail("Respuesta de Adoptium inválida: " + got.fault->cause);
+        }
+      }
+      auto assets = json::from_text<std::vector<AdoptiumAsset>>(body.take());
+      if (!assets) return fail("Respuesta de Adoptium inválida: " + assets.error());
+      if (auto chosen = first_package(*assets)) return std::move(*chosen);
+    }
+    return failure_event("No se encontró paquete oficial de Java " + n_ + " para " +
+                         std::string(kAdoptiumOs) + "/" + std::string(kAdoptiumArch) + ".");
+  }
+
+  // Leftovers of an installation of this major version that was killed: its unpacked folder and
+  // the runtime it had moved aside. Only called while the lock is held.
+  void remove_leftovers() {
+    const std::string prefix = "java-" + n_ + ".";
+    std::vector<fs::path> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(runtimes_, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with(prefix) && (name.ends_with(".new") || name.ends_with(".old")))
+        stale.push_back(it->path());
+    }
+    for (const auto& folder : stale) remove_folder(folder);
+  }
+
+  Result<void> download(const AdoptiumPackage& package, security::TempFileBody& file) {
+    std::string address = package.link;
+    for (int request = 1;; ++request) {
+      QUARN_TRY(const security::RemoteUrl url, security::validate_remote_url(address, JAVA_HOSTS));
+      security::HttpRequest get;
+      get.url = url.without_fragment();
+      security::SuccessStatus success;
+      PackageProgress watch(
+          major_, package.size, limits_.max_package_bytes,
+          [this](std::uint8_t percent, const std::string& phase) { progress("installing", phase, percent); });
+      security::DigestCheck sha256(security::Hasher::Algorithm::Sha256,
+                                   std::string(trim_unicode(package.checksum)));
+      const security::BodyOutcome got =
+          security::receive_body(*client_, get, file, {&success, &watch, &sha256});
+      if (got.ok()) return {};
+      const security::BodyFault& fault = *got.fault;
+      const long status = got.head ? got.head->status : 0;
+      if (fault.kind == security::BodyFault::Kind::Status && status >= 300 && status <= 399) {
+        auto location = got.head->header("location");
+        if (!location || !is_usable_location(*location))
+          return fail("Redirección sin destino descargando Java.");
+        if (request == kMaxDownloadRequests) return fail("Demasiadas redirecciones descargando Java.");
+        address = *location;
+        continue;
+      }
+      return download_failure(fault);
+    }
+  }
+
+  Error download_failure(const security::BodyFault& fault) {
+    using Kind = security::BodyFault::Kind;
+    switch (fault.kind) {
+      case Kind::Send:
+        return fail("Error descargando Java " + n_ + ": " + fault.cause);
+      case Kind::Status:
+        return fail("El servidor devolvió HTTP " + fault.cause + " al descargar Java " + n_ + ".");
+      case Kind::DeclaredTooLarge:
+        return fail("El archivo de Java supera el tamaño máximo permitido (250 MB).");
+      case Kind::TooLarge:
+        return fail("La descarga de Java superó los 250 MB.");
+      case Kind::Open:
+        return fail("No se pudo crear archivo temporal de Java: " + fault.cause);
+      case Kind::Write:
+        return fail("Error escribiendo Java en disco: " + fault.cause);
+      case Kind::Close:
+        return fail("Error guardando descarga de Java: " + fault.cause);
+      case Kind::Digest:
+        return failure_event(kChecksumMismatch);
+      case Kind::Read:
+      case Kind::Commit:
+        break;
+    }
+    return fail("Error de red descargando Java: " + fault.cause);
+  }
+
+  Result<void> unpack(const fs::path& package, bool is_zip, const fs::path& staging) {
+    try {
+      return extract_java_archive(package, staging, is_zip, limits_.extract);
+    } catch (const std::exception& e) {
+      return fail("Error extrayendo Java: " + std::string(e.what()));
+    }
+  }
+
+  // Swaps the proved runtime in as java-N; the old one is moved aside first and put back if the
+  // swap fails, so that a runtime that worked is never lost. Answers the executable's new path.
+  Result<fs::path> put_in_place(const fs::path& staging, const fs::path& exe) {
+    const fs::path target = runtimes_ / ("java-" + n_);
+    const fs::path aside = runtimes_ / ("java-" + n_ + "." + platform::new_uuid_v4() + ".old");
+    std::error_code ec;
+    const bool had_old = fs::exists(fs::symlink_status(target, ec));
+    if (had_old) {
+      fs::rename(target, aside, ec);
+      if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + ec.message());
+    }
+    fs::rename(staging, target, ec);
+    if (ec) {
+      const std::string cause = ec.message();
+      if (had_old) {
+        fs::rename(aside, target, ec);
+        if (ec) log_ignored_error("Java " + n_ + " anterior no devuelto a su carpeta", ec.message());
+      }
+      return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + cause);
+    }
+    if (had_old) remove_folder(aside);
+    return target / exe.lexically_relative(staging);
+  }
+
+  framework::AppHandle& app_;
+  std::uint32_t major_;
+  std::string n_;
+  const ManagedInstallLimits& limits_;
+  std::shared_ptr<security::HttpClient> client_;
+  fs::path runtimes_;
+};
+
+}  // namespace
+
+Result<JavaInstallation> install_managed_java_with(framework::AppHandle& app, std::uint32_t major_version,
+                                                   const ManagedInstallLimits& limits) {
+  return ManagedInstall(app, major_version, limits).run();
+}
+
+Result<JavaInstallation> install_managed_java(framework::AppHandle& app, std::uint32_t major_version) {
+  return install_managed_java_with(app, major_version, ManagedInstallLimits{});
+}
+
+}  // namespace quarn::java
