@@ -1,0 +1,244 @@
+// Two figures of the launch, through the real dispatcher:
+//  1. preparation: from the call of launch_minecraft_instance to the call that would start the
+//     process, for an instance with 300 libraries and a loader profile on disk (median of the
+//     runs; the start itself is not made, so every run prepares from scratch);
+//  2. log path: FakeGame on the machine's JVM prints 200,000 lines as fast as it can, each
+//     carrying a value to redact, and the lines reaching the event sink per second are counted
+//     from the first of the game's lines to its last.
+//
+//   build/bench/launch/bench_launch [--runs 50] [--libraries 300] [--lines 200000]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "auth/accounts.h"
+#include "framework/task_runner.h"
+#include "launcher/launcher_state.h"
+#include "lib/dispatcher.h"
+#include "lib/managed_states.h"
+#include "support/fake_game.h"
+#include "support/temp_dir.h"
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+using namespace quarn;
+
+namespace {
+
+constexpr const char* kVersion = "bench-1";
+constexpr const char* kAccount = "00000000-0000-4000-8000-00000000000b";
+
+// Counts game-log lines and notes when the first line of the game and the last one arrived.
+class Sink final : public framework::AppHandle {
+ public:
+  explicit Sink(fs::path data) : data_(std::move(data)) {}
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+    if (event == "game-log") {
+      const std::string text = payload.dump();  // what the page would be sent
+      const auto now = Clock::now();
+      std::lock_guard lock(mutex_);
+      if (++lines_ == 2) first_game_line_ = now;  // the first is the launcher's own
+      last_line_ = now;
+      redacted_ += text.find("[REDACTADO]") != std::string::npos;
+    } else if (event == "game-exit") {
+      exited_.set_value();
+    }
+  }
+  fs::path data_dir() const override { return data_; }
+  Result<void> open_url(const std::string&) override { return {}; }
+  Result<void> open_path(const fs::path&) override { return {}; }
+
+  std::future<void> exited() { return exited_.get_future(); }
+  std::size_t lines() const { return lines_; }
+  std::size_t redacted() const { return redacted_; }
+  double game_seconds() const { return std::chrono::duration<double>(last_line_ - first_game_line_).count(); }
+
+ private:
+  fs::path data_;
+  std::mutex mutex_;
+  std::size_t lines_ = 0, redacted_ = 0;
+  Clock::time_point first_game_line_, last_line_;
+  std::promise<void> exited_;
+};
+
+// Notes the moment of the start and refuses it, so that nothing runs.
+class StopAtSpawn final : public platform::ProcessSpawner {
+ public:
+  Result<std::unique_ptr<platform::SpawnedProcess>> spawn(const platform::SpawnRequest& request) override {
+    reached = Clock::now();
+    arguments = request.args.size();
+    return fail("benchmark: stopped at the start");
+  }
+  Clock::time_point reached;
+  std::size_t arguments = 0;
+};
+
+void write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Json library(const std::string& group, const std::string& artifact, const std::string& version) {
+  std::string path = group;
+  std::replace(path.begin(), path.end(), '.', '/');
+  path += "/" + artifact + "/" + version + "/" + artifact + "-" + version + ".jar";
+  return {{"name", group + ":" + artifact + ":" + version}, {"downloads", {{"artifact", {{"path", path}}}}}};
+}
+
+// A version with `count` libraries (some for other systems), modern arguments with rules, and a
+// loader profile that replaces some of them.
+void prepare_version(const fs::path& data, int count) {
+  const fs::path core = data / "minecraft_core";
+  Json profile = test::fake_game_profile(kVersion);
+  Json libraries = Json::array();
+  for (int i = 0; i < count; ++i) {
+    Json lib = library("org.bench.group" + std::to_string(i % 17), "lib" + std::to_string(i),
+                       "1." + std::to_string(i));
+    if (i % 10 == 9) lib["rules"] = {{{"action", "allow"}, {"os", {{"name", "osx"}}}}};
+    write(core / "libraries" / lib["downloads"]["artifact"]["path"].get<std::string>(), "jar");
+    libraries.push_back(lib);
+  }
+  profile["libraries"] = libraries;
+  profile["arguments"]["jvm"] = Json::array(
+      {{{"rules", {{{"action", "allow"}, {"os", {{"name", "osx"}}}}}}, {"value", {"-XstartOnFirstThread"}}},
+       "-Djava.library.path=${natives_directory}",
+       "-Dminecraft.launcher.brand=${launcher_name}",
+       "-cp",
+       "${classpath}"});
+  write(core / "versions" / kVersion / (std::string(kVersion) + ".json"), profile.dump());
+  write(core / "versions" / kVersion / (std::string(kVersion) + ".jar"), "client");
+  fs::create_directories(core / "assets/virtual/fake");
+
+  Json loader = {
+      {"mainClass", "FakeGame"},
+      {"libraries", Json::array()},
+      {"arguments", {{"jvm", {"-DFabricMcEmu= net.minecraft.client.main.Main "}}, {"game", Json::array()}}}};
+  for (int i = 0; i < 20; ++i) {
+    Json lib = library("org.bench.group" + std::to_string(i % 17), "lib" + std::to_string(i),
+                       "2." + std::to_string(i));
+    write(core / "libraries" / lib["downloads"]["artifact"]["path"].get<std::string>(), "jar");
+    loader["libraries"].push_back(lib);
+  }
+  profile["loader"] = loader;
+  write(data / "loader_profile.json", loader.dump());
+}
+
+struct Harness {
+  explicit Harness(const fs::path& data) : sink(data) {
+    lib::register_managed_states(states);
+    lib::register_all_commands(dispatcher);
+  }
+  std::pair<bool, Json> call(const std::string& command, Json args) {
+    std::promise<std::pair<bool, Json>> answer;
+    auto future = answer.get_future();
+    dispatcher.dispatch({command, std::move(args), &sink, &states, "main"},
+                        [&](bool ok, nlohmann::ordered_json v) {
+                          answer.set_value({ok, Json::parse(v.dump())});
+                        });
+    return future.get();
+  }
+  Sink sink;
+  framework::StateRegistry states;
+  framework::TaskRunner runner;
+  lib::Dispatcher dispatcher{runner};
+};
+
+std::string make_instance(Harness& h, const fs::path& data, const std::string& jvm_args) {
+  auto [ok, created] = h.call(
+      "create_instance",
+      {{"payload", {{"name", "Bench"}, {"version", kVersion}, {"loader", "Fabric"}, {"jvmArgs", jvm_args}}}});
+  if (!ok) {
+    std::fprintf(stderr, "create_instance: %s\n", created.dump().c_str());
+    std::exit(1);
+  }
+  const std::string id = created["id"];
+  if (fs::exists(data / "loader_profile.json"))
+    fs::copy_file(data / "loader_profile.json", data / "instances" / id / "loader_profile.json");
+  return id;
+}
+
+Json launch_args(const std::string& id, const fs::path& java) {
+  return {{"config",
+           {{"instanceId", id}, {"accountId", kAccount}, {"ramMb", 4096}, {"javaPath", java.string()}}}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 50, libraries = 300, lines = 200000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--libraries")) libraries = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--lines")) lines = std::atoi(argv[i + 1]);
+  }
+  const auto java = test::real_java();
+  if (!java || !test::fake_game_jar()) {
+    std::fprintf(stderr, "bench_launch: needs a JDK (java, javac, jar)\n");
+    return 1;
+  }
+
+  test::TempDir work;
+  const fs::path data = work / "data";
+  prepare_version(data, libraries);
+  write(data / "minecraft_core/versions" / kVersion / (std::string(kVersion) + ".jar"), [] {
+    std::ifstream in(*test::fake_game_jar(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }());
+  auth::AccountsStore store;
+  store.accounts.push_back({kAccount, "Bench", auth::AccountKind::Offline, 1});
+
+  // 1. Preparation.
+  {
+    Harness h(data);
+    (void)auth::save_accounts(h.sink, store);
+    const std::string id = make_instance(h, data, "-XX:+UseG1GC");
+    auto stop = std::make_shared<StopAtSpawn>();
+    h.states.get<launcher::LauncherState>().spawner = stop;
+    std::vector<double> ms;
+    for (int i = 0; i < runs + 1; ++i) {
+      const auto start = Clock::now();
+      auto [ok, answer] = h.call("launch_minecraft_instance", launch_args(id, *java));
+      if (ok || stop->reached < start) {
+        std::fprintf(stderr, "the launch did not reach the start: %s\n", answer.dump().c_str());
+        return 1;
+      }
+      if (i > 0) ms.push_back(std::chrono::duration<double, std::milli>(stop->reached - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf(
+        "preparation: %d libraries + loader profile, %zu arguments, %d runs: median %.2f ms (min %.2f, "
+        "max %.2f; target < 20 ms)\n",
+        libraries, stop->arguments, runs, ms[ms.size() / 2], ms.front(), ms.back());
+  }
+
+  // 2. Log path.
+  {
+    Harness h(data);
+    const std::string id = make_instance(h, data,
+                                         "-Dfake.mode=spam -Dfake.lines=" + std::to_string(lines) +
+                                             " -Dfake.token=eyJraWQiOiJhYmMifQ.payload");
+    auto exited = h.sink.exited();
+    const auto start = Clock::now();
+    auto [ok, answer] = h.call("launch_minecraft_instance", launch_args(id, *java));
+    if (!ok) {
+      std::fprintf(stderr, "launch: %s\n", answer.dump().c_str());
+      return 1;
+    }
+    exited.wait();
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::size_t game_lines = h.sink.lines() - 1;
+    std::printf(
+        "log path: %zu lines (%zu redacted) in %.3f s from the first to the last: %.0f lines/s "
+        "(target >= 100000); %.3f s from the call to game-exit, JVM start included\n",
+        game_lines, h.sink.redacted(), h.sink.game_seconds(),
+        static_cast<double>(game_lines) / h.sink.game_seconds(), total);
+  }
+  return 0;
+}

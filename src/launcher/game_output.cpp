@@ -1,0 +1,142 @@
+#include "launcher/game_output.h"
+
+#include <array>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace quarn::launcher {
+
+namespace {
+
+constexpr std::string_view kTokenMask = "[TOKEN REDACTADO]";
+constexpr std::string_view kValueMask = "[REDACTADO]";
+constexpr std::array<std::string_view, 3> kValueMarkers = {"--accesstoken ", "authorization: bearer ",
+                                                           "access_token="};
+constexpr std::size_t kReadBufferBytes = 8192;
+
+// Position of `marker` (lower case) in `text` from `from`, ASCII case ignored.
+std::size_t find_ascii_nocase(std::string_view text, std::string_view marker, std::size_t from) {
+  if (marker.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + marker.size() <= text.size(); ++i) {
+    std::size_t j = 0;
+    while (j < marker.size() && ascii_lower(text[i + j]) == marker[j]) ++j;
+    if (j == marker.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Where a value after a marker ends: white space, a quote, an apostrophe or an ampersand.
+std::size_t value_end(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '"' || c == '&' || c == '\'') return pos;
+    const Utf8Char ch = decode_utf8(text, pos);
+    if (is_unicode_white_space(ch.code_point)) return pos;
+    pos += ch.length;
+  }
+  return pos;
+}
+
+void replace_all(std::string& text, std::string_view what, std::string_view with) {
+  std::size_t pos = text.find(what);
+  while (pos != std::string::npos) {
+    text.replace(pos, what.size(), with);
+    pos = text.find(what, pos + with.size());
+  }
+}
+
+void handle_line(const OutputReader& reader, std::string_view line, bool from_stdout) {
+  std::string redacted = redact_log_line(line, *reader.secrets);
+  const std::string_view level = from_stdout ? stdout_line_level(redacted) : "ERROR";
+  reader.recent->remember(redacted);
+  emit_game_log(*reader.app, reader.instance_id, level, redacted);
+}
+
+void stream_game_output(const OutputReader& reader, platform::ReadPipe pipe, bool from_stdout) {
+  std::array<char, kReadBufferBytes> buffer{};
+  LineSplitter splitter;
+  auto on_line = [&](const std::string& line) { handle_line(reader, line, from_stdout); };
+  for (;;) {
+    auto n = pipe.read(buffer.data(), buffer.size());
+    if (!n || *n == 0) break;
+    splitter.feed(std::string_view(buffer.data(), *n), on_line);
+  }
+  splitter.finish(on_line);
+  pipe.close();
+}
+
+}  // namespace
+
+void RecentLines::remember(std::string line) {
+  std::lock_guard guard(lock_);
+  while (lines_.size() >= kRecentLinesKept) lines_.pop_front();
+  lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> RecentLines::snapshot() const {
+  std::lock_guard guard(lock_);
+  return {lines_.begin(), lines_.end()};
+}
+
+std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  // Back off over continuation bytes to the start of the character that would be split.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string redact_log_line(std::string_view line, const SessionSecrets& secrets) {
+  std::string text(line);
+  for (const std::string& secret : secrets)
+    if (secret.size() >= kMinSecretBytes) replace_all(text, secret, kTokenMask);
+  for (std::string_view marker : kValueMarkers) {
+    std::size_t at = find_ascii_nocase(text, marker, 0);
+    while (at != std::string_view::npos) {
+      const std::size_t start = at + marker.size();
+      const std::size_t end = value_end(text, start);
+      text.replace(start, end - start, kValueMask);
+      at = find_ascii_nocase(text, marker, start + kValueMask.size());
+    }
+  }
+  if (text.size() > kMaxEmittedLineBytes)
+    text.resize(cut_at_char_boundary(text, kMaxEmittedLineBytes).size());
+  return text;
+}
+
+std::string_view stdout_line_level(std::string_view line) {
+  if (line.find("/ERROR") != std::string_view::npos || line.find("Exception") != std::string_view::npos ||
+      line.find("FATAL") != std::string_view::npos)
+    return "ERROR";
+  if (line.find("/WARN") != std::string_view::npos) return "WARN";
+  return "INFO";
+}
+
+void emit_game_log(framework::AppHandle& app, const std::string& instance_id, std::string_view level,
+                   const std::string& line) {
+  nlohmann::ordered_json payload;
+  payload["instanceId"] = instance_id;
+  payload["level"] = level;
+  payload["line"] = line;
+  app.emit("game-log", payload);
+}
+
+std::string LineSplitter::take_line(bool ended_by_feed) {
+  if (ended_by_feed && !truncated_ && !pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+  truncated_ = false;
+  std::string line = is_valid_utf8(pending_) ? std::move(pending_) : utf8_lossy(pending_);
+  pending_.clear();
+  return line;
+}
+
+void stream_game_stdout(OutputReader reader, platform::ReadPipe pipe) {
+  stream_game_output(reader, std::move(pipe), true);
+}
+
+void stream_game_stderr(OutputReader reader, platform::ReadPipe pipe) {
+  stream_game_output(reader, std::move(pipe), false);
+}
+
+}  // namespace quarn::launcher

@@ -1,0 +1,100 @@
+#pragma once
+// What becomes of each line the game writes: secrets hidden, a level given, kept among the
+// recent lines for the crash analysis, and sent to the page as a "game-log" event.
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app_handle.h"
+#include "platform/game_process.h"
+
+namespace quarn::launcher {
+
+inline constexpr std::size_t kMaxEmittedLineBytes = 8000;
+// What one line may hold while it is read; the rest of an overlong line is dropped unread into
+// memory. Well above the emitted size, so that redaction still sees whole values.
+inline constexpr std::size_t kMaxReadLineBytes = 64 * 1024;
+inline constexpr std::size_t kRecentLinesKept = 500;
+// Secrets this short are not looked for: they would hide ordinary words.
+inline constexpr std::size_t kMinSecretBytes = 8;
+
+// The access token of the game, or nothing for an offline account; never changed once made.
+using SessionSecrets = std::vector<std::string>;
+
+// The last lines of both streams after redaction, oldest first.
+class RecentLines {
+ public:
+  void remember(std::string line);
+  std::vector<std::string> snapshot() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::deque<std::string> lines_;
+};
+
+// Every occurrence of each secret (longer than 7 bytes) becomes "[TOKEN REDACTADO]"; the value
+// after every occurrence of "--accesstoken ", "authorization: bearer " and "access_token="
+// (ASCII case ignored) becomes "[REDACTADO]"; the result is cut to 8000 bytes at a character
+// boundary. `line` is valid UTF-8.
+std::string redact_log_line(std::string_view line, const SessionSecrets& secrets);
+
+// "ERROR", "WARN" or "INFO" for a line of standard output.
+std::string_view stdout_line_level(std::string_view line);
+
+// The longest start of `text` of at most `max_bytes` bytes that does not split a character.
+std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);
+
+void emit_game_log(framework::AppHandle& app, const std::string& instance_id, std::string_view level,
+                   const std::string& line);
+
+// Splits a byte stream into lines at line feeds (a carriage return before the feed is dropped),
+// keeping at most `max_line_bytes` of each line; ill-formed UTF-8 is replaced by U+FFFD.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::size_t max_line_bytes = kMaxReadLineBytes) : max_(max_line_bytes) {}
+  // Calls `on_line` with each line completed by `bytes`.
+  template <class F>
+  void feed(std::string_view bytes, F&& on_line) {
+    for (;;) {
+      const std::size_t feed = bytes.find('\n');
+      const std::string_view piece = bytes.substr(0, feed);
+      const std::size_t room = max_ - pending_.size();
+      truncated_ = truncated_ || piece.size() > room;
+      pending_.append(piece.substr(0, room));
+      if (feed == std::string_view::npos) return;
+      on_line(take_line(true));
+      bytes.remove_prefix(feed + 1);
+    }
+  }
+  // The last line of a stream that did not end with a line feed.
+  template <class F>
+  void finish(F&& on_line) {
+    if (!pending_.empty()) on_line(take_line(false));
+  }
+
+ private:
+  // The pending bytes as a line of valid UTF-8; they are cleared.
+  std::string take_line(bool ended_by_feed);
+  std::size_t max_;
+  std::string pending_;
+  bool truncated_ = false;  // bytes of the pending line were dropped
+};
+
+// The bodies of the two reader threads: read the pipe to its end (or to a read failure) and
+// handle every line as described above.
+struct OutputReader {
+  framework::AppHandle* app;
+  std::string instance_id;
+  std::shared_ptr<RecentLines> recent;
+  std::shared_ptr<const SessionSecrets> secrets;
+};
+void stream_game_stdout(OutputReader reader, platform::ReadPipe pipe);
+void stream_game_stderr(OutputReader reader, platform::ReadPipe pipe);
+
+}  // namespace quarn::launcher

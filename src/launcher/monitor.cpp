@@ -1,0 +1,40 @@
+#include "launcher/monitor.h"
+
+#include "launcher/crash_analysis.h"
+
+namespace quarn::launcher {
+
+nlohmann::ordered_json game_exit_payload(const std::string& instance_id, int exit_code,
+                                         std::uint64_t duration_seconds) {
+  nlohmann::ordered_json payload;
+  payload["instanceId"] = instance_id;
+  payload["exitCode"] = exit_code;
+  payload["durationSeconds"] = duration_seconds;
+  return payload;
+}
+
+void monitor_game_process(GameWatch watch) {
+  if (watch.stdout_reader.joinable()) watch.stdout_reader.join();
+  if (watch.stderr_reader.joinable()) watch.stderr_reader.join();
+
+  // The wait holds no lock, so a stop can kill the game at any moment.
+  Result<void> ended = watch.game->process->wait_ended();
+  int exit_code = -1;
+  if (ended) {
+    std::lock_guard guard(watch.game->lock);
+    exit_code = game_exit_code(watch.game->process->exit_status(), watch.game->stopped);
+  }
+
+  release_game(*watch.table, watch.instance_id, watch.game);
+
+  if (exit_code != 0)
+    if (auto crash = analyze_crash(watch.recent->snapshot()))
+      watch.app->emit("game-crash", game_crash_payload(watch.instance_id, *crash));
+
+  const auto played = std::chrono::steady_clock::now() - watch.started_at;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(played).count();
+  watch.app->emit("game-exit",
+                  game_exit_payload(watch.instance_id, exit_code, static_cast<std::uint64_t>(seconds)));
+}
+
+}  // namespace quarn::launcher

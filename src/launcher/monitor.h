@@ -1,0 +1,34 @@
+#pragma once
+// The watch over one game: once both output readers are done and the process has ended, the game
+// leaves the table, a non-zero exit is checked for a known crash ("game-crash"), and the end is
+// reported with the exit code and the play time ("game-exit").
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app_handle.h"
+#include "launcher/game_output.h"
+#include "launcher/running_games.h"
+
+namespace quarn::launcher {
+
+struct GameWatch {
+  framework::AppHandle* app = nullptr;
+  std::string instance_id;
+  std::thread stdout_reader;
+  std::thread stderr_reader;
+  std::shared_ptr<GameProcess> game;
+  std::shared_ptr<RunningGames> table;
+  std::shared_ptr<RecentLines> recent;
+  std::chrono::steady_clock::time_point started_at;
+};
+
+void monitor_game_process(GameWatch watch);
+
+nlohmann::ordered_json game_exit_payload(const std::string& instance_id, int exit_code,
+                                         std::uint64_t duration_seconds);
+
+}  // namespace quarn::launcher

@@ -1,0 +1,73 @@
+#pragma once
+// Long-running child processes whose output is read while they run (the game): each starts in a
+// process group of its own, with standard input from the null device and both outputs on pipes,
+// and inherits no other open file of this program.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace quarn::platform {
+
+// The read end of a pipe, closed with the object.
+class ReadPipe {
+ public:
+  explicit ReadPipe(int fd = -1) : fd_(fd) {}
+  ReadPipe(ReadPipe&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ReadPipe& operator=(ReadPipe&& other) noexcept;
+  ReadPipe(const ReadPipe&) = delete;
+  ReadPipe& operator=(const ReadPipe&) = delete;
+  ~ReadPipe() { close(); }
+
+  // Bytes read into `buffer`, 0 at the end of the stream; an interrupted read is repeated.
+  // Fails with the system's text.
+  Result<std::size_t> read(char* buffer, std::size_t size);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+struct SpawnRequest {
+  std::filesystem::path program;  // used as given: never looked up in PATH
+  std::vector<std::string> args;  // after the program's own name
+  std::filesystem::path working_dir;
+  std::vector<std::string> environment;  // the whole environment, "NAME=value" each
+};
+
+struct ExitStatus {
+  enum class Kind { Exited, Signaled } kind = Kind::Exited;
+  int value = 0;  // the exit code, or the number of the signal that ended the process
+};
+
+class SpawnedProcess {
+ public:
+  virtual ~SpawnedProcess() = default;
+  // Each pipe is handed out once; nothing the second time.
+  virtual std::optional<ReadPipe> take_stdout() = 0;
+  virtual std::optional<ReadPipe> take_stderr() = 0;
+  // Blocks until the process has ended but leaves it unreaped, so that its id cannot be reused
+  // while a kill may still come; needs no lock.
+  virtual Result<void> wait_ended() = 0;
+  // The status of a process that has ended (it is reaped by the first call).
+  virtual Result<ExitStatus> exit_status() = 0;
+  // Kills the process and every process of its group at once; nothing once it has been reaped.
+  virtual Result<void> kill_group() = 0;
+};
+
+class ProcessSpawner {
+ public:
+  virtual ~ProcessSpawner() = default;
+  // The started process, or the system's text of why it could not be started.
+  virtual Result<std::unique_ptr<SpawnedProcess>> spawn(const SpawnRequest& request) = 0;
+};
+
+// The spawner of this system (posix_spawn).
+std::shared_ptr<ProcessSpawner> system_process_spawner();
+
+}  // namespace quarn::platform

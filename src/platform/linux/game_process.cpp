@@ -1,0 +1,184 @@
+#include "platform/game_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace quarn::platform {
+
+ReadPipe& ReadPipe::operator=(ReadPipe&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Result<std::size_t> ReadPipe::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(std::strerror(errno));
+  }
+}
+
+void ReadPipe::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+
+class PosixProcess final : public SpawnedProcess {
+ public:
+  PosixProcess(pid_t pid, int out_fd, int err_fd)
+      : pid_(pid), out_(ReadPipe(out_fd)), err_(ReadPipe(err_fd)) {}
+
+  ~PosixProcess() override {
+    // A process nobody waited for is reaped here when it has already ended, so it never lingers
+    // as a zombie; a running one is left alone.
+    std::lock_guard lock(mutex_);
+    if (!reaped_) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
+    }
+  }
+
+  std::optional<ReadPipe> take_stdout() override { return take(out_); }
+  std::optional<ReadPipe> take_stderr() override { return take(err_); }
+
+  Result<void> wait_ended() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (reaped_) return {};
+    }
+    siginfo_t info{};
+    for (;;) {
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == 0) return {};
+      if (errno != EINTR) return fail(std::strerror(errno));
+    }
+  }
+
+  Result<ExitStatus> exit_status() override {
+    std::lock_guard lock(mutex_);
+    if (!reaped_) {
+      int status = 0;
+      pid_t got = -1;
+      do {
+        got = ::waitpid(pid_, &status, 0);
+      } while (got < 0 && errno == EINTR);
+      if (got != pid_) return fail(std::strerror(errno));
+      reaped_ = true;
+      if (WIFEXITED(status))
+        status_ = ExitStatus{ExitStatus::Kind::Exited, WEXITSTATUS(status)};
+      else if (WIFSIGNALED(status))
+        status_ = ExitStatus{ExitStatus::Kind::Signaled, WTERMSIG(status)};
+      else
+        return fail("estado de salida desconocido");
+    }
+    return status_;
+  }
+
+  Result<void> kill_group() override {
+    std::lock_guard lock(mutex_);
+    // Until it is reaped the process keeps its id, so the group id still names this game.
+    if (reaped_) return {};
+    if (::kill(-pid_, SIGKILL) != 0 && ::kill(pid_, SIGKILL) != 0) return fail(std::strerror(errno));
+    return {};
+  }
+
+ private:
+  std::optional<ReadPipe> take(std::optional<ReadPipe>& pipe) {
+    std::lock_guard lock(mutex_);
+    std::optional<ReadPipe> out = std::move(pipe);
+    pipe.reset();
+    return out;
+  }
+
+  pid_t pid_;
+  std::mutex mutex_;
+  bool reaped_ = false;
+  ExitStatus status_;
+  std::optional<ReadPipe> out_;
+  std::optional<ReadPipe> err_;
+};
+
+struct Fds {
+  int fd[2] = {-1, -1};
+  ~Fds() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+};
+
+class PosixSpawner final : public ProcessSpawner {
+ public:
+  Result<std::unique_ptr<SpawnedProcess>> spawn(const SpawnRequest& request) override {
+    Fds out, err;
+    // Close-on-exec, so that no other child (another game) inherits these ends; the copies the
+    // child gets as its outputs are made by dup2 and stay open there.
+    if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!request.working_dir.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
+    // A group of its own: a stop ends the game and everything it started.
+    posix_spawnattr_setpgroup(&attr, 0);
+    // The child starts with default signal handling whatever this program changed.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> arg_texts;
+    arg_texts.reserve(request.args.size() + 1);
+    arg_texts.push_back(request.program.string());
+    arg_texts.insert(arg_texts.end(), request.args.begin(), request.args.end());
+    std::vector<char*> argv;
+    for (auto& a : arg_texts) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_texts = request.environment;
+    std::vector<char*> envp;
+    for (auto& e : env_texts) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return fail(std::strerror(rc));
+
+    ::close(out.fd[1]);
+    ::close(err.fd[1]);
+    out.fd[1] = err.fd[1] = -1;
+    auto process = std::make_unique<PosixProcess>(pid, out.fd[0], err.fd[0]);
+    out.fd[0] = err.fd[0] = -1;
+    return std::unique_ptr<SpawnedProcess>(std::move(process));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ProcessSpawner> system_process_spawner() {
+  static const std::shared_ptr<ProcessSpawner> spawner = std::make_shared<PosixSpawner>();
+  return spawner;
+}
+
+}  // namespace quarn::platform
