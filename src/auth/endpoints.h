@@ -19,6 +19,10 @@ inline constexpr std::string_view kMinecraftProfileUrl =
 inline constexpr std::string_view kConsumersTokenUrl =
     "https://login.microsoftonline.com/consumers/oauth2/v2.0/token";
 inline constexpr std::string_view kLiveTokenUrl = "https://login.live.com/oauth20_token.srf";
+inline constexpr std::string_view kConsumersDeviceCodeUrl =
+    "https://login.microsoftonline.com/consumers/oauth2/v2.0/devicecode";
+inline constexpr std::string_view kLiveAuthorizeUrl = "https://login.live.com/oauth20_authorize.srf";
+inline constexpr std::string_view kLiveRedirectPath = "/oauth20_desktop.srf";
 
 // Relying parties of the Xbox Live user token and of the XSTS token for Minecraft services.
 inline constexpr std::string_view kXboxLiveRelyingParty = "http://auth.xboxlive.com";
@@ -29,6 +33,8 @@ inline constexpr std::string_view kPublicLauncherClientId = "00000000402b5328";
 inline constexpr std::string_view kLiveRedirectUri = "https://login.live.com/oauth20_desktop.srf";
 inline constexpr std::string_view kLiveXboxScope = "service::user.auth.xboxlive.com::MBI_SSL";
 inline constexpr std::string_view kConsumersScope = "XboxLive.signin offline_access";
+// The co-branding of the Microsoft account pages shown in the sign-in window.
+inline constexpr std::string_view kLiveCobrandId = "8058f65d-ce06-4c30-9559-473c9275a65d";
 
 inline constexpr std::string_view kXboxSiteDomain = "xbox.com";
 inline constexpr std::string_view kAppRegistrationLink = "https://aka.ms/mce-reviewappid";

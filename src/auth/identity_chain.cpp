@@ -24,12 +24,6 @@ HttpRequest post_json(std::string_view url, std::string body, bool accept_json) 
   return r;
 }
 
-template <class T>
-Result<T> parse_body(const AuthResponse& response) {
-  if (!response.body) return fail(response.body_error);
-  return json::from_text<T>(*response.body);
-}
-
 struct XboxUserAuth {
   std::string token;
   std::string user_hash;
@@ -53,7 +47,7 @@ Result<XboxUserAuth> xbox_user_authentication(const security::HttpClient& client
   }
   if (!response.success())
     return fail("Xbox Live rechazó la autenticación (HTTP " + status_text(response.status) + ").");
-  auto parsed = parse_body<XboxAuthResponse>(response);
+  auto parsed = response.read_json<XboxAuthResponse>();
   if (!parsed) return fail("Respuesta inválida de Xbox Live: " + parsed.error());
   if (parsed->DisplayClaims.xui.empty()) return fail("Xbox Live no devolvió el identificador UHS.");
   return XboxUserAuth{parsed->Token, parsed->DisplayClaims.xui.front().uhs};
@@ -63,7 +57,7 @@ Result<std::string> xsts_authorization(const security::HttpClient& client, const
   auto sent = auth_exchange(client, post_json(kXstsAuthorizeUrl, xsts_authorize_body(user_token), true));
   if (!sent) return fail("Error al conectar con XSTS: " + sent.error());
   if (!sent->success()) return fail(xsts_refusal_message(sent->status, *sent));
-  auto parsed = parse_body<XboxAuthResponse>(*sent);
+  auto parsed = sent->read_json<XboxAuthResponse>();
   if (!parsed) return fail("Respuesta inválida de XSTS: " + parsed.error());
   return parsed->Token;
 }
@@ -74,7 +68,7 @@ Result<McLoginResponse> minecraft_login(const security::HttpClient& client, cons
       client, post_json(kMinecraftLoginUrl, minecraft_login_body(user_hash, xsts_token), false));
   if (!sent) return fail("Error al iniciar sesión en Minecraft Services: " + sent.error());
   if (!sent->success()) {
-    const std::string text = sent->body ? utf8_lossy(*sent->body) : std::string();
+    const std::string text = sent->text();
     if (sent->status == 403 && text.find("Invalid app registration") != std::string::npos) {
       return fail(
           "Tu Azure Client ID aún no cuenta con la aprobación de Mojang/Minecraft para autenticación de "
@@ -84,7 +78,7 @@ Result<McLoginResponse> minecraft_login(const security::HttpClient& client, cons
     return fail("Minecraft Services rechazó el inicio de sesión (HTTP " + status_text(sent->status) +
                 "): " + std::string(first_chars(text, 240)));
   }
-  auto parsed = parse_body<McLoginResponse>(*sent);
+  auto parsed = sent->read_json<McLoginResponse>();
   if (!parsed) return fail("Respuesta inválida de Minecraft Services: " + parsed.error());
   return parsed;
 }
@@ -100,7 +94,7 @@ Result<McProfileResponse> minecraft_profile(const security::HttpClient& client, 
     return fail("Esta cuenta de Microsoft no tiene una licencia de Minecraft: Java Edition.");
   if (!sent->success())
     return fail("No se pudo obtener el perfil de Minecraft (HTTP " + status_text(sent->status) + ").");
-  auto parsed = parse_body<McProfileResponse>(*sent);
+  auto parsed = sent->read_json<McProfileResponse>();
   if (!parsed) return fail("Perfil de Minecraft inválido: " + parsed.error());
   return parsed;
 }
@@ -141,8 +135,12 @@ Result<AuthResponse> auth_exchange(const security::HttpClient& client, security:
   return out;
 }
 
+std::string AuthResponse::text() const {
+  return body ? utf8_lossy(*body) : std::string();
+}
+
 Result<MsTokenSuccess> read_ms_token_success(const AuthResponse& response) {
-  return parse_body<MsTokenSuccess>(response);
+  return response.read_json<MsTokenSuccess>();
 }
 
 std::string xbox_user_auth_body(const std::string& rps_ticket) {
@@ -195,7 +193,7 @@ std::string minecraft_login_body(const std::string& user_hash, const std::string
 }
 
 std::string xsts_refusal_message(long status, const AuthResponse& response) {
-  auto parsed = parse_body<XstsErrorResponse>(response);
+  auto parsed = response.read_json<XstsErrorResponse>();
   if (!parsed) return "XSTS rechazó la solicitud (HTTP " + status_text(status) + ").";
   switch (parsed->XErr) {
     case 2148916233ULL:

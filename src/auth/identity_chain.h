@@ -108,6 +108,14 @@ struct AuthResponse {
   std::optional<std::string> body;  // empty when the body could not be read
   std::string body_error;           // why it could not
   bool success() const { return status >= 200 && status <= 299; }
+  // The body as text, invalid UTF-8 replaced; "" when it could not be read.
+  std::string text() const;
+  // The body read as a record; the error is the reading or the decoding fault.
+  template <class T>
+  Result<T> read_json() const {
+    if (!body) return fail(body_error);
+    return json::from_text<T>(*body);
+  }
 };
 // Fails with the client's own text when no answer arrived.
 Result<AuthResponse> auth_exchange(const security::HttpClient& client, security::HttpRequest request);

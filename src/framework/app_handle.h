@@ -2,6 +2,7 @@
 // What the core sees of the application: data directory, events to the page, the
 // opener and windows. The Qt shell implements it; tests and quarn-invoke use recorders.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,23 @@
 #include "framework/network_overrides.h"
 
 namespace quarn::framework {
+
+// A window on an outside sign-in page (Microsoft's), with the system's own frame. Sizes are
+// inner sizes in logical pixels.
+struct SignInWindowSpec {
+  std::string label;
+  std::string title;
+  std::string url;  // the first page, https
+  int width = 0, height = 0;
+  int min_width = 0, min_height = 0;
+};
+
+enum class WindowEvent { CloseRequested, Destroyed };
+
+// Both hooks run on the shell's main thread. The navigation hook sees the address of every
+// top-level navigation (redirects included) before it happens and answers whether it may go on.
+using NavigationHook = std::function<bool(const std::string& url)>;
+using WindowEventHook = std::function<void(WindowEvent)>;
 
 class AppHandle {
  public:
@@ -30,9 +48,17 @@ class AppHandle {
   virtual Result<void> open_url(const std::string& url) = 0;
   virtual Result<void> open_path(const std::filesystem::path& path) = 0;
 
-  // Windows by label ("main", and the sign-in window of the accounts module).
+  // Windows by label ("main", and the sign-in window of the accounts module). Closing asks the
+  // window to close as its close button would; false when no window has that label.
   virtual bool has_window(std::string_view label) const { return label == "main"; }
   virtual bool close_window(std::string_view /*label*/) { return false; }
+
+  // Opens a sign-in window; its page never reaches program commands. Returns once the window
+  // exists; the error is the shell's own text.
+  virtual Result<void> open_sign_in_window(const SignInWindowSpec& /*spec*/, NavigationHook /*on_navigation*/,
+                                           WindowEventHook /*on_event*/) {
+    return fail("esta aplicación no muestra ventanas");
+  }
 };
 
 }  // namespace quarn::framework

@@ -67,7 +67,7 @@ framework::AppContext build_context_on_own_thread(const framework::AssetSet& ass
 
 }  // namespace
 
-void run_app(int argc, char** argv) {
+void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
   // Process-wide objects: they live until the process ends and are never torn down.
   static int qt_argc = argc;
   // Qt giving up while it starts (no display, no web engine) is a failed build as well;
@@ -78,6 +78,7 @@ void run_app(int argc, char** argv) {
   });
   shell->add_plugin(framework::qt::Plugin::Dialog);
   shell->add_plugin(framework::qt::Plugin::Opener);
+  shell->set_network_overrides(std::move(overrides));
   register_managed_states(shell->states());
 
   auto* runner = new framework::TaskRunner();

@@ -24,6 +24,7 @@
 #include "framework/qt/bridge.h"
 #include "framework/qt/main_window.h"
 #include "framework/qt/scheme_handler.h"
+#include "framework/qt/sign_in_window.h"
 #include "platform/data_dir.h"
 
 namespace quarn::framework::qt {
@@ -47,6 +48,9 @@ class QtAppHandle final : public AppHandle {
     if (bridge_) bridge_->emit_event(std::string(event), payload);
   }
   std::filesystem::path data_dir() const override { return platform::resolve_data_dir(); }
+  const NetworkOverrides* network_overrides() const override {
+    return overrides.empty() ? nullptr : &overrides;
+  }
   Result<void> open_url(const std::string& url) override {
     if (!Permissions::opener_allows_url(url)) return fail("No se permite abrir esta dirección: " + url);
     return open(QUrl(QString::fromStdString(url), QUrl::StrictMode));
@@ -54,9 +58,23 @@ class QtAppHandle final : public AppHandle {
   Result<void> open_path(const std::filesystem::path& path) override {
     return open(QUrl::fromLocalFile(QString::fromStdString(path.string())));
   }
+  NetworkOverrides overrides;  // set before the window is built, read-only afterwards
+
   bool has_window(std::string_view label) const override {
-    std::lock_guard lock(mutex_);
-    return label == kMainWindowLabel && main_window_;
+    {
+      std::lock_guard lock(mutex_);
+      if (label == kMainWindowLabel) return main_window_ != nullptr;
+    }
+    return sign_in_windows_.has(label);
+  }
+  bool close_window(std::string_view label) override {
+    if (label == kMainWindowLabel) return false;
+    return on_main_thread([&] { return sign_in_windows_.close(label); });
+  }
+  Result<void> open_sign_in_window(const SignInWindowSpec& spec, NavigationHook on_navigation,
+                                   WindowEventHook on_event) override {
+    return on_main_thread(
+        [&] { return sign_in_windows_.open(spec, std::move(on_navigation), std::move(on_event)); });
   }
 
  private:
@@ -74,9 +92,20 @@ class QtAppHandle final : public AppHandle {
     return {};
   }
 
+  // Windows belong to the GUI thread; commands wait there for what they asked.
+  template <class F>
+  static auto on_main_thread(F&& work) -> decltype(work()) {
+    if (QThread::currentThread() == qApp->thread()) return work();
+    decltype(work()) out{};
+    QMetaObject::invokeMethod(
+        qApp, [&] { out = work(); }, Qt::BlockingQueuedConnection);
+    return out;
+  }
+
   mutable std::mutex mutex_;
   Bridge* bridge_ = nullptr;
   MainWindow* main_window_ = nullptr;
+  SignInWindows sign_in_windows_;
 };
 
 // Qt ends the process on a fatal message (no display, no web engine). Until the event loop
@@ -138,6 +167,10 @@ StateRegistry& Shell::states() {
 
 void Shell::set_dispatcher(DispatchFn dispatcher) {
   impl_->dispatcher = std::move(dispatcher);
+}
+
+void Shell::set_network_overrides(NetworkOverrides overrides) {
+  impl_->handle.overrides = std::move(overrides);
 }
 
 Result<void> Shell::build(AppContext context) {

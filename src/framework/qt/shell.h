@@ -32,6 +32,8 @@ class Shell {
   void add_plugin(Plugin plugin);
   StateRegistry& states();
   void set_dispatcher(DispatchFn dispatcher);
+  // Test builds only: the network seam handed to commands (the released program sets none).
+  void set_network_overrides(NetworkOverrides overrides);
 
   // Creates the main window from the context. Fails when a plug-in or the web view cannot start.
   Result<void> build(AppContext context);

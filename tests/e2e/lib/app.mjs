@@ -14,6 +14,9 @@ const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
 const { chromium } = require('playwright-core');
 
 export const launcherPath = process.env.QUARN_LAUNCHER ?? path.join(sourceDir, 'build', 'quarn-launcher');
+// The same launcher whose back end takes quarn-invoke's --ca-file and --connect-to (tests only).
+export const testLauncherPath =
+  process.env.QUARN_TEST_LAUNCHER ?? path.join(sourceDir, 'build', 'tests', 'e2e', 'quarn-test-launcher');
 export const artifactsDir = process.env.QUARN_ARTIFACTS ?? path.join(sourceDir, 'build', 'test-artifacts');
 mkdirSync(artifactsDir, { recursive: true });
 
@@ -55,9 +58,9 @@ function cdpListening(port, proc) {
 }
 
 // Starts the launcher; resolves with { proc, browser, page, exited, stop }.
-export async function startApp({ dataHome = tempDataHome(), env = {} } = {}) {
+export async function startApp({ dataHome = tempDataHome(), env = {}, args = [], launcher = launcherPath } = {}) {
   const port = await freePort();
-  const proc = spawn(launcherPath, [], {
+  const proc = spawn(launcher, args, {
     env: {
       ...process.env,
       XDG_DATA_HOME: dataHome,

@@ -1,6 +1,7 @@
 // The accounts commands through the real dispatcher, as a user or reviewer runs them with
 // quarn-invoke: an offline account, then a Microsoft session renewed against the fixture
-// server, after which the tokens are in the keyring and nowhere in the data directory.
+// server, and a device-code sign-in; after them the tokens are in the keyring and nowhere in the
+// data directory.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -24,6 +25,7 @@ class InvokeAcceptance : public test::ChainTest {
     ChainTest::SetUp();
     if (IsSkipped()) return;
     serve_json("/consumers/oauth2/v2.0/token", ms_token);
+    serve_json("/consumers/oauth2/v2.0/devicecode", test::read_fixture("microsoft/devicecode-response.json"));
   }
   void TearDown() override {
     if (!profile_id.empty()) (void)auth::delete_microsoft_tokens(profile_id);
@@ -43,6 +45,17 @@ class InvokeAcceptance : public test::ChainTest {
     argv.push_back(command);
     argv.push_back(args);
     return test::run_quarn_invoke(argv).answer();
+  }
+
+  void expect_no_secret_on_disk(const auth::MicrosoftTokens& saved) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      for (const std::string& secret : {saved.mc_access_token, saved.ms_access_token, saved.ms_refresh_token})
+        EXPECT_EQ(ss.str().find(secret), std::string::npos) << entry.path();
+    }
   }
 
   test::TempDir data;
@@ -69,13 +82,36 @@ TEST_F(InvokeAcceptance, OfflineAccountThenRenewedSessionKeepsSecretsInTheKeyrin
   EXPECT_EQ(server.requests().size(), 5u);
 
   // Nothing of the secrets in any file of the data directory.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path())) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    for (const std::string& secret :
-         {saved->mc_access_token, saved->ms_access_token, saved->ms_refresh_token})
-      EXPECT_EQ(ss.str().find(secret), std::string::npos) << entry.path();
-  }
+  expect_no_secret_on_disk(*saved);
+}
+
+TEST_F(InvokeAcceptance, DeviceCodePairSignsInAndKeepsSecretsInTheKeyring) {
+  auto offline = nlohmann::json::parse(invoke("create_offline_account", R"({"username":"Steve"})"));
+  auto info = nlohmann::json::parse(invoke("start_microsoft_device_login", R"({"clientId":" my-app "})"));
+  EXPECT_EQ(info["userCode"], "YZMYLD4K");
+  EXPECT_EQ(info["verificationUri"], "https://www.microsoft.com/link");
+  EXPECT_EQ(info["interval"], 5);
+
+  nlohmann::json complete = {{"deviceCode", info["deviceCode"]},
+                             {"interval", info["interval"]},
+                             {"expiresIn", info["expiresIn"]},
+                             {"clientId", "my-app"}};
+  auto store = nlohmann::json::parse(invoke("complete_microsoft_device_login", complete.dump()));
+  ASSERT_TRUE(store.contains("accounts")) << store;
+  EXPECT_EQ(store, nlohmann::json::parse(invoke("list_accounts", "{}")));
+  ASSERT_EQ(store["accounts"].size(), 2u);
+  EXPECT_EQ(store["accounts"][0], offline["accounts"][0]);
+  EXPECT_EQ(store["accounts"][1]["id"], profile_id);
+  EXPECT_EQ(store["accounts"][1]["kind"], "microsoft");
+  EXPECT_EQ(store["activeAccountId"], profile_id);
+
+  auto saved = auth::load_microsoft_tokens(profile_id);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(saved->client_id, "my-app");
+  EXPECT_EQ(saved->auth_flow, "azure_device");
+  EXPECT_EQ(saved->mc_access_token, json_member(login, "access_token"));
+  const auto polls = requests_to("/consumers/oauth2/v2.0/token");
+  ASSERT_EQ(polls.size(), 1u);
+  EXPECT_NE(polls[0].body.find("device_code=" + info["deviceCode"].get<std::string>()), std::string::npos);
+  expect_no_secret_on_disk(*saved);
 }
