@@ -25,12 +25,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "auth/hosts.h"
 #include "base/ascii.h"
 #include "content/hosts.h"
 #include "curseforge/hosts.h"
 #include "downloader/hosts.h"
 #include "java/hosts.h"
+#include "skins/hosts.h"
 
 extern char** environ;
 
@@ -209,7 +209,7 @@ const std::vector<std::string>& known_hosts() {
     };
     add(downloader::GAME_DOWNLOAD_HOSTS);
     add(java::JAVA_HOSTS);
-    add(auth::SKIN_HOSTS);
+    add(skins::SKIN_HOSTS);
     add(content::MODRINTH_API_HOSTS);
     add(content::MODRINTH_CDN_HOSTS);
     add(content::MODPACK_DOWNLOAD_HOSTS);

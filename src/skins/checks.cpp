@@ -1,0 +1,82 @@
+#include "skins/checks.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "imaging/vips.h"
+#include "platform/uuid.h"
+
+namespace quarn::skins {
+
+namespace {
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr const char* kCorrupt = "El archivo PNG está corrupto o no es una imagen válida.";
+
+// Decodes every row of the PNG, so that damaged data anywhere in it is found, and answers its
+// size. Rows are decoded from the top in bands of some 65,000 pixels in this thread: memory stays
+// small whatever size the file declares, and no decoder error is lost between threads.
+// A failure of the decoder itself comes back as an exception, so that the caller words it.
+struct DecoderFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Result<SkinSize> decode_png(std::string_view bytes) {
+  if (auto started = imaging::start_vips(); !started) throw DecoderFailure(started.error());
+  imaging::ImageRef image;
+  if (vips_pngload_buffer(const_cast<char*>(bytes.data()), bytes.size(), image.out(), "access",
+                          VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr)) {
+    imaging::take_vips_error();
+    return fail(kCorrupt);
+  }
+  const int width = vips_image_get_width(image.get());
+  const int height = vips_image_get_height(image.get());
+  VipsRegion* region = vips_region_new(image.get());
+  if (!region) throw DecoderFailure(imaging::take_vips_error());
+  const int band = std::max(1, (1 << 16) / std::max(1, width));
+  bool damaged = false;
+  for (int top = 0; top < height && !damaged; top += band) {
+    VipsRect rows{0, top, width, std::min(band, height - top)};
+    damaged = vips_region_prepare(region, &rows) != 0;
+  }
+  g_object_unref(region);
+  if (damaged) {
+    imaging::take_vips_error();
+    return fail(kCorrupt);
+  }
+  return SkinSize{width, height};
+}
+
+}  // namespace
+
+Result<std::string> validate_skin_id(std::string_view id) {
+  auto canonical = platform::canonical_uuid(id);
+  if (!canonical) return fail("Identificador de skin inválido.");
+  if (*canonical != id) return fail("Formato de UUID de skin inválido.");
+  return std::move(*canonical);
+}
+
+Result<std::string> validate_skin_model(std::string_view model) {
+  if (model != "classic" && model != "slim") return fail("Modelo de skin inválido (usa 'classic' o 'slim').");
+  return std::string(model);
+}
+
+Result<SkinSize> validate_skin_png(std::string_view bytes, std::string_view decoder_context) {
+  if (bytes.empty() || bytes.size() > kMaxSkinBytes) return fail(std::string(kSkinSizeRefusal));
+  if (bytes.size() < 24 || bytes.substr(0, kPngSignature.size()) != kPngSignature)
+    return fail("El archivo seleccionado no es una imagen PNG válida.");
+  Result<SkinSize> size = fail(kCorrupt);
+  try {
+    size = decode_png(bytes);
+  } catch (const std::exception& e) {
+    return fail(std::string(decoder_context) + e.what());
+  }
+  if (!size) return size;
+  if (size->width != 64 || (size->height != 32 && size->height != 64))
+    return fail("Dimensiones inválidas (" + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                "). Minecraft requiere 64x64 o 64x32 píxeles.");
+  return size;
+}
+
+}  // namespace quarn::skins
