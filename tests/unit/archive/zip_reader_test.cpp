@@ -1,0 +1,196 @@
+#include "archive/zip_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "archive/deflate64.h"
+#include "support/seven_zip.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
+
+namespace quarn::archive {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out(n, '\0');
+  for (auto& c : out) c = static_cast<char>(rng() & 0xff);
+  return out;
+}
+
+// Data only Deflate64 compresses fully: repeats farther back than 32 KiB and runs longer than 258.
+std::string far_repeats() {
+  const std::string block = random_bytes(50'000, 7);
+  std::string out = block + "entre dos copias" + block;
+  out += std::string(150'000, 'a');
+  out += random_bytes(70'000, 8);
+  out += block;
+  return out;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::map<std::string, std::string> read_all(const ZipArchive& zip) {
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i < zip.entries().size(); ++i) {
+    if (zip.entries()[i].is_directory()) continue;
+    auto data = zip.read_entry(i);
+    EXPECT_TRUE(data.ok()) << zip.entries()[i].name << ": " << data.error();
+    if (data.ok()) out[zip.entries()[i].name] = *data;
+  }
+  return out;
+}
+
+std::string crc_patched(std::string zip) {
+  const auto at = zip.find(std::string("PK\x01\x02", 4));
+  zip[at + 16] = static_cast<char>(zip[at + 16] ^ 0x5a);
+  return zip;
+}
+
+class SevenZipArchives : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SevenZipArchives, EveryEntryReadsBackWithItsSizeAndCrc) {
+  ASSERT_TRUE(test::have_seven_zip()) << "7zz is missing: run scripts/install-deps";
+  test::TempDir dir;
+  const std::map<std::string, std::string> files = {
+      {"big.bin", far_repeats()},
+      {"empty.txt", ""},
+      {"sub/dir/note.txt", "una nota\n"},
+  };
+  for (const auto& [name, bytes] : files) write_file(dir.path() / "in" / name, bytes);
+  const std::string bytes = test::seven_zip(dir.path() / "in", GetParam(), dir.path() / "out.zip");
+
+  auto zip = ZipArchive::open(bytes);
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  EXPECT_EQ(read_all(*zip), files);
+  const auto big = zip->find("big.bin");
+  ASSERT_TRUE(big);
+  if (std::string_view(GetParam()) == "Deflate64") {
+    EXPECT_EQ(zip->entries()[*big].method, 9);
+  }
+  EXPECT_EQ(zip->entries()[*big].size, files.at("big.bin").size());
+  EXPECT_TRUE(zip->find("sub/") && zip->entries()[*zip->find("sub/")].is_directory());
+
+  // The same entry taken in small pieces.
+  auto stream = zip->open_entry(*big);
+  ASSERT_TRUE(stream.ok()) << stream.error();
+  std::string pieces;
+  char buffer[777];
+  for (;;) {
+    auto n = (*stream)->read(buffer, sizeof buffer);
+    ASSERT_TRUE(n.ok()) << n.error();
+    if (*n == 0) break;
+    pieces.append(buffer, *n);
+  }
+  EXPECT_EQ(pieces, files.at("big.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SevenZipArchives,
+                         ::testing::Values("Copy", "Deflate", "Deflate64", "BZip2", "LZMA", "XZ"));
+
+TEST(ZipArchive, ZstdEntryReadsThroughLibarchive) {
+  const std::string original = far_repeats();
+  ::archive* w = archive_write_new();
+  archive_write_set_format_raw(w);
+  if (archive_write_add_filter_zstd(w) != ARCHIVE_OK) {
+    archive_write_free(w);
+    GTEST_SKIP() << "libarchive was built without zstd";
+  }
+  std::string frame(original.size() + 1024, '\0');
+  std::size_t used = 0;
+  ASSERT_EQ(archive_write_open_memory(w, frame.data(), frame.size(), &used), ARCHIVE_OK);
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname(e, "x");
+  archive_entry_set_filetype(e, AE_IFREG);
+  archive_write_header(w, e);
+  archive_write_data(w, original.data(), original.size());
+  archive_entry_free(e);
+  archive_write_close(w);
+  archive_write_free(w);
+  frame.resize(used);
+
+  const std::string bytes = test::build_zip({test::ZipItem::packed("z.bin", 93, frame, original)});
+  auto zip = ZipArchive::open(bytes);
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  auto data = zip->read_entry(0);
+  ASSERT_TRUE(data.ok()) << data.error();
+  EXPECT_EQ(*data, original);
+}
+
+TEST(ZipArchive, Zip64RecordsAndLookUpByName) {
+  const std::string bytes = test::build_zip(
+      {test::ZipItem::stored("a.txt", "alfa"), test::ZipItem::stored("b/c.txt", "charlie")}, true);
+  auto zip = ZipArchive::open(bytes);
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  ASSERT_EQ(zip->entries().size(), 2u);
+  const auto c = zip->find("b/c.txt");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(*zip->read_entry(*c), "charlie");
+  EXPECT_FALSE(zip->find("B/c.txt"));
+}
+
+TEST(ZipArchive, DamagedArchivesAndEntriesFail) {
+  ASSERT_TRUE(test::have_seven_zip()) << "7zz is missing: run scripts/install-deps";
+  test::TempDir dir;
+  write_file(dir.path() / "in" / "big.bin", far_repeats());
+  const std::string deflate64 = test::seven_zip(dir.path() / "in", "Deflate64", dir.path() / "d64.zip");
+  const std::string deflate = test::seven_zip(dir.path() / "in", "Deflate", dir.path() / "d.zip");
+
+  auto wrong_size = test::ZipItem::stored("s.txt", "contenido");
+  wrong_size.size = 4;
+  std::string corrupt = deflate64;
+  for (std::size_t i = 2000; i < 2400; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x33);
+
+  const std::map<std::string, std::string> entry_faults = {
+      {"wrong CRC, stored", crc_patched(test::build_zip({test::ZipItem::stored("s.txt", "contenido")}))},
+      {"wrong CRC, deflate", crc_patched(deflate)},
+      {"wrong CRC, Deflate64", crc_patched(deflate64)},
+      {"longer than declared", test::build_zip({wrong_size})},
+      {"corrupt Deflate64 data", corrupt},
+  };
+  for (const auto& [what, bytes] : entry_faults) {
+    auto zip = ZipArchive::open(bytes);
+    ASSERT_TRUE(zip.ok()) << what << ": " << zip.error();
+    EXPECT_FALSE(zip->read_entry(0).ok()) << what;
+  }
+  EXPECT_EQ(ZipArchive::open(crc_patched(deflate64))->read_entry(0).error(), "CRC incorrecto");
+
+  EXPECT_FALSE(ZipArchive::open("no es un zip").ok());
+  EXPECT_FALSE(ZipArchive::open(deflate.substr(0, deflate.size() - 30)).ok());
+}
+
+TEST(Deflate64Decoder, TruncatedStreamFails) {
+  ASSERT_TRUE(test::have_seven_zip()) << "7zz is missing: run scripts/install-deps";
+  test::TempDir dir;
+  write_file(dir.path() / "in" / "big.bin", far_repeats());
+  const std::string bytes = test::seven_zip(dir.path() / "in", "Deflate64", dir.path() / "d64.zip");
+  auto zip = ZipArchive::open(bytes);
+  ASSERT_TRUE(zip.ok());
+  const ZipEntry& e = zip->entries()[0];
+  const auto field = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const std::size_t data_at =
+      e.local_header_offset + 30 + field(e.local_header_offset + 26) + field(e.local_header_offset + 28);
+  Deflate64Decoder decoder(std::string_view(bytes).substr(data_at, e.compressed_size / 2));
+  std::string sink(1 << 16, '\0');
+  Result<std::size_t> n = std::size_t{1};
+  while (n.ok() && *n != 0) n = decoder.read(sink.data(), sink.size());
+  EXPECT_FALSE(n.ok());
+}
+
+}  // namespace
+}  // namespace quarn::archive
