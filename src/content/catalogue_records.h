@@ -1,0 +1,123 @@
+#pragma once
+// The records both catalogues answer the front end with, so that one list, one pager and one set
+// of dialogs serve Modrinth and CurseForge alike: the search request and its page of hits, a
+// project's loader and game-version compatibility, and the entries of a version picker. Each
+// catalogue builds them from its own replies; the writers put every member, in this order, with
+// absent values as null.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "instances/instance.h"
+#include "json/json.h"
+
+namespace quarn::content {
+
+// The argument `query` of both search commands. The front end sends all six keys, with empty
+// texts for the filters it does not use; how the filters apply is up to each catalogue.
+struct ContentSearchQuery {
+  std::string query;
+  std::string project_type;
+  std::string version;
+  std::string loader;
+  std::uint32_t offset = 0;
+  std::optional<std::uint32_t> limit;
+
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    using Q = ContentSearchQuery;
+    return record<Q>("ContentSearchQuery", required("query", &Q::query),
+                     required("projectType", &Q::project_type), required("version", &Q::version),
+                     required("loader", &Q::loader), required("offset", &Q::offset),
+                     optional("limit", &Q::limit));
+  }
+};
+
+// One hit of a search page, with the Modrinth search API's own keys.
+struct ModrinthHit {
+  std::string project_id;
+  std::string title;
+  std::string description;
+  std::optional<std::string> icon_url;
+  std::uint64_t downloads = 0;
+  std::string author;
+  std::string project_type;
+  std::optional<std::string> featured_gallery;
+  std::vector<std::string> gallery;
+
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    using H = ModrinthHit;
+    return record<H>("ModrinthHit", required("project_id", &H::project_id), required("title", &H::title),
+                     required("description", &H::description), optional("icon_url", &H::icon_url),
+                     required("downloads", &H::downloads), required("author", &H::author),
+                     required("project_type", &H::project_type),
+                     optional("featured_gallery", &H::featured_gallery), defaulted("gallery", &H::gallery));
+  }
+};
+
+// The answer of both search commands.
+struct ModrinthSearchResult {
+  std::vector<ModrinthHit> hits;
+  std::uint64_t total_hits = 0;
+
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    using R = ModrinthSearchResult;
+    return record<R>("ModrinthSearchResult", required("hits", &R::hits),
+                     required("total_hits", &R::total_hits));
+  }
+};
+
+// Which loaders and game versions a project supports, and which of them to preselect.
+struct ProjectCompatibility {
+  std::string project_id;
+  std::string title;
+  std::string project_type;
+  std::vector<instances::Loader> supported_loaders;
+  std::vector<std::string> game_versions;
+  std::optional<instances::Loader> recommended_loader;
+  std::optional<std::string> recommended_game_version;
+  std::optional<std::string> latest_version_id;
+
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    using P = ProjectCompatibility;
+    return record<P>(
+        "ProjectCompatibility", required("projectId", &P::project_id), required("title", &P::title),
+        required("projectType", &P::project_type), required("supportedLoaders", &P::supported_loaders),
+        required("gameVersions", &P::game_versions), optional("recommendedLoader", &P::recommended_loader),
+        optional("recommendedGameVersion", &P::recommended_game_version),
+        optional("latestVersionId", &P::latest_version_id));
+  }
+};
+
+// One downloadable version (Modrinth) or file (CurseForge) of a project.
+struct ContentVersionEntry {
+  std::string id;
+  std::string name;
+  std::string version_number;
+  std::vector<std::string> game_versions;
+  std::vector<std::string> loaders;  // as the catalogue spells them
+  std::string channel;               // "release", "beta" or "alpha"
+  std::string published_at;          // as the catalogue gives it
+
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    using E = ContentVersionEntry;
+    return record<E>("ContentVersionEntry", required("id", &E::id), required("name", &E::name),
+                     required("versionNumber", &E::version_number),
+                     required("gameVersions", &E::game_versions), required("loaders", &E::loaders),
+                     required("channel", &E::channel), required("publishedAt", &E::published_at));
+  }
+};
+
+// Compact JSON texts of the answers.
+std::string serialize_search_result(const ModrinthSearchResult& result);
+std::string serialize_project_compatibility(const ProjectCompatibility& compatibility);
+std::string serialize_version_entries(const std::vector<ContentVersionEntry>& entries);
+
+}  // namespace quarn::content

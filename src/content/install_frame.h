@@ -1,0 +1,92 @@
+#pragma once
+// What every installation into an instance shares, whichever catalogue it comes from: the guard
+// that lets one instance run one content or modpack installation at a time, the answer of the
+// content-installing commands, the progress event of the modpack installations, and the folder
+// each kind of content goes to.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "content/content_state.h"
+#include "framework/app_handle.h"
+#include "json/json.h"
+
+namespace quarn::content {
+
+// Refusal of a second Modrinth content installation into one instance.
+inline constexpr const char* kModrinthInstallBusy =
+    "Ya hay otra instalación de contenido en curso en esta instancia.";
+// Refusal of a second CurseForge content installation into one instance.
+inline constexpr const char* kCurseForgeInstallBusy = "Ya hay otra instalación en curso en esta instancia.";
+
+// Marks the instance busy, or fails with `refusal` when it already is (the mark then stays with
+// the installation that holds it). The id is the validated canonical text.
+Result<void> begin_content_install(ContentState& state, const std::string& instance_id,
+                                   std::string_view refusal);
+// Marks an instance that a modpack installation has just created; it cannot be busy yet.
+void mark_content_install(ContentState& state, const std::string& instance_id);
+// Frees the instance; freeing a free one does nothing.
+void end_content_install(ContentState& state, const std::string& instance_id);
+
+// Holds an instance's mark from a successful begin (or mark) until it goes out of scope, so
+// every way out of an installation, a thrown fault included, frees the instance exactly once.
+class ContentInstallGuard {
+ public:
+  static Result<ContentInstallGuard> begin(ContentState& state, const std::string& instance_id,
+                                           std::string_view refusal);
+  static ContentInstallGuard mark(ContentState& state, const std::string& instance_id);
+  ContentInstallGuard(ContentInstallGuard&& other) noexcept;
+  ContentInstallGuard& operator=(ContentInstallGuard&&) = delete;
+  ContentInstallGuard(const ContentInstallGuard&) = delete;
+  ~ContentInstallGuard();
+
+ private:
+  ContentInstallGuard(ContentState& state, std::string instance_id)
+      : state_(&state), id_(std::move(instance_id)) {}
+  ContentState* state_;
+  std::string id_;
+};
+
+// The answer of the commands that install content into an existing instance.
+struct ContentInstallResult {
+  std::string message;
+  std::uint64_t files_installed = 0;
+
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    using R = ContentInstallResult;
+    return record<R>("ContentInstallResult", required("message", &R::message),
+                     required("filesInstalled", &R::files_installed));
+  }
+};
+
+std::string serialize_content_install_result(const ContentInstallResult& result);
+
+// Emits install-progress for a modpack installation with exactly these values (the caller keeps
+// its percent within 0..100). A failure to emit is passed over.
+void report_content_progress(framework::AppHandle& app, const std::string& instance_id,
+                             const std::string& status, const std::string& phase, std::uint8_t percent,
+                             const std::string& current_file, const std::optional<std::string>& error);
+
+// The kinds of content and the folder of the instance each goes to.
+enum class ContentKind { Mod, ResourcePack, ShaderPack, DataPack, World };
+
+constexpr std::string_view content_folder(ContentKind kind) {
+  switch (kind) {
+    case ContentKind::Mod:
+      return "mods";
+    case ContentKind::ResourcePack:
+      return "resourcepacks";
+    case ContentKind::ShaderPack:
+      return "shaderpacks";
+    case ContentKind::DataPack:
+      return "datapacks";
+    case ContentKind::World:
+      return "saves";
+  }
+  return "mods";
+}
+
+}  // namespace quarn::content

@@ -1,0 +1,165 @@
+#include "content/mrpack_index.h"
+
+#include <array>
+
+#include "base/ascii.h"
+#include "content/hosts.h"
+#include "content/loader_names.h"
+#include "content/modrinth_api.h"
+#include "security/remote.h"
+#include "security/safe_path.h"
+
+namespace quarn::content {
+
+namespace {
+
+constexpr std::uint32_t MRPACK_FORMAT_VERSION = 1;
+constexpr const char* kIncompatible = "El archivo .mrpack tiene un formato incompatible.";
+
+// The files of an instance that only the launcher writes.
+constexpr std::array<std::string_view, 4> kLauncherFiles = {"instance.json", "loader_profile.json",
+                                                            "icon.png", "quarn-modpack.json"};
+
+}  // namespace
+
+std::optional<std::string> MrpackDependencies::find(std::string_view key) const {
+  for (const auto& [k, v] : entries)
+    if (k == key) return v;
+  return std::nullopt;
+}
+
+std::map<std::string, std::string> MrpackDependencies::sorted() const {
+  return {entries.begin(), entries.end()};
+}
+
+Result<MrpackIndex> parse_mrpack_index(std::string_view text) {
+  return json::from_text<MrpackIndex>(text);
+}
+
+Result<MrpackPlan> plan_mrpack(const MrpackIndex& index) {
+  if (index.format_version != MRPACK_FORMAT_VERSION || index.game != "minecraft" ||
+      index.files.size() > MRPACK_MAX_FILES)
+    return fail(kIncompatible);
+  MrpackPlan plan;
+  const auto version = index.dependencies.find("minecraft");
+  if (!version) return fail("El modpack no especifica una versión de Minecraft.");
+  QUARN_CHECK(validate_minecraft_version(*version));
+  plan.game_version = *version;
+  for (const auto& [key, value] : index.dependencies.entries) {
+    if (key == "minecraft") continue;
+    if (const auto loader = parse_loader_name(key)) {
+      plan.loader = *loader;
+      plan.loader_version = value;
+      break;
+    }
+  }
+  return plan;
+}
+
+std::string mrpack_instance_name(const std::optional<std::string>& preferred, const MrpackIndex& index,
+                                 const MrpackPlan& plan) {
+  if (preferred) return *preferred;
+  if (index.name) return *index.name;
+  return std::string(instances::loader_name(plan.loader)) + " " + plan.game_version;
+}
+
+std::string_view loader_icon(instances::Loader loader) {
+  switch (loader) {
+    case instances::Loader::Vanilla:
+      return "block:grass";
+    case instances::Loader::Fabric:
+      return "block:crafting_table";
+    case instances::Loader::Forge:
+      return "block:diamond";
+    case instances::Loader::NeoForge:
+      return "block:obsidian";
+    case instances::Loader::Quilt:
+      return "block:bricks";
+  }
+  return "block:grass";
+}
+
+bool is_client_file(const MrpackFile& file) {
+  if (!file.env || !file.env->client) return true;
+  return *file.env->client != "optional" && *file.env->client != "unsupported";
+}
+
+Result<std::string> checked_pack_path(std::string_view path) {
+  QUARN_TRY(const auto relative, security::safe_relative_path(path));
+  const std::string text = relative.generic_string();
+  for (std::string_view own : kLauncherFiles) {
+    if (equal_ignoring_ascii_case(text, own))
+      return fail("Ruta relativa insegura rechazada: " + std::string(path));
+  }
+  return text;
+}
+
+Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file) {
+  ModpackFileJob job;
+  job.index_path = file.path;
+  std::string slashed = file.path;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  QUARN_TRY(job.relative_path, checked_pack_path(slashed));
+
+  const auto first_allowed = [&](security::HostList hosts) -> std::optional<std::string> {
+    for (const auto& url : file.downloads)
+      if (security::validate_remote_url(url, hosts)) return url;
+    return std::nullopt;
+  };
+  auto url = first_allowed(MODRINTH_CDN_HOSTS);
+  if (!url) url = first_allowed(MODPACK_DOWNLOAD_HOSTS);
+  if (!url) return fail("Archivo del modpack sin URL HTTPS permitida: " + file.path);
+  job.url = *url;
+
+  if (file.hashes.sha512) {
+    job.digest = *file.hashes.sha512;
+    job.algorithm = "sha512";
+  } else if (file.hashes.sha1) {
+    job.digest = *file.hashes.sha1;
+    job.algorithm = "sha1";
+  } else {
+    return fail("Archivo del modpack sin hash verificable: " + file.path);
+  }
+  return job;
+}
+
+}  // namespace quarn::content
+
+namespace quarn::json {
+
+Result<void> Codec<content::MrpackDependencies>::read(Source& src, content::MrpackDependencies& out) {
+  auto kind = src.peek();
+  if (!kind) return kind.take_error();
+  if (*kind != Kind::Object) return mismatch(src, "a map");
+  QUARN_CHECK(src.begin_object());
+  content::MrpackDependencies deps;
+  while (true) {
+    auto key = src.next_key();
+    if (!key) return key.take_error();
+    if (!*key) break;
+    std::string value;
+    QUARN_CHECK(read_into(src, value));
+    bool known = false;
+    for (auto& [k, v] : deps.entries) {
+      if (k == **key) {
+        v = value;
+        known = true;
+      }
+    }
+    if (!known) deps.entries.emplace_back(std::move(**key), std::move(value));
+  }
+  out = std::move(deps);
+  return {};
+}
+
+void Codec<content::MrpackDependencies>::write(Writer& w, const content::MrpackDependencies& v) {
+  w.begin_object();
+  for (const auto& [k, item] : v.entries) {
+    w.key(k);
+    w.string(item);
+  }
+  w.end_object();
+}
+
+}  // namespace quarn::json

@@ -1,0 +1,221 @@
+#include "content/mrpack_install.h"
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/utf8.h"
+#include "content/hosts.h"
+#include "content/install_frame.h"
+#include "content/modpack_download.h"
+#include "content/modrinth_api.h"
+#include "downloader/install_run.h"
+#include "instances/create.h"
+#include "instances/edit.h"
+#include "instances/icons.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+#include "platform/atomic_file.h"
+
+namespace quarn::content {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using instances::Instance;
+
+// Everything of the pack, checked before the instance exists.
+struct PreparedPack {
+  MrpackContents contents;
+  MrpackPlan plan;
+  std::vector<ModpackFileJob> jobs;  // the client's files, in index order
+};
+
+Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits) {
+  QUARN_TRY(MrpackContents contents, read_mrpack_archive(archive, limits));
+  archive = std::string();  // the overrides are copies; the archive is not needed any more
+  QUARN_TRY(MrpackPlan plan, plan_mrpack(contents.index));
+  std::vector<ModpackFileJob> jobs;
+  for (const auto& file : contents.index.files) {
+    if (!is_client_file(file)) continue;
+    QUARN_TRY(ModpackFileJob job, prepare_mrpack_file(file));
+    jobs.push_back(std::move(job));
+  }
+  for (const auto& entry : contents.overrides) QUARN_CHECK(checked_pack_path(entry.path));
+  return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
+}
+
+Result<void> write_overrides(const fs::path& folder, const std::vector<OverrideFile>& overrides) {
+  for (const auto& entry : overrides) {
+    QUARN_TRY(const std::string relative, checked_pack_path(entry.path));
+    const fs::path target = folder / relative;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail("Error creando carpeta override: " + ec.message());
+    if (auto failed =
+            platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
+      return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
+  }
+  return {};
+}
+
+Result<void> write_marker(const fs::path& folder, const MrpackDependencies& dependencies,
+                          const MrpackSource& source) {
+  nlohmann::json marker = nlohmann::json::object();
+  marker["dependencies"] = dependencies.sorted();
+  const bool has_ids = source.project_id && source.version_id;
+  marker["projectId"] = has_ids ? nlohmann::json(*source.project_id) : nlohmann::json(nullptr);
+  marker["versionId"] = has_ids ? nlohmann::json(*source.version_id) : nlohmann::json(nullptr);
+  if (auto failed = platform::write_file_atomic(folder / kModpackMarker, marker.dump(2),
+                                                platform::temp_name("quarn-modpack-", ".tmp")))
+    return fail("Error guardando quarn-modpack.json: " + failed->cause);
+  return {};
+}
+
+// The work while the instance is marked busy. Returns the number of files written.
+Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStates& states,
+                                    const Instance& instance, const PreparedPack& pack,
+                                    const MrpackSource& source, const security::HttpClient& client) {
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
+  const std::uint64_t selected = pack.jobs.size();
+  std::atomic<std::uint64_t> done{0};
+  const auto download = [&](std::size_t i) -> Result<void> {
+    const ModpackFileJob& job = pack.jobs[i];
+    const PackFileDownload file{job.url, job.digest, job.algorithm, folder / job.relative_path,
+                                job.index_path};
+    if (auto fetched = download_pack_file(client, file, MODPACK_DOWNLOAD_HOSTS, kModrinthFileMaxBytes);
+        !fetched)
+      return fetched;
+    const std::uint64_t now = ++done;
+    report_content_progress(
+        app, instance.id, "installing",
+        "Descargando mods del modpack (" + std::to_string(now) + "/" + std::to_string(selected) + ")",
+        pack_download_percent(now, selected, 40.0f, 5), job.index_path, std::nullopt);
+    return {};
+  };
+  QUARN_CHECK(run_parallel(pack.jobs.size(), MODPACK_DOWNLOAD_SLOTS, download,
+                           "Fallo en descarga paralela del modpack: "));
+
+  report_content_progress(app, instance.id, "installing", "Aplicando configuraciones y overrides del modpack",
+                          47, "overrides/", std::nullopt);
+  QUARN_CHECK(write_overrides(folder, pack.contents.overrides));
+  QUARN_CHECK(write_marker(folder, pack.contents.index.dependencies, source));
+  QUARN_CHECK(downloader::install_instance_and_mark(
+      app, states.instances, states.install, instance.id, pack.plan.game_version,
+      std::string(instances::loader_name(pack.plan.loader)), pack.plan.loader_version, source.java_path));
+  return selected + pack.contents.overrides.size();
+}
+
+}  // namespace
+
+Result<instances::InstanceInstallResult> install_mrpack_archive(
+    framework::AppHandle& app, const ContentStates& states, std::string archive, const MrpackSource& source,
+    const security::HttpClient& client, const MrpackReadLimits& limits) {
+  QUARN_TRY(const PreparedPack pack, prepare(std::move(archive), limits));
+  const MrpackPlan& plan = pack.plan;
+
+  instances::CreateInstancePayload payload;
+  payload.name = mrpack_instance_name(source.preferred_name, pack.contents.index, plan);
+  payload.icon = std::string(loader_icon(plan.loader));
+  payload.version = plan.game_version;
+  payload.loader = plan.loader;
+  payload.loader_version = plan.loader_version;
+  QUARN_TRY(const Instance created,
+            instances::create_instance_on_disk(app, states.instances, std::move(payload)));
+  if (source.icon_url)
+    instances::set_instance_icon_from_url(app, states.instances, created.id, *source.icon_url);
+  instances::emit_instances_changed(app);
+  const std::string loader = std::string(instances::loader_name(plan.loader));
+  report_content_progress(app, created.id, "installing",
+                          "Preparando modpack (" + loader + " " + plan.game_version + ")", 3,
+                          "modrinth.index.json", std::nullopt);
+
+  Result<std::uint64_t> filled = fail("");
+  {
+    const ContentInstallGuard busy = ContentInstallGuard::mark(states.content, created.id);
+    filled = fill_instance(app, states, created, pack, source, client);
+  }
+  if (!filled) {
+    report_content_progress(app, created.id, "error", "Error instalando modpack", 0, "", filled.error());
+    return filled.take_error();
+  }
+
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
+  QUARN_TRY(Instance stored, instances::load_instance(folder));
+  instances::emit_instances_changed(app);
+  std::string message = "Modpack «" + stored.name + "» instalado (" + std::to_string(*filled) +
+                        " archivos + " + std::string(instances::loader_name(stored.loader)) + " " +
+                        stored.version + "). Listo para jugar.";
+  return instances::InstanceInstallResult{std::move(stored), *filled, std::move(message)};
+}
+
+Result<instances::InstanceInstallResult> install_modrinth_modpack(
+    framework::AppHandle& app, const ContentStates& states, std::string_view project_id,
+    const std::optional<std::string>& version_id, const std::optional<std::string>& java_path) {
+  QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
+  QUARN_TRY(const auto client, security::build_http_client(kModpackTimeoutSeconds, app.network_overrides()));
+  const std::string base(MODRINTH_API_BASE);
+  QUARN_TRY(const ModrinthProject info, fetch_modrinth_project(*client, base + "/project/" + project));
+  if (info.project_type != "modpack") return fail("El proyecto seleccionado no es un modpack (.mrpack).");
+
+  ModrinthVersion version;
+  if (!version_id) {
+    QUARN_TRY(std::vector<ModrinthVersion> versions,
+              fetch_modrinth_versions(*client, base + "/project/" + project + "/version"));
+    if (versions.empty()) return fail("Este modpack no tiene versiones disponibles para descargar.");
+    version = std::move(versions.front());
+  } else {
+    QUARN_TRY(const std::string id, validate_modrinth_id(*version_id));
+    QUARN_TRY(version, fetch_modrinth_version(*client, base + "/version/" + id));
+  }
+  if (version.project_id != project) return fail("La versión no coincide con el modpack solicitado.");
+  QUARN_TRY(DownloadedFile file, download_modrinth_file(*client, version, ".mrpack"));
+
+  MrpackSource source;
+  source.preferred_name = info.title;
+  source.icon_url = info.icon_url;
+  source.project_id = project;
+  source.version_id = version.id;
+  source.java_path = java_path;
+  return install_mrpack_archive(app, states, std::move(file.bytes), source, *client);
+}
+
+std::optional<std::string> local_pack_name(const std::string& path) {
+  const fs::path name = fs::path(path).filename();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string stem = name.stem().string();
+  if (stem.empty() || !is_valid_utf8(stem)) return std::nullopt;
+  return stem;
+}
+
+Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandle& app,
+                                                             const ContentStates& states,
+                                                             const std::string& mrpack_path,
+                                                             const std::optional<std::string>& java_path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(mrpack_path, ec);
+  if (ec || !fs::exists(status)) {
+    const std::string cause =
+        ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+    return fail("No se pudo leer el archivo .mrpack: " + cause);
+  }
+  const auto size = fs::is_regular_file(status) ? fs::file_size(mrpack_path, ec) : 0;
+  if (!fs::is_regular_file(status) || ec || size > LOCAL_MRPACK_MAX_BYTES)
+    return fail("El archivo .mrpack no es válido o supera los 256 MB.");
+  std::string error;
+  auto bytes = platform::read_file(mrpack_path, &error, LOCAL_MRPACK_MAX_BYTES);
+  if (!bytes) return fail("Error leyendo .mrpack: " + error);
+
+  QUARN_TRY(const auto client, security::build_http_client(kModpackTimeoutSeconds, app.network_overrides()));
+  MrpackSource source;
+  source.preferred_name = local_pack_name(mrpack_path);
+  source.java_path = java_path;
+  return install_mrpack_archive(app, states, std::move(*bytes), source, *client);
+}
+
+}  // namespace quarn::content

@@ -1,0 +1,249 @@
+#include "content/staging.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "base/log.h"
+#include "platform/atomic_file.h"
+#include "platform/uuid.h"
+#include "security/safe_path.h"
+
+namespace quarn::content {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes a file (or the staging folder, with all it holds) that the installation no longer
+// needs; what cannot go is only reported, the installation's own outcome stands.
+void remove_left_over(const fs::path& path, bool whole_folder = false) {
+  std::error_code ec;
+  if (whole_folder)
+    fs::remove_all(path, ec);
+  else
+    fs::remove(path, ec);
+  if (ec) log_ignored_error(path.string() + " no eliminado", ec.message());
+}
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+// Writes the whole buffer, or the first error.
+std::error_code write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Copies `from` into a new file `to`, flushed to disk before it is closed.
+std::error_code copy_flushed(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return last_error();
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    std::error_code ec = last_error();
+    ::close(in);
+    return ec;
+  }
+  std::error_code ec;
+  std::vector<char> buffer(1 << 16);
+  while (!ec) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = last_error();
+    } else if (n == 0) {
+      break;
+    } else {
+      ec = write_all(out, buffer.data(), static_cast<std::size_t>(n));
+    }
+  }
+  if (!ec && ::fsync(out) != 0) ec = last_error();
+  if (::close(out) != 0 && !ec) ec = last_error();
+  ::close(in);
+  return ec;
+}
+
+// Whether two files hold the same bytes, read side by side in pieces. A read fault names the
+// file it happened in.
+struct CompareFault {
+  bool in_existing;
+  std::string cause;
+};
+
+Result<bool> same_bytes(const fs::path& existing, const fs::path& staged, CompareFault& fault) {
+  std::ifstream a(existing, std::ios::binary);
+  if (!a) {
+    fault = {true, std::strerror(errno)};
+    return fail("");
+  }
+  std::ifstream b(staged, std::ios::binary);
+  if (!b) {
+    fault = {false, std::strerror(errno)};
+    return fail("");
+  }
+  std::error_code ec;
+  const auto size_a = fs::file_size(existing, ec);
+  if (ec) {
+    fault = {true, ec.message()};
+    return fail("");
+  }
+  const auto size_b = fs::file_size(staged, ec);
+  if (ec) {
+    fault = {false, ec.message()};
+    return fail("");
+  }
+  if (size_a != size_b) return false;
+  std::vector<char> piece_a(1 << 16), piece_b(1 << 16);
+  for (std::uintmax_t left = size_a; left > 0;) {
+    const auto n = static_cast<std::streamsize>(std::min<std::uintmax_t>(left, piece_a.size()));
+    if (!a.read(piece_a.data(), n)) {
+      fault = {true, "lectura incompleta"};
+      return fail("");
+    }
+    if (!b.read(piece_b.data(), n)) {
+      fault = {false, "lectura incompleta"};
+      return fail("");
+    }
+    if (!std::equal(piece_a.begin(), piece_a.begin() + n, piece_b.begin())) return false;
+    left -= static_cast<std::uintmax_t>(n);
+  }
+  return true;
+}
+
+bool file_holds(const fs::path& file, std::string_view bytes) {
+  auto held = platform::read_file(file, nullptr, bytes.size());
+  return held && *held == bytes;
+}
+
+// Deletes what a finish moved in, unless it completed.
+class MovedFiles {
+ public:
+  ~MovedFiles() {
+    if (done_) return;
+    for (const auto& target : targets_) remove_left_over(target);
+  }
+  void add(fs::path target) { targets_.push_back(std::move(target)); }
+  std::uint64_t complete() {
+    done_ = true;
+    return targets_.size();
+  }
+
+ private:
+  std::vector<fs::path> targets_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+Result<ContentStaging> ContentStaging::create(const fs::path& data_dir, StagingLimits limits) {
+  fs::path folder = data_dir / "downloads" / platform::new_uuid_v4();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail("No se pudo crear carpeta temporal: " + ec.message());
+  return ContentStaging(std::move(folder), limits);
+}
+
+ContentStaging::ContentStaging(ContentStaging&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      limits_(other.limits_),
+      staged_bytes_(other.staged_bytes_),
+      files_(std::move(other.files_)) {
+  other.folder_.clear();
+}
+
+ContentStaging::~ContentStaging() {
+  if (folder_.empty()) return;
+  remove_left_over(folder_, true);
+}
+
+Result<void> ContentStaging::stage(std::string_view relative_path, std::string_view bytes) {
+  QUARN_CHECK(security::safe_relative_path(relative_path));
+  const std::string key(relative_path);
+  if (auto it = files_.find(key); it != files_.end()) {
+    if (file_holds(it->second, bytes)) return {};
+    return fail("Conflicto de destino en " + key);
+  }
+  if (bytes.size() > UINT64_MAX - staged_bytes_) return fail("Desbordamiento de tamaño de instalación.");
+  staged_bytes_ += bytes.size();
+  if (staged_bytes_ > limits_.max_bytes || files_.size() >= limits_.max_files)
+    return fail("El paquete supera el límite de instalación (1 GB / 5000 archivos).");
+
+  fs::path file = folder_ / (std::to_string(files_.size()) + "-" + platform::new_uuid_v4() + ".bin");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) return fail("Error guardando archivo en staging: " + std::string(std::strerror(errno)));
+  files_.emplace(key, std::move(file));
+  return {};
+}
+
+std::error_code move_into_place(const fs::path& from, const fs::path& to, const RenameFile& rename) {
+  std::error_code ec;
+  if (rename)
+    ec = rename(from, to);
+  else
+    fs::rename(from, to, ec);
+  if (ec != std::errc::cross_device_link) return ec;
+
+  const fs::path temp = to.parent_path() / platform::temp_name("." + to.filename().string() + ".", ".tmp");
+  ec = copy_flushed(from, temp);
+  if (!ec) fs::rename(temp, to, ec);
+  if (ec) remove_left_over(temp);
+  return ec;
+}
+
+Result<std::uint64_t> finish_staged_content(const ContentStaging& staging, const fs::path& instance_dir,
+                                            const RenameFile& rename) {
+  // First phase: nothing moves until every target is known to be absent or equal.
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  for (const auto& [relative, staged] : staging.files()) {
+    fs::path target = instance_dir / relative;
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    if (ec || !fs::exists(status)) {
+      moves.emplace_back(staged, std::move(target));
+      continue;
+    }
+    if (!fs::is_regular_file(status)) return fail("Conflicto de destino en " + relative);
+    CompareFault fault{};
+    auto same = same_bytes(target, staged, fault);
+    if (!same) {
+      return fail(fault.in_existing ? "Error leyendo archivo existente: " + fault.cause
+                                    : "Error leyendo archivo preparado: " + fault.cause);
+    }
+    if (!*same)
+      return fail("Ya existe un archivo distinto en " + relative +
+                  ". Usa una instancia nueva o limpia ese archivo.");
+  }
+
+  // Second phase: the moves, taken back as a whole if one of them fails.
+  MovedFiles moved;
+  for (const auto& [staged, target] : moves) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail("Error creando carpeta destino: " + ec.message());
+    ec = move_into_place(staged, target, rename);
+    if (ec) return fail("Error moviendo archivo instalado: " + ec.message());
+    moved.add(target);
+  }
+  return moved.complete();
+}
+
+}  // namespace quarn::content

@@ -1,0 +1,69 @@
+#pragma once
+// The staging folder of a content installation and its two-phase finish. Every downloaded file
+// is first written into a fresh folder under the data directory's `downloads`; only when all of
+// them are there, and none collides with a different file already in the instance, are the new
+// ones moved in. A failed move takes back what this run moved, and the staging folder is removed
+// on every way out.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "base/result.h"
+
+namespace quarn::content {
+
+struct StagingLimits {
+  std::uint64_t max_bytes = 1'073'741'824;
+  std::size_t max_files = 5000;
+};
+
+class ContentStaging {
+ public:
+  // Creates <data dir>/downloads/<fresh uuid>, or "No se pudo crear carpeta temporal: " + cause.
+  static Result<ContentStaging> create(const std::filesystem::path& data_dir, StagingLimits limits = {});
+  ContentStaging(ContentStaging&& other) noexcept;
+  ContentStaging& operator=(ContentStaging&&) = delete;
+  ContentStaging(const ContentStaging&) = delete;
+  ~ContentStaging();  // removes the folder and everything in it
+
+  // Writes the bytes as the next staged file for the instance path `relative_path` ("mods/x.jar").
+  // The same path staged again with other bytes is refused with "Conflicto de destino en " + path:
+  // two projects would otherwise claim one file and only one of them would be installed.
+  Result<void> stage(std::string_view relative_path, std::string_view bytes);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  // Instance path ("/"-separated, as formed) → staged file.
+  const std::map<std::string, std::filesystem::path>& files() const { return files_; }
+
+ private:
+  ContentStaging(std::filesystem::path folder, StagingLimits limits)
+      : folder_(std::move(folder)), limits_(limits) {}
+  std::filesystem::path folder_;
+  StagingLimits limits_;
+  std::uint64_t staged_bytes_ = 0;
+  std::map<std::string, std::filesystem::path> files_;
+};
+
+// How a staged file is renamed onto its target; tests put a failing one in its place.
+using RenameFile =
+    std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+// Renames `from` onto `to`. Across file systems (the instances folder may be a link to another
+// disk) it copies into a temporary name beside `to`, flushes it to disk and renames that over
+// `to`, so the target still appears whole or not at all.
+std::error_code move_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
+                                const RenameFile& rename = {});
+
+// Compares every staged file with its target in `instance_dir` (an equal file is left alone, a
+// different file or a folder there fails), then moves the new ones in. Answers how many were
+// moved; on a failure, or a thrown fault, the files this call moved are deleted again.
+Result<std::uint64_t> finish_staged_content(const ContentStaging& staging,
+                                            const std::filesystem::path& instance_dir,
+                                            const RenameFile& rename = {});
+
+}  // namespace quarn::content

@@ -1,0 +1,178 @@
+// The staging folder and the two-phase finish, on real folders.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "content/staging.h"
+#include "support/temp_dir.h"
+
+using namespace quarn;
+using namespace quarn::content;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+TEST(Staging, NamesLimitsAndRemoval) {
+  test::TempDir data;
+  fs::path folder;
+  {
+    auto staging = ContentStaging::create(data.path(), {10, 3});
+    ASSERT_TRUE(staging.ok()) << staging.error();
+    folder = staging->folder();
+    EXPECT_EQ(folder.parent_path(), data / "downloads");
+    EXPECT_EQ(folder.filename().string().size(), 36u);
+
+    ASSERT_TRUE(staging->stage("mods/a.jar", "aaaa").ok());
+    ASSERT_TRUE(staging->stage("resourcepacks/p.zip", "bbbb").ok());
+    EXPECT_EQ(staging->files().at("mods/a.jar").filename().string().substr(0, 2), "0-");
+    EXPECT_EQ(staging->files().at("resourcepacks/p.zip").filename().string().substr(0, 2), "1-");
+    EXPECT_EQ(staging->files().at("mods/a.jar").extension(), ".bin");
+    EXPECT_EQ(slurp(staging->files().at("mods/a.jar")), "aaaa");
+
+    // Over the byte limit (8 + 3 > 10).
+    EXPECT_EQ(staging->stage("mods/c.jar", "ccc").error(),
+              "El paquete supera el límite de instalación (1 GB / 5000 archivos).");
+    EXPECT_EQ(staging->stage("../x.jar", "x").error(), "Segmento de ruta no permitido: ../x.jar");
+  }
+  EXPECT_FALSE(fs::exists(folder));
+
+  auto counted = ContentStaging::create(data.path(), {1000, 2});
+  ASSERT_TRUE(counted.ok());
+  ASSERT_TRUE(counted->stage("mods/a.jar", "a").ok());
+  ASSERT_TRUE(counted->stage("mods/b.jar", "b").ok());
+  EXPECT_EQ(counted->stage("mods/c.jar", "c").error(),
+            "El paquete supera el límite de instalación (1 GB / 5000 archivos).");
+}
+
+// Two projects whose files share a name would leave one of them out of the instance.
+TEST(Staging, OnePathClaimedTwice) {
+  test::TempDir data;
+  auto staging = ContentStaging::create(data.path());
+  ASSERT_TRUE(staging.ok());
+  ASSERT_TRUE(staging->stage("mods/lib.jar", "first").ok());
+  EXPECT_TRUE(staging->stage("mods/lib.jar", "first").ok());  // the very same file: one copy
+  EXPECT_EQ(staging->files().size(), 1u);
+  EXPECT_EQ(staging->stage("mods/lib.jar", "second").error(), "Conflicto de destino en mods/lib.jar");
+  EXPECT_EQ(slurp(staging->files().at("mods/lib.jar")), "first");
+}
+
+TEST(Staging, StagingFolderThatCannotBeMade) {
+  test::TempDir data;
+  put(data / "downloads", "a file where the folder belongs");
+  auto staging = ContentStaging::create(data.path());
+  ASSERT_FALSE(staging.ok());
+  EXPECT_EQ(staging.error().rfind("No se pudo crear carpeta temporal: ", 0), 0u) << staging.error();
+}
+
+class Finish : public ::testing::Test {
+ protected:
+  ContentStaging stage(const std::vector<std::pair<std::string, std::string>>& files) {
+    auto s = ContentStaging::create(data.path());
+    EXPECT_TRUE(s.ok());
+    for (const auto& [path, bytes] : files) EXPECT_TRUE(s->stage(path, bytes).ok()) << path;
+    return std::move(s).value();
+  }
+  test::TempDir data;
+  fs::path instance = data / "instances" / "i";
+};
+
+TEST_F(Finish, EqualFilesStayAndNewOnesMove) {
+  put(instance / "mods/a.jar", "same");
+  auto staging = stage({{"mods/a.jar", "same"}, {"mods/b.jar", "new"}, {"shaderpacks/s.zip", "shader"}});
+  auto moved = finish_staged_content(staging, instance);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, 2u);
+  EXPECT_EQ(slurp(instance / "mods/b.jar"), "new");
+  EXPECT_EQ(slurp(instance / "shaderpacks/s.zip"), "shader");  // the missing folder was made
+
+  auto again = stage({{"mods/a.jar", "same"}, {"mods/b.jar", "new"}});
+  ASSERT_TRUE(finish_staged_content(again, instance).ok());
+  EXPECT_EQ(*finish_staged_content(again, instance), 0u);
+}
+
+TEST_F(Finish, ConflictsMoveNothing) {
+  put(instance / "mods/a.jar", "theirs");
+  fs::create_directories(instance / "mods/x.jar");
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{{"mods/0.jar", "new"}, {"mods/a.jar", "ours"}},
+       "Ya existe un archivo distinto en mods/a.jar. Usa una instancia nueva o limpia ese archivo."},
+      {{{"mods/0.jar", "new"}, {"mods/x.jar", "ours"}}, "Conflicto de destino en mods/x.jar"},
+      // A different size is told without reading; the same size needs the bytes.
+      {{{"mods/0.jar", "new"}, {"mods/a.jar", "THEIRS"}},
+       "Ya existe un archivo distinto en mods/a.jar. Usa una instancia nueva o limpia ese archivo."},
+  };
+  for (const auto& c : cases) {
+    auto staging = stage(c.files);
+    auto r = finish_staged_content(staging, instance);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_FALSE(fs::exists(instance / "mods/0.jar"));
+    EXPECT_EQ(slurp(instance / "mods/a.jar"), "theirs");
+  }
+}
+
+TEST_F(Finish, FailedMoveTakesBackThisRunsFiles) {
+  put(instance / "mods/c.jar", "c");  // present and equal: never touched
+  auto staging = stage({{"mods/a.jar", "a"},
+                        {"mods/b.jar", "b"},
+                        {"mods/c.jar", "c"},
+                        {"mods/d.jar", "d"},
+                        {"mods/e.jar", "e"},
+                        {"mods/f.jar", "f"}});
+  int calls = 0;
+  RenameFile third_fails = [&](const fs::path& from, const fs::path& to) {
+    if (++calls == 3) return std::make_error_code(std::errc::io_error);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  auto r = finish_staged_content(staging, instance, third_fails);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(),
+            "Error moviendo archivo instalado: " + std::make_error_code(std::errc::io_error).message());
+  EXPECT_EQ(calls, 3);
+  for (const char* gone : {"a.jar", "b.jar", "d.jar", "e.jar", "f.jar"})
+    EXPECT_FALSE(fs::exists(instance / "mods" / gone));
+  EXPECT_EQ(slurp(instance / "mods/c.jar"), "c");
+
+  // A fault thrown mid-way takes them back too.
+  auto again = stage({{"mods/a.jar", "a"}, {"mods/b.jar", "b"}});
+  calls = 0;
+  RenameFile throws = [&](const fs::path& from, const fs::path& to) -> std::error_code {
+    if (++calls == 2) throw std::runtime_error("boom");
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  EXPECT_THROW((void)finish_staged_content(again, instance, throws), std::runtime_error);
+  EXPECT_FALSE(fs::exists(instance / "mods/a.jar"));
+}
+
+TEST_F(Finish, AcrossFileSystemsTheCopyLandsWhole) {
+  auto staging = stage({{"mods/a.jar", std::string(200000, 'z')}});
+  RenameFile cross_device = [](const fs::path&, const fs::path&) {
+    return std::make_error_code(std::errc::cross_device_link);
+  };
+  auto r = finish_staged_content(staging, instance, cross_device);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, 1u);
+  EXPECT_EQ(slurp(instance / "mods/a.jar"), std::string(200000, 'z'));
+  // Nothing but the file itself is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(instance / "mods"), fs::directory_iterator()), 1);
+}
+
+}  // namespace
