@@ -1,0 +1,61 @@
+#pragma once
+// Every exchange with CurseForge: the authenticated API reads and the downloads from its CDN.
+// API answers are read under a 16 MiB cap and CDN files under 256 MiB, both while they stream;
+// CDN redirects are followed by hand, each address checked against the CDN hosts before any
+// request. Every failure is one Spanish text that callers pass on unchanged.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "curseforge/records.h"
+#include "security/body_sink.h"
+#include "security/http_client.h"
+
+namespace quarn::curseforge {
+
+inline constexpr std::string_view CURSEFORGE_API_BASE = "https://api.curseforge.com/v1";
+inline constexpr std::uint64_t kApiMaxBytes = 16'777'216;
+inline constexpr std::uint64_t kCdnMaxBytes = 268'435'456;
+inline constexpr int kCdnMaxRequests = 3;  // the first and at most two redirects
+
+// The body of one authenticated GET to the API (key in x-api-key, JSON accepted).
+Result<std::string> fetch_cf_api_body(const security::HttpClient& client, std::string_view api_key,
+                                      std::string_view url);
+
+// An API GET whose body is read as `T`; a body that does not decode fails with
+// "JSON de CurseForge inválido: " + the reader's text.
+template <class T>
+Result<T> fetch_cf_record(const security::HttpClient& client, std::string_view api_key,
+                          std::string_view url) {
+  QUARN_TRY(const std::string body, fetch_cf_api_body(client, api_key, url));
+  auto record = json::from_text<T>(body);
+  if (!record) return fail("JSON de CurseForge inválido: " + record.error());
+  return std::move(record).value();
+}
+
+// The project under `data` of API base + "/mods/" + id.
+Result<CfMod> fetch_cf_project(const security::HttpClient& client, std::string_view api_key,
+                               std::string_view url);
+
+// The file list under `data` of a files URL.
+Result<std::vector<CfFile>> fetch_cf_file_list(const security::HttpClient& client, std::string_view api_key,
+                                               std::string_view url);
+
+// A file from the CDN into memory, without the API key.
+Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url);
+
+// The same download into `sink` with `extra` (a digest) judged after the size cap. Faults of the
+// sink and of `extra` name the file by `label`: "Error guardando <label>: ",
+// "Verificación de integridad SHA-1 fallida.".
+Result<void> download_cf_cdn_into(const security::HttpClient& client, std::string_view url,
+                                  security::BodySink& sink, security::BodyCheck* extra,
+                                  std::string_view label);
+
+// The API's loader number: forge 1, fabric 4, quilt 5, neoforge 6 (ASCII case ignored, nothing
+// trimmed); any other text has none.
+std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader);
+
+}  // namespace quarn::curseforge

@@ -1,0 +1,44 @@
+#pragma once
+// Installing one CurseForge project into an instance: a mod with every required dependency
+// (depth first, at most 80 projects), or a resource pack, shader pack, data pack or world. Each
+// file comes from the CDN, must carry a SHA-1 and match it, and is written whole into its folder
+// (temporary file beside it, then a rename). Also the two commands that first give an instance a
+// loader, or create one, for a mod.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "content/content_state.h"
+#include "content/install_frame.h"
+#include "downloader/install_state.h"
+#include "framework/app_handle.h"
+#include "instances/instance.h"
+#include "instances/instance_state.h"
+
+namespace quarn::curseforge {
+
+inline constexpr std::uint64_t kInstallTimeoutSeconds = 120;
+inline constexpr std::size_t kMaxInstallProjects = 80;
+
+// The project, then the required dependencies of each installed file (last listed first), for
+// the instance's game version and loader (any letter case). The instance is marked busy in
+// `state` for the whole run; its record is neither read nor written. Files written before a
+// failure stay.
+Result<content::ContentInstallResult> install_cf_project_into_instance(
+    framework::AppHandle& app, content::ContentState& state, std::uint64_t project_id,
+    const std::string& instance_id, const std::string& game_version, const std::string& loader);
+
+// Gives the instance `target_loader` (no loader version), reinstalls it, then installs the mod.
+Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
+    framework::AppHandle& app, instances::InstanceState& instances, downloader::InstallState& install,
+    content::ContentState& content, const std::string& instance_id, std::uint64_t project_id,
+    instances::Loader target_loader, const std::optional<std::string>& java_path);
+
+// Creates "<Loader> <version>", installs it, then installs the mod into it.
+Result<instances::InstanceInstallResult> create_compatible_instance_and_install_cf_mod(
+    framework::AppHandle& app, instances::InstanceState& instances, downloader::InstallState& install,
+    content::ContentState& content, std::uint64_t project_id, const std::string& mc_version,
+    instances::Loader loader, const std::optional<std::string>& java_path);
+
+}  // namespace quarn::curseforge

@@ -1,0 +1,270 @@
+#include "curseforge/modpack_install.h"
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/ascii.h"
+#include "base/hex.h"
+#include "base/text.h"
+#include "content/install_frame.h"
+#include "content/modpack_download.h"
+#include "content/mrpack_index.h"
+#include "curseforge/api.h"
+#include "curseforge/api_key.h"
+#include "curseforge/hosts.h"
+#include "downloader/install_run.h"
+#include "instances/create.h"
+#include "instances/edit.h"
+#include "instances/icons.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+#include "platform/atomic_file.h"
+#include "security/body_sink.h"
+#include "security/integrity.h"
+#include "security/remote.h"
+#include "security/safe_path.h"
+
+namespace quarn::curseforge {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using instances::Instance;
+constexpr std::uint64_t kModpackTimeoutSeconds = 120;
+
+bool has_visible_text(std::string_view text) {
+  return !trim_unicode(text).empty();
+}
+
+Result<CfFile> choose_pack_file(const security::HttpClient& client, const std::string& key,
+                                std::uint64_t project_id, std::optional<std::uint64_t> file_id) {
+  const std::string base = std::string(CURSEFORGE_API_BASE) + "/mods/" + std::to_string(project_id);
+  if (file_id) {
+    QUARN_TRY(CfResponse<CfFile> one,
+              fetch_cf_record<CfResponse<CfFile>>(client, key, base + "/files/" + std::to_string(*file_id)));
+    return std::move(one.data);
+  }
+  QUARN_TRY(const std::vector<CfFile> files, fetch_cf_file_list(client, key, base + "/files?pageSize=15"));
+  for (const auto& f : files) {
+    if (f.download_url && ascii_lowercase(f.file_name).ends_with(".zip")) return f;
+  }
+  return fail("Este modpack de CurseForge no permite descarga directa de su archivo .zip.");
+}
+
+// The download records of `ids`, 50 per request, each answer checked to hold every id asked for.
+Result<std::vector<CfFile>> fetch_file_records(const security::HttpClient& client, const std::string& key,
+                                               const std::vector<std::uint64_t>& ids) {
+  std::vector<CfFile> records;
+  for (std::size_t at = 0; at < ids.size(); at += kCfFileBatch) {
+    const std::vector<std::uint64_t> batch(
+        ids.begin() + static_cast<std::ptrdiff_t>(at),
+        ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + kCfFileBatch)));
+    const std::string url = std::string(CURSEFORGE_API_BASE) + "/mods/files";
+    QUARN_TRY(const security::RemoteUrl checked, security::validate_remote_url(url, CURSEFORGE_API_HOSTS));
+    security::HttpRequest request;
+    request.method = "POST";
+    request.url = checked.without_fragment();
+    request.headers = {
+        {"x-api-key", key}, {"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    request.body = nlohmann::json{{"fileIds", batch}}.dump();
+    security::MemoryBody body;
+    security::SuccessStatus success;
+    security::LengthLimit cap(kApiMaxBytes);
+    const security::BodyOutcome got = security::receive_body(client, request, body, {&success, &cap});
+    if (!got.ok()) {
+      const security::BodyFault& fault = *got.fault;
+      switch (fault.kind) {
+        case security::BodyFault::Kind::Send:
+          return fail("Error enviando consulta a CurseForge: " + fault.cause);
+        case security::BodyFault::Kind::Status:
+          return fail("CurseForge devolvió HTTP " + fault.cause + ".");
+        case security::BodyFault::Kind::DeclaredTooLarge:
+        case security::BodyFault::Kind::TooLarge:
+          return fail("Respuesta de CurseForge demasiado grande.");
+        default:
+          return fail("Error leyendo lote de CurseForge: " + fault.cause);
+      }
+    }
+    auto files = parse_cf_file_list_response(body.take());
+    if (!files) return fail("JSON de CurseForge inválido: " + files.error());
+    // Each id asked for is taken once, in the answer's order; an id the answer lacks fails.
+    std::set<std::uint64_t> wanted(batch.begin(), batch.end());
+    for (auto& f : *files) {
+      if (wanted.erase(f.id) != 0) records.push_back(std::move(f));
+    }
+    for (const auto id : batch) {
+      if (wanted.count(id))
+        return fail("CurseForge no devolvió el archivo " + std::to_string(id) + " del modpack.");
+    }
+  }
+  return records;
+}
+
+// One mod straight to a temporary file beside its target while its SHA-1 is computed, moved over
+// the target only when it matched. A file the API lists without a SHA-1 is refused, as for the
+// content installation: mods are code.
+Result<void> download_mod(const security::HttpClient& client, const CfFile& record, const fs::path& target) {
+  const CfHash* sha1 = nullptr;
+  for (const auto& h : record.hashes) {
+    if (h.algo == 1) {
+      sha1 = &h;
+      break;
+    }
+  }
+  if (!sha1) return fail("Se rechaza archivo sin SHA-1 verificable: " + record.file_name);
+  if (!is_hex_digest(sha1->value, 40)) return fail("Hash SHA-1 esperado inválido.");
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return fail("Error creando carpeta: " + ec.message());
+  security::TempFileBody body(target);
+  security::DigestCheck digest(security::Hasher::Algorithm::Sha1, sha1->value);
+  QUARN_CHECK(download_cf_cdn_into(client, *record.download_url, body, &digest, record.file_name));
+  if (auto fault = body.commit()) return fail("Error confirmando " + record.file_name + ": " + fault->cause);
+  return {};
+}
+
+struct ModJob {
+  CfFile record;
+  fs::path target;
+};
+
+Result<void> write_overrides(const fs::path& folder, const std::vector<CfOverrideFile>& overrides) {
+  for (const auto& entry : overrides) {
+    QUARN_TRY(const std::string relative, content::checked_pack_path(entry.path));
+    const fs::path target = folder / relative;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail("Error creando carpeta override: " + ec.message());
+    if (auto failed =
+            platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
+      return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
+  }
+  return {};
+}
+
+struct Filled {
+  std::uint64_t files = 0;
+  std::uint64_t skipped = 0;
+};
+
+Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentStates& states,
+                             const security::HttpClient& client, const std::string& key,
+                             const Instance& instance, const CfModpackContents& pack,
+                             const CfLoaderChoice& loader, const std::optional<std::string>& java_path) {
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
+  std::vector<std::uint64_t> ids;
+  std::set<std::uint64_t> seen;
+  for (const auto& f : pack.manifest.files)
+    if (f.required && seen.insert(f.file_id).second) ids.push_back(f.file_id);
+  QUARN_TRY(const std::vector<CfFile> records, fetch_file_records(client, key, ids));
+
+  Filled filled;
+  std::vector<ModJob> jobs;
+  for (const auto& record : records) {
+    if (!record.download_url) {
+      ++filled.skipped;
+      continue;
+    }
+    QUARN_TRY(const auto name, security::safe_relative_path(record.file_name));
+    const std::string_view folder_name =
+        ascii_lowercase(record.file_name).ends_with(".jar") ? "mods" : "resourcepacks";
+    jobs.push_back({record, folder / folder_name / name});
+  }
+
+  const std::uint64_t total = records.size();
+  std::atomic<std::uint64_t> done{0};
+  const auto download = [&](std::size_t i) -> Result<void> {
+    const ModJob& job = jobs[i];
+    if (auto fetched = download_mod(client, job.record, job.target); !fetched) return fetched;
+    const std::uint64_t now = ++done;
+    content::report_content_progress(
+        app, instance.id, "installing",
+        "Descargando mods de CurseForge (" + std::to_string(now) + "/" + std::to_string(total) + ")",
+        content::pack_download_percent(now, total, 39.0f, 6), job.record.file_name, std::nullopt);
+    return {};
+  };
+  QUARN_CHECK(content::run_parallel(jobs.size(), content::MODPACK_DOWNLOAD_SLOTS, download,
+                                    "Fallo descargando modpack CurseForge: "));
+  filled.files = done;
+
+  content::report_content_progress(app, instance.id, "installing", "Copiando overrides del modpack", 47,
+                                   "overrides/", std::nullopt);
+  QUARN_CHECK(write_overrides(folder, pack.overrides));
+  filled.files += pack.overrides.size();
+  QUARN_CHECK(downloader::install_instance_and_mark(
+      app, states.instances, states.install, instance.id, pack.manifest.minecraft.version,
+      std::string(instances::loader_name(loader.loader)), loader.version, java_path));
+  return filled;
+}
+
+}  // namespace
+
+Result<instances::InstanceInstallResult> install_curseforge_modpack(
+    framework::AppHandle& app, const content::ContentStates& states, std::uint64_t project_id,
+    std::optional<std::uint64_t> file_id, const std::optional<std::string>& java_path) {
+  QUARN_TRY(const std::string key, resolve_curseforge_api_key());
+  QUARN_TRY(const auto client, security::build_http_client(kModpackTimeoutSeconds, app.network_overrides()));
+  QUARN_TRY(const CfMod project,
+            fetch_cf_project(*client, key,
+                             std::string(CURSEFORGE_API_BASE) + "/mods/" + std::to_string(project_id)));
+  QUARN_TRY(const CfFile file, choose_pack_file(*client, key, project_id, file_id));
+  if (!file.download_url) return fail("URL de descarga de modpack ausente.");
+  QUARN_TRY(std::string archive, download_cf_cdn_file(*client, *file.download_url));
+  QUARN_CHECK(security::verify_sha1_from_hashes(archive, file.hashes));
+  QUARN_TRY(const CfModpackContents pack, read_cf_modpack_archive(archive));
+  archive = std::string();
+
+  const CfLoaderChoice loader = choose_cf_loader(pack.manifest.minecraft.mod_loaders);
+  const std::string& game_version = pack.manifest.minecraft.version;
+  const std::string loader_text = std::string(instances::loader_name(loader.loader));
+  instances::CreateInstancePayload payload;
+  if (has_visible_text(project.name))
+    payload.name = project.name;
+  else if (pack.manifest.name)
+    payload.name = *pack.manifest.name;
+  else
+    payload.name = loader_text + " " + game_version;
+  payload.icon = std::string(content::loader_icon(loader.loader));
+  payload.version = game_version;
+  payload.loader = loader.loader;
+  payload.loader_version = loader.version;
+  QUARN_TRY(const Instance created,
+            instances::create_instance_on_disk(app, states.instances, std::move(payload)));
+  if (project.logo && project.logo->url)
+    instances::set_instance_icon_from_url(app, states.instances, created.id, *project.logo->url);
+  instances::emit_instances_changed(app);
+  content::report_content_progress(
+      app, created.id, "installing",
+      "Resolviendo archivos de CurseForge (" + loader_text + " " + game_version + ")", 4, "manifest.json",
+      std::nullopt);
+
+  Result<Filled> filled = fail("");
+  {
+    const content::ContentInstallGuard busy = content::ContentInstallGuard::mark(states.content, created.id);
+    filled = fill_instance(app, states, *client, key, created, pack, loader, java_path);
+  }
+  if (!filled) {
+    content::report_content_progress(app, created.id, "error", "Error instalando modpack CurseForge", 0, "",
+                                     filled.error());
+    return filled.take_error();
+  }
+
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
+  QUARN_TRY(Instance stored, instances::load_instance(folder));
+  instances::emit_instances_changed(app);
+  std::string message = "Modpack CurseForge «" + stored.name + "» instalado (" +
+                        std::to_string(filled->files) + " archivos + " +
+                        std::string(instances::loader_name(stored.loader)) + " " + stored.version + ").";
+  if (filled->skipped != 0)
+    message += " (" + std::to_string(filled->skipped) +
+               " mods restringidos por su autor en CurseForge fueron omitidos).";
+  return instances::InstanceInstallResult{std::move(stored), filled->files, std::move(message)};
+}
+
+}  // namespace quarn::curseforge

@@ -1,0 +1,230 @@
+// Installing CurseForge content into an instance folder against the loopback mirror: the order
+// of dependencies, the checks every file passes before it is written, and where each kind lands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "content/install_frame.h"
+#include "curseforge/api_key.h"
+#include "curseforge/install.h"
+#include "integration/curseforge/mirror.h"
+#include "integration/curseforge/scoped_env.h"
+#include "support/event_recorder.h"
+#include "support/temp_dir.h"
+
+using namespace quarn;
+using namespace quarn::curseforge;
+namespace fs = std::filesystem;
+using test::MirrorFile;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr const char* kInstance = "0b6f2c7e-3a47-4d7e-9a51-2f1c6d8e9b10";
+
+class CurseForgeInstall : public ::testing::Test {
+ protected:
+  CurseForgeInstall()
+      : app_(data_.path()), mirror_(server_), key_(kApiKeyEnvironmentVariable, "mirror-key-0123456789") {
+    app_.set_network_overrides(server_.network_overrides());
+  }
+  void SetUp() override {
+    if (read_stored_curseforge_key()) GTEST_SKIP() << "a CurseForge key is stored in this keyring";
+  }
+
+  Result<content::ContentInstallResult> install(std::uint64_t project, const std::string& version = "1.20.1",
+                                                const std::string& loader = "forge") {
+    return install_cf_project_into_instance(app_, state_, project, kInstance, version, loader);
+  }
+  fs::path folder(const std::string& kind) const { return data_.path() / "instances" / kInstance / kind; }
+  std::vector<std::string> names_in(const std::string& kind) const {
+    std::vector<std::string> names;
+    if (fs::exists(folder(kind)))
+      for (const auto& e : fs::recursive_directory_iterator(folder(kind)))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TempDir data_;
+  test::HttpsFixtureServer server_;
+  test::EventRecorder app_;
+  test::CurseForgeMirror mirror_;
+  test::ScopedEnv key_;
+  content::ContentState state_;
+};
+
+TEST_F(CurseForgeInstall, RequiredDependenciesDepthFirstEachOnce) {
+  // 1 needs 2 and 3 (and 4 only optionally); 3 needs 5 and, in a cycle, 1; 2 needs 5 too.
+  mirror_.add_project(1, "Root", 6, {{"root.jar", "root", {{2, 3}, {3, 3}, {4, 2}}}});
+  mirror_.add_project(2, "Two", 6, {{"two.jar", "two", {{5, 3}}}});
+  mirror_.add_project(3, "Three", 6, {{"three.jar", "three", {{5, 3}, {1, 3}}}});
+  mirror_.add_project(4, "Optional", 6, {{"optional.jar", "optional"}});
+  mirror_.add_project(5, "Shared", 6, {{"shared.jar", "shared"}});
+
+  auto result = install(1);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->message, "Instalado desde CurseForge (4 archivos verificados).");
+  EXPECT_EQ(result->files_installed, 4u);
+  EXPECT_EQ(mirror_.file_list_requests(), (std::vector<std::string>{"1", "3", "5", "2"}));
+  EXPECT_EQ(names_in("mods"), (std::vector<std::string>{"root.jar", "shared.jar", "three.jar", "two.jar"}));
+  EXPECT_EQ(read_file(folder("mods") / "shared.jar"), "shared");
+
+  for (const auto& r : server_.requests()) {
+    if (r.host == "api.curseforge.com") {
+      EXPECT_EQ(r.header("x-api-key"), "mirror-key-0123456789");
+      if (r.path.ends_with("/files")) {
+        EXPECT_EQ(r.query, "gameVersion=1.20.1&pageSize=10&modLoaderType=1");
+      }
+    } else {
+      EXPECT_FALSE(r.header("x-api-key")) << r.target;
+    }
+  }
+  EXPECT_TRUE(state_.installing_instances.empty());
+}
+
+TEST_F(CurseForgeInstall, AtMostEightyProjectsInOneRun) {
+  for (std::uint64_t id = 1; id <= 81; ++id)
+    mirror_.add_project(id, "P" + std::to_string(id), 6,
+                        {{"p" + std::to_string(id) + ".jar", "bytes", {{id + 1, 3}}}});
+  auto result = install(1);
+  EXPECT_EQ(result.error(), "Demasiadas dependencias de CurseForge.");
+  EXPECT_EQ(names_in("mods").size(), 80u);
+  EXPECT_TRUE(state_.installing_instances.empty());
+}
+
+TEST_F(CurseForgeInstall, RestrictedFilesNameTheRequestedProject) {
+  mirror_.add_project(1, "Root Mod", 6, {{"root.jar", "root", {{2, 3}}}},
+                      "https://www.curseforge.com/minecraft/mc-mods/root-mod");
+  MirrorFile restricted{"dep.jar", "dep"};
+  restricted.downloadable = false;
+  mirror_.add_project(2, "Dependency", 6, {restricted, {"later.jar", "later"}});
+  mirror_.add_project(3, "No Links", 12, {restricted});
+
+  EXPECT_EQ(
+      install(1).error(),
+      "El autor de «Root Mod» desactivó las descargas de terceros en CurseForge. Descárgalo manualmente en: "
+      "https://www.curseforge.com/minecraft/mc-mods/root-mod");
+  EXPECT_EQ(
+      install(3).error(),
+      "El autor de «No Links» desactivó las descargas de terceros en CurseForge. Descárgalo manualmente en: "
+      "https://www.curseforge.com/minecraft");
+}
+
+TEST_F(CurseForgeInstall, EveryFileIsVerifiedBeforeItIsWritten) {
+  MirrorFile wrong{"wrong.jar", "bytes"};
+  wrong.sha1 = std::string(40, 'a');
+  MirrorFile malformed{"malformed.jar", "bytes"};
+  malformed.sha1 = "abc";
+  MirrorFile missing{"missing.jar", "bytes"};
+  missing.sha1 = "";
+  mirror_.add_project(1, "Wrong", 6, {wrong});
+  mirror_.add_project(2, "Malformed", 6, {malformed});
+  mirror_.add_project(3, "Missing", 6, {missing});
+
+  EXPECT_EQ(install(1).error(), "Verificación de integridad SHA-1 fallida.");
+  EXPECT_EQ(install(2).error(), "Hash SHA-1 esperado inválido.");
+  server_.clear_requests();
+  EXPECT_EQ(
+      install(3).error(),
+      "El archivo «missing.jar» de CurseForge no trae hash SHA-1; no se instala un archivo que no se puede "
+      "verificar.");
+  for (const auto& r : server_.requests()) EXPECT_NE(r.host, "edge.forgecdn.net") << "downloaded unchecked";
+  EXPECT_TRUE(names_in("mods").empty());
+}
+
+TEST_F(CurseForgeInstall, FileNamesStayPlainNamesInTheirFolder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"sub/inner.jar", "Nombre de archivo de CurseForge no permitido: sub/inner.jar"},
+      {"../escape.jar", "Segmento de ruta no permitido: ../escape.jar"},
+      {"back\\slash.jar", "Ruta relativa insegura rechazada: back\\slash.jar"},
+      {"c:drive.jar", "Ruta relativa insegura rechazada: c:drive.jar"},
+      {"con.jar", "Nombre reservado de sistema rechazado: con.jar"},
+  };
+  std::uint64_t id = 1;
+  for (const auto& [name, text] : cases) {
+    mirror_.add_project(id, "P", 6, {{name, "bytes"}});
+    EXPECT_EQ(install(id).error(), text);
+    ++id;
+  }
+  EXPECT_TRUE(names_in("mods").empty());
+  EXPECT_FALSE(fs::exists(data_.path() / "instances" / "escape.jar"));
+}
+
+TEST_F(CurseForgeInstall, KindsLandInTheirFoldersAsDownloaded) {
+  mirror_.add_project(1, "World", 17, {{"Sky Island.zip", "PK\x03\x04 world archive", {{9, 3}}}});
+  mirror_.add_project(2, "Pack", 12, {{"pack.zip", "PK pack"}});
+  mirror_.add_project(3, "Shader", 6552, {{"shader.zip", "shader"}});
+  mirror_.add_project(4, "Data", 6945, {{"data.zip", "data"}});
+  mirror_.add_project(5, "Modpack", 4471, {{"pack.zip", "modpack"}});
+  mirror_.add_project(6, "Mod", std::nullopt, {{"mod.jar", "mod"}});
+
+  auto world = install(1, "1.20.1", "Vanilla");
+  ASSERT_TRUE(world.ok()) << world.error();
+  EXPECT_EQ(world->files_installed, 1u);  // dependencies are a mod's only
+  EXPECT_EQ(read_file(folder("saves") / "Sky Island.zip"), "PK\x03\x04 world archive");
+
+  server_.clear_requests();
+  auto pack = install(2, "1.20.1", "Vanilla");
+  ASSERT_TRUE(pack.ok()) << pack.error();
+  EXPECT_EQ(pack->message, "Instalado desde CurseForge (1 archivos verificados).");
+  EXPECT_EQ(mirror_.file_list_requests(), std::vector<std::string>{"2"});
+  for (const auto& r : server_.requests())
+    if (r.path.ends_with("/files")) {
+      EXPECT_EQ(r.query, "gameVersion=1.20.1&pageSize=10");
+    }
+  EXPECT_TRUE(fs::exists(folder("resourcepacks") / "pack.zip"));
+  ASSERT_TRUE(install(3, "1.20.1", "").ok());
+  EXPECT_TRUE(fs::exists(folder("shaderpacks") / "shader.zip"));
+  ASSERT_TRUE(install(4, "1.20.1", "fabric").ok());
+  EXPECT_TRUE(fs::exists(folder("datapacks") / "data.zip"));
+
+  EXPECT_EQ(install(5).error(), "Usa install_curseforge_modpack para instalar modpacks automáticamente.");
+  server_.clear_requests();
+  EXPECT_EQ(install(6, "1.20.1", "Vanilla").error(),
+            "Esta instancia es Vanilla y necesita Fabric, Forge, NeoForge o Quilt para instalar mods.");
+  EXPECT_TRUE(mirror_.file_list_requests().empty());
+  ASSERT_TRUE(install(6, "1.20.1", "FORGE").ok());
+  EXPECT_TRUE(fs::exists(folder("mods") / "mod.jar"));
+}
+
+TEST_F(CurseForgeInstall, NoFittingFileAndFailedWritesLeaveNothingBehind) {
+  mirror_.add_project(1, "Empty", 6, {});
+  EXPECT_EQ(install(1, "1.20.1", "Fabric").error(),
+            "No existe una versión en CurseForge compatible con Minecraft 1.20.1 (Fabric).");
+
+  // A folder where the file must go: the rename fails and its temporary file is removed.
+  mirror_.add_project(2, "Blocked", 6, {{"blocked.jar", "new"}});
+  fs::create_directories(folder("mods") / "blocked.jar" / "inside");
+  auto blocked = install(2);
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_TRUE(blocked.error().starts_with("Error confirmando archivo: ")) << blocked.error();
+  EXPECT_EQ(names_in("mods"), (std::vector<std::string>{"blocked.jar", "inside"}));
+
+  // An existing file of the same name is replaced.
+  fs::remove_all(folder("mods") / "blocked.jar");
+  std::ofstream(folder("mods") / "blocked.jar") << "old";
+  ASSERT_TRUE(install(2).ok());
+  EXPECT_EQ(read_file(folder("mods") / "blocked.jar"), "new");
+}
+
+TEST_F(CurseForgeInstall, OneInstallationPerInstance) {
+  mirror_.add_project(1, "Mod", 6, {{"mod.jar", "mod"}});
+  ASSERT_TRUE(content::begin_content_install(state_, kInstance, content::kModrinthInstallBusy).ok());
+  EXPECT_EQ(install(1).error(), "Ya hay otra instalación en curso en esta instancia.");
+  EXPECT_EQ(state_.installing_instances.count(kInstance), 1u);  // the running one keeps its mark
+  content::end_content_install(state_, kInstance);
+
+  EXPECT_EQ(install_cf_project_into_instance(app_, state_, 1, "not-a-uuid", "1.20.1", "forge").error(),
+            "ID de instancia inválido.");
+  ASSERT_TRUE(install(1).ok());
+  EXPECT_TRUE(state_.installing_instances.empty());
+}
+
+}  // namespace

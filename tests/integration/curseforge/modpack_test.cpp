@@ -1,0 +1,233 @@
+// CurseForge modpacks through the real dispatcher and through quarn-invoke: the project, the pack
+// file and its mods from the loopback CurseForge, the game from the loopback game mirror through
+// the real installation run.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "content/content_state.h"
+#include "curseforge/api_key.h"
+#include "framework/task_runner.h"
+#include "integration/curseforge/scoped_env.h"
+#include "integration/downloader/synthetic_version.h"
+#include "lib/dispatcher.h"
+#include "lib/managed_states.h"
+#include "support/event_recorder.h"
+#include "support/invoke_tool.h"
+#include "support/temp_dir.h"
+#include "support/zip_builder.h"
+
+using namespace quarn;
+using Json = nlohmann::json;
+using test::FixtureResponse;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kProject = 900;
+constexpr std::uint64_t kPackFile = 9001;
+constexpr const char* kApi = "api.curseforge.com";
+constexpr const char* kCdn = "edge.forgecdn.net";
+
+class CurseForgeModpacks : public ::testing::Test {
+ protected:
+  CurseForgeModpacks()
+      : key(curseforge::kApiKeyEnvironmentVariable, "mirror-key-0123456789"), dispatcher(runner) {
+    lib::register_managed_states(states);
+    lib::register_all_commands(dispatcher);
+    app.set_network_overrides(server.network_overrides());
+  }
+  void SetUp() override {
+    if (curseforge::read_stored_curseforge_key())
+      GTEST_SKIP() << "a CurseForge key is stored in this keyring";
+  }
+
+  // A mod record, downloadable from the CDN with its SHA-1 unless restricted.
+  Json mod_record(std::uint64_t id, bool restricted = false) {
+    const std::string name = "mod-" + std::to_string(id) + (id % 10 == 0 ? ".zip" : ".jar");
+    const std::string bytes = "bytes of " + name;
+    Json record = {{"id", id},
+                   {"modId", id / 10},
+                   {"fileName", name},
+                   {"hashes", {{{"value", security::sha1_hex(bytes)}, {"algo", 1}}}}};
+    if (restricted) {
+      record["downloadUrl"] = nullptr;
+    } else {
+      record["downloadUrl"] = std::string("https://") + kCdn + "/files/" + std::to_string(id) + "/" + name;
+      server.add("/files/" + std::to_string(id) + "/" + name, FixtureResponse::text(bytes), "", kCdn);
+    }
+    return record;
+  }
+
+  // The project, its pack file with a manifest naming `ids`, the overrides, and a batch answer.
+  void publish(const std::vector<std::uint64_t>& ids, const Json& answer,
+               const std::string& manifest_extra = "") {
+    Json files = Json::array();
+    for (const auto id : ids) files.push_back({{"projectID", id / 10}, {"fileID", id}});
+    files.push_back({{"projectID", 1}, {"fileID", 1}, {"required", false}});
+    const std::string manifest = Json{
+        {"minecraft", {{"version", test::kVersion}, {"modLoaders", Json::array()}}},
+        {"name", "Del manifiesto"},
+        {"files", files}}.dump();
+    const std::string zip =
+        test::build_zip({test::ZipItem::stored("manifest.json", manifest + manifest_extra),
+                         test::ZipItem::stored("overrides/config/a.toml", "a=1"),
+                         test::ZipItem::stored("overrides/mods/mod-11.jar", "override")});
+    server.add("/files/pack/pack.zip", FixtureResponse::text(zip), "", kCdn);
+    const Json pack_file = {{"id", kPackFile},
+                            {"modId", kProject},
+                            {"fileName", "pack.zip"},
+                            {"downloadUrl", std::string("https://") + kCdn + "/files/pack/pack.zip"},
+                            {"hashes", {{{"value", security::sha1_hex(zip)}, {"algo", 1}}}}};
+    server.add("/v1/mods/" + std::to_string(kProject),
+               FixtureResponse::json(Json{{"data", {{"id", kProject}, {"name", "Pack de CF"}}}}.dump()), "",
+               kApi);
+    server.add("/v1/mods/" + std::to_string(kProject) + "/files/" + std::to_string(kPackFile),
+               FixtureResponse::json(Json{{"data", pack_file}}.dump()), "", kApi);
+    server.add("/v1/mods/files", FixtureResponse::json(Json{{"data", answer}}.dump()), "POST", kApi);
+  }
+
+  struct Answer {
+    bool ok;
+    nlohmann::ordered_json value;
+  };
+  Answer call(Json args) {
+    framework::Invocation inv;
+    inv.command = "install_curseforge_modpack";
+    inv.args = std::move(args);
+    inv.app = &app;
+    inv.states = &states;
+    std::promise<Answer> answer;
+    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
+      answer.set_value({ok, std::move(value)});
+    }));
+    return answer.get_future().get();
+  }
+  fs::path only_instance() const {
+    return fs::begin(fs::directory_iterator(data.path() / "instances"))->path();
+  }
+
+  test::ScopedEnv key;
+  test::HttpsFixtureServer server;
+  test::Mirror game{server};
+  test::SyntheticVersion version{game};
+  test::TempDir data;
+  test::EventRecorder app{data.path()};
+  framework::StateRegistry states;
+  framework::TaskRunner runner;
+  lib::Dispatcher dispatcher;
+};
+
+TEST_F(CurseForgeModpacks, HundredTwentyFilesInThreeBatchesWithRestrictedOnes) {
+  std::vector<std::uint64_t> ids;
+  Json answer = Json::array();
+  for (std::uint64_t id = 11; id < 131; ++id) {
+    ids.push_back(id);
+    answer.push_back(mod_record(id, id >= 128));  // the last three are restricted
+  }
+  ids.push_back(12);  // named twice, fetched once
+  publish(ids, answer);
+
+  Answer a = call({{"projectId", kProject}, {"fileId", kPackFile}, {"javaPath", nullptr}});
+  ASSERT_TRUE(a.ok) << a.value.dump();
+  EXPECT_EQ(a.value["filesInstalled"], 119);
+  EXPECT_EQ(a.value["message"],
+            std::string("Modpack CurseForge «Pack de CF» instalado (119 archivos + Vanilla ") +
+                test::kVersion + "). (3 mods restringidos por su autor en CurseForge fueron omitidos).");
+  EXPECT_EQ(a.value["instance"]["installed"], true);
+
+  std::vector<std::size_t> batches;
+  for (const auto& r : server.requests())
+    if (r.method == "POST" && r.path == "/v1/mods/files")
+      batches.push_back(Json::parse(r.body)["fileIds"].size());
+  EXPECT_EQ(batches, (std::vector<std::size_t>{50, 50, 20}));
+
+  const fs::path folder = only_instance();
+  EXPECT_EQ(test::slurp(folder / "mods/mod-12.jar"), "bytes of mod-12.jar");
+  EXPECT_EQ(test::slurp(folder / "mods/mod-11.jar"), "override");
+  EXPECT_EQ(test::slurp(folder / "resourcepacks/mod-20.zip"), "bytes of mod-20.zip");
+  EXPECT_EQ(test::slurp(folder / "config/a.toml"), "a=1");
+  EXPECT_FALSE(fs::exists(folder / "mods/mod-128.jar"));
+
+  const auto events = app.events_named("install-progress");
+  EXPECT_EQ(events.front().payload["phase"],
+            std::string("Resolviendo archivos de CurseForge (Vanilla ") + test::kVersion + ")");
+  EXPECT_EQ(events.front().payload["percent"], 4);
+  int highest = 0;
+  for (std::size_t i = 1; i <= 117; ++i) highest = std::max(highest, events[i].payload["percent"].get<int>());
+  EXPECT_EQ(highest, 44);  // 117 of 120 done: restricted files count in the total
+  EXPECT_EQ(events[118].payload["phase"], "Copiando overrides del modpack");
+  EXPECT_EQ(events.back().payload["status"], "installed");
+}
+
+TEST_F(CurseForgeModpacks, BatchFailuresLeaveTheInstanceNotInstalled) {
+  const std::vector<std::uint64_t> ids = {11, 12};
+  const Json partial = Json::array({mod_record(11)});
+  struct Case {
+    FixtureResponse batch;
+    std::string error;
+  } cases[] = {
+      {FixtureResponse::status_only(403), "CurseForge devolvió HTTP 403 Forbidden."},
+      {FixtureResponse::json(Json{{"data", partial}}.dump()),
+       "CurseForge no devolvió el archivo 12 del modpack."},
+  };
+  for (auto& c : cases) {
+    publish(ids, partial);
+    server.add("/v1/mods/files", c.batch, "POST", kApi);
+    Answer a = call({{"projectId", kProject}, {"fileId", kPackFile}});
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.value, c.error);
+    const auto events = app.events_named("install-progress");
+    EXPECT_EQ(events.back().payload["status"], "error");
+    EXPECT_EQ(events.back().payload["phase"], "Error instalando modpack CurseForge");
+  }
+  for (const auto& e : fs::directory_iterator(data.path() / "instances"))
+    EXPECT_EQ(Json::parse(test::slurp(e.path() / "instance.json"))["installed"], false);
+}
+
+TEST_F(CurseForgeModpacks, WithoutFileIdTheFirstDownloadableZipOfTheListIsTaken) {
+  publish({11}, Json::array({mod_record(11)}));
+  const std::string list_path = "/v1/mods/" + std::to_string(kProject) + "/files";
+  const Json restricted_zip = {
+      {"id", 1}, {"modId", kProject}, {"fileName", "PACK.ZIP"}, {"downloadUrl", nullptr}};
+  const Json jar = {
+      {"id", 2}, {"modId", kProject}, {"fileName", "a.jar"}, {"downloadUrl", "https://edge.forgecdn.net/a"}};
+  server.add(list_path, FixtureResponse::json(Json{{"data", {restricted_zip, jar}}}.dump()), "", kApi);
+  Answer refused = call({{"projectId", kProject}});
+  EXPECT_EQ(refused.value, "Este modpack de CurseForge no permite descarga directa de su archivo .zip.");
+  EXPECT_FALSE(fs::exists(data.path() / "instances") && !fs::is_empty(data.path() / "instances"));
+
+  const Json pack_zip = {{"id", kPackFile},
+                         {"modId", kProject},
+                         {"fileName", "Pack.Zip"},
+                         {"downloadUrl", std::string("https://") + kCdn + "/files/pack/pack.zip"}};
+  server.add(list_path, FixtureResponse::json(Json{{"data", {restricted_zip, jar, pack_zip}}}.dump()), "",
+             kApi);
+  Answer a = call({{"projectId", kProject}});
+  ASSERT_TRUE(a.ok) << a.value.dump();
+  EXPECT_EQ(a.value["filesInstalled"], 3);
+  bool asked_fifteen = false;
+  for (const auto& r : server.requests()) asked_fifteen |= r.path == list_path && r.query == "pageSize=15";
+  EXPECT_TRUE(asked_fifteen);
+}
+
+TEST_F(CurseForgeModpacks, AcceptanceThroughQuarnInvoke) {
+  publish({11, 20}, Json::array({mod_record(11), mod_record(20)}));
+  std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file",
+                                   server.ca_file().string()};
+  for (const char* host :
+       {kApi, kCdn, "piston-meta.mojang.com", "piston-data.mojang.com", "libraries.minecraft.net",
+        "resources.download.minecraft.net", "maven.fabricmc.net"}) {
+    argv.push_back("--connect-to");
+    argv.push_back(server.connect_to(host));
+  }
+  argv.push_back("install_curseforge_modpack");
+  argv.push_back(Json{{"projectId", kProject}, {"fileId", kPackFile}, {"javaPath", nullptr}}.dump());
+  const test::ToolRun run = test::run_quarn_invoke(argv);
+  ASSERT_EQ(run.exit_code, 0) << run.answer();
+  EXPECT_EQ(Json::parse(run.answer())["message"],
+            std::string("Modpack CurseForge «Pack de CF» instalado (4 archivos + Vanilla ") + test::kVersion +
+                ").");
+}
+
+}  // namespace
