@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "instances/paths.h"
 #include "platform/atomic_file.h"
@@ -35,8 +36,11 @@ Result<Instance> load_instance(const fs::path& folder) {
     return instance;
   }
   // A picture that cannot be read or is too big leaves the stored value as it was.
-  if (auto bytes = platform::read_file(icon, nullptr, kMaxIconDataUrlBytes))
+  std::string icon_error;
+  if (auto bytes = platform::read_file(icon, &icon_error, kMaxIconDataUrlBytes))
     instance.icon_data_url = "data:image/png;base64," + security::base64_encode(*bytes);
+  else
+    log_ignored_error("icon.png de " + folder.string() + " no leído", icon_error);
   return instance;
 }
 
@@ -71,7 +75,14 @@ Result<std::vector<Instance>> scan_instances(const framework::AppHandle& app) {
     const std::string name = it->path().filename().string();
     if (!validate_instance_id(name)) continue;
     auto instance = load_instance(it->path());
-    if (!instance || instance->id != name) continue;
+    if (!instance) {
+      log_ignored_error("instancia " + name + " omitida", instance.error());
+      continue;
+    }
+    if (instance->id != name) {
+      log_ignored_error("instancia " + name + " omitida", "su registro lleva el id " + instance->id);
+      continue;
+    }
     found.push_back(std::move(instance).value());
   }
   if (ec) return fail("Error leyendo entradas de instancias: " + ec.message());
