@@ -3,17 +3,16 @@
 // backslashes and missing slashes after a special scheme, host case, internationalised hosts,
 // numeric IPv4 forms, IPv6 serialisation, percent-encoding and dot segments of the path. Other
 // schemes are parsed only as far as needed to tell whether the text is a URL at all.
-#include <arpa/inet.h>
 #include <idn2.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/ipv6.h"
 #include "base/percent.h"
 #include "security/remote.h"
 
@@ -154,43 +153,9 @@ std::optional<std::string> parse_ipv4(std::string_view host) {
 std::optional<std::string> parse_ipv6(std::string_view bracketed) {
   const std::string inner(bracketed.substr(1, bracketed.size() - 2));
   if (inner.find('%') != std::string::npos) return std::nullopt;  // zone ids are not part of URLs
-  std::array<unsigned char, 16> bytes{};
-  if (inet_pton(AF_INET6, inner.c_str(), bytes.data()) != 1) return std::nullopt;
-  std::array<unsigned, 8> pieces{};
-  for (int i = 0; i < 8; ++i) pieces[i] = (bytes[2 * i] << 8) | bytes[2 * i + 1];
-  int best_start = -1, best_len = 1;
-  for (int i = 0; i < 8;) {
-    if (pieces[i] != 0) {
-      ++i;
-      continue;
-    }
-    int j = i;
-    while (j < 8 && pieces[j] == 0) ++j;
-    if (j - i > best_len) {
-      best_start = i;
-      best_len = j - i;
-    }
-    i = j;
-  }
-  std::string out = "[";
-  static const char* hex = "0123456789abcdef";
-  for (int i = 0; i < 8; ++i) {
-    if (i == best_start) {
-      out += (i == 0) ? "::" : ":";
-      i += best_len - 1;
-      continue;
-    }
-    std::string piece;
-    unsigned v = pieces[i];
-    do {
-      piece.insert(piece.begin(), hex[v & 0xf]);
-      v >>= 4;
-    } while (v);
-    out += piece;
-    if (i != 7) out += ":";
-  }
-  out += "]";
-  return out;
+  auto canonical = canonical_ipv6(inner);
+  if (!canonical) return std::nullopt;
+  return "[" + *canonical + "]";
 }
 
 bool has_forbidden_host_byte(std::string_view host) {
