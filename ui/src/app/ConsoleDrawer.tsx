@@ -5,6 +5,7 @@ import { AlertTriangle, Copy, SquareTerminal, Trash2, X } from 'lucide-react';
 import type { GameCrashPayload, GameLogPayload, Instance } from '../api/types';
 import { Drawer } from '../components/Drawer';
 import { IconButton } from '../components/IconButton';
+import type { Notify } from './hooks/useToast';
 
 interface ConsoleDrawerProps {
   open: boolean;
@@ -15,7 +16,7 @@ interface ConsoleDrawerProps {
   onStop: (instanceId: string) => void;
   onClear: () => void;
   onClose: () => void;
-  onNotify: (text: string) => void;
+  onNotify: Notify;
 }
 
 export function consoleText(lines: GameLogPayload[]): string {
@@ -70,7 +71,7 @@ function ConsoleContent({ lines, lastCrash, instances, runningIds, onStop, onCle
   const copy = () => {
     writeClipboard(consoleText(lines)).then(
       () => onNotify('Logs copiados al portapapeles (tokens redactados).'),
-      () => onNotify('No se pudo copiar al portapapeles.'),
+      () => onNotify('No se pudo copiar al portapapeles.', 'error'),
     );
   };
 
