@@ -96,6 +96,12 @@ std::string redact_log_line(std::string_view line, const SessionSecrets& secrets
     std::size_t at = find_ascii_nocase(text, marker, 0);
     while (at != std::string_view::npos) {
       const std::size_t start = at + marker.size();
+      // A value that is already a hidden secret stays as it is: its mask holds a space, which
+      // would end the value halfway through the mask.
+      if (std::string_view(text).substr(start).starts_with(kTokenMask)) {
+        at = find_ascii_nocase(text, marker, start + kTokenMask.size());
+        continue;
+      }
       const std::size_t end = value_end(text, start);
       text.replace(start, end - start, kValueMask);
       at = find_ascii_nocase(text, marker, start + kValueMask.size());

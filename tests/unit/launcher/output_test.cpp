@@ -31,7 +31,7 @@ TEST(Redaction, SecretsAndMarkedValuesAreHiddenEverywhere) {
        {},
        "'access_token=[REDACTADO]' \"access_token=[REDACTADO]\" ACCESS_TOKEN=[REDACTADO]\u00a0z"},
       {"--accesstoken a --accesstoken b", {}, "--accesstoken [REDACTADO] --accesstoken [REDACTADO]"},
-      {"--accesstoken eyJhbGciOi.secret x", token, "--accesstoken [REDACTADO] REDACTADO] x"},
+      {"--accesstoken eyJhbGciOi.secret x", token, "--accesstoken [TOKEN REDACTADO] x"},
       {"access_token", {}, "access_token"},
   };
   for (const auto& c : cases) EXPECT_EQ(redact_log_line(c.in, c.secrets), c.out) << c.in;
