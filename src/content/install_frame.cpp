@@ -1,6 +1,7 @@
 #include "content/install_frame.h"
 
 #include <mutex>
+#include <system_error>
 
 #include "downloader/progress.h"
 
@@ -41,6 +42,23 @@ ContentInstallGuard::ContentInstallGuard(ContentInstallGuard&& other) noexcept
 
 ContentInstallGuard::~ContentInstallGuard() {
   if (state_) end_content_install(*state_, id_);
+}
+
+Result<void> require_instance_record(const std::filesystem::path& instance_folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status folder_status = fs::symlink_status(instance_folder, ec);
+  if (ec || !fs::is_directory(folder_status)) return fail(kInstanceMissing);
+  if (!fs::is_regular_file(fs::symlink_status(instance_folder / "instance.json", ec)) || ec)
+    return fail(kInstanceMissing);
+  return {};
+}
+
+Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
+                                             const std::filesystem::path& instance_folder,
+                                             const RenameFile& rename) {
+  QUARN_CHECK(require_instance_record(instance_folder));
+  return finish_staged_content(staging, instance_folder, rename);
 }
 
 std::string serialize_content_install_result(const ContentInstallResult& result) {

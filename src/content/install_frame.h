@@ -4,12 +4,14 @@
 // content-installing commands, the progress event of the modpack installations, and the folder
 // each kind of content goes to.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "content/content_state.h"
+#include "content/staging.h"
 #include "framework/app_handle.h"
 #include "json/json.h"
 
@@ -48,6 +50,21 @@ class ContentInstallGuard {
   ContentState* state_;
   std::string id_;
 };
+
+// Answered when the instance's record is not on disk (the instances module's text).
+inline constexpr const char* kInstanceMissing = "La instancia no existe en disco.";
+
+// Content goes only into an instance whose record is on disk: a folder made for a deleted
+// instance would hold the files and show up nowhere. Checked before anything is fetched or
+// written.
+Result<void> require_instance_record(const std::filesystem::path& instance_folder);
+
+// The end of a content installation into an existing instance: the record is checked again (it
+// may have been deleted while the files came in), then the staged files are moved in all or
+// nothing. Answers how many files were moved.
+Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
+                                             const std::filesystem::path& instance_folder,
+                                             const RenameFile& rename = {});
 
 // The answer of the commands that install content into an existing instance.
 struct ContentInstallResult {

@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Matches the text of the instances module for a record that is gone.
-constexpr const char* kInstanceMissing = "La instancia no existe en disco.";
-
 struct ContentTarget {
   ContentKind kind;
   std::string_view extension;
@@ -34,17 +31,6 @@ std::optional<ContentTarget> target_of(std::string_view project_type) {
 
 std::string relative_target(ContentKind kind, const std::string& filename) {
   return std::string(content_folder(kind)) + "/" + filename;
-}
-
-// Content goes only into an instance whose record is on disk: a folder made for a deleted
-// instance would hold the files and show up nowhere.
-Result<void> require_instance_record(const fs::path& folder) {
-  std::error_code ec;
-  const fs::file_status folder_status = fs::symlink_status(folder, ec);
-  if (ec || !fs::is_directory(folder_status)) return fail(kInstanceMissing);
-  if (!fs::is_regular_file(fs::symlink_status(folder / "instance.json", ec)) || ec)
-    return fail(kInstanceMissing);
-  return {};
 }
 
 bool fits_instance(const ModrinthVersion& v, std::string_view game_version, std::string_view loader) {
@@ -126,9 +112,7 @@ Result<std::uint64_t> run_installation(framework::AppHandle& app, const std::str
     QUARN_CHECK(staging.stage(relative_target(target->kind, file.filename), file.bytes));
   }
 
-  // The record may have been deleted while the files came in.
-  QUARN_CHECK(require_instance_record(folder));
-  return finish_staged_content(staging, folder, options.rename);
+  return finish_content_install(staging, folder, options.rename);
 }
 
 }  // namespace

@@ -134,6 +134,13 @@ Result<void> download_cf_cdn_into(const security::HttpClient& client, std::strin
   }
 }
 
+Result<std::string> required_cf_sha1(const CfFile& file) {
+  for (const CfHash& hash : file.hashes)
+    if (hash.algo == 1) return hash.value;
+  return fail("El archivo «" + file.file_name +
+              "» de CurseForge no trae hash SHA-1; no se instala un archivo que no se puede verificar.");
+}
+
 std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader) {
   const std::string lower = ascii_lowercase(loader);
   if (lower == "forge") return 1;

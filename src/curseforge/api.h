@@ -54,6 +54,11 @@ Result<void> download_cf_cdn_into(const security::HttpClient& client, std::strin
                                   security::BodySink& sink, security::BodyCheck* extra,
                                   std::string_view label);
 
+// The SHA-1 the catalogue lists for a file (its first entry of algorithm 1). A file without one
+// is refused before it is downloaded: what arrives could not be checked, and mods, packs and
+// their overrides are code the game runs.
+Result<std::string> required_cf_sha1(const CfFile& file);
+
 // The API's loader number: forge 1, fabric 4, quilt 5, neoforge 6 (ASCII case ignored, nothing
 // trimmed); any other text has none.
 std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader);

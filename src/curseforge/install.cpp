@@ -6,6 +6,7 @@
 
 #include "content/modrinth_api.h"
 #include "content/mrpack_index.h"
+#include "content/staging.h"
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
 #include "downloader/install_run.h"
@@ -13,7 +14,6 @@
 #include "instances/edit.h"
 #include "instances/paths.h"
 #include "instances/store.h"
-#include "platform/atomic_file.h"
 #include "security/http_client.h"
 #include "security/integrity.h"
 #include "security/safe_path.h"
@@ -44,34 +44,12 @@ Result<ContentKind> kind_of_class(std::optional<std::uint32_t> class_id) {
   }
 }
 
-// The first SHA-1 the catalogue lists for the file. A file without one is refused: the game
-// would run whatever arrived.
-Result<std::string> required_sha1(const CfFile& file) {
-  for (const CfHash& hash : file.hashes)
-    if (hash.algo == 1) return hash.value;
-  return fail("El archivo «" + file.file_name +
-              "» de CurseForge no trae hash SHA-1; no se instala un archivo que no se puede verificar.");
-}
-
 // The file name as a single plain name inside the content folder.
-Result<fs::path> content_file_name(const std::string& file_name) {
-  QUARN_TRY(fs::path relative, security::safe_relative_path(file_name));
+Result<std::string> content_file_name(const std::string& file_name) {
+  QUARN_CHECK(security::safe_relative_path(file_name));
   if (file_name.find('/') != std::string::npos)
     return fail("Nombre de archivo de CurseForge no permitido: " + file_name);
-  return relative;
-}
-
-Result<void> write_content_file(const fs::path& target, const std::string& bytes) {
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) return fail("Error creando carpeta destino: " + ec.message());
-  const std::string temp = platform::temp_name(target.stem().string() + ".", ".tmp");
-  if (auto failure = platform::write_file_atomic(target, bytes, temp)) {
-    if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
-      return fail("Error escribiendo archivo: " + failure->cause);
-    return fail("Error confirmando archivo: " + failure->cause);
-  }
-  return {};
+  return file_name;
 }
 
 std::string files_url(std::uint64_t project_id, const std::string& game_version,
@@ -91,9 +69,10 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
   QUARN_TRY(const std::string id, instances::validate_instance_id(instance_id));
   QUARN_TRY(const content::ContentInstallGuard guard,
             content::ContentInstallGuard::begin(state, id, content::kCurseForgeInstallBusy));
+  QUARN_TRY(const fs::path instance_folder, instances::instance_dir(app, id));
+  QUARN_CHECK(content::require_instance_record(instance_folder));
   QUARN_TRY(const std::string key, resolve_curseforge_api_key());
   QUARN_TRY(const auto client, security::build_http_client(kInstallTimeoutSeconds, app.network_overrides()));
-  QUARN_TRY(const fs::path instance_folder, instances::instance_dir(app, id));
 
   QUARN_TRY(const CfMod root,
             fetch_cf_project(*client, key,
@@ -105,13 +84,14 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
     if (!loader_type)
       return fail("Esta instancia es Vanilla y necesita Fabric, Forge, NeoForge o Quilt para instalar mods.");
   }
-  const fs::path folder = instance_folder / content::content_folder(kind);
+  const std::string folder(content::content_folder(kind));
   const std::string website = root.links && root.links->website_url ? *root.links->website_url
                                                                     : std::string(kCurseForgeMinecraftPage);
 
+  // Every file is verified and staged first; the instance changes only in the finish.
+  QUARN_TRY(content::ContentStaging staging, content::ContentStaging::create(app.data_dir()));
   std::vector<std::uint64_t> stack = {project_id};
   std::unordered_set<std::uint64_t> visited;
-  std::uint64_t written = 0;
   while (!stack.empty()) {
     const std::uint64_t current = stack.back();
     stack.pop_back();
@@ -128,20 +108,20 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
       return fail(
           "El autor de «" + root.name +
           "» desactivó las descargas de terceros en CurseForge. Descárgalo manualmente en: " + website);
-    QUARN_TRY(const fs::path name, content_file_name(file.file_name));
-    QUARN_TRY(const std::string sha1, required_sha1(file));
+    QUARN_TRY(const std::string name, content_file_name(file.file_name));
+    QUARN_TRY(const std::string sha1, required_cf_sha1(file));
     QUARN_TRY(const std::string bytes, download_cf_cdn_file(*client, *file.download_url));
     QUARN_CHECK(security::verify_hash(bytes, sha1, "sha1"));
-    QUARN_CHECK(write_content_file(folder / name, bytes));
-    ++written;
+    QUARN_CHECK(staging.stage(folder + "/" + name, bytes));
 
     if (kind != ContentKind::Mod) continue;
     for (const CfDependency& dependency : file.dependencies)
       if (dependency.relation_type == kRequiredDependency && !visited.contains(dependency.mod_id))
         stack.push_back(dependency.mod_id);
   }
+  QUARN_TRY(const std::uint64_t moved, content::finish_content_install(staging, instance_folder));
   return content::ContentInstallResult{
-      "Instalado desde CurseForge (" + std::to_string(written) + " archivos verificados).", written};
+      "Instalado desde CurseForge (" + std::to_string(moved) + " archivos verificados).", moved};
 }
 
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(

@@ -1,9 +1,9 @@
 #pragma once
 // Installing one CurseForge project into an instance: a mod with every required dependency
 // (depth first, at most 80 projects), or a resource pack, shader pack, data pack or world. Each
-// file comes from the CDN, must carry a SHA-1 and match it, and is written whole into its folder
-// (temporary file beside it, then a rename). Also the two commands that first give an instance a
-// loader, or create one, for a mod.
+// file comes from the CDN, must carry a SHA-1 and match it, and is staged; only when every file
+// is there are they moved into the instance, all or nothing. Also the two commands that first
+// give an instance a loader, or create one, for a mod.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +23,10 @@ inline constexpr std::size_t kMaxInstallProjects = 80;
 
 // The project, then the required dependencies of each installed file (last listed first), for
 // the instance's game version and loader (any letter case). The instance is marked busy in
-// `state` for the whole run; its record is neither read nor written. Files written before a
-// failure stay.
+// `state` for the whole run. Its record must be on disk (it is not read or written otherwise);
+// a failure leaves the instance as it was, and a different file already at a target refuses the
+// whole installation. Answers the number of files moved in (an equal file already there is left
+// alone and not counted).
 Result<content::ContentInstallResult> install_cf_project_into_instance(
     framework::AppHandle& app, content::ContentState& state, std::uint64_t project_id,
     const std::string& instance_id, const std::string& game_version, const std::string& loader);

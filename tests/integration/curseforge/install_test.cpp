@@ -1,5 +1,6 @@
-// Installing CurseForge content into an instance folder against the loopback mirror: the order
-// of dependencies, the checks every file passes before it is written, and where each kind lands.
+// Installing CurseForge content into an instance against the loopback mirror: the order of
+// dependencies, the checks every file passes before anything is moved in, all or nothing, and
+// where each kind lands.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include "content/install_frame.h"
 #include "curseforge/api_key.h"
 #include "curseforge/install.h"
+#include "instances/create.h"
+#include "instances/instance_state.h"
 #include "integration/curseforge/mirror.h"
 #include "integration/curseforge/scoped_env.h"
 #include "support/event_recorder.h"
@@ -26,8 +29,6 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-constexpr const char* kInstance = "0b6f2c7e-3a47-4d7e-9a51-2f1c6d8e9b10";
-
 class CurseForgeInstall : public ::testing::Test {
  protected:
   CurseForgeInstall()
@@ -36,13 +37,24 @@ class CurseForgeInstall : public ::testing::Test {
   }
   void SetUp() override {
     if (read_stored_curseforge_key()) GTEST_SKIP() << "a CurseForge key is stored in this keyring";
+    instances::CreateInstancePayload payload;
+    payload.name = "Destino";
+    payload.version = "1.20.1";
+    payload.loader = instances::Loader::Forge;
+    auto created = instances::create_instance_on_disk(app_, instances_, payload);
+    ASSERT_TRUE(created.ok()) << created.error();
+    instance_ = created->id;
   }
 
   Result<content::ContentInstallResult> install(std::uint64_t project, const std::string& version = "1.20.1",
                                                 const std::string& loader = "forge") {
-    return install_cf_project_into_instance(app_, state_, project, kInstance, version, loader);
+    return install_cf_project_into_instance(app_, state_, project, instance_, version, loader);
   }
-  fs::path folder(const std::string& kind) const { return data_.path() / "instances" / kInstance / kind; }
+  fs::path folder(const std::string& kind) const { return data_.path() / "instances" / instance_ / kind; }
+  void expect_no_staging() const {
+    const fs::path downloads = data_.path() / "downloads";
+    EXPECT_TRUE(!fs::exists(downloads) || fs::is_empty(downloads)) << "a staging folder was left";
+  }
   std::vector<std::string> names_in(const std::string& kind) const {
     std::vector<std::string> names;
     if (fs::exists(folder(kind)))
@@ -57,7 +69,9 @@ class CurseForgeInstall : public ::testing::Test {
   test::EventRecorder app_;
   test::CurseForgeMirror mirror_;
   test::ScopedEnv key_;
+  instances::InstanceState instances_;
   content::ContentState state_;
+  std::string instance_;
 };
 
 TEST_F(CurseForgeInstall, RequiredDependenciesDepthFirstEachOnce) {
@@ -95,7 +109,8 @@ TEST_F(CurseForgeInstall, AtMostEightyProjectsInOneRun) {
                         {{"p" + std::to_string(id) + ".jar", "bytes", {{id + 1, 3}}}});
   auto result = install(1);
   EXPECT_EQ(result.error(), "Demasiadas dependencias de CurseForge.");
-  EXPECT_EQ(names_in("mods").size(), 80u);
+  EXPECT_TRUE(names_in("mods").empty());  // the 80 verified files are not moved in
+  expect_no_staging();
   EXPECT_TRUE(state_.installing_instances.empty());
 }
 
@@ -194,32 +209,87 @@ TEST_F(CurseForgeInstall, KindsLandInTheirFoldersAsDownloaded) {
   EXPECT_TRUE(fs::exists(folder("mods") / "mod.jar"));
 }
 
-TEST_F(CurseForgeInstall, NoFittingFileAndFailedWritesLeaveNothingBehind) {
+TEST_F(CurseForgeInstall, NoFittingFileAndFilesInTheWay) {
   mirror_.add_project(1, "Empty", 6, {});
   EXPECT_EQ(install(1, "1.20.1", "Fabric").error(),
             "No existe una versión en CurseForge compatible con Minecraft 1.20.1 (Fabric).");
 
-  // A folder where the file must go: the rename fails and its temporary file is removed.
-  mirror_.add_project(2, "Blocked", 6, {{"blocked.jar", "new"}});
+  // A folder, then a different file where the new one must go: nothing at all is moved in.
+  mirror_.add_project(2, "Blocked", 6, {{"blocked.jar", "new", {{3, 3}}}});
+  mirror_.add_project(3, "Dependency", 6, {{"dep.jar", "dep"}});
   fs::create_directories(folder("mods") / "blocked.jar" / "inside");
-  auto blocked = install(2);
-  ASSERT_FALSE(blocked.ok());
-  EXPECT_TRUE(blocked.error().starts_with("Error confirmando archivo: ")) << blocked.error();
+  EXPECT_EQ(install(2).error(), "Conflicto de destino en mods/blocked.jar");
   EXPECT_EQ(names_in("mods"), (std::vector<std::string>{"blocked.jar", "inside"}));
 
-  // An existing file of the same name is replaced.
   fs::remove_all(folder("mods") / "blocked.jar");
   std::ofstream(folder("mods") / "blocked.jar") << "old";
-  ASSERT_TRUE(install(2).ok());
-  EXPECT_EQ(read_file(folder("mods") / "blocked.jar"), "new");
+  EXPECT_EQ(
+      install(2).error(),
+      "Ya existe un archivo distinto en mods/blocked.jar. Usa una instancia nueva o limpia ese archivo.");
+  EXPECT_EQ(read_file(folder("mods") / "blocked.jar"), "old");
+  EXPECT_EQ(names_in("mods"), std::vector<std::string>{"blocked.jar"});
+
+  // An equal file is left alone; only the new one is moved in and counted.
+  std::ofstream(folder("mods") / "blocked.jar", std::ios::trunc) << "new";
+  auto again = install(2);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->files_installed, 1u);
+  EXPECT_EQ(again->message, "Instalado desde CurseForge (1 archivos verificados).");
+  EXPECT_EQ(names_in("mods"), (std::vector<std::string>{"blocked.jar", "dep.jar"}));
+  EXPECT_EQ(install(2)->files_installed, 0u);
+  expect_no_staging();
+}
+
+// The root file is fine and fetched first; the failure comes with its dependency. Nothing of the
+// run may reach the instance.
+TEST_F(CurseForgeInstall, AFailureOnALaterFileLeavesTheInstanceAsItWas) {
+  MirrorFile no_sha1{"dep.jar", "dep"};
+  no_sha1.sha1 = "";
+  MirrorFile wrong_sha1{"dep.jar", "dep"};
+  wrong_sha1.sha1 = std::string(40, 'b');
+  MirrorFile unreachable{"gone.jar", "dep"};
+  MirrorFile same_name{"root.jar", "other bytes"};
+  const struct {
+    MirrorFile dependency;
+    bool on_the_cdn;
+    std::string error;
+  } cases[] = {
+      {no_sha1, true,
+       "El archivo «dep.jar» de CurseForge no trae hash SHA-1; no se instala un archivo que no se puede "
+       "verificar."},
+      {wrong_sha1, true, "Verificación de integridad SHA-1 fallida."},
+      {unreachable, false, "CurseForge CDN devolvió HTTP 404 Not Found al descargar archivo."},
+      {same_name, true, "Conflicto de destino en mods/root.jar"},
+  };
+  for (const auto& c : cases) {
+    mirror_.add_project(1, "Root", 6, {{"root.jar", "root", {{2, 3}}}});
+    mirror_.add_project(2, "Dependency", 6, {c.dependency});
+    if (!c.on_the_cdn)
+      server_.add("/files/200/gone.jar", test::FixtureResponse::status_only(404), "", "edge.forgecdn.net");
+    EXPECT_EQ(install(1).error(), c.error);
+    EXPECT_TRUE(names_in("mods").empty()) << c.error;
+    expect_no_staging();
+    EXPECT_TRUE(state_.installing_instances.empty());
+  }
+}
+
+// The instance was deleted: no folder is made for it, and nothing is asked of CurseForge.
+TEST_F(CurseForgeInstall, InstanceWhoseRecordIsGone) {
+  mirror_.add_project(1, "Mod", 6, {{"mod.jar", "mod"}});
+  fs::remove_all(data_.path() / "instances" / instance_);
+  EXPECT_EQ(install(1).error(), "La instancia no existe en disco.");
+  EXPECT_FALSE(fs::exists(data_.path() / "instances" / instance_));
+  EXPECT_EQ(server_.request_count(), 0u);
+  expect_no_staging();
+  EXPECT_TRUE(state_.installing_instances.empty());
 }
 
 TEST_F(CurseForgeInstall, OneInstallationPerInstance) {
   mirror_.add_project(1, "Mod", 6, {{"mod.jar", "mod"}});
-  ASSERT_TRUE(content::begin_content_install(state_, kInstance, content::kModrinthInstallBusy).ok());
+  ASSERT_TRUE(content::begin_content_install(state_, instance_, content::kModrinthInstallBusy).ok());
   EXPECT_EQ(install(1).error(), "Ya hay otra instalación en curso en esta instancia.");
-  EXPECT_EQ(state_.installing_instances.count(kInstance), 1u);  // the running one keeps its mark
-  content::end_content_install(state_, kInstance);
+  EXPECT_EQ(state_.installing_instances.count(instance_), 1u);  // the running one keeps its mark
+  content::end_content_install(state_, instance_);
 
   EXPECT_EQ(install_cf_project_into_instance(app_, state_, 1, "not-a-uuid", "1.20.1", "forge").error(),
             "ID de instancia inválido.");
