@@ -110,20 +110,13 @@ Result<std::vector<CfFile>> fetch_file_records(const security::HttpClient& clien
 // the target only when it matched. A file the API lists without a SHA-1 is refused, as for the
 // content installation: mods are code.
 Result<void> download_mod(const security::HttpClient& client, const CfFile& record, const fs::path& target) {
-  const CfHash* sha1 = nullptr;
-  for (const auto& h : record.hashes) {
-    if (h.algo == 1) {
-      sha1 = &h;
-      break;
-    }
-  }
-  if (!sha1) return fail("Se rechaza archivo sin SHA-1 verificable: " + record.file_name);
-  if (!is_hex_digest(sha1->value, 40)) return fail("Hash SHA-1 esperado inválido.");
+  QUARN_TRY(const std::string sha1, required_cf_sha1(record));
+  if (!is_hex_digest(sha1, 40)) return fail("Hash SHA-1 esperado inválido.");
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return fail("Error creando carpeta: " + ec.message());
   security::TempFileBody body(target);
-  security::DigestCheck digest(security::Hasher::Algorithm::Sha1, sha1->value);
+  security::DigestCheck digest(security::Hasher::Algorithm::Sha1, sha1);
   QUARN_CHECK(download_cf_cdn_into(client, *record.download_url, body, &digest, record.file_name));
   if (auto fault = body.commit()) return fail("Error confirmando " + record.file_name + ": " + fault->cause);
   return {};
@@ -215,8 +208,10 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
                              std::string(CURSEFORGE_API_BASE) + "/mods/" + std::to_string(project_id)));
   QUARN_TRY(const CfFile file, choose_pack_file(*client, key, project_id, file_id));
   if (!file.download_url) return fail("URL de descarga de modpack ausente.");
+  // The overrides of a pack can carry mods too: an archive that cannot be checked is not opened.
+  QUARN_TRY(const std::string pack_sha1, required_cf_sha1(file));
   QUARN_TRY(std::string archive, download_cf_cdn_file(*client, *file.download_url));
-  QUARN_CHECK(security::verify_sha1_from_hashes(archive, file.hashes));
+  QUARN_CHECK(security::verify_hash(archive, pack_sha1, "sha1"));
   QUARN_TRY(const CfModpackContents pack, read_cf_modpack_archive(archive));
   archive = std::string();
 

@@ -2,7 +2,8 @@
 // CurseForge modpacks: one file of a modpack project becomes a new, installed instance. The
 // archive comes from the CDN, the mods it names are resolved through the API in batches and
 // downloaded ten at a time straight to disk, the overrides are copied, then the game and loader
-// are installed.
+// are installed. The pack file and every mod must carry a SHA-1 and match it; a pack file
+// without one is refused before anything is downloaded or created.
 #include <cstdint>
 #include <optional>
 #include <string>

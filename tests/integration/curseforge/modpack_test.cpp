@@ -6,6 +6,7 @@
 #include <future>
 
 #include "content/content_state.h"
+#include "content/install_frame.h"
 #include "curseforge/api_key.h"
 #include "framework/task_runner.h"
 #include "integration/curseforge/scoped_env.h"
@@ -74,6 +75,7 @@ class CurseForgeModpacks : public ::testing::Test {
                          test::ZipItem::stored("overrides/config/a.toml", "a=1"),
                          test::ZipItem::stored("overrides/mods/mod-11.jar", "override")});
     server.add("/files/pack/pack.zip", FixtureResponse::text(zip), "", kCdn);
+    pack_sha1 = security::sha1_hex(zip);
     const Json pack_file = {{"id", kPackFile},
                             {"modId", kProject},
                             {"fileName", "pack.zip"},
@@ -106,7 +108,29 @@ class CurseForgeModpacks : public ::testing::Test {
   fs::path only_instance() const {
     return fs::begin(fs::directory_iterator(data.path() / "instances"))->path();
   }
+  // The instance of the run whose last event was just recorded.
+  fs::path last_instance() const {
+    const auto events = app.events_named("install-progress");
+    return data.path() / "instances" / events.back().payload["instanceId"].get<std::string>();
+  }
+  // The state a failed run must leave: its "error" event last, the instance in the library but
+  // not installed, free for the next installation, and no temporary file in it.
+  void expect_failed_run(const std::string& error) {
+    const auto events = app.events_named("install-progress");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().payload["status"], "error");
+    EXPECT_EQ(events.back().payload["phase"], "Error instalando modpack CurseForge");
+    EXPECT_EQ(events.back().payload["error"], error);
+    const fs::path folder = last_instance();
+    EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
+    auto& content = states.get<content::ContentState>();
+    const std::string id = folder.filename().string();
+    EXPECT_TRUE(content::begin_content_install(content, id, content::kCurseForgeInstallBusy).ok());
+    content::end_content_install(content, id);
+    for (const auto& f : test::files_below(folder)) EXPECT_FALSE(f.ends_with(".tmp")) << f;
+  }
 
+  std::string pack_sha1;
   test::ScopedEnv key;
   test::HttpsFixtureServer server;
   test::Mirror game{server};
@@ -197,10 +221,24 @@ TEST_F(CurseForgeModpacks, WithoutFileIdTheFirstDownloadableZipOfTheListIsTaken)
   EXPECT_EQ(refused.value, "Este modpack de CurseForge no permite descarga directa de su archivo .zip.");
   EXPECT_FALSE(fs::exists(data.path() / "instances") && !fs::is_empty(data.path() / "instances"));
 
-  const Json pack_zip = {{"id", kPackFile},
-                         {"modId", kProject},
-                         {"fileName", "Pack.Zip"},
-                         {"downloadUrl", std::string("https://") + kCdn + "/files/pack/pack.zip"}};
+  // A pack file the catalogue lists without a SHA-1 is not even downloaded.
+  Json pack_zip = {{"id", kPackFile},
+                   {"modId", kProject},
+                   {"fileName", "Pack.Zip"},
+                   {"downloadUrl", std::string("https://") + kCdn + "/files/pack/pack.zip"},
+                   {"hashes", {{{"value", "00112233445566778899aabbccddeeff"}, {"algo", 2}}}}};
+  server.add(list_path, FixtureResponse::json(Json{{"data", {restricted_zip, jar, pack_zip}}}.dump()), "",
+             kApi);
+  server.clear_requests();
+  EXPECT_EQ(
+      call({{"projectId", kProject}}).value,
+      "El archivo «Pack.Zip» de CurseForge no trae hash SHA-1; no se instala un archivo que no se puede "
+      "verificar.");
+  for (const auto& r : server.requests()) EXPECT_NE(r.host, kCdn) << r.target;
+  EXPECT_FALSE(fs::exists(data.path() / "instances") && !fs::is_empty(data.path() / "instances"));
+  EXPECT_TRUE(app.events().empty());
+
+  pack_zip["hashes"].push_back({{"value", pack_sha1}, {"algo", 1}});
   server.add(list_path, FixtureResponse::json(Json{{"data", {restricted_zip, jar, pack_zip}}}.dump()), "",
              kApi);
   Answer a = call({{"projectId", kProject}});
@@ -209,6 +247,37 @@ TEST_F(CurseForgeModpacks, WithoutFileIdTheFirstDownloadableZipOfTheListIsTaken)
   bool asked_fifteen = false;
   for (const auto& r : server.requests()) asked_fifteen |= r.path == list_path && r.query == "pageSize=15";
   EXPECT_TRUE(asked_fifteen);
+}
+
+TEST_F(CurseForgeModpacks, AFailingModLeavesAnUninstalledInstanceFreeAndClean) {
+  std::vector<std::uint64_t> ids;
+  for (std::uint64_t id = 11; id <= 22; ++id) ids.push_back(id);
+  const struct {
+    std::uint64_t spoiled;
+    bool without_sha1;  // else the CDN has not got it
+    std::string error;
+  } cases[] = {
+      {15, true,
+       "El archivo «mod-15.jar» de CurseForge no trae hash SHA-1; no se instala un archivo que no se puede "
+       "verificar."},
+      {17, false, "CurseForge CDN devolvió HTTP 404 Not Found al descargar archivo."},
+  };
+  for (const auto& c : cases) {
+    app.clear();
+    Json answer = Json::array();
+    for (const auto id : ids) answer.push_back(mod_record(id));
+    if (c.without_sha1) answer[c.spoiled - 11]["hashes"] = Json::array();
+    publish(ids, answer);
+    if (!c.without_sha1)
+      server.add("/files/" + std::to_string(c.spoiled) + "/mod-" + std::to_string(c.spoiled) + ".jar",
+                 FixtureResponse::status_only(404), "", kCdn);
+
+    Answer a = call({{"projectId", kProject}, {"fileId", kPackFile}});
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.value, c.error);
+    expect_failed_run(c.error);
+    EXPECT_FALSE(fs::exists(last_instance() / ("mods/mod-" + std::to_string(c.spoiled) + ".jar")));
+  }
 }
 
 TEST_F(CurseForgeModpacks, AcceptanceThroughQuarnInvoke) {
