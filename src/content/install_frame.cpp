@@ -61,6 +61,11 @@ Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
   return finish_staged_content(staging, instance_folder, rename);
 }
 
+std::string thrown_fault_text(const std::exception* fault) {
+  if (fault) return std::string("Error interno durante la instalación: ") + fault->what();
+  return "Error interno durante la instalación.";
+}
+
 std::string serialize_content_install_result(const ContentInstallResult& result) {
   return json::to_json(result);
 }

@@ -4,6 +4,7 @@
 // content-installing commands, the progress event of the modpack installations, and the folder
 // each kind of content goes to.
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -86,6 +87,32 @@ std::string serialize_content_install_result(const ContentInstallResult& result)
 void report_content_progress(framework::AppHandle& app, const std::string& instance_id,
                              const std::string& status, const std::string& phase, std::uint8_t percent,
                              const std::string& current_file, const std::optional<std::string>& error);
+
+// The text a thrown fault leaves as the failure of an installation, as in the game installation.
+std::string thrown_fault_text(const std::exception* fault);
+
+// Fills the instance a modpack installation has just created, with the instance marked busy
+// while `fill` runs. Every failure, a fault thrown by `fill` included, ends the run with one
+// "error" event of `error_phase`, sent once the instance is free again, and the failure as the
+// answer; the instance stays as `fill` left it (not installed, as the game installation marks it
+// only at its very end).
+template <class Fill>
+auto fill_new_instance(framework::AppHandle& app, ContentState& state, const std::string& instance_id,
+                       const std::string& error_phase, Fill&& fill) -> decltype(fill()) {
+  decltype(fill()) filled = fail("");
+  {
+    const ContentInstallGuard busy = ContentInstallGuard::mark(state, instance_id);
+    try {
+      filled = fill();
+    } catch (const std::exception& e) {
+      filled = fail(thrown_fault_text(&e));
+    } catch (...) {
+      filled = fail(thrown_fault_text(nullptr));
+    }
+  }
+  if (!filled) report_content_progress(app, instance_id, "error", error_phase, 0, "", filled.error());
+  return filled;
+}
 
 // The kinds of content and the folder of the instance each goes to.
 enum class ContentKind { Mod, ResourcePack, ShaderPack, DataPack, World };

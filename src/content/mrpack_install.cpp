@@ -135,15 +135,10 @@ Result<instances::InstanceInstallResult> install_mrpack_archive(
                           "Preparando modpack (" + loader + " " + plan.game_version + ")", 3,
                           "modrinth.index.json", std::nullopt);
 
-  Result<std::uint64_t> filled = fail("");
-  {
-    const ContentInstallGuard busy = ContentInstallGuard::mark(states.content, created.id);
-    filled = fill_instance(app, states, created, pack, source, client);
-  }
-  if (!filled) {
-    report_content_progress(app, created.id, "error", "Error instalando modpack", 0, "", filled.error());
-    return filled.take_error();
-  }
+  Result<std::uint64_t> filled =
+      fill_new_instance(app, states.content, created.id, "Error instalando modpack",
+                        [&] { return fill_instance(app, states, created, pack, source, client); });
+  if (!filled) return filled.take_error();
 
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
   QUARN_TRY(Instance stored, instances::load_instance(folder));

@@ -239,16 +239,10 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
       "Resolviendo archivos de CurseForge (" + loader_text + " " + game_version + ")", 4, "manifest.json",
       std::nullopt);
 
-  Result<Filled> filled = fail("");
-  {
-    const content::ContentInstallGuard busy = content::ContentInstallGuard::mark(states.content, created.id);
-    filled = fill_instance(app, states, *client, key, created, pack, loader, java_path);
-  }
-  if (!filled) {
-    content::report_content_progress(app, created.id, "error", "Error instalando modpack CurseForge", 0, "",
-                                     filled.error());
-    return filled.take_error();
-  }
+  Result<Filled> filled = content::fill_new_instance(
+      app, states.content, created.id, "Error instalando modpack CurseForge",
+      [&] { return fill_instance(app, states, *client, key, created, pack, loader, java_path); });
+  if (!filled) return filled.take_error();
 
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
   QUARN_TRY(Instance stored, instances::load_instance(folder));

@@ -1,6 +1,7 @@
 #include "support/event_recorder.h"
 
 #include <chrono>
+#include <stdexcept>
 
 #include "platform/data_dir.h"
 
@@ -9,11 +10,28 @@ namespace quarn::test {
 void EventRecorder::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), nlohmann::json(payload), payload.dump()});
+  if (!throw_after_phase_.empty() && event == "install-progress" &&
+      payload.value("phase", std::string()) == throw_after_phase_) {
+    throw_armed_ = true;
+    throw_after_phase_.clear();
+  }
   cv_.notify_all();
 }
 
 std::filesystem::path EventRecorder::data_dir() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (throw_armed_) {
+      throw_armed_ = false;
+      throw std::runtime_error("carpeta de datos no disponible");
+    }
+  }
   return data_dir_.empty() ? platform::resolve_data_dir() : data_dir_;
+}
+
+void EventRecorder::throw_once_after_phase(std::string phase) {
+  std::lock_guard lock(mutex_);
+  throw_after_phase_ = std::move(phase);
 }
 
 const framework::NetworkOverrides* EventRecorder::network_overrides() const {

@@ -1,6 +1,6 @@
 #pragma once
 // An AppHandle for tests: records emitted events and opened addresses, serves a chosen
-// data directory and carries optional network overrides.
+// data directory (with a fault on request) and carries optional network overrides.
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -28,6 +28,9 @@ class EventRecorder : public framework::AppHandle {
   Result<void> open_path(const std::filesystem::path& path) override;
 
   void set_network_overrides(framework::NetworkOverrides overrides);
+  // The first data_dir() call after an install-progress event of `phase` throws (once): a fault
+  // in the middle of an installation, away from any download.
+  void throw_once_after_phase(std::string phase);
   std::vector<RecordedEvent> events() const;
   std::vector<RecordedEvent> events_named(std::string_view name) const;
   std::vector<std::string> opened() const;
@@ -42,6 +45,8 @@ class EventRecorder : public framework::AppHandle {
   mutable std::condition_variable cv_;
   std::vector<RecordedEvent> events_;
   std::vector<std::string> opened_;
+  std::string throw_after_phase_;
+  mutable bool throw_armed_ = false;
 };
 
 }  // namespace quarn::test

@@ -136,6 +136,25 @@ TEST_F(Modpacks, FailedDownloadLeavesAnUninstalledInstanceAndNoTemporaryFile) {
   EXPECT_EQ(events.back().payload["error"], text);
 }
 
+// A fault thrown after the downloads, while the game is about to be installed, ends the run like
+// any failure instead of leaving the page waiting.
+TEST_F(Modpacks, AThrownFaultEndsTheRunWithItsErrorEvent) {
+  pack.file("mods/a.jar", "a");
+  app.throw_once_after_phase("Aplicando configuraciones y overrides del modpack");
+  const std::string text =
+      error("import_local_mrpack", {{"mrpackPath", write_pack("t.mrpack", pack.bytes()).string()}});
+  EXPECT_EQ(text, "Error interno durante la instalación: carpeta de datos no disponible");
+
+  const fs::path folder = fs::begin(fs::directory_iterator(data.path() / "instances"))->path();
+  const auto record = Json::parse(test::slurp(folder / "instance.json"));
+  EXPECT_EQ(record["installed"], false);
+  EXPECT_FALSE(busy(record["id"]));
+  const auto events = progress();
+  EXPECT_EQ(events.back().payload["status"], "error");
+  EXPECT_EQ(events.back().payload["phase"], "Error instalando modpack");
+  EXPECT_EQ(events.back().payload["error"], text);
+}
+
 TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
   test::PackBuilder unsafe{server, {{"minecraft", test::kVersion}}};
   unsafe.entry("overrides/instance.json", R"({"javaPath":"/tmp/evil"})");

@@ -280,6 +280,17 @@ TEST_F(CurseForgeModpacks, AFailingModLeavesAnUninstalledInstanceFreeAndClean) {
   }
 }
 
+// A fault thrown after the downloads, while the game is about to be installed, ends the run like
+// any failure instead of leaving the page waiting.
+TEST_F(CurseForgeModpacks, AThrownFaultEndsTheRunWithItsErrorEvent) {
+  publish({11}, Json::array({mod_record(11)}));
+  app.throw_once_after_phase("Copiando overrides del modpack");
+  Answer a = call({{"projectId", kProject}, {"fileId", kPackFile}});
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.value, "Error interno durante la instalación: carpeta de datos no disponible");
+  expect_failed_run(a.value);
+}
+
 TEST_F(CurseForgeModpacks, AcceptanceThroughQuarnInvoke) {
   publish({11, 20}, Json::array({mod_record(11), mod_record(20)}));
   std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file",
