@@ -5,16 +5,17 @@
 //   build/bench/icons/bench_icons [--rounds R] [--only WIDTHxHEIGHT]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/support/cli.h"
+#include "bench/support/figures.h"
+#include "bench/support/pictures.h"
 #include "imaging/vips.h"
 #include "instances/icons.h"
 
-using Clock = std::chrono::steady_clock;
+using namespace quarn;
 
 namespace {
 
@@ -42,13 +43,8 @@ std::string make_png(const Shape& s) {
   } else {
     joined = cast;
   }
-  void* buffer = nullptr;
-  std::size_t length = 0;
-  const int failed = vips_pngsave_buffer(joined, &buffer, &length, "compression", 9, nullptr);
+  std::string png = bench::png_bytes(joined, 9);
   g_object_unref(joined);
-  if (failed) return {};
-  std::string png(static_cast<const char*>(buffer), length);
-  g_free(buffer);
   return png;
 }
 
@@ -57,13 +53,9 @@ std::string make_png(const Shape& s) {
 int main(int argc, char** argv) {
   int rounds = 3;
   std::string only;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--rounds") == 0)
-      rounds = std::max(1, std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--only") == 0)
-      only = argv[++i];
-  }
-  if (!quarn::imaging::start_vips()) return 1;
+  bench::parse_command_line("bench_icons [--rounds R] [--only WIDTHxHEIGHT]", argc, argv, rounds, only);
+  rounds = std::max(1, rounds);
+  if (!imaging::start_vips()) return 1;
 
   const std::vector<Shape> shapes = {
       {1, 65'535, 1},    {1, 1'000'000, 1}, {1, 2'000'000, 1}, {1, 4'000'000, 1}, {127, 65'535, 4},
@@ -82,14 +74,14 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     std::string outcome;
     for (int r = 0; r < rounds; ++r) {
-      const auto start = Clock::now();
-      auto icon = quarn::instances::encode_instance_icon(png);
-      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      const auto start = bench::Clock::now();
+      auto icon = instances::encode_instance_icon(png);
+      times.push_back(bench::milliseconds_since(start));
       outcome = icon.ok() ? "icon of " + std::to_string(icon->size()) + " bytes" : icon.error();
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%-16s %10zu %12.1f %10.1f  %s\n", name.c_str(), png.size(), times[times.size() / 2],
-                times.back(), outcome.c_str());
+    const bench::Spread took = bench::spread(times);
+    std::printf("%-16s %10zu %12.1f %10.1f  %s\n", name.c_str(), png.size(), took.median, took.max,
+                outcome.c_str());
   }
   return 0;
 }

@@ -7,13 +7,8 @@
 //   build/bench/java/bench_java [--mib 200] [--files 500] [--rounds 3] [--work DIR]
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -23,18 +18,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/cli.h"
+#include "bench/support/figures.h"
+#include "bench/support/mirror.h"
+#include "bench/support/process.h"
 #include "java/managed_install.h"
-#include "platform/uuid.h"
 #include "security/digest.h"
 #include "support/event_recorder.h"
 #include "support/fake_java.h"
 #include "support/https_fixture_server.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace quarn;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
@@ -42,11 +38,14 @@ constexpr const char* kTop = "jdk-17.0.99+1-jre";
 constexpr const char* kLinkPath =
     "/adoptium/temurin17-binaries/releases/download/bench/OpenJDK17U-jre_bench.tar.gz";
 
+// The options, bound in this order to the members of Options.
+constexpr const char* kUsage = "bench_java [--mib N] [--files N] [--rounds R] [--work DIR]";
+
 struct Options {
   int mib = 200;
   int files = 500;
   int rounds = 3;
-  fs::path work;
+  bench::WorkDir work;  // --work, or a temporary folder
 };
 
 // Writes the package: bin/java and release, then `files` entries sharing `mib` MiB; every
@@ -82,10 +81,7 @@ std::uint64_t write_package(const fs::path& path, const Options& o) {
         i + 1 == o.files ? left : std::min<std::uint64_t>(left, (rng() % (2 * total / o.files)) + 1);
     std::string bytes(size, '\0');
     if (i % 2 == 0) {
-      for (std::size_t at = 0; at < size; at += 8) {
-        std::uint64_t word = rng();
-        std::memcpy(bytes.data() + at, &word, std::min<std::size_t>(8, size - at));
-      }
+      bench::fill_random(bytes.data(), size, rng);
     } else {
       static const std::string text = "public final class Module implements AnnotatedElement { /* lib */ }\n";
       for (std::size_t at = 0; at < size; ++at)
@@ -99,64 +95,11 @@ std::uint64_t write_package(const fs::path& path, const Options& o) {
   return unpacked;
 }
 
-double run(const std::vector<std::string>& args, const fs::path& log) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    std::cerr << "cannot run " << args[0] << ": " << std::strerror(rc) << "\n";
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << args[0] << " failed (status " << status << "); see " << log << "\n";
-    std::exit(1);
-  }
-  return seconds;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-int usage() {
-  std::cerr << "usage: bench_java [--mib N] [--files N] [--rounds R] [--work DIR]\n";
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return usage();
-    const std::string v = argv[++i];
-    if (a == "--mib")
-      o.mib = std::stoi(v);
-    else if (a == "--files")
-      o.files = std::stoi(v);
-    else if (a == "--rounds")
-      o.rounds = std::stoi(v);
-    else if (a == "--work")
-      o.work = v;
-    else
-      return usage();
-  }
-  const bool own_work = o.work.empty();
-  if (own_work) o.work = fs::temp_directory_path() / ("quarn-bench-java-" + platform::new_uuid_v4());
-  fs::create_directories(o.work);
+  bench::parse_command_line(kUsage, argc, argv, o.mib, o.files, o.rounds, o.work);
 
   const fs::path package = o.work / "package.tar.gz";
   const std::uint64_t unpacked = write_package(package, o);
@@ -172,9 +115,7 @@ int main(int argc, char** argv) {
   }
 
   test::HttpsFixtureServer server;
-  test::FixtureResponse body;
-  body.file = package;
-  server.add(kLinkPath, body, "", "github.com");
+  bench::serve_file(server, "github.com", kLinkPath, package);
   const nlohmann::json answer =
       nlohmann::json::array({{{"release_name", "jdk-17.0.99+1"},
                               {"binary",
@@ -187,9 +128,9 @@ int main(int argc, char** argv) {
   server.add("/v3/assets/latest/17/hotspot", test::FixtureResponse::json(answer.dump()), "",
              "api.adoptium.net");
 
-  const double mib = static_cast<double>(unpacked) / (1024.0 * 1024.0);
+  const double mib = bench::mib(unpacked);
   std::cout << std::fixed << std::setprecision(3) << "package: " << o.files + 2 << " files, " << mib
-            << " MiB unpacked, " << static_cast<double>(packed) / (1024.0 * 1024.0) << " MiB as tar.gz\n";
+            << " MiB unpacked, " << bench::mib(packed) << " MiB as tar.gz\n";
 
   std::vector<double> ours, theirs;
   for (int round = 1; round <= o.rounds; ++round) {
@@ -199,7 +140,7 @@ int main(int argc, char** argv) {
     app.set_network_overrides(server.network_overrides({"api.adoptium.net", "github.com"}));
     auto start = Clock::now();
     auto installed = java::install_managed_java_with(app, 17, {});
-    const double ours_s = std::chrono::duration<double>(Clock::now() - start).count();
+    const double ours_s = bench::seconds_since(start);
     if (!installed) {
       std::cerr << "installation failed: " << installed.error() << "\n";
       return 1;
@@ -210,20 +151,21 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     const fs::path fetched = o.work / "fetched.tar.gz";
     const double curl_s =
-        run({"curl", "--no-progress-meter", "--show-error", "--fail", "--http1.1", "--cacert",
-             server.ca_file().string(), "--connect-to", server.connect_to("github.com"), "-o",
-             fetched.string(), std::string("https://github.com") + kLinkPath},
-            o.work / "curl.log");
-    const double tar_s = run({"tar", "xzf", fetched.string(), "-C", out.string()}, o.work / "tar.log");
+        bench::run({"curl", "--no-progress-meter", "--show-error", "--fail", "--http1.1", "--cacert",
+                    server.ca_file().string(), "--connect-to", server.connect_to("github.com"), "-o",
+                    fetched.string(), std::string("https://github.com") + kLinkPath},
+                   o.work / "curl.log")
+            .seconds;
+    const double tar_s =
+        bench::run({"tar", "xzf", fetched.string(), "-C", out.string()}, o.work / "tar.log").seconds;
     ours.push_back(ours_s);
     theirs.push_back(curl_s + tar_s);
     std::cout << "round " << round << ": managed install " << ours_s << " s, curl " << curl_s
               << " s + tar xzf " << tar_s << " s = " << curl_s + tar_s << " s, ratio "
               << ours_s / (curl_s + tar_s) << "\n";
   }
-  const double a = median(ours), b = median(theirs);
+  const double a = bench::spread(ours).median, b = bench::spread(theirs).median;
   std::cout << "median: managed install " << a << " s (" << mib / a << " MiB/s unpacked), curl + tar xzf "
             << b << " s, ratio " << a / b << "  (target <= 1.3)\n";
-  if (own_work) fs::remove_all(o.work);
   return 0;
 }

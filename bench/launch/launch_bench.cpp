@@ -8,24 +8,21 @@
 //
 //   build/bench/launch/bench_launch [--runs 50] [--libraries 300] [--lines 200000]
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "auth/accounts.h"
-#include "framework/task_runner.h"
+#include "bench/support/cli.h"
+#include "bench/support/commands.h"
+#include "bench/support/figures.h"
 #include "launcher/launcher_state.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
 #include "support/fake_game.h"
 #include "support/temp_dir.h"
 
-using Clock = std::chrono::steady_clock;
+using quarn::bench::Clock;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 using namespace quarn;
@@ -80,11 +77,6 @@ class StopAtSpawn final : public platform::ProcessSpawner {
   std::size_t arguments = 0;
 };
 
-void write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 Json library(const std::string& group, const std::string& artifact, const std::string& version) {
   std::string path = group;
   std::replace(path.begin(), path.end(), '.', '/');
@@ -102,7 +94,7 @@ void prepare_version(const fs::path& data, int count) {
     Json lib = library("org.bench.group" + std::to_string(i % 17), "lib" + std::to_string(i),
                        "1." + std::to_string(i));
     if (i % 10 == 9) lib["rules"] = {{{"action", "allow"}, {"os", {{"name", "osx"}}}}};
-    write(core / "libraries" / lib["downloads"]["artifact"]["path"].get<std::string>(), "jar");
+    bench::write_file(core / "libraries" / lib["downloads"]["artifact"]["path"].get<std::string>(), "jar");
     libraries.push_back(lib);
   }
   profile["libraries"] = libraries;
@@ -112,8 +104,8 @@ void prepare_version(const fs::path& data, int count) {
        "-Dminecraft.launcher.brand=${launcher_name}",
        "-cp",
        "${classpath}"});
-  write(core / "versions" / kVersion / (std::string(kVersion) + ".json"), profile.dump());
-  write(core / "versions" / kVersion / (std::string(kVersion) + ".jar"), "client");
+  bench::write_file(core / "versions" / kVersion / (std::string(kVersion) + ".json"), profile.dump());
+  bench::write_file(core / "versions" / kVersion / (std::string(kVersion) + ".jar"), "client");
   fs::create_directories(core / "assets/virtual/fake");
 
   Json loader = {
@@ -123,31 +115,22 @@ void prepare_version(const fs::path& data, int count) {
   for (int i = 0; i < 20; ++i) {
     Json lib = library("org.bench.group" + std::to_string(i % 17), "lib" + std::to_string(i),
                        "2." + std::to_string(i));
-    write(core / "libraries" / lib["downloads"]["artifact"]["path"].get<std::string>(), "jar");
+    bench::write_file(core / "libraries" / lib["downloads"]["artifact"]["path"].get<std::string>(), "jar");
     loader["libraries"].push_back(lib);
   }
   profile["loader"] = loader;
-  write(data / "loader_profile.json", loader.dump());
+  bench::write_file(data / "loader_profile.json", loader.dump());
 }
 
+// The real dispatcher answering for the sink.
 struct Harness {
-  explicit Harness(const fs::path& data) : sink(data) {
-    lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
-  }
+  explicit Harness(const fs::path& data) : sink(data) {}
   std::pair<bool, Json> call(const std::string& command, Json args) {
-    std::promise<std::pair<bool, Json>> answer;
-    auto future = answer.get_future();
-    dispatcher.dispatch({command, std::move(args), &sink, &states, "main"},
-                        [&](bool ok, nlohmann::ordered_json v) {
-                          answer.set_value({ok, Json::parse(v.dump())});
-                        });
-    return future.get();
+    auto [ok, value] = commands.call(sink, command, std::move(args));
+    return {ok, Json::parse(value.dump())};
   }
   Sink sink;
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher{runner};
+  bench::Commands commands;
 };
 
 std::string make_instance(Harness& h, const fs::path& data, const std::string& jvm_args) {
@@ -173,11 +156,8 @@ Json launch_args(const std::string& id, const fs::path& java) {
 
 int main(int argc, char** argv) {
   int runs = 50, libraries = 300, lines = 200000;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--libraries")) libraries = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--lines")) lines = std::atoi(argv[i + 1]);
-  }
+  bench::parse_command_line("bench_launch [--runs N] [--libraries N] [--lines N]", argc, argv, runs,
+                            libraries, lines);
   const auto java = test::real_java();
   if (!java || !test::fake_game_jar()) {
     std::fprintf(stderr, "bench_launch: needs a JDK (java, javac, jar)\n");
@@ -187,10 +167,8 @@ int main(int argc, char** argv) {
   test::TempDir work;
   const fs::path data = work / "data";
   prepare_version(data, libraries);
-  write(data / "minecraft_core/versions" / kVersion / (std::string(kVersion) + ".jar"), [] {
-    std::ifstream in(*test::fake_game_jar(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }());
+  bench::write_file(data / "minecraft_core/versions" / kVersion / (std::string(kVersion) + ".jar"),
+                    bench::read_file(*test::fake_game_jar()));
   auth::AccountsStore store;
   store.accounts.push_back({kAccount, "Bench", auth::AccountKind::Offline, 1});
 
@@ -200,7 +178,7 @@ int main(int argc, char** argv) {
     (void)auth::save_accounts(h.sink, store);
     const std::string id = make_instance(h, data, "-XX:+UseG1GC");
     auto stop = std::make_shared<StopAtSpawn>();
-    h.states.get<launcher::LauncherState>().spawner = stop;
+    h.commands.states.get<launcher::LauncherState>().spawner = stop;
     std::vector<double> ms;
     for (int i = 0; i < runs + 1; ++i) {
       const auto start = Clock::now();
@@ -211,11 +189,11 @@ int main(int argc, char** argv) {
       }
       if (i > 0) ms.push_back(std::chrono::duration<double, std::milli>(stop->reached - start).count());
     }
-    std::sort(ms.begin(), ms.end());
+    const bench::Spread took = bench::spread(ms);
     std::printf(
         "preparation: %d libraries + loader profile, %zu arguments, %d runs: median %.2f ms (min %.2f, "
         "max %.2f; target < 20 ms)\n",
-        libraries, stop->arguments, runs, ms[ms.size() / 2], ms.front(), ms.back());
+        libraries, stop->arguments, runs, took.median, took.min, took.max);
   }
 
   // 2. Log path.
@@ -232,7 +210,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     exited.wait();
-    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    const double total = bench::seconds_since(start);
     const std::size_t game_lines = h.sink.lines() - 1;
     std::printf(
         "log path: %zu lines (%zu redacted) in %.3f s from the first to the last: %.0f lines/s "

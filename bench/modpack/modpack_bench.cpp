@@ -10,19 +10,13 @@
 //
 //   build/bench/modpack/bench_modpack [--files N] [--min-mib A] [--max-mib B] [--overrides N]
 //                                     [--rounds R] [--decoder-mib M] [--work DIR]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
-#include <chrono>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,16 +24,20 @@
 
 #include "archive/deflate64.h"
 #include "archive/zip_reader.h"
-#include "platform/uuid.h"
+#include "bench/support/cli.h"
+#include "bench/support/figures.h"
+#include "bench/support/mirror.h"
+#include "bench/support/process.h"
 #include "security/digest.h"
 #include "support/https_fixture_server.h"
+#include "support/invoke_tool.h"
 #include "support/zip_builder.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace quarn;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::read_file;
+using bench::write_file;
 using nlohmann::json;
 
 namespace {
@@ -49,131 +47,24 @@ const std::vector<std::string> kHosts = {"cdn.modrinth.com", "piston-meta.mojang
                                          "piston-data.mojang.com", "libraries.minecraft.net",
                                          "resources.download.minecraft.net"};
 
+// The options, bound in this order to the members of Options.
+constexpr const char* kUsage =
+    "bench_modpack [--files N] [--min-mib A] [--max-mib B] [--overrides N] [--rounds R] [--decoder-mib M] "
+    "[--work DIR]";
+
 struct Options {
-  int files = 300;
-  int min_mib = 1;
-  int max_mib = 4;
+  int files = 300, min_mib = 1, max_mib = 4;  // the pack's files and their sizes
   int overrides = 2000;
   int rounds = 1;
   int decoder_mib = 64;
-  fs::path work;
-};
-
-struct Outcome {
-  double seconds = 0;
-  long peak_rss_kib = 0;
-};
-
-Outcome run(const std::vector<std::string>& args, const fs::path& log) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    std::cerr << "cannot run " << args[0] << ": " << std::strerror(rc) << "\n";
-    std::exit(1);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Outcome out{std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << args[0] << " failed (status " << status << "); see " << log << "\n";
-    std::exit(1);
-  }
-  return out;
-}
-
-class Mirror {
- public:
-  Mirror(test::HttpsFixtureServer& server, fs::path root) : server_(server), root_(std::move(root)) {}
-
-  void put(const std::string& host, const std::string& path, const std::string& bytes) {
-    const fs::path file = root_ / host / path.substr(1);
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    test::FixtureResponse r;
-    r.file = file;
-    server_.add(path, r, "", host);
-  }
-  std::string random_bytes(std::uint64_t size) {
-    std::string data(size, '\0');
-    for (std::size_t at = 0; at < size; at += 8) {
-      const std::uint64_t word = rng_();
-      std::memcpy(data.data() + at, &word, std::min<std::size_t>(8, size - at));
-    }
-    return data;
-  }
-  std::uint64_t between(std::uint64_t lo, std::uint64_t hi) {
-    return std::uniform_int_distribution<std::uint64_t>(lo, hi)(rng_);
-  }
-
- private:
-  test::HttpsFixtureServer& server_;
-  fs::path root_;
-  std::mt19937_64 rng_{20250101};
+  bench::WorkDir work;  // --work, or a temporary folder
 };
 
 // A small game version, installed once before the pack so that the pack's installation finds it.
-void serve_version(Mirror& m) {
-  const std::string client = m.random_bytes(1 << 20);
-  const std::string client_sha1 = security::sha1_hex(client);
-  const std::string client_path = "/v1/objects/" + client_sha1 + "/client.jar";
-  m.put("piston-data.mojang.com", client_path, client);
-  const std::string index = json{{"objects", json::object()}}.dump();
-  const std::string index_sha1 = security::sha1_hex(index);
-  const std::string index_path = "/v1/packages/" + index_sha1 + "/bench.json";
-  m.put("piston-meta.mojang.com", index_path, index);
-  const json profile = {
-      {"id", kVersion},
-      {"mainClass", "net.minecraft.client.main.Main"},
-      {"downloads",
-       {{"client", {{"url", "https://piston-data.mojang.com" + client_path}, {"sha1", client_sha1}}}}},
-      {"assetIndex",
-       {{"id", "bench"}, {"url", "https://piston-meta.mojang.com" + index_path}, {"sha1", index_sha1}}},
-      {"libraries", json::array()}};
-  const std::string text = profile.dump();
-  const std::string sha1 = security::sha1_hex(text);
-  const std::string path = "/v1/packages/" + sha1 + "/" + kVersion + ".json";
-  m.put("piston-meta.mojang.com", path, text);
-  const json manifest = {{"latest", {{"release", kVersion}}},
-                         {"versions",
-                          {{{"id", kVersion},
-                            {"type", "release"},
-                            {"url", "https://piston-meta.mojang.com" + path},
-                            {"releaseTime", "2025-01-01T00:00:00+00:00"},
-                            {"sha1", sha1}}}}};
-  m.put("piston-meta.mojang.com", "/mc/game/version_manifest_v2.json", manifest.dump());
-}
-
-std::vector<std::string> invoke_args(const std::string& invoke, const test::HttpsFixtureServer& server,
-                                     const fs::path& data) {
-  std::vector<std::string> args = {invoke, "--data-dir", data.string(), "--ca-file",
-                                   server.ca_file().string()};
-  for (const auto& host : kHosts) {
-    args.push_back("--connect-to");
-    args.push_back(server.connect_to(host));
-  }
-  return args;
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+void serve_version(bench::Mirror& m) {
+  const json client = m.put_client(kVersion, m.random_bytes(1 << 20));
+  m.publish_version(kVersion, client, json::array(), json{{"objects", json::object()}}.dump(),
+                    "2025-01-01T00:00:00+00:00");
 }
 
 // Text-like data: words from a small vocabulary, so that it compresses about as a config or a
@@ -215,9 +106,9 @@ void bench_decoder(const Options& o) {
         e.local_header_offset + 30 + field(e.local_header_offset + 26) + field(e.local_header_offset + 28);
     return std::make_pair(zip_bytes.substr(at, e.compressed_size), e.size);
   };
-  const auto [d64, size64] = entry_data(slurp(dir / "Deflate64.zip"));
-  const auto [d, size] = entry_data(slurp(dir / "Deflate.zip"));
-  const double mib = double(size) / (1024.0 * 1024.0);
+  const auto [d64, size64] = entry_data(read_file(dir / "Deflate64.zip"));
+  const auto [d, size] = entry_data(read_file(dir / "Deflate.zip"));
+  const double mib = bench::mib(size);
   std::string out(1 << 16, '\0');
 
   double ours = 1e9;
@@ -231,7 +122,7 @@ void bench_decoder(const Options& o) {
       if (!n || *n == 0) break;
       total += *n;
     }
-    ours = std::min(ours, std::chrono::duration<double>(Clock::now() - start).count());
+    ours = std::min(ours, bench::seconds_since(start));
     if (total != size64) std::cerr << "Deflate64 output " << total << " != " << size64 << "\n";
 
     start = Clock::now();
@@ -246,7 +137,7 @@ void bench_decoder(const Options& o) {
       rc = inflate(&z, Z_NO_FLUSH);
     }
     inflateEnd(&z);
-    theirs = std::min(theirs, std::chrono::duration<double>(Clock::now() - start).count());
+    theirs = std::min(theirs, bench::seconds_since(start));
   }
   std::cout << "decoder (" << o.decoder_mib << " MiB of text-like data, best of 3)\n"
             << "  Deflate64 (ours)  " << mib / ours << " MiB/s\n"
@@ -254,44 +145,16 @@ void bench_decoder(const Options& o) {
             << "  ratio             " << (mib / ours) / (mib / theirs) << "  (target >= 0.6)\n";
 }
 
-int usage() {
-  std::cerr << "usage: bench_modpack [--files N] [--min-mib A] [--max-mib B] [--overrides N] [--rounds R] "
-               "[--decoder-mib M] [--work DIR]\n";
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return usage();
-    const std::string v = argv[++i];
-    if (a == "--files")
-      o.files = std::stoi(v);
-    else if (a == "--min-mib")
-      o.min_mib = std::stoi(v);
-    else if (a == "--max-mib")
-      o.max_mib = std::stoi(v);
-    else if (a == "--overrides")
-      o.overrides = std::stoi(v);
-    else if (a == "--rounds")
-      o.rounds = std::stoi(v);
-    else if (a == "--decoder-mib")
-      o.decoder_mib = std::stoi(v);
-    else if (a == "--work")
-      o.work = v;
-    else
-      return usage();
-  }
-  const bool own_work = o.work.empty();
-  if (own_work) o.work = fs::temp_directory_path() / ("quarn-bench-modpack-" + platform::new_uuid_v4());
-  fs::create_directories(o.work);
+  bench::parse_command_line(kUsage, argc, argv, o.files, o.min_mib, o.max_mib, o.overrides, o.rounds,
+                            o.decoder_mib, o.work);
   std::cout << std::fixed << std::setprecision(3);
 
   test::HttpsFixtureServer server;
-  Mirror mirror(server, o.work / "mirror");
+  bench::Mirror mirror(server, o.work / "mirror", 20250101);
   serve_version(mirror);
 
   // The pack's files on the CDN and its index.
@@ -303,15 +166,14 @@ int main(int argc, char** argv) {
     const std::uint64_t size = mirror.between(std::uint64_t(o.min_mib) << 20, std::uint64_t(o.max_mib) << 20);
     const std::string bytes = mirror.random_bytes(size);
     const std::string path = "/data/bench/mod" + std::to_string(i) + ".jar";
-    mirror.put("cdn.modrinth.com", path, bytes);
+    const std::string sha1 = mirror.put("cdn.modrinth.com", path, bytes);
     paths.push_back(path);
     total += size;
     largest = std::max(largest, size);
-    files.push_back(
-        {{"path", "mods/mod" + std::to_string(i) + ".jar"},
-         {"hashes", {{"sha512", security::sha512_hex(bytes)}, {"sha1", security::sha1_hex(bytes)}}},
-         {"downloads", {"https://cdn.modrinth.com" + path}},
-         {"fileSize", size}});
+    files.push_back({{"path", "mods/mod" + std::to_string(i) + ".jar"},
+                     {"hashes", {{"sha512", security::sha512_hex(bytes)}, {"sha1", sha1}}},
+                     {"downloads", {"https://cdn.modrinth.com" + path}},
+                     {"fileSize", size}});
   }
   const json index = {{"formatVersion", 1},
                       {"game", "minecraft"},
@@ -332,57 +194,45 @@ int main(int argc, char** argv) {
   write_file(pack, test::build_zip(items));
   const fs::path overrides_zip = o.work / "overrides.zip";
   write_file(overrides_zip, test::build_zip(overrides_only));
-  const double mib = double(total) / (1024.0 * 1024.0);
+  const double mib = bench::mib(total);
   std::cout << "pack: " << o.files << " files, " << mib << " MiB (" << o.min_mib << "-" << o.max_mib
-            << " MiB each, largest " << double(largest) / (1024.0 * 1024.0) << " MiB), " << o.overrides
-            << " override files (" << double(override_bytes) / 1024.0 << " KiB)\n";
+            << " MiB each, largest " << bench::mib(largest) << " MiB), " << o.overrides << " override files ("
+            << double(override_bytes) / 1024.0 << " KiB)\n";
 
+  const std::string invoke = test::quarn_invoke_path().string();
   for (int round = 1; round <= o.rounds; ++round) {
     const fs::path data = o.work / ("data-" + std::to_string(round));
     fs::remove_all(data);
     // The game version installed beforehand, into an instance of its own.
-    auto make = invoke_args(QUARN_INVOKE_PATH, server, data);
+    auto make = bench::invoke_args(invoke, data, server, kHosts);
     make.push_back("create_instance");
     make.push_back(
         json{{"payload", {{"name", "Juego"}, {"version", kVersion}, {"loader", "Vanilla"}}}}.dump());
-    run(make, o.work / "create.log");
-    std::string created = slurp(o.work / "create.log");
+    bench::run(make, o.work / "create.log");
+    std::string created = read_file(o.work / "create.log");
     while (!created.empty() && created.back() == '\n') created.pop_back();
     const std::string id = json::parse(created.substr(created.rfind('\n') + 1)).value("id", "");
-    auto pre = invoke_args(QUARN_INVOKE_PATH, server, data);
+    auto pre = bench::invoke_args(invoke, data, server, kHosts);
     pre.push_back("install_minecraft_instance");
-    pre.push_back(json{
-        {"instanceId", id},
-        {"mcVersion", kVersion},
-        {"loader", "Vanilla"},
-        {"loaderVersion", nullptr},
-        {"javaPath",
-         nullptr}}.dump());
-    run(pre, o.work / "pre.log");
+    pre.push_back(bench::vanilla_install_args(id, kVersion));
+    bench::run(pre, o.work / "pre.log");
 
-    auto args = invoke_args(QUARN_INVOKE_PATH, server, data);
+    auto args = bench::invoke_args(invoke, data, server, kHosts);
     args.push_back("import_local_mrpack");
     args.push_back(json{{"mrpackPath", pack.string()}, {"javaPath", nullptr}}.dump());
-    const Outcome ours = run(args, o.work / "import.log");
+    const bench::ChildRun ours = bench::run(args, o.work / "import.log");
 
     // The same work by the tools: every file fetched ten at a time, the overrides unpacked.
     const fs::path out = o.work / "curl-out";
     fs::remove_all(out);
     fs::create_directories(out / "overrides");
-    const fs::path config = o.work / "curl.rc";
-    {
-      std::ofstream cfg(config);
-      for (const auto& p : paths)
-        cfg << "url = \"https://cdn.modrinth.com" << p << "\"\noutput = \"" << (out / p.substr(1)).string()
-            << "\"\n";
-    }
-    const Outcome curl =
-        run({"curl", "--no-progress-meter", "--show-error", "--fail", "--create-dirs", "--parallel",
-             "--parallel-max", "10", "--cacert", server.ca_file().string(), "--connect-to",
-             server.connect_to("cdn.modrinth.com"), "--config", config.string()},
-            o.work / "curl.log");
-    const Outcome tar = run({"bsdtar", "-xf", overrides_zip.string(), "-C", (out / "overrides").string()},
-                            o.work / "bsdtar.log");
+    std::vector<bench::Fetch> fetches;
+    for (const auto& p : paths) fetches.push_back({"https://cdn.modrinth.com" + p, out / p.substr(1)});
+    const bench::ChildRun curl =
+        bench::curl_parallel(server, {"cdn.modrinth.com"}, fetches, 10, /*http1_1=*/false, o.work / "curl.rc",
+                             o.work / "curl.log");
+    const bench::ChildRun tar = bench::run(
+        {"bsdtar", "-xf", overrides_zip.string(), "-C", (out / "overrides").string()}, o.work / "bsdtar.log");
     const double theirs = curl.seconds + tar.seconds;
     const double budget = 2.0 * double(largest) / 1024.0 + 64.0 * 1024.0 + double(override_bytes) / 1024.0;
     std::cout << "round " << round << "\n"
@@ -394,6 +244,5 @@ int main(int argc, char** argv) {
               << budget / 1024.0 << " MiB)\n";
   }
   bench_decoder(o);
-  if (own_work) fs::remove_all(o.work);
   return 0;
 }

@@ -5,45 +5,43 @@
 //
 //   build-*/bench/network/bench_network [--small N] [--large N] [--large-mib M] [--parallel P]
 //                                       [--rounds R] [--work DIR]
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/cli.h"
+#include "bench/support/figures.h"
+#include "bench/support/mirror.h"
+#include "bench/support/process.h"
 #include "downloader/hosts.h"
 #include "security/digest.h"
 #include "security/remote.h"
 #include "support/https_fixture_server.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace quarn;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
 constexpr std::string_view kHost = "libraries.minecraft.net";
 
+// The options, bound in this order to the members of Options.
+constexpr const char* kUsage =
+    "bench_network [--small N] [--large N] [--large-mib M] [--parallel P] [--rounds R] [--work DIR]";
+
 struct Options {
-  int small = 2000;
-  int small_min_kib = 2;
-  int small_max_kib = 200;
-  int large = 20;
-  int large_mib = 20;
-  int parallel = 12;
+  int small = 2000, small_min_kib = 2, small_max_kib = 200;  // small files and their sizes
+  int large = 20, large_mib = 20;                            // large files and their size
+  int parallel = 12;                                         // downloads at a time
   int rounds = 2;
-  fs::path work;
+  bench::WorkDir work;  // --work, or a temporary folder
 };
 
 struct File {
@@ -66,13 +64,9 @@ Batch make_batch(const std::string& title, const fs::path& dir, int count, std::
   for (int i = 0; i < count; ++i) {
     const std::uint64_t size = size_of(rng);
     data.resize(size);
-    for (std::size_t at = 0; at < size; at += 8) {
-      const std::uint64_t word = rng();
-      std::memcpy(data.data() + at, &word, std::min<std::size_t>(8, size - at));
-    }
+    bench::fill_random(data.data(), size, rng);
     const std::string name = title + "/" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".bin";
-    fs::create_directories((dir / name).parent_path());
-    std::ofstream(dir / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(size));
+    bench::write_file(dir / name, data);
     batch.files.push_back({name, security::sha1_hex(data), size});
     batch.bytes += size;
   }
@@ -102,7 +96,7 @@ double run_ours(const Batch& batch, const security::HttpClient& client, const fs
     });
   }
   for (auto& t : workers) t.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = bench::seconds_since(start);
   if (failures) {
     std::cerr << failures << " downloads failed; first: " << first_error << "\n";
     std::exit(1);
@@ -113,50 +107,16 @@ double run_ours(const Batch& batch, const security::HttpClient& client, const fs
 double run_curl(const Batch& batch, const test::HttpsFixtureServer& server, const fs::path& out,
                 int parallel) {
   fs::remove_all(out);
-  const fs::path config = out.string() + ".curlrc";
-  {
-    std::ofstream cfg(config);
-    for (const auto& f : batch.files) {
-      cfg << "url = \"" << test::HttpsFixtureServer::url(kHost, "/files/" + f.name) << "\"\n";
-      cfg << "output = \"" << (out / f.name).string() << "\"\n";
-    }
-  }
-  const std::vector<std::string> args = {"curl",
-                                         "--no-progress-meter",
-                                         "--show-error",
-                                         "--fail",
-                                         "--http1.1",
-                                         "--create-dirs",
-                                         "--parallel",
-                                         "--parallel-max",
-                                         std::to_string(parallel),
-                                         "--cacert",
-                                         server.ca_file().string(),
-                                         "--connect-to",
-                                         server.connect_to(kHost),
-                                         "--config",
-                                         config.string()};
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-    std::cerr << "cannot run curl\n";
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << "curl failed (status " << status << ")\n";
-    std::exit(1);
-  }
-  return seconds;
+  std::vector<bench::Fetch> fetches;
+  for (const auto& f : batch.files)
+    fetches.push_back({test::HttpsFixtureServer::url(kHost, "/files/" + f.name), out / f.name});
+  return bench::curl_parallel(server, {std::string(kHost)}, fetches, parallel, /*http1_1=*/true,
+                              out.string() + ".curlrc", std::nullopt)
+      .seconds;
 }
 
 void report(const Batch& batch, double ours, double curl) {
-  const double mib = static_cast<double>(batch.bytes) / (1024.0 * 1024.0);
+  const double mib = bench::mib(batch.bytes);
   const double n = static_cast<double>(batch.files.size());
   std::printf(
       "%-6s %5zu files %9.1f MiB | ours %7.3f s %8.1f files/s %8.1f MiB/s | curl %7.3f s %8.1f files/s "
@@ -169,34 +129,13 @@ void report(const Batch& batch, double ours, double curl) {
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    const std::string v = argv[i + 1];
-    if (a == "--small")
-      o.small = std::stoi(v);
-    else if (a == "--large")
-      o.large = std::stoi(v);
-    else if (a == "--large-mib")
-      o.large_mib = std::stoi(v);
-    else if (a == "--parallel")
-      o.parallel = std::stoi(v);
-    else if (a == "--rounds")
-      o.rounds = std::max(1, std::stoi(v));
-    else if (a == "--work")
-      o.work = v;
-    else {
-      std::cerr << "unknown option " << a << "\n";
-      return 2;
-    }
-  }
-  const bool own_work = o.work.empty();
-  if (own_work) o.work = fs::temp_directory_path() / ("quarn-bench-network-" + std::to_string(::getpid()));
-  fs::create_directories(o.work);
+  bench::parse_command_line(kUsage, argc, argv, o.small, o.large, o.large_mib, o.parallel, o.rounds, o.work);
+  o.rounds = std::max(1, o.rounds);
 
   std::mt19937_64 rng(20240601);
   const fs::path source = o.work / "source";
   std::vector<Batch> batches;
-  std::cout << "Generating files in " << o.work << " ..." << std::endl;
+  std::cout << "Generating files in " << o.work.path() << " ..." << std::endl;
   if (o.small > 0)
     batches.push_back(
         make_batch("small", source, o.small, o.small_min_kib * 1024ull, o.small_max_kib * 1024ull, rng));
@@ -225,6 +164,5 @@ int main(int argc, char** argv) {
     }
     report(batch, ours, curl);
   }
-  if (own_work) fs::remove_all(o.work);
   return 0;
 }

@@ -6,37 +6,30 @@
 // one libvips thread, and the faster of the two counts.
 //
 //   build/bench/screenshots/bench_screenshots [--pictures 300] [--instances 6] [--rounds 3]
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "framework/task_runner.h"
+#include "bench/support/cli.h"
+#include "bench/support/commands.h"
+#include "bench/support/figures.h"
+#include "bench/support/pictures.h"
 #include "imaging/vips.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using namespace quarn;
+using bench::Clock;
+using bench::seconds_since;
 
 namespace {
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A picture with the texture of a game screenshot: smooth gradients under fine noise, so that it
 // compresses to a few megabytes as real ones do. `seed` varies it.
@@ -59,42 +52,28 @@ std::string make_screenshot(int seed) {
   for (auto* b : bands) g_object_unref(b);
   vips_cast_uchar(mixed, &rgb, nullptr);
   vips_copy(rgb, &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
-  void* buffer = nullptr;
-  std::size_t length = 0;
-  const int failed = vips_pngsave_buffer(out, &buffer, &length, nullptr);
+  std::string png = bench::png_bytes(out, 6);
   for (auto* image : {xyz, noise, mixed, rgb, out}) g_object_unref(image);
-  if (failed) return {};
-  std::string png(static_cast<const char*>(buffer), length);
-  g_free(buffer);
   return png;
 }
 
 // Seconds the gallery command takes, answer serialised as the page receives it.
 double time_listing(const fs::path& data_dir, std::size_t expected) {
   test::EventRecorder app(data_dir);
-  framework::StateRegistry states;
-  lib::register_managed_states(states);
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher(runner);
-  lib::register_all_commands(dispatcher);
+  bench::Commands commands;
 
   const auto start = Clock::now();
-  std::promise<std::string> answer;
-  framework::Invocation inv{"list_screenshots", nlohmann::json::object(), &app, &states, "main"};
-  dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
-    if (!ok || !value.is_array() || value.size() != expected) {
-      std::cerr << "list_screenshots answered " << value.dump().substr(0, 200) << "\n";
-      std::exit(1);
-    }
-    answer.set_value(value.dump());
-  });
-  const std::string text = answer.get_future().get();
+  auto [ok, value] = commands.call(app, "list_screenshots", nlohmann::json::object());
+  if (!ok || !value.is_array() || value.size() != expected) {
+    std::cerr << "list_screenshots answered " << value.dump().substr(0, 200) << "\n";
+    std::exit(1);
+  }
+  const std::string text = value.dump();
   const double took = seconds_since(start);
-  runner.wait_idle();
+  commands.runner.wait_idle();
   static bool told = false;
   if (!told) {
-    std::printf("answer: %zu entries, %.1f MiB of JSON\n", expected,
-                static_cast<double>(text.size()) / 1048576.0);
+    std::printf("answer: %zu entries, %.1f MiB of JSON\n", expected, bench::mib(text.size()));
     told = true;
   }
   return took;
@@ -124,15 +103,10 @@ double time_vipsthumbnail(const fs::path& data_dir, const fs::path& out, int per
 
 int main(int argc, char** argv) {
   int pictures = 300, instance_count = 6, rounds = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    const int value = std::atoi(argv[i + 1]);
-    if (flag == "--pictures") pictures = value;
-    if (flag == "--instances") instance_count = value;
-    if (flag == "--rounds") rounds = value;
-  }
+  constexpr const char* kUsage = "bench_screenshots [--pictures N] [--instances N] [--rounds N]";
+  bench::parse_command_line(kUsage, argc, argv, pictures, instance_count, rounds);
   if (pictures < 1 || instance_count < 1 || rounds < 1) {
-    std::cerr << "usage: bench_screenshots [--pictures N] [--instances N] [--rounds N]\n";
+    bench::print_usage(kUsage);
     return 2;
   }
   if (std::system("command -v vipsthumbnail >/dev/null") != 0) {
@@ -166,7 +140,7 @@ int main(int argc, char** argv) {
     total_bytes += originals[static_cast<std::size_t>(k)].size();
   }
   std::printf("%d pictures of 1920x1080 in %d instances, %.1f MiB of PNG (made in %.1f s), %u cores\n",
-              pictures, instance_count, static_cast<double>(total_bytes) / 1048576.0, seconds_since(made),
+              pictures, instance_count, bench::mib(total_bytes), seconds_since(made),
               std::thread::hardware_concurrency());
 
   const fs::path thumbs = data.path() / "vipsthumbnail-out";
