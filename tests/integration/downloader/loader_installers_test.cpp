@@ -10,7 +10,9 @@
 #include "downloader/install_run.h"
 #include "instances/instance_state.h"
 #include "integration/downloader/fake_installer.h"
+#include "integration/downloader/files.h"
 #include "integration/downloader/mirror.h"
+#include "integration/downloader/real_fixtures.h"
 #include "platform/uuid.h"
 #include "support/event_recorder.h"
 #include "support/invoke_tool.h"
@@ -22,29 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<Json> read_fixture(const std::string& rel) {
-  fs::path dir = test::real_fixtures_dir();
-  if (dir.empty() || !fs::exists(dir / rel)) return std::nullopt;
-  std::ifstream in(dir / rel, std::ios::binary);
-  return Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Serves stand-in bytes for a download object ({url, sha1, ...}) and records their digest in it.
-void stand_in(test::Mirror& m, Json& download) {
-  const std::string url = download.at("url");
-  download["sha1"] = m.serve(url, "stand-in for " + url);
-}
-
 // The real 1.20.1 profile published as `id`, its files as stand-ins.
 void publish_game(test::Mirror& m, Json profile, const std::string& id) {
   profile["id"] = id;
-  stand_in(m, profile["downloads"]["client"]);
-  for (auto& lib : profile["libraries"]) stand_in(m, lib["downloads"]["artifact"]);
+  test::stand_in(m, profile["downloads"]["client"]);
+  for (auto& lib : profile["libraries"]) test::stand_in(m, lib["downloads"]["artifact"]);
   Json index = {{"objects", {{"icons/a.png", {{"hash", m.serve_asset("asset a")}}}}}};
   profile["assetIndex"]["sha1"] = m.serve(profile["assetIndex"]["url"], index.dump());
   m.publish_version(id, profile);
@@ -63,7 +47,7 @@ LoaderSetup serve_loader(test::Mirror& m, Json profile, const std::string& built
                          const std::string& built_path, const std::string& installer_url) {
   LoaderSetup setup{{}, built_path, {}};
   for (auto& lib : profile["libraries"]) {
-    stand_in(m, lib["downloads"]["artifact"]);
+    test::stand_in(m, lib["downloads"]["artifact"]);
     setup.library_paths.push_back(lib["downloads"]["artifact"]["path"]);
   }
   const std::string built = "built by the installer for " + built_name;
@@ -80,11 +64,11 @@ LoaderSetup serve_loader(test::Mirror& m, Json profile, const std::string& built
 
 void expect_loader_installed(const fs::path& data, const std::string& id, const LoaderSetup& setup) {
   const fs::path core = data / "minecraft_core";
-  EXPECT_EQ(Json::parse(slurp(data / "instances" / id / "loader_profile.json")), setup.profile);
+  EXPECT_EQ(Json::parse(test::slurp(data / "instances" / id / "loader_profile.json")), setup.profile);
   EXPECT_TRUE(fs::is_regular_file(core / "libraries" / setup.built_path));
   for (const auto& path : setup.library_paths)
     EXPECT_TRUE(fs::is_regular_file(core / "libraries" / path)) << path;
-  EXPECT_EQ(slurp(core / "launcher_profiles.json"), R"({"profiles":{}})");
+  EXPECT_EQ(test::slurp(core / "launcher_profiles.json"), R"({"profiles":{}})");
   std::ifstream log(core / "fake-installer.log");
   std::size_t runs = 0;
   for (std::string line; std::getline(log, line);) ++runs;
@@ -95,8 +79,8 @@ void expect_loader_installed(const fs::path& data, const std::string& id, const 
 
 // Through the real dispatcher, as the front end does it: create a Forge instance, install it.
 TEST(LoaderInstallers, ForgeInstanceInstallsThroughTheDispatcher) {
-  auto vanilla = read_fixture("mojang/1.20.1.json");
-  auto forge = read_fixture("forge/1.20.1-47.4.10.version.json");
+  auto vanilla = test::read_real_fixture("mojang/1.20.1.json");
+  auto forge = test::read_real_fixture("forge/1.20.1-47.4.10.version.json");
   if (!vanilla || !forge) GTEST_SKIP() << "real fixtures (../shared/fixtures/real) are not here";
   if (!platform::find_in_path("java")) GTEST_SKIP() << "no java on PATH";
 
@@ -155,13 +139,14 @@ TEST(LoaderInstallers, ForgeInstanceInstallsThroughTheDispatcher) {
   for (const auto& e : events) phases.push_back(e.at("phase"));
   EXPECT_NE(std::find(phases.begin(), phases.end(), "Ejecutando instalador oficial Forge"), phases.end());
   expect_loader_installed(data.path(), id, setup);
-  EXPECT_EQ(slurp(data / "minecraft_core/installers/Forge-1.20.1-47.4.10.installed"), "1.20.1-47.4.10");
-  EXPECT_TRUE(Json::parse(slurp(data / "instances" / id / "instance.json")).at("installed").get<bool>());
+  EXPECT_EQ(test::slurp(data / "minecraft_core/installers/Forge-1.20.1-47.4.10.installed"), "1.20.1-47.4.10");
+  EXPECT_TRUE(
+      Json::parse(test::slurp(data / "instances" / id / "instance.json")).at("installed").get<bool>());
 }
 
 TEST(LoaderInstallers, NeoForgeInstanceInstalls) {
-  auto vanilla = read_fixture("mojang/1.20.1.json");
-  auto neoforge = read_fixture("neoforge/21.1.228.version.json");
+  auto vanilla = test::read_real_fixture("mojang/1.20.1.json");
+  auto neoforge = test::read_real_fixture("neoforge/21.1.228.version.json");
   if (!vanilla || !neoforge) GTEST_SKIP() << "real fixtures (../shared/fixtures/real) are not here";
   if (!platform::find_in_path("java")) GTEST_SKIP() << "no java on PATH";
 
@@ -188,5 +173,5 @@ TEST(LoaderInstallers, NeoForgeInstanceInstalls) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(app.events_named("install-progress").back().payload.at("status"), "installed");
   expect_loader_installed(data.path(), id, setup);
-  EXPECT_EQ(slurp(data / "minecraft_core/installers/NeoForge-21.1.228.installed"), "21.1.228");
+  EXPECT_EQ(test::slurp(data / "minecraft_core/installers/NeoForge-21.1.228.installed"), "21.1.228");
 }

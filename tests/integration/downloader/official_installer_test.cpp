@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "integration/downloader/fake_installer.h"
+#include "integration/downloader/files.h"
 #include "integration/downloader/mirror.h"
 #include "platform/process.h"
 #include "security/http_client.h"
@@ -19,11 +20,6 @@ using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string machine_java() {
   auto java = platform::find_in_path("java");
@@ -112,15 +108,15 @@ TEST(OfficialInstallerRun, ForgeRunsOnceAndTheMarkerSparesTheNextRun) {
 
   const fs::path installers = f.core / "installers";
   EXPECT_TRUE(fs::is_regular_file(installers / "Forge-1.20.1-47.2.0-installer.jar"));
-  EXPECT_EQ(slurp(installers / "Forge-1.20.1-47.2.0.installed"), "1.20.1-47.2.0");
-  EXPECT_EQ(slurp(f.core / "launcher_profiles.json"), R"({"profiles":{}})");
-  EXPECT_EQ(slurp(f.core / "versions/1.20.1-forge-47.2.0/1.20.1-forge-47.2.0.json"),
+  EXPECT_EQ(test::slurp(installers / "Forge-1.20.1-47.2.0.installed"), "1.20.1-47.2.0");
+  EXPECT_EQ(test::slurp(f.core / "launcher_profiles.json"), R"({"profiles":{}})");
+  EXPECT_EQ(test::slurp(f.core / "versions/1.20.1-forge-47.2.0/1.20.1-forge-47.2.0.json"),
             forge_spec().version_json);
   const fs::path built =
       f.core / "libraries/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-client.jar";
-  EXPECT_EQ(slurp(built), "built");
+  EXPECT_EQ(test::slurp(built), "built");
   // Run in the shared game folder, with it as the target of the client installation.
-  EXPECT_EQ(slurp(f.core / "fake-installer.log"),
+  EXPECT_EQ(test::slurp(f.core / "fake-installer.log"),
             "--installClient " + f.core.string() + " | cwd=" + fs::canonical(f.core).string() + "\n");
 
   auto events = f.app.events_named("install-progress");
@@ -149,7 +145,7 @@ TEST(OfficialInstallerRun, ForgeRunsOnceAndTheMarkerSparesTheNextRun) {
   auto mended = run_official_installer(f.app, *f.client, f.request("1.20.1", "Forge", java), no_java());
   ASSERT_TRUE(mended.ok()) << mended.error();
   EXPECT_EQ(f.installer_runs(), 2u);
-  EXPECT_EQ(slurp(built), "built");
+  EXPECT_EQ(test::slurp(built), "built");
 }
 
 TEST(OfficialInstallerRun, NeoForgeFailureLeavesNoMarkerAndTheNextAttemptRunsAgain) {
@@ -173,7 +169,7 @@ TEST(OfficialInstallerRun, NeoForgeFailureLeavesNoMarkerAndTheNextAttemptRunsAga
   for (int i = 0; i < 600; ++i) letters += static_cast<char>('a' + i % 26);
   EXPECT_EQ(failed.error(), "El instalador oficial de NeoForge falló (código 1): " + letters);
   EXPECT_FALSE(fs::exists(f.core / "installers/NeoForge-21.1.228.installed"));
-  EXPECT_EQ(slurp(f.core / "launcher_profiles.json"), own_profiles);
+  EXPECT_EQ(test::slurp(f.core / "launcher_profiles.json"), own_profiles);
 
   // A mended installer is fetched in place of the kept one (its digest changed) and runs.
   f.serve_installer(url, {"neoforge-21.1.228", profile, {}, 0, 0});
@@ -181,8 +177,8 @@ TEST(OfficialInstallerRun, NeoForgeFailureLeavesNoMarkerAndTheNextAttemptRunsAga
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(*installed, Json::parse(profile));
   EXPECT_EQ(f.installer_runs(), 2u);
-  EXPECT_EQ(slurp(f.core / "installers/NeoForge-21.1.228.installed"), "21.1.228");
-  EXPECT_EQ(slurp(f.core / "launcher_profiles.json"), own_profiles);
+  EXPECT_EQ(test::slurp(f.core / "installers/NeoForge-21.1.228.installed"), "21.1.228");
+  EXPECT_EQ(test::slurp(f.core / "launcher_profiles.json"), own_profiles);
 }
 
 TEST(OfficialInstallerRun, JavaThatIsMissingRefusedOrCannotStart) {
@@ -214,6 +210,6 @@ TEST(OfficialInstallerRun, JavaThatIsMissingRefusedOrCannotStart) {
   }
   // Nothing ran, so nothing is marked; what must be there for the installer is.
   EXPECT_FALSE(fs::exists(f.core / "installers/Forge-1.20.1-47.2.0.installed"));
-  EXPECT_EQ(slurp(f.core / "launcher_profiles.json"), R"({"profiles":{}})");
+  EXPECT_EQ(test::slurp(f.core / "launcher_profiles.json"), R"({"profiles":{}})");
   EXPECT_EQ(f.installer_runs(), 0u);
 }

@@ -10,7 +10,9 @@
 #include "downloader/commands.h"
 #include "downloader/install_run.h"
 #include "instances/instance_state.h"
+#include "integration/downloader/files.h"
 #include "integration/downloader/mirror.h"
+#include "integration/downloader/real_fixtures.h"
 #include "platform/uuid.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
@@ -19,35 +21,10 @@ using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::optional<Json> read_fixture(const std::string& rel) {
-  fs::path dir = test::real_fixtures_dir();
-  if (dir.empty() || !fs::exists(dir / rel)) return std::nullopt;
-  std::ifstream in(dir / rel, std::ios::binary);
-  return Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
-}
-
-std::set<std::string> files_below(const fs::path& root) {
-  std::set<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out.insert(fs::relative(e.path(), root).generic_string());
-  return out;
-}
-
-// Serves stand-in bytes for a download object ({url, sha1, ...}) and records their digest in it.
-void stand_in(test::Mirror& m, Json& download) {
-  std::string url = download.at("url");
-  download["sha1"] = m.serve(url, "stand-in for " + url);
-}
-
-}  // namespace
-
 TEST(RealProfiles, Minecraft1201WithFabric) {
-  auto vanilla = read_fixture("mojang/1.20.1.json");
-  auto fabric = read_fixture("fabric/fabric-loader-0.16.10-1.20.1.profile.json");
-  auto loaders = read_fixture("fabric/meta-v2-versions-loader.json");
+  auto vanilla = test::read_real_fixture("mojang/1.20.1.json");
+  auto fabric = test::read_real_fixture("fabric/fabric-loader-0.16.10-1.20.1.profile.json");
+  auto loaders = test::read_real_fixture("fabric/meta-v2-versions-loader.json");
   if (!vanilla || !fabric || !loaders) GTEST_SKIP() << "real fixtures (../shared/fixtures/real) are not here";
 
   test::TempDir data;
@@ -57,10 +34,10 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
   app.set_network_overrides(server.network_overrides());
 
   Json profile = *vanilla;
-  stand_in(mirror, profile["downloads"]["client"]);
+  test::stand_in(mirror, profile["downloads"]["client"]);
   std::set<std::string> expected;
   for (auto& lib : profile["libraries"]) {
-    stand_in(mirror, lib["downloads"]["artifact"]);
+    test::stand_in(mirror, lib["downloads"]["artifact"]);
     bool for_here = !lib.contains("rules") || lib["rules"][0]["os"]["name"] == "linux";
     if (for_here) expected.insert("libraries/" + lib["downloads"]["artifact"]["path"].get<std::string>());
   }
@@ -109,7 +86,7 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
                    "assets/objects/" + a.substr(0, 2) + "/" + a,
                    "assets/objects/" + b.substr(0, 2) + "/" + b});
   fs::path core = data.path() / "minecraft_core";
-  EXPECT_EQ(files_below(core), expected);
+  EXPECT_EQ(test::files_below(core), expected);
   EXPECT_TRUE(expected.count("libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar"));
   EXPECT_FALSE(expected.count("libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-windows.jar"));
   EXPECT_FALSE(expected.count("libraries/ca/weblite/java-objc-bridge/1.1/java-objc-bridge-1.1.jar"));

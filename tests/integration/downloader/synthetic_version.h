@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "integration/downloader/files.h"
 #include "integration/downloader/mirror.h"
 #include "support/temp_dir.h"
 #include "unit/downloader/zip_writer.h"
@@ -18,19 +19,6 @@
 namespace quarn::test {
 
 inline constexpr const char* kVersion = "quarn-test-1";
-
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline std::set<std::string> files_below(const std::filesystem::path& root) {
-  std::set<std::string> out;
-  if (!std::filesystem::exists(root)) return out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out.insert(std::filesystem::relative(e.path(), root).generic_string());
-  return out;
-}
 
 inline std::string zip_bytes(const std::vector<ZipEntry>& entries) {
   TempDir dir;
