@@ -73,7 +73,8 @@ std::string serialize_content_install_result(const ContentInstallResult& result)
 void report_content_progress(framework::AppHandle& app, const std::string& instance_id,
                              const std::string& status, const std::string& phase, std::uint8_t percent,
                              const std::string& current_file, const std::optional<std::string>& error) {
-  downloader::emit_install_progress(app, {instance_id, status, phase, percent, current_file, error});
+  // An event nobody can receive changes nothing for the installation.
+  downloader::report_install_progress(app, instance_id, status, phase, percent, current_file, error);
 }
 
 }  // namespace quarn::content

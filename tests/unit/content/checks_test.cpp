@@ -1,6 +1,8 @@
 // The checks that stand between the page or the catalogue and a path or a request.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "content/install_frame.h"
 #include "content/loader_names.h"
 #include "content/modrinth_api.h"
@@ -125,6 +127,18 @@ TEST(ContentGuard, OneInstallationPerInstance) {
   EXPECT_TRUE(state.installing_instances.empty());
   end_content_install(state, id);  // freeing a free instance does nothing
   EXPECT_TRUE(begin_content_install(state, id, kModrinthInstallBusy).ok());
+}
+
+// A page that cannot take the event (the window is gone) never ends the installation.
+TEST(ContentProgress, AnEventNobodyCanReceiveIsPassedOver) {
+  struct ClosedPage : framework::AppHandle {
+    void emit(std::string_view, const nlohmann::ordered_json&) override { throw std::runtime_error("gone"); }
+    std::filesystem::path data_dir() const override { return {}; }
+    Result<void> open_url(const std::string&) override { return {}; }
+    Result<void> open_path(const std::filesystem::path&) override { return {}; }
+  } page;
+  EXPECT_NO_THROW(
+      report_content_progress(page, "id", "installing", "Descargando", 50, "a.jar", std::nullopt));
 }
 
 }  // namespace
