@@ -8,8 +8,8 @@
 #include "curseforge/api_key.h"
 #include "integration/auth/keyring_support.h"
 #include "integration/curseforge/mirror.h"
-#include "integration/curseforge/scoped_env.h"
 #include "support/invoke_tool.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;

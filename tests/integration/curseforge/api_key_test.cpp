@@ -4,8 +4,8 @@
 
 #include "curseforge/api_key.h"
 #include "integration/auth/keyring_support.h"
-#include "integration/curseforge/scoped_env.h"
 #include "platform/credential_store.h"
+#include "support/scoped_env.h"
 
 using namespace quarn;
 using namespace quarn::curseforge;

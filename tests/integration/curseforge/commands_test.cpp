@@ -11,9 +11,9 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "integration/curseforge/mirror.h"
-#include "integration/curseforge/scoped_env.h"
 #include "json/json.h"
 #include "support/event_recorder.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;

@@ -13,8 +13,8 @@
 #include "instances/create.h"
 #include "instances/instance_state.h"
 #include "integration/curseforge/mirror.h"
-#include "integration/curseforge/scoped_env.h"
 #include "support/event_recorder.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;

@@ -9,12 +9,12 @@
 #include "content/install_frame.h"
 #include "curseforge/api_key.h"
 #include "framework/task_runner.h"
-#include "integration/curseforge/scoped_env.h"
 #include "integration/downloader/synthetic_version.h"
 #include "lib/dispatcher.h"
 #include "lib/managed_states.h"
 #include "support/event_recorder.h"
 #include "support/invoke_tool.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 

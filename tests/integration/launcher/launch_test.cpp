@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "lib/managed_states.h"
 #include "support/event_recorder.h"
 #include "support/fake_game.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;
@@ -106,11 +106,13 @@ TEST_F(Launch, AGameRunsFromItsFirstLineToItsExit) {
   const std::string id = create_instance("-Dfake.code=3 -Xmx8G");
   const fs::path instance = data / "instances" / id;
   ASSERT_FALSE(id.empty());
-  // The launcher's own settings never reach the game.
-  ASSERT_EQ(setenv("QUARN_CURSEFORGE_API_KEY", "key-of-the-launcher", 1), 0);
   const auto started = std::chrono::steady_clock::now();
-  Answer answer = launch(id);
-  unsetenv("QUARN_CURSEFORGE_API_KEY");
+  Answer answer;
+  {
+    // The launcher's own settings never reach the game.
+    test::ScopedEnv launcher_setting("QUARN_CURSEFORGE_API_KEY", "key-of-the-launcher");
+    answer = launch(id);
+  }
   ASSERT_TRUE(answer.ok) << answer.value.dump();
   EXPECT_TRUE(answer.value.is_null());
   ASSERT_TRUE(recorder.wait_for("game-exit", 30000));

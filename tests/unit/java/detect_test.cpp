@@ -2,7 +2,6 @@
 // answer, runtimes reached twice, and the release file read before any process is started.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "java/detect.h"
@@ -10,34 +9,13 @@
 #include "json/json.h"
 #include "platform/process.h"
 #include "support/fake_java.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ScopedCwd {
  public:
@@ -154,7 +132,7 @@ TEST(JavaDetection, LastResortIsJavaOnPathNeverTheCurrentFolder) {
 
   {
     // Empty and relative PATH entries would name the current folder: both are passed over.
-    ScopedEnv path("PATH", "::.:bin:" + (dir / "nothing").string());
+    test::ScopedEnv path("PATH", "::.:bin:" + (dir / "nothing").string());
     const auto status = java::scan_java(search);
     EXPECT_TRUE(status.installations.empty());
     EXPECT_FALSE(status.has_any_java);
@@ -162,7 +140,7 @@ TEST(JavaDetection, LastResortIsJavaOnPathNeverTheCurrentFolder) {
     EXPECT_EQ(test::fake_java_calls(dir / "cwd/bin/java"), 0);
   }
   {
-    ScopedEnv path("PATH", ".:" + (dir / "onpath/bin").string() + ":/usr/bin:/bin");
+    test::ScopedEnv path("PATH", ".:" + (dir / "onpath/bin").string() + ":/usr/bin:/bin");
     const auto status = java::scan_java(search);
     ASSERT_EQ(status.installations.size(), 1u);
     EXPECT_EQ(status.installations[0].path, "java");
