@@ -1,6 +1,7 @@
 #include "content/staging.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,27 +151,72 @@ class MovedFiles {
   bool done_ = false;
 };
 
+// A staging folder is claimed by an exclusive lock on the folder itself for as long as its
+// installation runs; the lock ends with the process, however it ends.
+int claim_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
+void remove_abandoned_staging(const fs::path& downloads, std::chrono::seconds min_age) {
+  std::error_code ec;
+  fs::directory_iterator it(downloads, ec);
+  if (ec) return;  // no downloads folder yet: nothing was left
+  const auto now = fs::file_time_type::clock::now();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const fs::path folder = it->path();
+    const std::string name = folder.filename().string();
+    std::error_code type_ec;
+    if (platform::canonical_uuid(name) != name || !it->is_directory(type_ec) || it->is_symlink(type_ec))
+      continue;
+    // A folder made a moment ago may not be claimed yet.
+    std::error_code time_ec;
+    const auto changed = fs::last_write_time(folder, time_ec);
+    if (time_ec || now - changed < min_age) continue;
+    const int fd = claim_folder(folder);
+    if (fd < 0) continue;  // an installation is using it
+    remove_left_over(folder, true);
+    ::close(fd);
+  }
+}
+
 Result<ContentStaging> ContentStaging::create(const fs::path& data_dir, StagingLimits limits) {
-  fs::path folder = data_dir / "downloads" / platform::new_uuid_v4();
+  const fs::path downloads = data_dir / "downloads";
+  remove_abandoned_staging(downloads);
+  fs::path folder = downloads / platform::new_uuid_v4();
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail("No se pudo crear carpeta temporal: " + ec.message());
-  return ContentStaging(std::move(folder), limits);
+  const int lock_fd = claim_folder(folder);
+  if (lock_fd < 0) {
+    const std::string cause = std::strerror(errno);
+    remove_left_over(folder, true);
+    return fail("No se pudo crear carpeta temporal: " + cause);
+  }
+  return ContentStaging(std::move(folder), lock_fd, limits);
 }
 
 ContentStaging::ContentStaging(ContentStaging&& other) noexcept
     : folder_(std::move(other.folder_)),
+      lock_fd_(other.lock_fd_),
       limits_(other.limits_),
       staged_bytes_(other.staged_bytes_),
       files_(std::move(other.files_)) {
   other.folder_.clear();
+  other.lock_fd_ = -1;
 }
 
 ContentStaging::~ContentStaging() {
-  if (folder_.empty()) return;
-  remove_left_over(folder_, true);
+  if (!folder_.empty()) remove_left_over(folder_, true);
+  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 Result<void> ContentStaging::stage(std::string_view relative_path, std::string_view bytes) {

@@ -3,7 +3,8 @@
 // is first written into a fresh folder under the data directory's `downloads`; only when all of
 // them are there, and none collides with a different file already in the instance, are the new
 // ones moved in. A failed move takes back what this run moved, and the staging folder is removed
-// on every way out.
+// on every way out; the folder of an installation that was killed goes with the next one.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,7 +25,8 @@ struct StagingLimits {
 
 class ContentStaging {
  public:
-  // Creates <data dir>/downloads/<fresh uuid>, or "No se pudo crear carpeta temporal: " + cause.
+  // Creates <data dir>/downloads/<fresh uuid> and holds it for this installation, or answers
+  // "No se pudo crear carpeta temporal: " + cause. Abandoned staging folders go first.
   static Result<ContentStaging> create(const std::filesystem::path& data_dir, StagingLimits limits = {});
   ContentStaging(ContentStaging&& other) noexcept;
   ContentStaging& operator=(ContentStaging&&) = delete;
@@ -41,13 +43,19 @@ class ContentStaging {
   const std::map<std::string, std::filesystem::path>& files() const { return files_; }
 
  private:
-  ContentStaging(std::filesystem::path folder, StagingLimits limits)
-      : folder_(std::move(folder)), limits_(limits) {}
+  ContentStaging(std::filesystem::path folder, int lock_fd, StagingLimits limits)
+      : folder_(std::move(folder)), lock_fd_(lock_fd), limits_(limits) {}
   std::filesystem::path folder_;
+  int lock_fd_ = -1;  // holds the folder's lock until the folder is removed
   StagingLimits limits_;
   std::uint64_t staged_bytes_ = 0;
   std::map<std::string, std::filesystem::path> files_;
 };
+
+// Removes the staging folders under `downloads` that no running installation holds (left by one
+// that was killed) and that were last changed at least `min_age` ago.
+void remove_abandoned_staging(const std::filesystem::path& downloads,
+                              std::chrono::seconds min_age = std::chrono::minutes(10));
 
 // How a staged file is renamed onto its target; tests put a failing one in its place.
 using RenameFile =

@@ -2,7 +2,7 @@
 // The installation run: every installation of a game version into an instance goes through
 // install_instance_and_mark, which checks its inputs, has the game installer of the install state
 // do the work, marks the record installed and sends the one final install-progress event. The
-// command install_minecraft_instance runs it; so will the content and modpack commands.
+// command install_minecraft_instance runs it, and so do the content and modpack commands.
 #include <optional>
 #include <string>
 

@@ -1,6 +1,7 @@
 // The staging folder and the two-phase finish, on real folders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "content/staging.h"
@@ -20,6 +21,37 @@ std::string slurp(const fs::path& p) {
 void put(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The staging folder of an installation that was killed goes with the next one; the folders of
+// running installations, folders made a moment ago and anything else in `downloads` stay.
+TEST(Staging, AbandonedFoldersGoWithTheNextInstallation) {
+  test::TempDir data;
+  const fs::path downloads = data / "downloads";
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const fs::path abandoned = downloads / "0b7c5a8e-3f1d-4c2a-9e6b-1d2f3a4b5c6d";
+  const fs::path fresh = downloads / "1b7c5a8e-3f1d-4c2a-9e6b-1d2f3a4b5c6d";
+  const fs::path other = downloads / "keep-me";
+  put(abandoned / "0-x.bin", "left");
+  put(fresh / "0-y.bin", "new");
+  put(other / "file", "mine");
+  fs::last_write_time(abandoned, hour_ago);
+  fs::last_write_time(other, hour_ago);
+
+  auto running = ContentStaging::create(data.path());
+  ASSERT_TRUE(running.ok()) << running.error();
+  ASSERT_TRUE(running->stage("mods/a.jar", "aaaa").ok());
+  fs::last_write_time(running->folder(), hour_ago);
+  EXPECT_FALSE(fs::exists(abandoned));
+
+  put(abandoned / "0-x.bin", "left again");
+  fs::last_write_time(abandoned, hour_ago);
+  auto next = ContentStaging::create(data.path());
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(running->files().at("mods/a.jar")));
+  EXPECT_TRUE(fs::exists(fresh / "0-y.bin"));
+  EXPECT_EQ(slurp(other / "file"), "mine");
 }
 
 TEST(Staging, NamesLimitsAndRemoval) {
