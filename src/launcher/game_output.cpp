@@ -100,7 +100,7 @@ void stream_game_output(const OutputReader& reader, platform::ReadPipe pipe, boo
     handle_line(reader, line, cut_short, from_stdout);
   };
   for (;;) {
-    auto n = pipe.read(buffer.data(), buffer.size());
+    auto n = pipe.read(buffer.data(), buffer.size(), reader.stop.get());
     if (!n || *n == 0) break;
     splitter.feed(std::string_view(buffer.data(), *n), on_line);
   }
@@ -217,6 +217,38 @@ void stream_game_stdout(OutputReader reader, platform::ReadPipe pipe) {
 
 void stream_game_stderr(OutputReader reader, platform::ReadPipe pipe) {
   stream_game_output(reader, std::move(pipe), false);
+}
+
+GameOutputReaders::GameOutputReaders(OutputReader reader, platform::ReadPipe out, platform::ReadPipe err)
+    : stop_(std::make_shared<platform::PipeStop>()), progress_(std::make_shared<Progress>()) {
+  reader.stop = stop_;
+  auto run = [reader, progress = progress_](void (*body)(OutputReader, platform::ReadPipe),
+                                            platform::ReadPipe pipe) {
+    body(reader, std::move(pipe));
+    std::lock_guard guard(progress->lock);
+    --progress->reading;
+    progress->ended.notify_all();
+  };
+  out_ = std::thread(run, stream_game_stdout, std::move(out));
+  err_ = std::thread(run, stream_game_stderr, std::move(err));
+}
+
+GameOutputReaders::~GameOutputReaders() {
+  finish(std::chrono::milliseconds(0));
+}
+
+void GameOutputReaders::finish(std::chrono::milliseconds grace) {
+  if (!progress_) return;
+  {
+    std::unique_lock guard(progress_->lock);
+    if (!progress_->ended.wait_for(guard, grace, [&] { return progress_->reading == 0; })) stop_->raise();
+  }
+  join();
+}
+
+void GameOutputReaders::join() {
+  if (out_.joinable()) out_.join();
+  if (err_.joinable()) err_.join();
 }
 
 }  // namespace quarn::launcher

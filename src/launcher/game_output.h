@@ -1,6 +1,8 @@
 #pragma once
 // What becomes of each line the game writes: secrets hidden, a level given, kept among the
 // recent lines for the crash analysis, and sent to the page as a "game-log" event.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -106,15 +109,48 @@ class LineSplitter {
   bool truncated_ = false;  // bytes of the pending line were dropped
 };
 
-// The bodies of the two reader threads: read the pipe to its end (or to a read failure) and
-// handle every line as described above.
+// The bodies of the two reader threads: read the pipe to its end (or to a read failure, or until
+// `stop` is raised) and handle every line as described above.
 struct OutputReader {
   framework::AppHandle* app;
   std::string instance_id;
   std::shared_ptr<RecentLines> recent;
   std::shared_ptr<const SessionSecrets> secrets;
+  std::shared_ptr<const platform::PipeStop> stop;  // may be null: read to the end
 };
 void stream_game_stdout(OutputReader reader, platform::ReadPipe pipe);
 void stream_game_stderr(OutputReader reader, platform::ReadPipe pipe);
+
+// The two reader threads of one game, standard output first. Each ends by itself at the end of
+// its stream, which normally comes with the game's exit; a process the game started may keep
+// the outputs open longer, so once the game has ended the readers are given a short while to
+// drain what it wrote and are then stopped.
+class GameOutputReaders {
+ public:
+  GameOutputReaders() = default;
+  GameOutputReaders(OutputReader reader, platform::ReadPipe out, platform::ReadPipe err);
+  GameOutputReaders(GameOutputReaders&&) = default;
+  // Only into readers that hold no threads.
+  GameOutputReaders& operator=(GameOutputReaders&&) = default;
+  // Stops and joins readers that were not finished.
+  ~GameOutputReaders();
+
+  // Waits until both readers have ended or `grace` has passed, stops those still reading, and
+  // joins both.
+  void finish(std::chrono::milliseconds grace);
+  // Waits until both readers have ended by themselves.
+  void join();
+
+ private:
+  struct Progress {
+    std::mutex lock;
+    std::condition_variable ended;
+    int reading = 2;
+  };
+  std::shared_ptr<platform::PipeStop> stop_;
+  std::shared_ptr<Progress> progress_;
+  std::thread out_;
+  std::thread err_;
+};
 
 }  // namespace quarn::launcher

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "auth/accounts.h"
 #include "auth/token_refresh.h"
@@ -150,8 +149,7 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
   auto watch = std::make_shared<GameWatch>();
   watch->app = &app;
   watch->instance_id = id;
-  watch->stdout_reader = std::thread(stream_game_stdout, reader, std::move(*out));
-  watch->stderr_reader = std::thread(stream_game_stderr, reader, std::move(*err));
+  watch->readers = GameOutputReaders(reader, std::move(*out), std::move(*err));
   watch->game = handle;
   watch->table = state.running_games;
   watch->recent = recent;

@@ -225,3 +225,24 @@ TEST(OutputReaders, NoPieceOfTheTokenReachesTheLogFromAnOverlongLine) {
     EXPECT_EQ(logs[0].payload.at("line"), masks.substr(0, kMaxEmittedLineBytes)) << c.token_bytes;
   }
 }
+
+// Outputs that something else keeps open after the game has ended: what was written is drained
+// within the grace, then the readers stop though their streams never end.
+TEST(OutputReaders, FinishDrainsThenStopsReadersWhoseStreamsStayOpen) {
+  test::EventRecorder recorder;
+  int out[2], err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const OutputReader reader{&recorder, "id", std::make_shared<RecentLines>(),
+                            std::make_shared<const SessionSecrets>()};
+  GameOutputReaders readers(reader, platform::ReadPipe(out[0]), platform::ReadPipe(err[0]));
+  ASSERT_EQ(::write(out[1], "out line\n", 9), 9);
+  ASSERT_EQ(::write(err[1], "err line\npartial", 16), 16);
+  readers.finish(std::chrono::seconds(1));
+  std::vector<std::string> lines;
+  for (const auto& e : recorder.events_named("game-log")) lines.push_back(e.payload.at("line"));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (Lines{"err line", "out line", "partial"}));
+  ::close(out[1]);
+  ::close(err[1]);
+}
