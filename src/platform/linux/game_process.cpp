@@ -162,7 +162,9 @@ class PosixSpawner final : public ProcessSpawner {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The one file handed on, without its close-on-exec flag (also when it already is 3).
+    if (request.inherited_fd >= 0) posix_spawn_file_actions_adddup2(&actions, request.inherited_fd, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, request.inherited_fd >= 0 ? 4 : 3);
     if (!request.working_dir.empty())
       posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
     // A group of its own: a stop ends the game and everything it started.
