@@ -4,7 +4,9 @@
 //     runs; the start itself is not made, so every run prepares from scratch);
 //  2. log path: FakeGame on the machine's JVM prints 200,000 lines as fast as it can, each
 //     carrying a value to redact, and the lines reaching the event sink per second are counted
-//     from the first of the game's lines to its last.
+//     from the first of the game's lines to its last;
+//  3. placeholders: the substitution of one 1 MiB argument made of "${" openings and a single
+//     "}" at its end (median of 5 runs).
 //
 //   build/bench/launch/bench_launch [--runs 50] [--libraries 300] [--lines 200000]
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "bench/support/commands.h"
 #include "bench/support/figures.h"
 #include "launcher/launcher_state.h"
+#include "launcher/placeholders.h"
 #include "support/fake_game.h"
 #include "support/temp_dir.h"
 
@@ -217,6 +220,24 @@ int main(int argc, char** argv) {
         "(target >= 100000); %.3f s from the call to game-exit, JVM start included\n",
         game_lines, h.sink.redacted(), h.sink.game_seconds(),
         static_cast<double>(game_lines) / h.sink.game_seconds(), total);
+  }
+
+  // 3. Placeholders.
+  {
+    launcher::PlaceholderTable table;
+    launcher::insert_placeholder(table, "version_name", "1.20.1");
+    std::string argument;
+    while (argument.size() < 1024 * 1024) argument += "${";
+    argument += "}";
+    std::vector<double> ms;
+    std::size_t size = 0;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = Clock::now();
+      size = launcher::substitute_placeholders(argument, table).size();
+      ms.push_back(bench::milliseconds_since(start));
+    }
+    std::printf("placeholders: a %zu-byte argument of \"${\" and one \"}\" (%zu bytes out): median %.2f ms\n",
+                argument.size(), size, bench::spread(ms).median);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "launcher/game_output.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ascii.h"
@@ -39,16 +40,54 @@ std::size_t value_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
-  std::size_t pos = text.find(what);
-  while (pos != std::string::npos) {
-    text.replace(pos, what.size(), with);
-    pos = text.find(what, pos + with.size());
-  }
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-void handle_line(const OutputReader& reader, std::string_view line, bool from_stdout) {
-  std::string redacted = redact_log_line(line, *reader.secrets);
+// A stretch of a line to hide, [begin, end).
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Adds where `secret` stands in `text`, copies that overlap each other included; with
+// `cut_short`, also the end of `text` when it holds a start of the secret that the cut left
+// unfinished. One pass over the text, whatever it holds.
+void find_secret(std::string_view text, const SessionSecrets::Secret& secret, bool cut_short,
+                 std::vector<Span>& spans) {
+  const std::string& s = secret.text;
+  std::size_t matched = 0;  // bytes of `s` that end at the current position
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    while (matched > 0 && text[i] != s[matched]) matched = secret.border[matched - 1];
+    if (text[i] == s[matched]) ++matched;
+    if (matched == s.size()) {
+      spans.push_back({i + 1 - s.size(), i + 1});
+      matched = secret.border[matched - 1];
+    }
+  }
+  if (cut_short && matched > 0) spans.push_back({text.size() - matched, text.size()});
+}
+
+// `text` with each group of overlapping spans replaced by one mask; spans that only touch get
+// a mask each.
+std::string mask_spans(std::string_view text, std::vector<Span> spans) {
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < spans.size();) {
+    Span group = spans[i++];
+    while (i < spans.size() && spans[i].begin < group.end) group.end = std::max(group.end, spans[i++].end);
+    out.append(text.substr(pos, group.begin - pos));
+    out.append(kTokenMask);
+    pos = group.end;
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+void handle_line(const OutputReader& reader, std::string_view line, bool cut_short, bool from_stdout) {
+  std::string redacted = redact_log_line(line, *reader.secrets, cut_short);
   const std::string_view level = from_stdout ? stdout_line_level(redacted) : "ERROR";
   reader.recent->remember(redacted);
   emit_game_log(*reader.app, reader.instance_id, level, redacted);
@@ -57,9 +96,11 @@ void handle_line(const OutputReader& reader, std::string_view line, bool from_st
 void stream_game_output(const OutputReader& reader, platform::ReadPipe pipe, bool from_stdout) {
   std::array<char, kReadBufferBytes> buffer{};
   LineSplitter splitter;
-  auto on_line = [&](const std::string& line) { handle_line(reader, line, from_stdout); };
+  auto on_line = [&](const std::string& line, bool cut_short) {
+    handle_line(reader, line, cut_short, from_stdout);
+  };
   for (;;) {
-    auto n = pipe.read(buffer.data(), buffer.size());
+    auto n = pipe.read(buffer.data(), buffer.size(), reader.stop.get());
     if (!n || *n == 0) break;
     splitter.feed(std::string_view(buffer.data(), *n), on_line);
   }
@@ -68,6 +109,20 @@ void stream_game_output(const OutputReader& reader, platform::ReadPipe pipe, boo
 }
 
 }  // namespace
+
+SessionSecrets::SessionSecrets(std::initializer_list<std::string> secrets) {
+  for (const std::string& text : secrets) {
+    // Shorter secrets are not looked for at all.
+    if (text.size() < kMinSecretBytes) continue;
+    Secret secret{text, std::vector<std::size_t>(text.size(), 0)};
+    for (std::size_t i = 1, k = 0; i < text.size(); ++i) {
+      while (k > 0 && text[i] != text[k]) k = secret.border[k - 1];
+      if (text[i] == text[k]) ++k;
+      secret.border[i] = k;
+    }
+    secrets_.push_back(std::move(secret));
+  }
+}
 
 void RecentLines::remember(std::string line) {
   std::lock_guard guard(lock_);
@@ -84,14 +139,16 @@ std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_byt
   if (text.size() <= max_bytes) return text;
   std::size_t end = max_bytes;
   // Back off over continuation bytes to the start of the character that would be split.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && is_continuation_byte(text[end])) --end;
   return text.substr(0, end);
 }
 
-std::string redact_log_line(std::string_view line, const SessionSecrets& secrets) {
-  std::string text(line);
-  for (const std::string& secret : secrets)
-    if (secret.size() >= kMinSecretBytes) replace_all(text, secret, kTokenMask);
+std::string redact_log_line(std::string_view line, const SessionSecrets& secrets, bool cut_short) {
+  // Every secret is looked for in the line as read, before anything is replaced or cut, so that
+  // no mask can join with what follows it into a copy and no cut can bring a piece into view.
+  std::vector<Span> spans;
+  for (const SessionSecrets::Secret& secret : secrets.secrets()) find_secret(line, secret, cut_short, spans);
+  std::string text = spans.empty() ? std::string(line) : mask_spans(line, std::move(spans));
   for (std::string_view marker : kValueMarkers) {
     std::size_t at = find_ascii_nocase(text, marker, 0);
     while (at != std::string_view::npos) {
@@ -129,6 +186,23 @@ void emit_game_log(framework::AppHandle& app, const std::string& instance_id, st
   app.emit("game-log", payload);
 }
 
+void LineSplitter::keep(std::string_view piece) {
+  if (truncated_) return;  // the rest of a cut line is dropped
+  const std::size_t room = max_ - pending_.size();
+  if (piece.size() <= room) {
+    pending_.append(piece);
+    return;
+  }
+  pending_.append(piece.substr(0, room));
+  truncated_ = true;
+  if (!is_continuation_byte(piece[room])) return;
+  // The cut splits a character: it goes whole (ill-formed bytes are left to the check of the
+  // line).
+  std::size_t lead = pending_.size();
+  while (lead > 0 && pending_.size() - lead < 3 && is_continuation_byte(pending_[lead - 1])) --lead;
+  if (lead > 0 && static_cast<unsigned char>(pending_[lead - 1]) >= 0xC0) pending_.resize(lead - 1);
+}
+
 std::string LineSplitter::take_line(bool ended_by_feed) {
   if (ended_by_feed && !truncated_ && !pending_.empty() && pending_.back() == '\r') pending_.pop_back();
   truncated_ = false;
@@ -143,6 +217,38 @@ void stream_game_stdout(OutputReader reader, platform::ReadPipe pipe) {
 
 void stream_game_stderr(OutputReader reader, platform::ReadPipe pipe) {
   stream_game_output(reader, std::move(pipe), false);
+}
+
+GameOutputReaders::GameOutputReaders(OutputReader reader, platform::ReadPipe out, platform::ReadPipe err)
+    : stop_(std::make_shared<platform::PipeStop>()), progress_(std::make_shared<Progress>()) {
+  reader.stop = stop_;
+  auto run = [reader, progress = progress_](void (*body)(OutputReader, platform::ReadPipe),
+                                            platform::ReadPipe pipe) {
+    body(reader, std::move(pipe));
+    std::lock_guard guard(progress->lock);
+    --progress->reading;
+    progress->ended.notify_all();
+  };
+  out_ = std::thread(run, stream_game_stdout, std::move(out));
+  err_ = std::thread(run, stream_game_stderr, std::move(err));
+}
+
+GameOutputReaders::~GameOutputReaders() {
+  finish(std::chrono::milliseconds(0));
+}
+
+void GameOutputReaders::finish(std::chrono::milliseconds grace) {
+  if (!progress_) return;
+  {
+    std::unique_lock guard(progress_->lock);
+    if (!progress_->ended.wait_for(guard, grace, [&] { return progress_->reading == 0; })) stop_->raise();
+  }
+  join();
+}
+
+void GameOutputReaders::join() {
+  if (out_.joinable()) out_.join();
+  if (err_.joinable()) err_.join();
 }
 
 }  // namespace quarn::launcher

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "auth/accounts.h"
 #include "auth/token_refresh.h"
@@ -14,6 +13,7 @@
 #include "instances/store.h"
 #include "launcher/command_line.h"
 #include "launcher/game_output.h"
+#include "launcher/instance_lock.h"
 #include "launcher/launch_profile.h"
 #include "launcher/monitor.h"
 #include "launcher/running_games.h"
@@ -89,6 +89,8 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
 
   QUARN_TRY(const fs::path dir, instances::instance_dir(app, id));
   QUARN_TRY(const instances::Instance instance, instances::load_instance(dir));
+  // The same across launcher processes: held here until the game's process has it.
+  QUARN_TRY(const InstanceRunLock run_lock, InstanceRunLock::claim(dir));
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
   const fs::path data_dir = app.data_dir();
@@ -115,6 +117,7 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
                                        profile.main_class, &placeholders});
   request.working_dir = dir;
   request.environment = game_environment(environ);
+  request.inherited_fd = run_lock.fd();
 
   auto spawned = state.spawner->spawn(request);
   if (!spawned) return fail("No se pudo ejecutar Java ('" + chosen.path + "'): " + spawned.error());
@@ -150,8 +153,7 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
   auto watch = std::make_shared<GameWatch>();
   watch->app = &app;
   watch->instance_id = id;
-  watch->stdout_reader = std::thread(stream_game_stdout, reader, std::move(*out));
-  watch->stderr_reader = std::thread(stream_game_stderr, reader, std::move(*err));
+  watch->readers = GameOutputReaders(reader, std::move(*out), std::move(*err));
   watch->game = handle;
   watch->table = state.running_games;
   watch->recent = recent;

@@ -14,11 +14,15 @@ nlohmann::ordered_json game_exit_payload(const std::string& instance_id, int exi
 }
 
 void monitor_game_process(GameWatch watch) {
-  if (watch.stdout_reader.joinable()) watch.stdout_reader.join();
-  if (watch.stderr_reader.joinable()) watch.stderr_reader.join();
-
-  // The wait holds no lock, so a stop can kill the game at any moment.
+  // The wait holds no lock, so a stop can kill the game at any moment. The game's own exit ends
+  // its run: what it started and left running may hold its outputs for any time, so the readers
+  // only get a short while to drain them. Every line they emit comes before the game's end.
+  // Until the status is read below the process stays unreaped, so a stop still reaches its group.
   Result<void> ended = watch.game->process->wait_ended();
+  if (ended)
+    watch.readers.finish(kOutputDrainGrace);
+  else
+    watch.readers.join();
   int exit_code = -1;
   if (ended) {
     std::lock_guard guard(watch.game->lock);

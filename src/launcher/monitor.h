@@ -1,11 +1,10 @@
 #pragma once
-// The watch over one game: once both output readers are done and the process has ended, the game
+// The watch over one game: once the process has ended and its output readers are done, the game
 // leaves the table, a non-zero exit is checked for a known crash ("game-crash"), and the end is
 // reported with the exit code and the play time ("game-exit").
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +14,14 @@
 
 namespace quarn::launcher {
 
+// How long the output readers may go on draining once the game has ended: only a process the
+// game started, still holding its outputs, keeps them longer.
+inline constexpr std::chrono::seconds kOutputDrainGrace{2};
+
 struct GameWatch {
   framework::AppHandle* app = nullptr;
   std::string instance_id;
-  std::thread stdout_reader;
-  std::thread stderr_reader;
+  GameOutputReaders readers;
   std::shared_ptr<GameProcess> game;
   std::shared_ptr<RunningGames> table;
   std::shared_ptr<RecentLines> recent;

@@ -25,10 +25,17 @@ std::string substitute_placeholders(std::string_view text, const PlaceholderTabl
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
+  // The first "}" at or after a search start only moves forward with it, so it is looked for
+  // again only once a "${" lies past it: the text is read once however many "${" it holds.
+  std::size_t close = 0;
+  bool close_known = false;
   for (;;) {
     const std::size_t open = text.find("${", pos);
     if (open == std::string_view::npos) break;
-    const std::size_t close = text.find('}', open + 2);
+    if (!close_known || close < open + 2) {
+      close = text.find('}', open + 2);
+      close_known = true;
+    }
     if (close == std::string_view::npos) break;
     out.append(text.substr(pos, open - pos));
     if (const std::string* value = find_placeholder(table, text.substr(open + 2, close - open - 2))) {

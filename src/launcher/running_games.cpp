@@ -20,8 +20,7 @@ void kill_game(GameProcess& game, const std::string& instance_id) {
 Result<std::shared_ptr<GameProcess>> reserve_game(RunningGames& table, const std::string& instance_id) {
   auto game = std::make_shared<GameProcess>();
   std::lock_guard guard(table.lock);
-  if (!table.games.emplace(instance_id, game).second)
-    return fail("Esta instancia ya se encuentra en ejecución.");
+  if (!table.games.emplace(instance_id, game).second) return fail(std::string(kAlreadyRunning));
   return game;
 }
 

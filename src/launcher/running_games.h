@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -13,6 +14,8 @@
 #include "platform/game_process.h"
 
 namespace quarn::launcher {
+
+inline constexpr std::string_view kAlreadyRunning = "Esta instancia ya se encuentra en ejecución.";
 
 struct GameProcess {
   std::mutex lock;  // held to kill the process or to read the status of an ended one

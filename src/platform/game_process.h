@@ -1,7 +1,8 @@
 #pragma once
 // Long-running child processes whose output is read while they run (the game): each starts in a
 // process group of its own, with standard input from the null device and both outputs on pipes,
-// and inherits no other open file of this program.
+// and inherits no other open file of this program than the one its request hands it.
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,23 @@
 
 namespace quarn::platform {
 
+// Ends the reads of the pipes it is handed to, from any thread: once raised, a read blocked on
+// such a pipe returns at once, and so does every later one, as at the end of the stream.
+class PipeStop {
+ public:
+  PipeStop();
+  ~PipeStop();
+  PipeStop(const PipeStop&) = delete;
+  PipeStop& operator=(const PipeStop&) = delete;
+  void raise();
+  bool raised() const { return raised_.load(); }
+
+ private:
+  friend class ReadPipe;
+  std::atomic<bool> raised_{false};
+  int wake_fd_;  // readable once raised; -1 when none could be made (readers then look every 200 ms)
+};
+
 // The read end of a pipe, closed with the object.
 class ReadPipe {
  public:
@@ -23,9 +41,9 @@ class ReadPipe {
   ReadPipe& operator=(const ReadPipe&) = delete;
   ~ReadPipe() { close(); }
 
-  // Bytes read into `buffer`, 0 at the end of the stream; an interrupted read is repeated.
-  // Fails with the system's text.
-  Result<std::size_t> read(char* buffer, std::size_t size);
+  // Bytes read into `buffer`, 0 at the end of the stream or once `stop` (when given) is raised;
+  // an interrupted read is repeated. Fails with the system's text.
+  Result<std::size_t> read(char* buffer, std::size_t size, const PipeStop* stop = nullptr);
   void close();
   bool is_open() const { return fd_ >= 0; }
 
@@ -38,6 +56,8 @@ struct SpawnRequest {
   std::vector<std::string> args;  // after the program's own name
   std::filesystem::path working_dir;
   std::vector<std::string> environment;  // the whole environment, "NAME=value" each
+  // An open file the child gets as its descriptor 3 (sharing its locks), or -1 for none.
+  int inherited_fd = -1;
 };
 
 struct ExitStatus {

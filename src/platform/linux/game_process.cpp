@@ -1,13 +1,16 @@
 #include "platform/game_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -22,8 +25,33 @@ ReadPipe& ReadPipe::operator=(ReadPipe&& other) noexcept {
   return *this;
 }
 
-Result<std::size_t> ReadPipe::read(char* buffer, std::size_t size) {
+PipeStop::PipeStop() : wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+PipeStop::~PipeStop() {
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void PipeStop::raise() {
+  raised_.store(true);
+  if (wake_fd_ >= 0) {
+    const std::uint64_t one = 1;
+    // A counter that is already raised stays readable; nothing else can fail here.
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+  }
+}
+
+Result<std::size_t> ReadPipe::read(char* buffer, std::size_t size, const PipeStop* stop) {
   for (;;) {
+    if (stop) {
+      if (stop->raised()) return 0;
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {stop->wake_fd_, POLLIN, 0}};
+      const bool woken = stop->wake_fd_ >= 0;
+      const int ready = ::poll(fds, woken ? 2 : 1, woken ? -1 : 200);
+      if (ready < 0 && errno != EINTR) return fail(std::strerror(errno));
+      if (stop->raised()) return 0;
+      // Nothing yet (a look without the wake-up, or an interrupted wait): wait again.
+      if (ready <= 0 || fds[0].revents == 0) continue;
+    }
     const ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return fail(std::strerror(errno));
@@ -134,7 +162,9 @@ class PosixSpawner final : public ProcessSpawner {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The one file handed on, without its close-on-exec flag (also when it already is 3).
+    if (request.inherited_fd >= 0) posix_spawn_file_actions_adddup2(&actions, request.inherited_fd, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, request.inherited_fd >= 0 ? 4 : 3);
     if (!request.working_dir.empty())
       posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
     // A group of its own: a stop ends the game and everything it started.

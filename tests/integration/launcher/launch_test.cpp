@@ -1,5 +1,6 @@
 // Games started through the real dispatcher with the machine's JVM running FakeGame.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -91,6 +92,17 @@ class Launch : public ::testing::Test {
     return logged(line);
   }
   Json running() { return call("get_running_instances", Json::object()).value; }
+
+  // The children the fake game left behind, from its log; the test ends them.
+  std::vector<pid_t> orphans() const {
+    std::vector<pid_t> pids;
+    for (const std::string& line : log_lines())
+      if (line.starts_with("fake-game child ")) pids.push_back(std::stoi(line.substr(16)));
+    return pids;
+  }
+  void TearDown() override {
+    for (pid_t pid : orphans()) ::kill(pid, SIGKILL);
+  }
 
   test::TempDir work;
   const fs::path data = work / "data";
@@ -208,6 +220,44 @@ TEST_F(Launch, ARunningGameIsListedRefusesASecondLaunchAndStopsWithCode1) {
   Answer bad = call("stop_minecraft_instance", {{"instanceId", "ABC"}});
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(bad.value, "ID de instancia inválido.");
+}
+
+// The game exits while a child it started in a session of its own still holds its outputs: the
+// game's run ends with its own exit (the child sleeps far longer than the test waits).
+TEST_F(Launch, AGameEndsAtItsOwnExitThoughAChildItLeftHoldsItsOutputs) {
+  const std::string id = create_instance("-Dfake.mode=orphan -Dfake.code=4");
+  ASSERT_TRUE(launch(id).ok);
+  ASSERT_TRUE(recorder.wait_for("game-exit", 60000));
+  auto exits = recorder.events_named("game-exit");
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0].payload.at("exitCode"), 4);
+  EXPECT_EQ(recorder.events().back().name, "game-exit");
+  EXPECT_TRUE(logged("[main/INFO]: stdout goes on"));
+  const std::vector<pid_t> children = orphans();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(::kill(children[0], 0), 0) << "the child still runs";
+  EXPECT_EQ(running(), Json::array());
+
+  // The instance starts again at once.
+  Answer again = launch(id);
+  ASSERT_TRUE(again.ok) << again.value.dump();
+  for (int i = 0; i < 6000 && recorder.events_named("game-exit").size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(recorder.events_named("game-exit").size(), 2u);
+}
+
+// A stop reaches the game while such a child holds its outputs, and the run ends at once.
+TEST_F(Launch, AStopEndsAGameWhoseChildHoldsItsOutputs) {
+  const std::string id = create_instance("-Dfake.mode=orphan-wait");
+  ASSERT_TRUE(launch(id).ok);
+  ASSERT_TRUE(wait_for_line("fake-game ready"));
+  EXPECT_EQ(call("stop_minecraft_instance", {{"instanceId", id}}).value, true);
+  ASSERT_TRUE(recorder.wait_for("game-exit", 60000));
+  EXPECT_EQ(recorder.events_named("game-exit")[0].payload.at("exitCode"), 1);
+  EXPECT_EQ(running(), Json::array());
+  EXPECT_EQ(call("stop_minecraft_instance", {{"instanceId", id}}).value, false);
+  ASSERT_EQ(orphans().size(), 1u);
+  EXPECT_EQ(::kill(orphans()[0], 0), 0) << "the child still runs";
 }
 
 TEST_F(Launch, TwoLaunchesRacingForOneInstanceLeaveOneGame) {

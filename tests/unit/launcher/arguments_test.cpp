@@ -60,6 +60,15 @@ TEST(Placeholders, SubstitutionReplacesEveryKnownOccurrenceAndKeepsUnknownOnes) 
   };
   for (const auto& c : cases) EXPECT_EQ(substitute_placeholders(c.in, t), c.out) << c.in;
 
+  // A profile may hold megabytes of openings with one closing brace far behind them: every
+  // opening stays as written and only the last one, whose key is whole, is replaced.
+  std::string openings, partial_keys;
+  for (int i = 0; i < 512 * 1024; ++i) openings += "${";
+  for (int i = 0; i < 80 * 1024; ++i) partial_keys += "${version_name";
+  EXPECT_EQ(substitute_placeholders(openings + "}${version_name}", t), openings + "}1.20.1");
+  EXPECT_EQ(substitute_placeholders(partial_keys + "}", t),
+            partial_keys.substr(0, partial_keys.size() - 14) + "1.20.1");
+
   // A value holding a placeholder is not expanded again.
   PlaceholderTable nested;
   insert_placeholder(nested, "auth_player_name", "${version_name}");

@@ -13,6 +13,7 @@ using Lines = std::vector<std::string>;
 TEST(Redaction, SecretsAndMarkedValuesAreHiddenEverywhere) {
   const SessionSecrets token = {"eyJhbGciOi.secret"};
   const SessionSecrets short_secret = {"1234567"};
+  const SessionSecrets self_overlapping = {"ADO]ADO]"};
   struct Case {
     std::string in;
     const SessionSecrets& secrets;
@@ -33,8 +34,36 @@ TEST(Redaction, SecretsAndMarkedValuesAreHiddenEverywhere) {
       {"--accesstoken a --accesstoken b", {}, "--accesstoken [REDACTADO] --accesstoken [REDACTADO]"},
       {"--accesstoken eyJhbGciOi.secret x", token, "--accesstoken [TOKEN REDACTADO] x"},
       {"access_token", {}, "access_token"},
+      // Copies that overlap go under one mask; none survives beside the mask, whose own end
+      // "ADO]" would otherwise join what follows into a whole copy.
+      {"ADO]ADO]ADO]", self_overlapping, "[TOKEN REDACTADO]"},
+      {"ADO]ADO]ADO]ADO] x ADO]ADO]", self_overlapping, "[TOKEN REDACTADO] x [TOKEN REDACTADO]"},
+      {"ADO]ADO]ADO", self_overlapping, "[TOKEN REDACTADO]ADO"},
+      // A line that ends as it was written keeps an unfinished copy: it is only text.
+      {"ends with eyJhbGciOi", token, "ends with eyJhbGciOi"},
   };
   for (const auto& c : cases) EXPECT_EQ(redact_log_line(c.in, c.secrets), c.out) << c.in;
+}
+
+TEST(Redaction, ALineCutShortHidesTheStartOfASecretAtItsEnd) {
+  const std::string secret = "eyJhbGciOi.secret";
+  const SessionSecrets token = {secret};
+  // Whatever piece of a copy the cut left, none of it remains.
+  for (std::size_t piece = 1; piece < secret.size(); ++piece) {
+    const std::string line = "x " + secret + secret.substr(0, piece);
+    EXPECT_EQ(redact_log_line(line, token, true), "x [TOKEN REDACTADO][TOKEN REDACTADO]") << line;
+  }
+  struct Case {
+    std::string in;
+    const SessionSecrets& secrets;
+    std::string out;
+  } cases[] = {
+      {"ADO]ADO]ADO", {"ADO]ADO]"}, "[TOKEN REDACTADO]"},
+      {"no secret at the end eyJ!", token, "no secret at the end eyJ!"},
+      {"--accesstoken eyJhbGc", token, "--accesstoken [TOKEN REDACTADO]"},
+      {"access_token=abc", {}, "access_token=[REDACTADO]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redact_log_line(c.in, c.secrets, true), c.out) << c.in;
 }
 
 TEST(Redaction, LongLinesAreCutAtACharacterBoundary) {
@@ -85,7 +114,10 @@ TEST(LineSplitter, LinesEndAtLineFeedsWhateverTheReadsCarry) {
   for (const auto& c : cases) {
     LineSplitter splitter;
     Lines got;
-    auto on_line = [&](const std::string& l) { got.push_back(l); };
+    auto on_line = [&](const std::string& l, bool cut_short) {
+      EXPECT_FALSE(cut_short);
+      got.push_back(l);
+    };
     for (const auto& r : c.reads) splitter.feed(r, on_line);
     splitter.finish(on_line);
     EXPECT_EQ(got, c.lines);
@@ -95,14 +127,29 @@ TEST(LineSplitter, LinesEndAtLineFeedsWhateverTheReadsCarry) {
 TEST(LineSplitter, AnEndlessLineHoldsOnlyTheCap) {
   LineSplitter splitter(16);
   Lines got;
-  auto on_line = [&](const std::string& l) { got.push_back(l); };
+  std::vector<bool> cut;
+  auto on_line = [&](const std::string& l, bool cut_short) {
+    got.push_back(l);
+    cut.push_back(cut_short);
+  };
   for (int i = 0; i < 1000; ++i) splitter.feed(std::string(1000, 'x'), on_line);
   splitter.feed("\r\nnext\n", on_line);
   EXPECT_EQ(got, (Lines{std::string(16, 'x'), "next"}));
+  EXPECT_EQ(cut, (std::vector<bool>{true, false}));
   // A line that fits exactly still loses its carriage return.
   got.clear();
+  cut.clear();
   splitter.feed(std::string(15, 'y') + "\r\n", on_line);
   EXPECT_EQ(got, (Lines{std::string(15, 'y')}));
+  // A character the cap would split goes whole, also when its first byte came in an earlier
+  // read; a cut last line of the stream is told as cut.
+  got.clear();
+  cut.clear();
+  splitter.feed(std::string(14, 'z') + "\xe2\x82", on_line);
+  splitter.feed("\xac more\n" + std::string(15, 'w') + "\xc3\xa9", on_line);
+  splitter.finish(on_line);
+  EXPECT_EQ(got, (Lines{std::string(14, 'z'), std::string(15, 'w')}));
+  EXPECT_EQ(cut, (std::vector<bool>{true, true}));
 }
 
 // The reader threads over real pipes: each line redacted, classified, remembered and emitted; a
@@ -136,4 +183,66 @@ TEST(OutputReaders, StreamBothOutputsToTheEnd) {
                 R"({"instanceId":"id","level":"ERROR","line":"bad � here"})",
                 R"({"instanceId":"id","level":"WARN","line":"[main/WARN]: token [TOKEN REDACTADO]"})"}));
   EXPECT_EQ(recent->snapshot().size(), 4u);
+}
+
+// Lines far longer than what is read of them, made of copies of the token: every copy is hidden,
+// the one the read cut in two as well, before the cut to what is shown.
+TEST(OutputReaders, NoPieceOfTheTokenReachesTheLogFromAnOverlongLine) {
+  struct Case {
+    std::size_t token_bytes;
+    std::size_t copies;
+  } cases[] = {
+      {300, 400},  // 218 whole copies fit in what is read; the 219th is cut, within what is shown
+      {1000, 70},
+      {100, 700},  // the masks alone fill what is shown
+  };
+  for (const auto& c : cases) {
+    std::string token;
+    for (std::size_t i = 0; token.size() < c.token_bytes; ++i) token += std::to_string(i * 7919 % 1000) + "-";
+    token.resize(c.token_bytes);
+    test::EventRecorder recorder;
+    const OutputReader reader{&recorder, "id", std::make_shared<RecentLines>(),
+                              std::make_shared<const SessionSecrets>(SessionSecrets{token})};
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::thread out_thread(stream_game_stdout, reader, platform::ReadPipe(out[0]));
+    std::string text;
+    for (std::size_t i = 0; i < c.copies; ++i) text += token;
+    text += "\n";
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(out[1], text.data() + done, text.size() - done);
+      ASSERT_GT(n, 0);
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(out[1]);
+    out_thread.join();
+
+    std::string masks;
+    const std::size_t read_copies = (kMaxReadLineBytes + c.token_bytes - 1) / c.token_bytes;
+    for (std::size_t i = 0; i < read_copies; ++i) masks += "[TOKEN REDACTADO]";
+    const auto logs = recorder.events_named("game-log");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].payload.at("line"), masks.substr(0, kMaxEmittedLineBytes)) << c.token_bytes;
+  }
+}
+
+// Outputs that something else keeps open after the game has ended: what was written is drained
+// within the grace, then the readers stop though their streams never end.
+TEST(OutputReaders, FinishDrainsThenStopsReadersWhoseStreamsStayOpen) {
+  test::EventRecorder recorder;
+  int out[2], err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const OutputReader reader{&recorder, "id", std::make_shared<RecentLines>(),
+                            std::make_shared<const SessionSecrets>()};
+  GameOutputReaders readers(reader, platform::ReadPipe(out[0]), platform::ReadPipe(err[0]));
+  ASSERT_EQ(::write(out[1], "out line\n", 9), 9);
+  ASSERT_EQ(::write(err[1], "err line\npartial", 16), 16);
+  readers.finish(std::chrono::seconds(1));
+  std::vector<std::string> lines;
+  for (const auto& e : recorder.events_named("game-log")) lines.push_back(e.payload.at("line"));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (Lines{"err line", "out line", "partial"}));
+  ::close(out[1]);
+  ::close(err[1]);
 }

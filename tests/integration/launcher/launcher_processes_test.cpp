@@ -1,0 +1,114 @@
+// One instance never runs twice, whichever launcher process asks: each launcher here is a
+// quarn-invoke process of its own over the same data folder, and the first one is killed while
+// its game runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "support/fake_game.h"
+#include "support/invoke_tool.h"
+#include "support/temp_dir.h"
+
+using namespace quarn;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kVersion = "fake-processes-1";
+constexpr const char* kAlreadyRunning = "Esta instancia ya se encuentra en ejecución.";
+
+// The games started so far, from the file each writes its process id to; the test ends them.
+class Games {
+ public:
+  explicit Games(fs::path file) : file_(std::move(file)) {}
+  ~Games() {
+    for (pid_t pid : started()) ::kill(pid, SIGKILL);
+  }
+  std::vector<pid_t> started() const {
+    std::vector<pid_t> pids;
+    std::ifstream in(file_);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) pids.push_back(std::stoi(line));
+    return pids;
+  }
+  bool wait_for(std::size_t count) const {
+    for (int i = 0; i < 6000 && started().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return started().size() >= count;
+  }
+
+ private:
+  fs::path file_;
+};
+
+}  // namespace
+
+TEST(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLauncherWasKilled) {
+  const auto java = test::real_java();
+  if (!test::fake_game_jar() || !java) GTEST_SKIP() << "no JDK (javac, jar, java) on this machine";
+  test::TempDir work;
+  const std::string data = (work / "data").string();
+  test::install_fake_game(data, kVersion);
+  Games games(work / "games");
+
+  auto answer = [](const test::ToolRun& run) { return Json::parse(run.answer()); };
+  const test::ToolRun created = test::run_quarn_invoke(
+      {"--data-dir", data, "create_instance",
+       Json{{"payload",
+             {{"name", "Dos veces"},
+              {"version", kVersion},
+              {"loader", "Vanilla"},
+              {"jvmArgs", "-Dfake.mode=wait -Dfake.pidfile=" + (work / "games").string()}}}}
+           .dump()});
+  ASSERT_EQ(created.exit_code, 0) << created.answer();
+  const std::string id = answer(created).at("id");
+  const test::ToolRun account =
+      test::run_quarn_invoke({"--data-dir", data, "create_offline_account", R"({"username":"Steve"})"});
+  ASSERT_EQ(account.exit_code, 0) << account.answer();
+  const std::vector<std::string> launch = {"--data-dir", data, "launch_minecraft_instance",
+                                           Json{{"config",
+                                                 {{"instanceId", id},
+                                                  {"accountId", answer(account).at("activeAccountId")},
+                                                  {"ramMb", 1024},
+                                                  {"javaPath", java->string()}}}}
+                                               .dump()};
+
+  // The first launcher starts the game and follows it.
+  std::vector<std::string> follow = {"--until", "game-exit"};
+  follow.insert(follow.begin(), launch.begin(), launch.end() - 2);
+  follow.insert(follow.end(), launch.end() - 2, launch.end());
+  const pid_t first = test::start_quarn_invoke(follow);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(games.wait_for(1));
+
+  // A second launcher process is refused.
+  test::ToolRun second = test::run_quarn_invoke(launch);
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(answer(second), Json({{"error", kAlreadyRunning}}));
+
+  // The first launcher dies; its game goes on, and a launcher started afterwards is refused too.
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  const pid_t game = games.started().front();
+  EXPECT_EQ(::kill(game, 0), 0) << "the game runs on";
+  test::ToolRun restarted = test::run_quarn_invoke(launch);
+  EXPECT_EQ(answer(restarted), Json({{"error", kAlreadyRunning}}));
+  EXPECT_EQ(games.started().size(), 1u);
+
+  // Once the game has ended, the instance starts again.
+  ASSERT_EQ(::kill(game, SIGKILL), 0);
+  test::ToolRun again;
+  for (int i = 0; i < 300; ++i) {
+    again = test::run_quarn_invoke(launch);
+    if (again.exit_code == 0 || answer(again) != Json({{"error", kAlreadyRunning}})) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(again.exit_code, 0) << again.answer();
+  EXPECT_TRUE(games.wait_for(2));
+}
