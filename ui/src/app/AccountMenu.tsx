@@ -27,8 +27,8 @@ function menuItems(menu: HTMLElement | null): HTMLElement[] {
 
 export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, onRemove, onAdd }: AccountMenuProps) {
   const [open, setOpen] = useState(false);
-  // After a removal the next row slides under the pointer: its remove button takes no
-  // pointer press until the pointer has left the list.
+  // After a removal the next row slides under the pointer: its remove button stays hidden
+  // and swallows pointer presses until the pointer has left the list.
   const [removalArmed, setRemovalArmed] = useState(true);
   const reduced = useReducedMotionFlag();
   const wrapper = useRef<HTMLDivElement>(null);
@@ -162,7 +162,7 @@ export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, on
                           if (e.key === 'Enter' || e.key === ' ') e.stopPropagation();
                         }}
                         className={`shrink-0 rounded-md p-1 text-muted opacity-0 transition hover:bg-error/15 hover:text-error focus-visible:opacity-100 ${
-                          removalArmed ? 'group-hover:opacity-100' : 'pointer-events-none'
+                          removalArmed ? 'group-hover:opacity-100' : 'cursor-default'
                         }`}
                       >
                         <X size={12} />

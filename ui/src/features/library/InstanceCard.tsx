@@ -238,7 +238,7 @@ export function InstanceCard({ instance, progress, running, memoryGb, layout, ..
             <span className="font-mono">{instance.version}</span>
           </p>
         </div>
-        <div className="flex w-[clamp(190px,30%,340px)] shrink-0 items-center">
+        <div className="flex w-[clamp(190px,30%,340px)] shrink-0 items-center" data-status>
           <Status state={state} instance={instance} progress={progress} />
         </div>
         <MemoryChip instance={instance} memoryGb={memoryGb} onOpen={() => actions.onSettings(instance)} />
@@ -267,7 +267,7 @@ export function InstanceCard({ instance, progress, running, memoryGb, layout, ..
         </div>
         <MemoryChip instance={instance} memoryGb={memoryGb} onOpen={() => actions.onSettings(instance)} />
       </div>
-      <div className="mt-3.5 flex h-9 items-center">
+      <div className="mt-3.5 flex h-9 items-center" data-status>
         <Status state={state} instance={instance} progress={progress} />
       </div>
       <div className="mt-3 flex items-center gap-2 border-t border-divider pt-3">
