@@ -171,6 +171,11 @@ test('create, install, edit, launch and delete an instance through the views, an
 
     // The remaining dialogs at 1360×860.
     await page.setViewportSize({ width: 1360, height: 860 });
+    await page.reload();
+    await page.waitForSelector(ready, { timeout: 20000 });
+    if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
+    await page.click('nav [aria-label="Biblioteca"]');
+    await page.waitForSelector('[data-instance]');
     await page.click('[data-instance] [title="Cambiar icono o subir imagen PNG"]');
     await page.waitForSelector('[data-block-choice]');
     await shot('library-app-icon-picker');
@@ -182,6 +187,22 @@ test('create, install, edit, launch and delete an instance through the views, an
     await shot('library-app-add-account');
     await page.keyboard.press('Escape');
     await closed();
+
+    // A long library in this engine: only the cards near the visible part are built, and
+    // scrolling reaches the oldest instance.
+    for (let i = 0; i < 80; i++) {
+      const created = await invoke('create_instance', { payload: { name: `Mundo ${String(i).padStart(2, '0')}`, version: '1.21.4', loader: 'Fabric' } });
+      assert.ok(created.ok, created.err);
+    }
+    await page.reload();
+    await page.waitForSelector(ready, { timeout: 20000 });
+    if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
+    await page.click('nav [aria-label="Biblioteca"]');
+    await page.waitForSelector('[data-instance]');
+    const built = await page.$$eval('[data-instance]', (els) => els.length);
+    assert.ok(built < 40, `${built} of 85 cards built`);
+    await page.$eval('[data-instance-list]', (el) => el.scrollTo(0, el.scrollHeight));
+    await page.waitForSelector('[data-instance] h3:text-is("Supervivencia con amigos")');
     assert.deepEqual(errors, []);
   } finally {
     await app.stop();
