@@ -36,6 +36,14 @@ test('create, install, edit, launch and delete an instance through the views, an
   };
   const toast = (text) => page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text, { timeout: 20000 });
   const closed = () => page.waitForSelector('[role="dialog"]', { state: 'detached' });
+  // A fresh page on the library (a machine without Java is offered one at every start).
+  const reopenLibrary = async () => {
+    await page.reload();
+    await page.waitForSelector(ready, { timeout: 20000 });
+    if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
+    await page.click('nav [aria-label="Biblioteca"]');
+    await page.waitForSelector('[data-instance]');
+  };
   try {
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
@@ -155,12 +163,8 @@ test('create, install, edit, launch and delete an instance through the views, an
       for (const [width, height] of [[1000, 660], [1920, 1080]]) {
         await page.evaluate((t) => localStorage.setItem('quarn.settings.v2', JSON.stringify({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, theme: t })), theme);
         await page.setViewportSize({ width, height });
-        await page.reload();
-        await page.waitForSelector(ready, { timeout: 20000 });
-        await page.waitForFunction((t) => document.documentElement.dataset.theme === t, theme);
-        if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
-        await page.click('nav [aria-label="Biblioteca"]');
-        await page.waitForSelector('[data-instance]');
+        await reopenLibrary();
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
         for (const layout of ['grid', 'list']) {
           await page.click(layout === 'grid' ? '[aria-label="Vista en cuadrícula"]' : '[aria-label="Vista en lista"]');
           await until(() => page.evaluate((l) => document.querySelector('[data-instance-list]')?.dataset.instanceList === l && document.getAnimations().every((a) => a.playState !== 'running'), layout), { what: `the ${layout} at rest` });
@@ -171,11 +175,7 @@ test('create, install, edit, launch and delete an instance through the views, an
 
     // The remaining dialogs at 1360×860.
     await page.setViewportSize({ width: 1360, height: 860 });
-    await page.reload();
-    await page.waitForSelector(ready, { timeout: 20000 });
-    if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
-    await page.click('nav [aria-label="Biblioteca"]');
-    await page.waitForSelector('[data-instance]');
+    await reopenLibrary();
     await page.click('[data-instance] [title="Cambiar icono o subir imagen PNG"]');
     await page.waitForSelector('[data-block-choice]');
     await shot('library-app-icon-picker');
@@ -194,11 +194,7 @@ test('create, install, edit, launch and delete an instance through the views, an
       const created = await invoke('create_instance', { payload: { name: `Mundo ${String(i).padStart(2, '0')}`, version: '1.21.4', loader: 'Fabric' } });
       assert.ok(created.ok, created.err);
     }
-    await page.reload();
-    await page.waitForSelector(ready, { timeout: 20000 });
-    if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
-    await page.click('nav [aria-label="Biblioteca"]');
-    await page.waitForSelector('[data-instance]');
+    await reopenLibrary();
     const built = await page.$$eval('[data-instance]', (els) => els.length);
     assert.ok(built < 40, `${built} of 85 cards built`);
     await page.$eval('[data-instance-list]', (el) => el.scrollTo(0, el.scrollHeight));

@@ -137,55 +137,49 @@ function Status({ state, instance, progress }: { state: CardState; instance: Ins
 
 const mainButton = 'h-8 min-w-[96px] shrink-0 !rounded-[10px] !px-3.5';
 
+// The primary buttons: what each does, its icon and its label.
+const PRIMARY = {
+  retry: { icon: <RotateCcw size={13} aria-hidden="true" />, label: 'Reintentar', run: (a: InstanceActions, i: Instance) => a.onInstall(i) },
+  install: { icon: <Download size={13} aria-hidden="true" />, label: 'Instalar', run: (a: InstanceActions, i: Instance) => a.onInstall(i) },
+  play: { icon: <Play size={12} fill="currentColor" aria-hidden="true" />, label: 'Jugar', run: (a: InstanceActions, i: Instance) => a.onPlay(i) },
+};
+
 function MainButton({ state, instance, progress, actions }: { state: CardState; instance: Instance; progress: InstallProgressPayload | undefined; actions: InstanceActions }) {
-  switch (state) {
-    case 'running':
-      return (
-        <button
-          type="button"
-          data-main-action="stop"
-          onClick={() => actions.onStop(instance.id)}
-          className={`${mainButton} inline-flex items-center justify-center gap-2 rounded-xl bg-rose-600 text-xs font-semibold text-white shadow-[0_8px_20px_-8px_rgba(225,29,72,0.6)] transition hover:bg-rose-700 active:scale-[0.98]`}
-        >
-          <Square size={11} fill="currentColor" aria-hidden="true" />
-          Detener
-        </button>
-      );
-    case 'failed':
-      return (
-        <button type="button" data-main-action="retry" onClick={() => actions.onInstall(instance)} className={`sk-btn-primary ${mainButton}`}>
-          <RotateCcw size={13} aria-hidden="true" />
-          Reintentar
-        </button>
-      );
-    case 'pending':
-      return (
-        <button type="button" data-main-action="install" onClick={() => actions.onInstall(instance)} className={`sk-btn-primary ${mainButton}`}>
-          <Download size={13} aria-hidden="true" />
-          Instalar
-        </button>
-      );
-    case 'installing':
-      // "Jugar" waits for the installation and shows its percent meanwhile.
-      return (
-        <button
-          type="button"
-          data-main-action="play"
-          disabled
-          className={`${mainButton} quarn-accent-soft quarn-accent-text inline-flex cursor-default items-center justify-center gap-2 rounded-xl text-xs font-semibold tabular-nums`}
-        >
-          <Loader2 size={13} className="animate-spin" aria-hidden="true" />
-          {progress?.percent ?? 0}%
-        </button>
-      );
-    default:
-      return (
-        <button type="button" data-main-action="play" onClick={() => actions.onPlay(instance)} className={`sk-btn-primary ${mainButton}`}>
-          <Play size={12} fill="currentColor" aria-hidden="true" />
-          Jugar
-        </button>
-      );
+  if (state === 'running') {
+    return (
+      <button
+        type="button"
+        data-main-action="stop"
+        onClick={() => actions.onStop(instance.id)}
+        className={`${mainButton} inline-flex items-center justify-center gap-2 rounded-xl bg-rose-600 text-xs font-semibold text-white shadow-[0_8px_20px_-8px_rgba(225,29,72,0.6)] transition hover:bg-rose-700 active:scale-[0.98]`}
+      >
+        <Square size={11} fill="currentColor" aria-hidden="true" />
+        Detener
+      </button>
+    );
   }
+  if (state === 'installing') {
+    // "Jugar" waits for the installation and shows its percent meanwhile.
+    return (
+      <button
+        type="button"
+        data-main-action="play"
+        disabled
+        className={`${mainButton} quarn-accent-soft quarn-accent-text inline-flex cursor-default items-center justify-center gap-2 rounded-xl text-xs font-semibold tabular-nums`}
+      >
+        <Loader2 size={13} className="animate-spin" aria-hidden="true" />
+        {progress?.percent ?? 0}%
+      </button>
+    );
+  }
+  const key = state === 'failed' ? 'retry' : state === 'pending' ? 'install' : 'play';
+  const primary = PRIMARY[key];
+  return (
+    <button type="button" data-main-action={key} onClick={() => primary.run(actions, instance)} className={`sk-btn-primary ${mainButton}`}>
+      {primary.icon}
+      {primary.label}
+    </button>
+  );
 }
 
 function SideActions({ instance, state, actions }: { instance: Instance; state: CardState; actions: InstanceActions }) {
