@@ -1,5 +1,5 @@
 // The root view: the title bar, the navigation and the active view, the overlays and the
-// toast. Its state lives in the hooks of ./hooks, one per concern.
+// toast. Its state lives in hooks, one per concern (./hooks and the feature folders).
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { AnimatePresence, motion } from 'motion/react';
 import { api, errorText } from '../api/client';
