@@ -132,24 +132,25 @@ describe('new instance', () => {
         payload: { name: '', icon: 'block:oak_planks', customIconPath: 'C:\\Usuarios\\ana\\Imágenes\\portada.webp', version: '1.20.1', loader: 'Quilt', loaderVersion: null },
       },
     ];
-    for (const c of cases) {
-      const created = instance({ name: c.payload.name || `${c.payload.loader} ${c.payload.version}`, version: c.payload.version, loader: c.payload.loader, loaderVersion: c.payload.loaderVersion, installed: false });
-      const app = await openApp({
-        responses: { ...startupResponses(), create_instance: { ok: created }, install_minecraft_instance: { defer: true } },
-        storage: { 'quarn.settings.v2': settingsRecord({ javaPath: ' /opt/jdk21/bin/java ' }) },
-      });
-      const { page } = app;
-      try {
+    const app = await openApp({
+      responses: { ...startupResponses(), install_minecraft_instance: { defer: true } },
+      storage: { 'quarn.settings.v2': settingsRecord({ javaPath: ' /opt/jdk21/bin/java ' }) },
+    });
+    const { page } = app;
+    try {
+      for (const [index, c] of cases.entries()) {
+        const created = instance({ name: c.payload.name || `${c.payload.loader} ${c.payload.version}`, version: c.payload.version, loader: c.payload.loader, loaderVersion: c.payload.loaderVersion, installed: false });
+        await app.setResponse('create_instance', { ok: created });
         await openNewInstance(app);
         await page.waitForSelector(`${selector}:not([disabled])`);
         await c.fill(page, app);
         await page.press('#new-instance-name', 'Enter');
         await dialogClosed(page);
-        assert.deepEqual((await app.calls('create_instance'))[0].args, { payload: c.payload }, c.label);
+        assert.deepEqual((await app.calls('create_instance'))[index].args, { payload: c.payload }, c.label);
         // the dialog closed before the installation was asked for; it waits as queued in the library
         const order = (await app.calls()).map((x) => x.command).filter((x) => x === 'create_instance' || x === 'install_minecraft_instance');
-        assert.deepEqual(order, ['create_instance', 'install_minecraft_instance'], c.label);
-        assert.deepEqual((await app.calls('install_minecraft_instance'))[0].args, {
+        assert.deepEqual(order.slice(-2), ['create_instance', 'install_minecraft_instance'], c.label);
+        assert.deepEqual((await app.calls('install_minecraft_instance'))[index].args, {
           instanceId: created.id,
           mcVersion: created.version,
           loader: created.loader,
@@ -159,9 +160,9 @@ describe('new instance', () => {
         await waitForToast(page, `Instancia «${created.name}» creada en disco. Descargando archivos...`);
         await page.waitForSelector(`[data-view="library"] [data-instance="${created.id}"][data-state="installing"]`);
         assert.match(await page.textContent(`[data-instance="${created.id}"] [data-status]`), /Preparando descarga\.\.\.\s*0%/);
-      } finally {
-        await app.close();
       }
+    } finally {
+      await app.close();
     }
   });
 
@@ -228,24 +229,27 @@ describe('instance settings', () => {
     [2, '4096', ['2 GB', '4 GB'], 'Sistema: 4 GB'],
     [128, '65536', ['2 GB', '4 GB', '6 GB', '8 GB', '12 GB', '16 GB'], 'Sistema: 64 GB'],
   ];
-  for (const [gb, max, presets, system] of MEMORY_CASES) {
-    test(`a machine of ${gb} GB: slider up to ${max} MB, presets ${presets.join(', ')}`, async () => {
-      const target = instance({ name: 'Memoria', memoryMb: 2048 });
-      const app = await openApp({ responses: { ...startupResponses({ instances: [target] }), get_system_memory_gb: { ok: gb } } });
-      try {
-        await openLibrary(app.page);
-        await app.page.click('[aria-label="Ajustes y memoria RAM"]');
-        await app.page.waitForFunction((m) => document.querySelector('input[type="range"]')?.max === m, max);
-        assert.deepEqual(await app.page.$$eval('[data-memory-panel] button[aria-pressed]', (els) => els.map((e) => e.textContent)), presets);
-        assert.match(await app.page.textContent('[data-memory-panel]'), new RegExp(system));
-      } finally {
-        await app.close();
+  test('the slider ends at the machine\'s memory (4 to 64 GB) and offers only the presets that fit', async () => {
+    const target = instance({ name: 'Memoria', memoryMb: 2048 });
+    const app = await openApp({ responses: startupResponses({ instances: [target] }) });
+    const { page } = app;
+    try {
+      await openLibrary(page);
+      for (const [gb, max, presets, system] of MEMORY_CASES) {
+        await app.setResponse('get_system_memory_gb', { ok: gb });
+        await page.click('[aria-label="Ajustes y memoria RAM"]');
+        await page.waitForFunction((m) => document.querySelector('input[type="range"]')?.max === m, max);
+        assert.deepEqual(await page.$$eval('[data-memory-panel] button[aria-pressed]', (els) => els.map((e) => e.textContent)), presets, `${gb} GB`);
+        assert.match(await page.textContent('[data-memory-panel]'), new RegExp(system));
+        await page.keyboard.press('Escape');
+        await dialogClosed(page);
       }
-    });
-  }
+    } finally {
+      await app.close();
+    }
+  });
 
   test('saves exactly what the form holds, clears what is empty, and names the saved memory', async () => {
-    const target = instance({ name: 'Técnico', memoryMb: null, javaPath: '/opt/jdk/bin/java', jvmArgs: '-Xss2M' });
     const cases = [
       {
         label: 'own memory typed beyond the machine',
@@ -282,15 +286,19 @@ describe('instance settings', () => {
         toast: 'Ajustes guardados para «Técnico» (RAM global: 6 GB).',
       },
     ];
-    for (const c of cases) {
-      const app = await openApp({
-        responses: { ...startupResponses({ instances: [target] }), get_system_memory_gb: { ok: 16 } },
-        storage: { 'quarn.settings.v2': settingsRecord({ memoryGb: 6 }) },
-      });
-      const { page } = app;
-      try {
-        await openLibrary(page);
-        await page.click('[aria-label="Ajustes y memoria RAM"]');
+    // one instance for each case, all in one library
+    const targets = cases.map(() => instance({ name: 'Técnico', memoryMb: null, javaPath: '/opt/jdk/bin/java', jvmArgs: '-Xss2M' }));
+    const app = await openApp({
+      responses: { ...startupResponses({ instances: targets }), get_system_memory_gb: { ok: 16 } },
+      storage: { 'quarn.settings.v2': settingsRecord({ memoryGb: 6 }) },
+    });
+    const { page } = app;
+    try {
+      await openLibrary(page);
+      for (const [index, c] of cases.entries()) {
+        const target = targets[index];
+        const card = `[data-instance="${target.id}"]`;
+        await page.click(`${card} [aria-label="Ajustes y memoria RAM"]`);
         await page.waitForFunction(() => document.querySelector('[data-memory-panel]'));
         assert.match(await page.textContent('[role="dialog"]'), /Fabric · Minecraft 1\.21\.4/);
         assert.match(await page.textContent('[data-memory-summary]'), /Usando el ajuste global de Quarn \(6 GB\)/);
@@ -299,13 +307,13 @@ describe('instance settings', () => {
         await app.setResponse('update_instance', { ok: { ...target, name: expected.name, memoryMb: expected.memoryMb } });
         await page.click('text=Guardar instancia');
         await dialogClosed(page);
-        assert.deepEqual((await app.calls('update_instance'))[0].args, { payload: expected }, c.label);
+        assert.deepEqual((await app.calls('update_instance')).at(-1).args, { payload: expected }, c.label);
         await waitForToast(page, c.toast);
-        const chip = await page.$eval('[data-memory-chip]', (e) => [e.dataset.memoryChip, e.textContent.trim()]);
+        const chip = await page.$eval(`${card} [data-memory-chip]`, (e) => [e.dataset.memoryChip, e.textContent.trim()]);
         assert.deepEqual(chip, expected.memoryMb === null ? ['global', '6 GB'] : ['own', `${expected.memoryMb / 1024} GB`], c.label);
-      } finally {
-        await app.close();
       }
+    } finally {
+      await app.close();
     }
   });
 

@@ -463,27 +463,27 @@ describe('look', () => {
     ];
     const all = [...Object.values(list), ...extra];
     for (const theme of ['dark', 'light']) {
-      for (const [width, height] of [[1000, 660], [1920, 1080]]) {
-        const app = await openApp({
-          responses: { ...startupResponses({ instances: all, running: [list.running.id] }), install_minecraft_instance: { defer: true } },
-          storage: { 'quarn.settings.v2': settingsRecord({ theme }) },
-        });
-        const { page } = app;
-        try {
+      const app = await openApp({
+        responses: { ...startupResponses({ instances: all, running: [list.running.id] }), install_minecraft_instance: { defer: true } },
+        storage: { 'quarn.settings.v2': settingsRecord({ theme }) },
+      });
+      const { page } = app;
+      try {
+        await showStates(app, list);
+        await page.click('[aria-label="Cerrar aviso"]').catch(() => {});
+        await page.evaluate(() => document.fonts.ready);
+        for (const [width, height] of [[1000, 660], [1920, 1080]]) {
           await page.setViewportSize({ width, height });
-          await showStates(app, list);
-          await page.click('[aria-label="Cerrar aviso"]').catch(() => {});
-          await page.evaluate(() => document.fonts.ready);
           for (const layout of ['grid', 'list']) {
-            if (layout === 'list') await page.click('[aria-label="Vista en lista"]');
+            await page.click(layout === 'grid' ? '[aria-label="Vista en cuadrícula"]' : '[aria-label="Vista en lista"]');
             await settled(page);
             await page.screenshot({ path: path.join(artifactsDir, `library-mock-${theme}-${layout}-${width}x${height}.png`) });
           }
-          assert.deepEqual(app.errors, []);
-        } finally {
-          await page.setViewportSize({ width: 1360, height: 860 });
-          await app.close();
         }
+        assert.deepEqual(app.errors, []);
+      } finally {
+        await page.setViewportSize({ width: 1360, height: 860 });
+        await app.close();
       }
     }
   });
