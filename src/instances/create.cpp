@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/log.h"
 #include "instances/icons.h"
 #include "instances/paths.h"
 #include "instances/store.h"
@@ -39,6 +40,26 @@ Result<std::string> read_custom_icon(const std::string& source) {
   return encode_instance_icon(*bytes);
 }
 
+// Removes the folder of a creation that did not finish, so that a failed attempt leaves nothing
+// behind (the listing would skip such a folder in silence, and every retry would add another).
+class UnfinishedFolder {
+ public:
+  explicit UnfinishedFolder(fs::path folder) : folder_(std::move(folder)) {}
+  UnfinishedFolder(const UnfinishedFolder&) = delete;
+  UnfinishedFolder& operator=(const UnfinishedFolder&) = delete;
+  ~UnfinishedFolder() {
+    std::error_code ec;
+    if (finished_ || !fs::exists(folder_, ec)) return;
+    fs::remove_all(folder_, ec);
+    if (ec) log_ignored_error("No se pudo quitar la carpeta de una instancia sin crear", ec.message());
+  }
+  void finish() { finished_ = true; }
+
+ private:
+  fs::path folder_;
+  bool finished_ = false;
+};
+
 }  // namespace
 
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
@@ -51,14 +72,18 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   QUARN_TRY(const auto jvm_args, validate_jvm_args(payload.jvm_args));
   const std::string name = normalize_new_name(payload.name, payload.loader, version);
   // The custom picture is read and coded before the lock is taken, so no other instance command
-  // waits for it; its refusal is reported where it is stored, after the folders are made.
-  std::optional<Result<std::string>> icon_png;
-  if (payload.custom_icon_path) icon_png = read_custom_icon(*payload.custom_icon_path);
+  // waits for it, and a refused picture ends the creation before anything is made.
+  std::optional<std::string> icon_png;
+  if (payload.custom_icon_path) {
+    QUARN_TRY(std::string png, read_custom_icon(*payload.custom_icon_path));
+    icon_png = std::move(png);
+  }
 
   std::lock_guard lock(state.instances_lock);
   const std::string id = platform::new_uuid_v4();
   QUARN_TRY(const fs::path root, instances_root(app));
   const fs::path folder = root / id;
+  UnfinishedFolder unfinished(folder);
 
   for (const char* sub : kContentFolders) {
     std::error_code ec;
@@ -67,8 +92,7 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   }
 
   if (icon_png) {
-    if (!*icon_png) return icon_png->take_error();
-    QUARN_CHECK(write_instance_icon(folder, **icon_png));
+    QUARN_CHECK(write_instance_icon(folder, *icon_png));
     icon = "custom";
   }
 
@@ -85,7 +109,9 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   instance.jvm_args = jvm_args;
   instance.installed = false;
   QUARN_CHECK(save_instance(folder, instance));
-  return load_instance(folder);
+  auto created = load_instance(folder);
+  if (created) unfinished.finish();
+  return created;
 }
 
 }  // namespace quarn::instances

@@ -5,14 +5,14 @@
 // window by the cancel command ends a sign-in as cancelled.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 import { artifactsDir, sourceDir, startApp, testLauncherPath, until } from './lib/app.mjs';
+import { makeCertificates } from './lib/certificates.mjs';
 
 const realDir = path.resolve(sourceDir, '..', 'shared', 'fixtures', 'real');
 const hosts = ['login.live.com', 'user.auth.xboxlive.com', 'xsts.auth.xboxlive.com', 'api.minecraftservices.com'];
@@ -21,21 +21,6 @@ const skip = !process.env.QUARN_TEST_KEYRING
   : !existsSync(realDir)
     ? 'shared/fixtures/real is absent beside the checkout'
     : false;
-
-// A throwaway CA and one certificate for every host of the sign-in.
-function makeCertificates(dir) {
-  const openssl = (...args) => execFileSync('openssl', args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
-  openssl('req', '-x509', ...ec, '-keyout', `${dir}/ca.key`, '-out', `${dir}/ca.pem`, '-days', '2', '-subj',
-    '/CN=Quarn E2E Test CA', '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
-  writeFileSync(`${dir}/leaf.ext`, `basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=${hosts.map((h) => `DNS:${h}`).join(',')}\n`);
-  openssl('req', ...ec, '-keyout', `${dir}/leaf.key`, '-out', `${dir}/leaf.csr`, '-subj', '/CN=login.live.com');
-  openssl('x509', '-req', '-in', `${dir}/leaf.csr`, '-CA', `${dir}/ca.pem`, '-CAkey', `${dir}/ca.key`, '-CAcreateserial',
-    '-out', `${dir}/leaf.pem`, '-days', '2', '-extfile', `${dir}/leaf.ext`);
-  // The web view trusts exactly this certificate, by its public key.
-  const spki = execFileSync('sh', ['-c', `openssl x509 -in '${dir}/leaf.pem' -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64`]);
-  return { ca: `${dir}/ca.pem`, key: readFileSync(`${dir}/leaf.key`), cert: readFileSync(`${dir}/leaf.pem`), spki: String(spki).trim() };
-}
 
 // The identity services under their own names: the sign-in pages, the token endpoint and the chain,
 // answering with the real answer shapes. Every request is recorded.
@@ -81,7 +66,7 @@ async function startIdentityServer(certs, profileId) {
 
 test('the sign-in window shows the page without the program\'s channel and hands the code over', { skip }, async () => {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'quarn-signin-e2e-'));
-  const certs = makeCertificates(dir);
+  const certs = makeCertificates(dir, hosts);
   const profileId = randomUUID().replaceAll('-', '');
   const identity = await startIdentityServer(certs, profileId);
   // A plain http page that the window must never show.

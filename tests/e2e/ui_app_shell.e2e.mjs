@@ -312,7 +312,7 @@ describe('flows', () => {
       ['Esta instancia todavía no está instalada en disco. Instálala primero antes de jugar.', null],
       ['[JAVA_REQUIRED:11] Esta versión de Minecraft requiere Java 11 o superior (detectado: Java 8).', 'Java 17 requerido'],
       ['[JAVA_REQUIRED:8]', 'Java 8 requerido'],
-      ['[JAVA_REQUIRED:25] Instala Java 25.', 'Java 21 requerido'],
+      ['[JAVA_REQUIRED:25] Instala Java 25.', 'Java 25 requerido'],
     ];
     for (const [error, dialogTitle] of cases) {
       const inst = instance();

@@ -139,14 +139,17 @@ function diamond() {
   return img;
 }
 
+// Dark enough to read as obsidian, light enough (with its violet glints) to stand out on the
+// dark themes' tiles.
 function obsidian(seed) {
-  const img = noise(seed, ['#15111f', '#1d1730', '#100c18', '#271f3d', '#3a2d57'], [0.32, 0.28, 0.2, 0.14, 0.06]);
+  const img = noise(seed, ['#1e1830', '#282040', '#171226', '#33294f', '#463868'], [0.3, 0.28, 0.18, 0.16, 0.08]);
   const r = rng(seed + 5);
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 7; i++) {
     const x = Math.floor(r() * 14);
     const y = Math.floor(r() * 14);
-    set(img, x, y, '#4e3b78');
-    set(img, x + 1, y + 1, '#2e2347');
+    set(img, x, y, '#7a5fb4');
+    set(img, x + 1, y, '#5a4690');
+    set(img, x + 1, y + 1, '#3a2d5e');
   }
   return img;
 }

@@ -86,3 +86,10 @@ export function saveFileDialog(options: SaveDialogOptions): Promise<string | nul
 export function openUrl(url: string): Promise<null> {
   return invoke('plugin:opener|open_url', { url });
 }
+
+/** The native open dialog for one file: its path, or null when cancelled. */
+export async function pickOneFile(options: Omit<OpenDialogOptions, 'multiple' | 'directory'>): Promise<string | null> {
+  const chosen = await openFileDialog({ ...options, multiple: false });
+  if (Array.isArray(chosen)) return chosen[0] ?? null;
+  return chosen || null;
+}

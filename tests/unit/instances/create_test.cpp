@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <set>
 #include <thread>
 
@@ -179,9 +182,8 @@ TEST(CreateInstance, CustomPictureLimits) {
     ASSERT_FALSE(r.ok()) << c.path;
     EXPECT_EQ(r.error().rfind(c.error_prefix, 0), 0u) << c.path << ": " << r.error();
   }
-  // Each refused picture left its folder with the five content folders and nothing else.
-  ASSERT_EQ(entries(env.root()).size(), refused.size());
-  for (const auto& name : entries(env.root())) EXPECT_EQ(entries(env.root() / name), kContent);
+  // A refused picture ends the creation before any folder is made: retries leave nothing behind.
+  EXPECT_FALSE(fs::exists(env.root()));
 
   CreateInstancePayload p = payload();
   p.icon = "block:stone";
@@ -197,6 +199,33 @@ TEST(CreateInstance, CustomPictureLimits) {
   // The stored record keeps the picture out of the file.
   EXPECT_NE(test::read_text(env.root() / r->id / "instance.json").find("\"iconDataUrl\": null"),
             std::string::npos);
+}
+
+// A write that fails once the folder exists (here the file size limit of the process) takes the
+// half-made folder away again.
+TEST(CreateInstance, AFailureAfterTheFolderWasMadeRemovesIt) {
+  test::InstancesEnv env;
+  const fs::path picture = env.dir.path() / "ok.png";
+  test::write_file(
+      picture, test::make_image("png", 40, 30, 3, [](int x, int y, int) { return (x * 37 + y * 91) % 256; }));
+  ASSERT_TRUE(create_instance_on_disk(env.app, env.state, payload()).ok());
+  const auto before = entries(env.root());
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  CreateInstancePayload p = payload();
+  p.custom_icon_path = picture.string();
+  auto r = create_instance_on_disk(env.app, env.state, p);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("No se pudo escribir icon.png: ", 0), 0u) << r.error();
+  EXPECT_EQ(entries(env.root()), before);
 }
 
 TEST(CreateInstance, AFileWhereTheInstancesFolderGoes) {

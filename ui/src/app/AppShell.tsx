@@ -1,20 +1,28 @@
 // The root view: the title bar, the navigation and the active view, the overlays and the
-// toast. Its state lives in the hooks of ./hooks, one per concern.
-import { useEffect, useState, type ReactNode } from 'react';
+// toast. Its state lives in hooks, one per concern (./hooks and the feature folders).
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { AnimatePresence, motion } from 'motion/react';
+import { api, errorText } from '../api/client';
 import { isDesktopShell } from '../shell';
 import { quickInstance } from '../lib/instances';
 import { MotionProvider, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
 import { PERSISTED } from '../lib/settings';
 import { usePersisted } from '../lib/usePersisted';
 import { PendingView } from '../views/PendingView';
+import { AddAccountDialog } from '../features/accounts/AddAccountDialog';
+import { useAccounts } from '../features/accounts/useAccounts';
+import { NewInstanceDialog } from '../features/instances/NewInstanceDialog';
+import { useInstances } from '../features/instances/useInstances';
+import { JavaDialog } from '../features/java/JavaDialog';
+import { useJava } from '../features/java/useJava';
+import { DeleteInstanceDialog } from '../features/library/DeleteInstanceDialog';
+import { LibraryView } from '../features/library/LibraryView';
+import { useInstanceDeletion } from '../features/library/useInstanceDeletion';
+import { useMrpackImport } from '../features/library/useMrpackImport';
 import { ConsoleDrawer } from './ConsoleDrawer';
-import { useAccounts } from './hooks/useAccounts';
 import { useAppearance } from './hooks/useAppearance';
 import { useAppVersion } from './hooks/useAppVersion';
 import { useGameSession } from './hooks/useGameSession';
-import { useInstances } from './hooks/useInstances';
-import { useJava } from './hooks/useJava';
 import { useToast } from './hooks/useToast';
 import { Navigation } from './Navigation';
 import { PendingDialog, PendingDrawer } from './PendingOverlays';
@@ -65,9 +73,12 @@ export function AppShell() {
   const [consoleOpen, setConsoleOpen] = useState(false);
 
   const appVersion = useAppVersion(inShell);
-  const java = useJava(inShell);
+  const java = useJava(inShell, notify);
   const accounts = useAccounts(inShell, notify);
-  const instances = useInstances(inShell, notify, java.offer);
+  // An instance asked to start after its installation starts when that reports "installed";
+  // the launch flow belongs to the session, which needs the instances first.
+  const launchRef = useRef<(instanceId: string) => void>(() => {});
+  const instances = useInstances(inShell, notify, java.offer, launchRef);
   const session = useGameSession({
     inShell,
     notify,
@@ -79,7 +90,12 @@ export function AppShell() {
     needAccount: () => setDialog('addAccount'),
     crashed: () => setConsoleOpen(true),
   });
+  useLayoutEffect(() => {
+    launchRef.current = session.launch;
+  });
   useSettledMark(accounts.loaded && instances.loaded);
+  const deletion = useInstanceDeletion(notify, instances.replaceAll);
+  const mrpackImport = useMrpackImport(notify, instances.reload);
 
   const quick = quickInstance(instances.instances, session.runningIds);
   const activeTab = TABS.find((t) => t.id === tab) ?? TABS[0];
@@ -128,19 +144,49 @@ export function AppShell() {
           />
           <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={activeTab.label}>
             <ViewSwitcher tabKey={tab}>
-              <PendingView tab={activeTab} inShell={inShell} />
+              {tab === 'library' ? (
+                <LibraryView
+                  inShell={inShell}
+                  loaded={instances.loaded}
+                  instances={instances.instances}
+                  installs={instances.installs}
+                  runningIds={session.runningIds}
+                  memoryGb={settings.memoryGb}
+                  importing={mrpackImport.importing}
+                  onImport={() => mrpackImport.start(settings.javaPath)}
+                  onNewInstance={() => setDialog('newInstance')}
+                  onPlay={(i) => session.launch(i.id, i.name)}
+                  onStop={session.stop}
+                  onInstall={(i) => instances.install(i, settings.javaPath)}
+                  onOpenFolder={(id) => api.instances.openFolder(id).catch((e) => notify(errorText(e), 'error'))}
+                  onDelete={deletion.request}
+                  onUpdated={instances.replace}
+                  onNotify={notify}
+                />
+              ) : (
+                <PendingView tab={activeTab} inShell={inShell} />
+              )}
             </ViewSwitcher>
           </main>
         </div>
 
-        <PendingDialog open={dialog === 'newInstance'} title="Nueva instancia" onClose={closeDialog} />
-        <PendingDialog open={dialog === 'addAccount'} title="Añadir cuenta" onClose={closeDialog} />
+        <NewInstanceDialog
+          open={dialog === 'newInstance'}
+          onCreated={(instance, startAfter) => {
+            instances.created(instance, startAfter);
+            setTab('library');
+          }}
+          onInstall={(instance) => instances.install(instance, settings.javaPath, 'Preparando descarga...')}
+          onClose={closeDialog}
+        />
+        <AddAccountDialog open={dialog === 'addAccount'} onAccounts={accounts.update} onClose={closeDialog} />
         <PendingDialog open={dialog === 'settings'} title="Ajustes" onClose={closeDialog} />
-        <PendingDialog
-          open={java.request !== null}
-          title={java.request ? `Java ${java.request.major} requerido` : ''}
-          subtitle="Runtime oficial Eclipse Temurin verificado con SHA-256"
-          message={java.request?.reason}
+        <JavaDialog
+          request={java.request}
+          report={java.report}
+          progress={java.progress}
+          onInstalled={java.installed}
+          onRetry={(retry) => session.launch(retry.instanceId, retry.name)}
           onClose={java.clearRequest}
         />
         <PendingDrawer open={friendsOpen} title="Amigos" onClose={() => setFriendsOpen(false)} />
@@ -154,6 +200,14 @@ export function AppShell() {
           onClear={session.clearConsole}
           onClose={() => setConsoleOpen(false)}
           onNotify={notify}
+        />
+        <DeleteInstanceDialog
+          instance={deletion.target}
+          deleteFiles={deletion.deleteFiles}
+          busy={deletion.busy}
+          onDeleteFilesChange={deletion.setDeleteFiles}
+          onConfirm={deletion.confirm}
+          onClose={deletion.cancel}
         />
         <Toast toast={toast} besideDrawer={consoleOpen} onClose={hideToast} />
       </div>

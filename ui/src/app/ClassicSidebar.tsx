@@ -53,7 +53,7 @@ export function ClassicSidebar({
         <Plus size={16} />
         Nueva instancia
       </button>
-      <div className="my-3 h-px shrink-0 bg-divider" />
+      <div className="my-2.5 h-px shrink-0 bg-divider" />
       <p className={heading}>Recientes</p>
       <div className="min-h-0 flex-1 overflow-y-auto">
         {!instancesLoaded ? null : recents.length === 0 ? (
@@ -68,7 +68,7 @@ export function ClassicSidebar({
                 data-recent={i.id}
                 data-running={running ? 'true' : undefined}
                 onClick={() => onSelectTab('library')}
-                className="flex w-full items-center gap-2.5 rounded-xl px-2 py-1.5 text-left transition-colors hover:bg-tint/[0.05]"
+                className="quarn-side-recent flex w-full items-center gap-2.5 rounded-xl px-2 text-left transition-colors hover:bg-tint/[0.05]"
               >
                 <span
                   className={`relative flex h-7 w-7 shrink-0 items-center justify-center rounded-lg border bg-raised ${
@@ -79,8 +79,8 @@ export function ClassicSidebar({
                   {running && <span className="absolute -right-0.5 -top-0.5 h-2 w-2 rounded-full bg-emerald-400 ring-2 ring-surface" />}
                 </span>
                 <span className="min-w-0">
-                  <span className="block truncate text-xs font-medium text-fg">{i.name}</span>
-                  <span className="block truncate font-mono text-[10px] text-subtle">{i.version}</span>
+                  <span className="block truncate text-xs font-medium leading-4 text-fg">{i.name}</span>
+                  <span className="block truncate font-mono text-[10px] leading-[13px] text-subtle">{i.version}</span>
                 </span>
               </button>
             );

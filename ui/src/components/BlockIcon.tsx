@@ -41,6 +41,7 @@ export function BlockIcon({ icon, size = 40, className = '' }: { icon: string | 
       <image href={block.side} width="16" height="16" transform={RIGHT} style={pixelated} />
       <polygon points="32,32 62,17 62,47 32,62" fill="black" fillOpacity="0.3" />
       <polygon
+        className="block-icon-edge"
         points="2,17 32,2 62,17 62,47 32,62 2,47"
         fill="none"
         stroke="black"

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseJavaMarker } from './javaMarker';
+import { managedJavaMeets, parseJavaMarker } from './javaMarker';
 
 describe('Java marker', () => {
   it.each([
@@ -15,7 +15,20 @@ describe('Java marker', () => {
     ['[JAVA_REQUIRED:21]   \nsegunda línea', 21, 'segunda línea'],
     ['[JAVA_REQUIRED:8] uno [JAVA_REQUIRED:21] dos', 8, 'uno [JAVA_REQUIRED:21] dos'],
   ])('%j offers Java %i with reason %j', (text, major, reason) => {
-    expect(parseJavaMarker(text)).toEqual({ major, reason });
+    expect(parseJavaMarker(text)).toMatchObject({ major, reason });
+  });
+
+  // The offer is only a suggestion: the dialog must know the number the game asked for, since
+  // no managed runtime meets a requirement above 21.
+  it.each([
+    [8, true],
+    [16, true],
+    [21, true],
+    [22, false],
+    [25, false],
+  ])('Java %i kept as required; a managed runtime meets it: %s', (required, meets) => {
+    expect(parseJavaMarker(`[JAVA_REQUIRED:${required}] x`)?.required).toBe(required);
+    expect(managedJavaMeets(required)).toBe(meets);
   });
 
   it.each(['Sin marcador', '[JAVA_REQUIRED:] vacío', '[JAVA_REQUIRED:x17] letras', '[java_required:17] minúsculas', '[JAVA_REQUIRED:17 sin cierre'])(

@@ -1,16 +1,27 @@
 // Errors that need a Java runtime start with a marker naming the required major version.
 
 export interface JavaRequirement {
+  /** The major version the error names. */
+  required: number;
+  /** The managed runtime offered for it. */
   major: 8 | 17 | 21;
   reason: string;
 }
 
 const MARKER = /\[JAVA_REQUIRED:(\d+)\]/;
 
+/** The newest major version the launcher installs itself. */
+export const NEWEST_MANAGED_JAVA = 21;
+
 export function offeredJavaMajor(required: number): 8 | 17 | 21 {
   if (required <= 8) return 8;
   if (required <= 17) return 17;
   return 21;
+}
+
+/** Whether a runtime the launcher installs (8, 17 or 21) satisfies the requirement. */
+export function managedJavaMeets(required: number): boolean {
+  return required <= NEWEST_MANAGED_JAVA;
 }
 
 /** The Java offer carried by an error text, or null when it holds no marker. */
@@ -19,5 +30,6 @@ export function parseJavaMarker(errorText: string): JavaRequirement | null {
   if (!m) return null;
   const after = errorText.slice(m.index + m[0].length).replace(/^\s+/, '');
   const reason = after.split(/\r?\n|\r/, 1)[0] ?? '';
-  return { major: offeredJavaMajor(Number(m[1])), reason: reason === '' ? errorText : reason };
+  const required = Number(m[1]);
+  return { required, major: offeredJavaMajor(required), reason: reason === '' ? errorText : reason };
 }

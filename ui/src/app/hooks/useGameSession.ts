@@ -8,7 +8,7 @@ import { PERSISTED, type Settings } from '../../lib/settings';
 import { useBackendEvent } from '../../lib/useBackendEvent';
 import { useLatest } from '../../lib/useLatest';
 import { usePersisted } from '../../lib/usePersisted';
-import type { JavaRequest } from './useJava';
+import type { JavaRequest } from '../../features/java/useJava';
 import type { Notify } from './useToast';
 
 export const MAX_CONSOLE_LINES = 500;
@@ -74,7 +74,7 @@ export function useGameSession(context: SessionContext) {
           const java = parseJavaMarker(text);
           if (java) {
             ctx.current.redetectJava();
-            ctx.current.offerJava({ major: java.major, reason: java.reason, retry: { instanceId, name } });
+            ctx.current.offerJava({ ...java, retry: { instanceId, name } });
             return;
           }
           setErrorFlag(true);

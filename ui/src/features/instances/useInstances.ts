@@ -1,22 +1,30 @@
 // The instance list and the install progress of every instance: loaded at start-up,
-// reloaded on `instances-changed`, updated by `install-progress` and the install flow.
-import { useCallback, useEffect, useRef, useState } from 'react';
+// reloaded on `instances-changed`, updated by `install-progress`, the install flow and the
+// new-instance flow, and by the records the views hand back.
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { api, errorText } from '../../api/client';
 import type { InstallProgressPayload, Instance } from '../../api/types';
 import { queuedRecord } from '../../lib/instances';
 import { parseJavaMarker } from '../../lib/javaMarker';
 import { isDesktopShell } from '../../shell';
 import { useBackendEvent } from '../../lib/useBackendEvent';
-import type { JavaRequest } from './useJava';
-import type { Notify } from './useToast';
+import type { JavaRequest } from '../java/useJava';
+import type { Notify } from '../../app/hooks/useToast';
 
-export function useInstances(inShell: boolean, notify: Notify, offerJava: (r: JavaRequest) => void) {
+export function useInstances(
+  inShell: boolean,
+  notify: Notify,
+  offerJava: (r: JavaRequest) => void,
+  launchInstalled: RefObject<(instanceId: string) => void>,
+) {
   const [instances, setInstances] = useState<Instance[]>([]);
   // Until the first answer the views show nothing of the instances, not an empty state.
   const [loaded, setLoaded] = useState(!inShell);
   const [installs, setInstalls] = useState<Record<string, InstallProgressPayload>>({});
   // Instances whose install command runs and for which no progress event has come yet.
   const awaitingFirstEvent = useRef(new Set<string>());
+  // Instances to start as soon as their installation reports "installed".
+  const launchAfterInstall = useRef(new Set<string>());
 
   // Start-up loads quietly: its failure leaves the empty list without a toast.
   const reload = useCallback(
@@ -39,22 +47,25 @@ export function useInstances(inShell: boolean, notify: Notify, offerJava: (r: Ja
       setInstalls((t) => ({ ...t, [p.instanceId]: p }));
       if (p.status === 'installed') {
         reload();
+        if (launchAfterInstall.current.delete(p.instanceId)) launchInstalled.current(p.instanceId);
       } else if (p.status === 'error' && p.error) {
+        launchAfterInstall.current.delete(p.instanceId);
         const java = parseJavaMarker(p.error);
-        if (java) offerJava({ major: java.major, reason: java.reason, retry: null });
+        if (java) offerJava({ ...java, retry: null });
         else notify(`Error de instalación: ${p.error}`, 'error');
       }
     },
-    [notify, offerJava, reload],
+    [notify, offerJava, reload, launchInstalled],
   );
   useBackendEvent(api.events.onInstancesChanged, () => reload());
   useBackendEvent(api.events.onInstallProgress, onProgress);
 
   // A failed install command that raised no event would leave the record queued for ever:
-  // it becomes the error record the back end would have sent.
+  // it becomes the error record the back end would have sent. A new instance waits under
+  // its own phase text.
   const install = useCallback(
-    (instance: Instance, javaPath: string) => {
-      setInstalls((t) => ({ ...t, [instance.id]: queuedRecord(instance.id, 'Iniciando instalación...') }));
+    (instance: Instance, javaPath: string, phase = 'Iniciando instalación...') => {
+      setInstalls((t) => ({ ...t, [instance.id]: queuedRecord(instance.id, phase) }));
       awaitingFirstEvent.current.add(instance.id);
       api.minecraft
         .install({
@@ -82,5 +93,21 @@ export function useInstances(inShell: boolean, notify: Notify, offerJava: (r: Ja
     [onProgress],
   );
 
-  return { instances, loaded, installs, reload, install };
+  // The new-instance dialog created the instance and started its installation itself.
+  const created = useCallback(
+    (instance: Instance, startAfterInstall: boolean) => {
+      if (startAfterInstall) launchAfterInstall.current.add(instance.id);
+      setInstances((list) => [...list.filter((i) => i.id !== instance.id), instance]);
+      setInstalls((t) => ({ ...t, [instance.id]: queuedRecord(instance.id, 'Preparando descarga...') }));
+      notify(`Instancia «${instance.name}» creada en disco. Descargando archivos...`);
+    },
+    [notify],
+  );
+
+  // A record a view got back from the back end replaces the one with the same id.
+  const replace = useCallback((updated: Instance) => {
+    setInstances((list) => list.map((i) => (i.id === updated.id ? updated : i)));
+  }, []);
+
+  return { instances, loaded, installs, reload, install, created, replace, replaceAll: setInstances };
 }

@@ -1,9 +1,10 @@
 // The accounts store, the active account (the store's active id, else its first account)
-// and its skin image, with the title bar's selection and removal.
+// and its skin image, with the title bar's selection and removal and the stores the
+// add-account dialog hands back.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { AccountsStore } from '../../api/types';
-import type { Notify } from './useToast';
+import type { Notify } from '../../app/hooks/useToast';
 
 const EMPTY: AccountsStore = { activeAccountId: null, accounts: [] };
 
@@ -64,5 +65,14 @@ export function useAccounts(inShell: boolean, notify: Notify) {
     [notify],
   );
 
-  return { accounts: store.accounts, active, activeSkin, loaded, select, remove };
+  // A store answered by a sign-in or a new local profile replaces the one held.
+  const update = useCallback(
+    (next: AccountsStore, message: string) => {
+      setStore(next);
+      notify(message);
+    },
+    [notify],
+  );
+
+  return { accounts: store.accounts, active, activeSkin, loaded, select, remove, update };
 }

@@ -2,19 +2,30 @@
 // installation, and the pending offer to install a Java version.
 import { useCallback, useEffect, useState } from 'react';
 import { api } from '../../api/client';
-import type { JavaInstallProgressPayload, JavaStatus } from '../../api/types';
+import type { JavaInstallation, JavaInstallProgressPayload, JavaStatus } from '../../api/types';
+import type { JavaRequirement } from '../../lib/javaMarker';
 import { useBackendEvent } from '../../lib/useBackendEvent';
+import type { Notify } from '../../app/hooks/useToast';
 
 const NO_JAVA_REASON =
   'No encontramos Java instalado en tu PC. Minecraft necesita Java para poder ejecutarse; puedes instalar Eclipse Temurin Java 21 en 1 clic aquí mismo.';
+export const DASHBOARD_JAVA_REASON = 'Gestiona o instala Eclipse Temurin Java 21 / Java 17 directamente desde Quarn.';
 
 export interface JavaRequest {
-  major: number;
+  /** The managed runtime offered: 8, 17 or 21. */
+  major: JavaRequirement['major'];
+  /** The major version the game asked for, when it is not the offered one. */
+  required?: number;
   reason: string;
   retry: { instanceId: string; name?: string } | null;
 }
 
-export function useJava(inShell: boolean) {
+/** A request for Java 21 that no launch waits for (start-up, dashboard). */
+export function java21Request(reason: string): JavaRequest {
+  return { major: 21, reason, retry: null };
+}
+
+export function useJava(inShell: boolean, notify: Notify) {
   const [report, setReport] = useState<JavaStatus | null>(null);
   const [progress, setProgress] = useState<JavaInstallProgressPayload | null>(null);
   const [request, setRequest] = useState<JavaRequest | null>(null);
@@ -24,17 +35,26 @@ export function useJava(inShell: boolean) {
     api.java.detect().then(
       (r) => {
         setReport(r);
-        if (!r.hasAnyJava) setRequest({ major: 21, reason: NO_JAVA_REASON, retry: null });
+        if (!r.hasAnyJava) setRequest(java21Request(NO_JAVA_REASON));
       },
       () => {},
     );
   }, [inShell]);
   useBackendEvent(api.events.onJavaInstallProgress, setProgress);
 
+  // A failed detection leaves the previous report in place.
   const redetect = useCallback(() => {
     api.java.detect().then(setReport, () => {});
   }, []);
   const clearRequest = useCallback(() => setRequest(null), []);
 
-  return { report, progress, request, offer: setRequest, clearRequest, redetect };
+  const installed = useCallback(
+    (runtime: JavaInstallation) => {
+      notify(`Java ${runtime.majorVersion} instalado correctamente en Quarn.`);
+      redetect();
+    },
+    [notify, redetect],
+  );
+
+  return { report, progress, request, offer: setRequest, clearRequest, redetect, installed };
 }

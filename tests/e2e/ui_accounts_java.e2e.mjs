@@ -1,0 +1,327 @@
+// The add-account and Java-required dialogs against a mock bridge: local profiles and their
+// field constraints, the Microsoft sign-in with its cancellation, the Java dialog's four ways
+// of opening, its installation with progress filtered by major, the retry of the launch, and
+// a requirement no managed runtime meets.
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { artifactsDir } from './lib/app.mjs';
+import { closeHarness, instance, offlineAccount, openApp, settled, startupResponses } from './ui/harness.mjs';
+import { dialog, dialogClosed, settingsRecord, toastText, waitForToast } from './ui/views.mjs';
+
+after(closeHarness);
+
+const openAddAccount = async (page) => {
+  await page.click('[aria-label="Selector de cuenta"]');
+  await page.click('[role="menu"] >> text=Añadir cuenta');
+  assert.equal(await dialog(page).locator('h2').textContent(), 'Añadir cuenta');
+};
+const store = (accounts, active = accounts.at(-1)?.id ?? null) => ({ activeAccountId: active, accounts });
+const local = (username) => ({ id: `acc-${username}`, username, kind: 'offline', createdAt: 3 });
+
+describe('add account', () => {
+  test('a local profile: the field holds back bad names, a refusal is shown, a new profile becomes active', async () => {
+    const app = await openApp({ responses: { ...startupResponses(), create_offline_account: { err: 'Ya existe una cuenta con el nombre «alex_01».' } } });
+    const { page } = app;
+    try {
+      await page.waitForSelector('#app-version[data-ready="true"]');
+      await openAddAccount(page);
+      await page.click('text=Cuenta Local');
+      await page.waitForFunction(() => document.activeElement?.id === 'offline-username');
+      const submit = '[role="dialog"] button[type="submit"]';
+      for (const name of ['ab', 'a b c', 'con-guion', 'Ñandú_']) {
+        await page.fill('#offline-username', name);
+        if (await page.isEnabled(submit)) await page.click(submit);
+        assert.equal(await page.$eval('#offline-username', (e) => e.validity.valid), false, name);
+      }
+      await page.fill('#offline-username', 'diecisiete_letras');
+      assert.equal(await page.inputValue('#offline-username'), 'diecisiete_letra', 'a 17th character cannot be typed');
+      await page.fill('#offline-username', '  ');
+      assert.equal(await page.isDisabled(submit), true, 'fewer than 3 characters after trimming');
+      assert.equal((await app.calls('create_offline_account')).length, 0);
+
+      await page.fill('#offline-username', 'alex_01');
+      await page.press('#offline-username', 'Enter');
+      await page.waitForSelector('[data-error-box]');
+      assert.equal(await page.textContent('[data-error-box]'), 'Ya existe una cuenta con el nombre «alex_01».');
+      // switching the mode drops the error and keeps the name
+      await page.click('text=Premium · Microsoft');
+      await page.click('text=Cuenta Local');
+      assert.equal(await page.$('[data-error-box]'), null);
+      assert.equal(await page.inputValue('#offline-username'), 'alex_01');
+
+      await app.setResponse('create_offline_account', { ok: store([offlineAccount, local('Steve_2')]) });
+      await page.fill('#offline-username', 'Steve_2');
+      await page.click(submit);
+      await dialogClosed(page);
+      await waitForToast(page, 'Cuenta local «Steve_2» creada.');
+      assert.deepEqual((await app.calls('create_offline_account')).at(-1).args, { username: 'Steve_2' });
+      await page.waitForFunction(() => /Steve_2/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('Microsoft: success, a cancelled window (no text), other failures, and closing during the sign-in', async () => {
+    const signedIn = store([offlineAccount, { id: 'ms-1', username: 'NotchFan', kind: 'microsoft', createdAt: 4 }]);
+    const app = await openApp({
+      responses: { ...startupResponses(), login_microsoft_webview: { defer: true }, cancel_microsoft_device_login: { ok: null } },
+    });
+    const { page } = app;
+    const signIn = '[data-account-mode="microsoft"] .sk-btn-primary';
+    try {
+      await page.waitForSelector('#app-version[data-ready="true"]');
+      await openAddAccount(page);
+      for (const [failure, shown] of [
+        ['Inicio de sesión Microsoft cancelado.', null],
+        ['Inicio de sesión cancelado por el usuario.', null],
+        ['Esta cuenta de Microsoft no tiene una licencia de Minecraft: Java Edition.', 'Esta cuenta de Microsoft no tiene una licencia de Minecraft: Java Edition.'],
+      ]) {
+        await page.click(signIn);
+        await page.waitForFunction(() => window.__mock.deferred.length === 1);
+        assert.equal((await page.textContent(signIn)).trim(), 'Esperando inicio de sesión en Microsoft...');
+        assert.equal(await page.isDisabled('text=Cuenta Local'), true);
+        await app.settle('login_microsoft_webview', { err: failure });
+        await page.waitForSelector(`${signIn}:not([disabled])`);
+        assert.equal(await page.$('[data-error-box]') && (await page.textContent('[data-error-box]')), shown, failure);
+      }
+      assert.equal((await app.calls('cancel_microsoft_device_login')).length, 0);
+
+      // closing during the sign-in cancels it first; a success that still arrives is taken
+      await page.click(signIn);
+      await page.waitForFunction(() => window.__mock.deferred.length === 1);
+      await page.keyboard.press('Escape');
+      await dialogClosed(page);
+      assert.equal((await app.calls('cancel_microsoft_device_login')).length, 1);
+      await app.settle('login_microsoft_webview', { ok: signedIn });
+      await waitForToast(page, 'Cuenta Premium Microsoft conectada y cifrada en el llavero del sistema.');
+      await page.waitForFunction(() => /NotchFan/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
+
+      // the "Cancelar" under the busy button closes too
+      await openAddAccount(page);
+      await page.click(signIn);
+      await page.waitForFunction(() => window.__mock.deferred.length === 1);
+      await page.click('[data-account-mode="microsoft"] >> text=Cancelar');
+      await dialogClosed(page);
+      assert.equal((await app.calls('cancel_microsoft_device_login')).length, 2);
+      await app.settle('login_microsoft_webview', { err: 'Inicio de sesión Microsoft cancelado.' });
+      await settled(page);
+      assert.deepEqual(app.errors, []);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('playing without any account opens the dialog', async () => {
+    const app = await openApp({ responses: startupResponses({ instances: [instance()], accounts: [] }) });
+    try {
+      await app.page.click('[data-capsule="installed"] button');
+      await waitForToast(app.page, 'Crea o selecciona una cuenta antes de jugar.');
+      assert.equal(await dialog(app.page).locator('h2').textContent(), 'Añadir cuenta');
+      assert.equal((await app.calls('launch_minecraft_instance')).length, 0);
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+describe('Java dialog', () => {
+  const temurin = (major) => ({ path: `/data/runtimes/java-${major}/bin/java`, majorVersion: major, managed: true, label: `Java ${major} (Quarn Temurin)` });
+  const detected = { hasAnyJava: true, installations: [temurin(17), { path: '/usr/lib/jvm/java-11/bin/java', majorVersion: 11, managed: false, label: 'Java 11 (Sistema)' }, temurin(8), temurin(7)] };
+  const buttons = (page) => page.$$eval('[role="dialog"] button', (els) => els.filter((b) => !b.getAttribute('aria-label')).map((b) => b.textContent.trim()));
+
+  test('a launch that needs Java offers the mapped major, installs it with filtered progress, and retries the launch', async () => {
+    const target = instance({ name: 'Aventura' });
+    const app = await openApp({
+      responses: {
+        ...startupResponses({ instances: [target], java: detected }),
+        launch_minecraft_instance: { err: '[JAVA_REQUIRED:11]\nEsta versión de Minecraft requiere Java 11 o superior.' },
+        install_managed_java: { defer: true },
+      },
+    });
+    const { page } = app;
+    try {
+      await page.click('[data-capsule="installed"] button');
+      await page.waitForSelector('[data-java-state="offer"]');
+      assert.equal(await dialog(page).locator('h2').textContent(), 'Java 17 requerido');
+      const text = await dialog(page).textContent();
+      assert.match(text, /Runtime oficial Eclipse Temurin verificado con SHA-256/);
+      assert.match(text, /Necesitas Java 17 para esta versión de Minecraft\s*Esta versión de Minecraft requiere Java 11 o superior\./);
+      // the first three detected runtimes with label and path
+      assert.deepEqual(
+        await page.$$eval('[role="dialog"] li', (els) => els.map((e) => e.textContent)),
+        ['Java 17 (Quarn Temurin)/data/runtimes/java-17/bin/java', 'Java 11 (Sistema)/usr/lib/jvm/java-11/bin/java', 'Java 8 (Quarn Temurin)/data/runtimes/java-8/bin/java'],
+      );
+      assert.deepEqual(await buttons(page), ['Instalar Java 17 automáticamente (Recomendado)', 'Instalar Java 21', 'Descargar manual', 'Recordármelo más tarde']);
+
+      await page.click('text=Instalar Java 17 automáticamente (Recomendado)');
+      await page.waitForSelector('[data-java-progress]');
+      assert.deepEqual((await app.calls('install_managed_java'))[0].args, { majorVersion: 17 });
+      const shownProgress = () => page.$eval('[data-java-progress]', (e) => e.textContent.trim());
+      assert.equal(await shownProgress(), 'Descargando Java 17...5%');
+      // progress of another major is not this installation's
+      await app.emit('java-install-progress', { majorVersion: 21, status: 'installing', phase: 'Descargando Java 21 (10 / 40 MB)', percent: 30, javaPath: null, error: null });
+      await settled(page);
+      assert.equal(await shownProgress(), 'Descargando Java 17...5%');
+      await app.emit('java-install-progress', { majorVersion: 17, status: 'installing', phase: 'Extrayendo Java 17 en Quarn...', percent: 84, javaPath: null, error: null });
+      await page.waitForFunction(() => /Extrayendo Java 17 en Quarn\.\.\.84%/.test(document.querySelector('[data-java-progress]').textContent));
+      assert.ok((await buttons(page)).length === 4 && (await page.$$('[role="dialog"] button:disabled')).length === 4, 'every choice waits');
+      await page.keyboard.press('Escape');
+      await settled(page);
+      assert.ok(await page.$('[role="dialog"]'), 'no closing while installing');
+
+      await app.setResponse('launch_minecraft_instance', { ok: null });
+      await app.settle('install_managed_java', { ok: temurin(17) });
+      await page.waitForSelector('[data-java-state="installed"]');
+      assert.equal(await dialog(page).locator('h2').textContent(), 'Java 17 instalado');
+      assert.match(await dialog(page).textContent(), /¡Java 17 quedó instalado y configurado automáticamente!/);
+      await waitForToast(page, 'Java 17 instalado correctamente en Quarn.');
+      const detections = (await app.calls('detect_java_installations')).length;
+      assert.ok(detections >= 3, 'start-up, after the failed launch, after the installation');
+      await page.click('text=Iniciar Minecraft ahora');
+      await dialogClosed(page);
+      await waitForToast(page, 'Iniciando Aventura...');
+      assert.equal((await app.calls('launch_minecraft_instance')).length, 2);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('the occasions: no Java at start-up (21, no retry), an installation error (no retry), and which major each marker maps to', async () => {
+    const target = instance({ name: 'Mundo', installed: false });
+    const app = await openApp({
+      responses: {
+        ...startupResponses({ instances: [target], java: { hasAnyJava: false, installations: [] } }),
+        install_managed_java: { ok: temurin(21) },
+      },
+    });
+    const { page } = app;
+    try {
+      await page.waitForSelector('[data-java-state="offer"]');
+      assert.equal(await dialog(page).locator('h2').textContent(), 'Java 21 requerido');
+      assert.match(await dialog(page).textContent(), /No se detectó Java instalado en tu equipo\s*No encontramos Java instalado en tu PC\./);
+      await page.click('text=Instalar Java 21 automáticamente (Recomendado)');
+      await page.waitForSelector('[data-java-state="installed"]');
+      assert.deepEqual(await buttons(page), ['Cerrar'], 'no launch to retry');
+      await page.click('[role="dialog"] >> text=Cerrar');
+      await dialogClosed(page);
+      // the installation's own toast goes first
+      if (await page.$('[aria-label="Cerrar aviso"]')) await page.click('[aria-label="Cerrar aviso"]');
+      await page.waitForSelector('[data-toast]', { state: 'detached' });
+
+      for (const [marker, title, alternative] of [
+        ['[JAVA_REQUIRED:16] Requiere Java 16.', 'Java 17 requerido', 'Instalar Java 21'],
+        ['[JAVA_REQUIRED:8] Requiere Java 8.', 'Java 8 requerido', 'Instalar Java 21'],
+        ['[JAVA_REQUIRED:21] Requiere Java 21.', 'Java 21 requerido', 'Instalar Java 17'],
+      ]) {
+        await app.emit('install-progress', { instanceId: target.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: marker });
+        await page.waitForSelector('[data-java-state="offer"]');
+        assert.equal(await dialog(page).locator('h2').textContent(), title, marker);
+        assert.ok((await buttons(page)).includes(alternative), marker);
+        assert.equal(await toastText(page), null, 'a Java error opens the dialog instead of a toast');
+        await page.click('text=Recordármelo más tarde');
+        await dialogClosed(page);
+      }
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('a requirement above 21 names the version and offers only the manual download and closing', async () => {
+    const target = instance({ name: 'Futuro' });
+    const app = await openApp({
+      responses: {
+        ...startupResponses({ instances: [target], java: detected }),
+        launch_minecraft_instance: { err: '[JAVA_REQUIRED:25] Minecraft 26.1 necesita Java 25.' },
+        'plugin:opener|open_url': { ok: null },
+      },
+    });
+    const { page } = app;
+    try {
+      await page.click('[data-capsule="installed"] button');
+      await page.waitForSelector('[data-java-state="manual"]');
+      assert.equal(await dialog(page).locator('h2').textContent(), 'Java 25 requerido');
+      assert.match(await dialog(page).textContent(), /Necesitas Java 25 para esta versión de Minecraft\s*Minecraft 26\.1 necesita Java 25\./);
+      assert.match(await page.textContent('[data-java-manual-note]'), /Descarga Java 25/);
+      assert.deepEqual(await buttons(page), ['Descargar manual', 'Recordármelo más tarde']);
+      await page.click('text=Descargar manual');
+      await page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'plugin:opener|open_url'));
+      assert.deepEqual((await app.calls('plugin:opener|open_url'))[0].args, { url: 'https://adoptium.net/temurin/releases/?version=25' });
+      assert.ok(await page.$('[role="dialog"]'), 'the dialog stays open');
+      assert.equal((await app.calls('install_managed_java')).length, 0);
+      await page.click('text=Recordármelo más tarde');
+      await dialogClosed(page);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('a failed installation shows its text and allows the other major; before any report the heading says no Java was found', async () => {
+    const target = instance({ name: 'Mundo' });
+    const app = await openApp({
+      responses: {
+        ...startupResponses({ instances: [target] }),
+        detect_java_installations: { defer: true },
+        launch_minecraft_instance: { err: '[JAVA_REQUIRED:21] Requiere Java 21.' },
+        install_managed_java: { err: 'El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.' },
+      },
+    });
+    const { page } = app;
+    try {
+      await page.click('[data-capsule="installed"] button');
+      await page.waitForSelector('[data-java-state="offer"]');
+      assert.match(await dialog(page).textContent(), /No se detectó Java instalado en tu equipo/);
+      await page.click('text=Instalar Java 21 automáticamente (Recomendado)');
+      await page.waitForSelector('[data-error-box]');
+      assert.equal(await page.textContent('[data-error-box]'), 'El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.');
+      await app.setResponse('install_managed_java', { ok: temurin(17) });
+      await page.click('text=Instalar Java 17');
+      await page.waitForSelector('[data-java-state="installed"]');
+      assert.deepEqual((await app.calls('install_managed_java')).map((c) => c.args.majorVersion), [21, 17]);
+      assert.equal(await dialog(page).locator('h2').textContent(), 'Java 17 instalado');
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+describe('screenshots', () => {
+  test('the add-account and Java dialogs at 1360×860 in the dark and light themes', async () => {
+    for (const theme of ['dark', 'light']) {
+      const app = await openApp({
+        responses: {
+          ...startupResponses({ instances: [instance({ name: 'Aventura' })], java: { hasAnyJava: true, installations: [{ path: '/usr/lib/jvm/java-17-openjdk-amd64/bin/java', majorVersion: 17, managed: false, label: 'Java 17 (Sistema)' }] } }),
+          launch_minecraft_instance: { err: '[JAVA_REQUIRED:21] Minecraft 1.21.4 necesita Java 21 o superior.' },
+          install_managed_java: { defer: true },
+        },
+        storage: { 'quarn.settings.v2': settingsRecord({ theme }) },
+      });
+      const { page } = app;
+      const shot = async (name) => {
+        await page.evaluate(() => document.fonts.ready);
+        await settled(page);
+        await page.screenshot({ path: path.join(artifactsDir, `dialog-mock-${theme}-${name}.png`) });
+      };
+      try {
+        await openAddAccount(page);
+        await shot('add-account-microsoft');
+        await page.click('text=Cuenta Local');
+        await page.fill('#offline-username', 'Steve_01');
+        await shot('add-account-local');
+        await page.keyboard.press('Escape');
+        await dialogClosed(page);
+        await page.click('[data-capsule="installed"] button');
+        await page.waitForSelector('[data-java-state="offer"]');
+        await page.click('[aria-label="Cerrar aviso"]').catch(() => {});
+        await shot('java-required');
+        await page.click('text=Instalar Java 21 automáticamente (Recomendado)');
+        await app.emit('java-install-progress', { majorVersion: 21, status: 'installing', phase: 'Descargando Java 21 (18.4 / 46.0 MB)', percent: 39, javaPath: null, error: null });
+        await page.waitForSelector('[data-java-progress]');
+        await shot('java-installing');
+        assert.deepEqual(app.errors, []);
+      } finally {
+        await app.close();
+      }
+    }
+  });
+});
