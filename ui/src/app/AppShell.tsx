@@ -8,6 +8,11 @@ import { MotionProvider, instant, presets, standardSpring, useReducedMotionFlag 
 import { PERSISTED } from '../lib/settings';
 import { usePersisted } from '../lib/usePersisted';
 import { PendingView } from '../views/PendingView';
+import { Dashboard } from '../features/dashboard/Dashboard';
+import { FriendsDrawer } from '../features/friends/FriendsDrawer';
+import { ScreenshotsView } from '../features/screenshots/ScreenshotsView';
+import { ServersView } from '../features/servers/ServersView';
+import { SkinStudio } from '../features/skins/SkinStudio';
 import { ConsoleDrawer } from './ConsoleDrawer';
 import { useAccounts } from './hooks/useAccounts';
 import { useAppearance } from './hooks/useAppearance';
@@ -17,10 +22,12 @@ import { useInstances } from './hooks/useInstances';
 import { useJava } from './hooks/useJava';
 import { useToast } from './hooks/useToast';
 import { Navigation } from './Navigation';
-import { PendingDialog, PendingDrawer } from './PendingOverlays';
+import { PendingDialog } from './PendingOverlays';
 import { TABS, type TabId } from './tabs';
 import { TitleBar } from './TitleBar';
 import { Toast } from './Toast';
+
+const JAVA_PROMPT_REASON = 'Gestiona o instala Eclipse Temurin Java 21 / Java 17 directamente desde Quarn.';
 
 export type DialogSlot = 'none' | 'newInstance' | 'addAccount' | 'settings';
 
@@ -63,6 +70,8 @@ export function AppShell() {
   const [dialog, setDialog] = useState<DialogSlot>('none');
   const [friendsOpen, setFriendsOpen] = useState(false);
   const [consoleOpen, setConsoleOpen] = useState(false);
+  const [servers, setServers] = usePersisted(PERSISTED.servers);
+  const [friends, setFriends] = usePersisted(PERSISTED.friends);
 
   const appVersion = useAppVersion(inShell);
   const java = useJava(inShell);
@@ -128,7 +137,37 @@ export function AppShell() {
           />
           <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={activeTab.label}>
             <ViewSwitcher tabKey={tab}>
-              <PendingView tab={activeTab} inShell={inShell} />
+              {tab === 'dashboard' ? (
+                <Dashboard
+                  username={accounts.active?.username ?? 'Explorador'}
+                  instances={instances.instances}
+                  runningIds={session.runningIds}
+                  playSeconds={session.playTime}
+                  memoryGb={settings.memoryGb}
+                  javaPath={settings.javaPath}
+                  javaReport={java.report}
+                  installs={instances.installs}
+                  onNavigate={setTab}
+                  onOpenNewInstance={() => setDialog('newInstance')}
+                  onOpenJavaPrompt={() => java.offer({ major: 21, reason: JAVA_PROMPT_REASON, retry: null })}
+                  onPlayInstance={(i) => session.launch(i.id, i.name)}
+                  onStopInstance={session.stop}
+                  onInstallInstance={(i) => instances.install(i, settings.javaPath)}
+                  onInstanceCreated={() => {
+                    instances.reload();
+                    setTab('library');
+                  }}
+                  onNotify={notify}
+                />
+              ) : tab === 'skins' ? (
+                <SkinStudio account={accounts.active} onSkinApplied={accounts.showSkin} onNotify={notify} />
+              ) : tab === 'screenshots' ? (
+                <ScreenshotsView instances={instances.instances} onNotify={notify} />
+              ) : tab === 'servers' ? (
+                <ServersView servers={servers} onChange={setServers} onNotify={notify} />
+              ) : (
+                <PendingView tab={activeTab} inShell={inShell} />
+              )}
             </ViewSwitcher>
           </main>
         </div>
@@ -143,7 +182,13 @@ export function AppShell() {
           message={java.request?.reason}
           onClose={java.clearRequest}
         />
-        <PendingDrawer open={friendsOpen} title="Amigos" onClose={() => setFriendsOpen(false)} />
+        <FriendsDrawer
+          open={friendsOpen}
+          friends={friends}
+          onChangeFriends={setFriends}
+          onOpenSettings={() => setDialog('settings')}
+          onClose={() => setFriendsOpen(false)}
+        />
         <ConsoleDrawer
           open={consoleOpen}
           lines={session.lines}

@@ -44,6 +44,13 @@ export function useAccounts(inShell: boolean, notify: Notify) {
     };
   }, [activeId, inShell]);
   const activeSkin = skin && skin.accountId === activeId ? skin.dataUrl : null;
+  // A skin just applied in the studio is shown until the active account changes.
+  const showSkin = useCallback(
+    (dataUrl: string) => {
+      if (activeId) setSkin({ accountId: activeId, dataUrl });
+    },
+    [activeId],
+  );
 
   const select = useCallback(
     (accountId: string) => {
@@ -64,5 +71,5 @@ export function useAccounts(inShell: boolean, notify: Notify) {
     [notify],
   );
 
-  return { accounts: store.accounts, active, activeSkin, loaded, select, remove };
+  return { accounts: store.accounts, active, activeSkin, showSkin, loaded, select, remove };
 }
