@@ -23,11 +23,16 @@ export function useScreenshotGroups() {
     }
   }, [groups]);
 
-  const create = (name: string, itemId: string | null): ScreenshotGroup => {
-    const group = { id: `grp-${Date.now()}`, name, itemIds: itemId ? [itemId] : [] };
-    setGroups((list) => [group, ...list]);
-    return group;
-  };
+  // The id is the time of creation in milliseconds; should that id be taken already (two
+  // groups in one millisecond, or a clock set back), the next free millisecond is used, so
+  // that ticking or deleting one group never touches another.
+  const create = (name: string, itemId: string | null) =>
+    setGroups((list) => {
+      const taken = new Set(list.map((g) => g.id));
+      let time = Date.now();
+      while (taken.has(`grp-${time}`)) time++;
+      return [{ id: `grp-${time}`, name, itemIds: itemId ? [itemId] : [] }, ...list];
+    });
   const toggle = (groupId: string, itemId: string) =>
     setGroups((list) =>
       list.map((g) =>
