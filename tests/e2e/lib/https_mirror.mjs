@@ -24,15 +24,17 @@ function makeCertificates(hosts) {
 
 /**
  * Serves `routes` (path → { body, type }) for every host in `hosts`; records each request.
- * Resolves with { port, requests, launcherArgs, close }: `launcherArgs` point both the back end
- * and the web engine of the test launcher at it.
+ * Resolves with { port, requests, launcherArgs(engineFlags), close }: `launcherArgs` points both
+ * the back end and the web engine of the test launcher at it, with any further flags of the web
+ * engine (they must all travel together on the command line: the engine takes its flags from
+ * one place only).
  */
 export async function startMirror(hosts, routes) {
   const certs = makeCertificates(hosts);
   const requests = [];
   const server = https.createServer({ key: certs.key, cert: certs.cert }, (req, res) => {
     const url = new URL(req.url, `https://${req.headers.host}`);
-    requests.push({ host: req.headers.host?.replace(/:\d+$/, ''), path: url.pathname });
+    requests.push({ host: req.headers.host?.replace(/:\d+$/, ''), path: url.pathname, query: url.search });
     const route = routes[url.pathname];
     if (!route) {
       res.writeHead(404);
@@ -44,12 +46,13 @@ export async function startMirror(hosts, routes) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
-  const launcherArgs = [
+  const launcherArgs = (engineFlags = []) => [
     '--ca-file', certs.ca,
     ...hosts.flatMap((h) => ['--connect-to', `${h}:443:127.0.0.1:${port}`]),
     '--webEngineArgs',
     `--host-resolver-rules=${hosts.map((h) => `MAP ${h} 127.0.0.1:${port}`).join(',')}`,
     `--ignore-certificate-errors-spki-list=${certs.spki}`,
+    ...engineFlags,
   ];
   return { port, requests, launcherArgs, close: () => new Promise((resolve) => server.close(resolve)) };
 }

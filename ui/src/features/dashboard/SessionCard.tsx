@@ -35,16 +35,18 @@ export function SessionCard({ playSeconds, memoryGb, javaReport, onOpenJavaPromp
           const isToday = index === today;
           const lit = isToday && playSeconds > 0;
           return (
-            <div key={day} className="flex flex-col items-center gap-1.5">
+            <div key={day} className="flex flex-col items-center gap-2">
               <span className={`text-[10px] font-semibold ${isToday ? 'quarn-accent-text' : 'text-subtle'}`} data-today={isToday ? 'true' : undefined}>
                 {day}
               </span>
-              <span
-                data-lit={lit ? 'true' : 'false'}
-                className={`h-10 w-full rounded-md ${
-                  lit ? 'bg-gradient-to-t from-sky-400 to-indigo-500 shadow-[0_0_14px_-2px_rgba(56,189,248,0.6)]' : 'bg-tint/[0.07]'
-                }`}
-              />
+              <span className="flex h-12 w-3 items-end overflow-hidden rounded-full bg-tint/[0.07]">
+                <span
+                  data-lit={lit ? 'true' : 'false'}
+                  className={`w-full rounded-full transition-[height] duration-500 ${
+                    lit ? 'h-full bg-gradient-to-t from-sky-400 to-indigo-500 shadow-[0_0_14px_rgba(56,189,248,0.7)]' : 'h-0'
+                  }`}
+                />
+              </span>
             </div>
           );
         })}

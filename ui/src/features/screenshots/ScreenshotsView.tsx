@@ -139,8 +139,11 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
           <div className="min-w-0">
             <div className="flex items-center gap-2.5">
               <h1 className="text-[26px] font-bold text-ink">Capturas de pantalla</h1>
-              <span className="quarn-accent-soft quarn-accent-text rounded-full px-2.5 py-0.5 text-[12px] font-semibold" data-count>
-                {shots.screenshots.length}
+              {/* on a surface of its own: the page behind the heading carries the accent's glow */}
+              <span className="rounded-full bg-surface">
+                <span className="quarn-accent-soft quarn-accent-text block rounded-full px-2.5 py-0.5 text-[12px] font-semibold" data-count>
+                  {shots.screenshots.length}
+                </span>
               </span>
             </div>
             <p className="mt-1 text-[13px] text-muted">Todas las capturas tomadas con F2 en tus instancias de Minecraft</p>

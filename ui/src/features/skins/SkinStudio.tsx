@@ -55,7 +55,7 @@ export function SkinStudio({ account, onSkinApplied, onNotify }: SkinStudioProps
 
   return (
     <section className="sk-workspace h-full select-none overflow-y-auto" data-view="skins">
-      <div className="mx-auto flex max-w-[1480px] flex-col gap-6">
+      <div className="mx-auto flex max-w-[1600px] flex-col gap-6">
         <header className="flex flex-wrap items-end justify-between gap-4">
           <div className="min-w-0">
             <p className="quarn-accent-text text-[11px] font-semibold uppercase tracking-[0.18em]">Identidad 3D</p>
@@ -68,7 +68,7 @@ export function SkinStudio({ account, onSkinApplied, onNotify }: SkinStudioProps
           </button>
         </header>
 
-        <div className="grid items-stretch gap-6 lg:grid-cols-[minmax(320px,400px)_minmax(0,1fr)] 2xl:grid-cols-[460px_minmax(0,1fr)]">
+        <div className="grid items-stretch gap-6 md:grid-cols-[minmax(280px,340px)_minmax(0,1fr)] lg:grid-cols-[minmax(320px,400px)_minmax(0,1fr)] 2xl:grid-cols-[460px_minmax(0,1fr)]">
           <div className="sk-card flex flex-col gap-4 p-4" data-preview-card>
             <div className="flex flex-wrap items-center gap-2">
               <Segmented label="Animación" options={ANIMATIONS} value={studio.animation} onChange={studio.setAnimation} />
