@@ -152,6 +152,10 @@ describe('list and sections', () => {
         await page.$$eval('select[aria-label="Filtrar por instancia"] option', (o) => o.map((x) => x.textContent)),
         ['Todas las instancias', 'Supervivencia', 'Creativo Técnico'],
       );
+      // from the keyboard: the picture's own buttons follow it
+      await page.focus('[data-shot] button[aria-label^="Ver "]');
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Ver en grande');
     } finally {
       await app.close();
     }
