@@ -153,8 +153,10 @@ describe('servers', () => {
       await page.click('[aria-label="Copiar dirección"]');
       await toastSays(page, 'Dirección copiada: play.ejemplo.net:25570');
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'play.ejemplo.net:25570');
+      // the page's clipboard refuses, then the copy command does too
       await page.evaluate(() => {
         navigator.clipboard.writeText = () => Promise.reject(new Error('denied'));
+        document.execCommand = () => false;
       });
       await page.click('[aria-label="Copiar dirección"]');
       await toastSays(page, 'No se pudo acceder al portapapeles.');

@@ -207,6 +207,9 @@ describe('views in the real window', { skip }, () => {
     await page.waitForSelector('[data-state="offline"]', { timeout: 20000 });
     assert.equal(await page.textContent('[data-state="offline"] [data-status]'), 'Fuera de línea');
     assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quarn.servers.v2'))).length, 2);
+    // the engine refuses the page's own clipboard; the address still reaches the clipboard
+    await page.click('[data-state="online"] [aria-label="Copiar dirección"]');
+    await page.waitForSelector(`[data-toast-text]:has-text("Dirección copiada: 127.0.0.1:${peer.port}")`);
   });
 
   test('pictures of every view in the dark and the light theme at three window sizes, and in OLED and compact', { timeout: 600000 }, async () => {

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { Copy, Plus, RefreshCw, Server, Trash2 } from 'lucide-react';
 import type { ServerStatus } from '../../api/types';
 import { IconButton } from '../../components/IconButton';
+import { writeClipboardText } from '../../lib/clipboard';
 import type { SavedServer } from '../../lib/settings';
 import { isDesktopShell } from '../../shell';
 import { useServerStatus } from './useServerStatus';
@@ -35,7 +36,7 @@ export function ServersView({ servers, onChange, onNotify }: ServersViewProps) {
     onNotify(`Servidor «${n}» añadido.`);
   };
   const copy = (text: string) => {
-    navigator.clipboard.writeText(text).then(
+    writeClipboardText(text).then(
       () => onNotify(`Dirección copiada: ${text}`),
       () => onNotify('No se pudo acceder al portapapeles.'),
     );
