@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { artifactsDir } from './lib/app.mjs';
 import { closeHarness, instance, offlineAccount, openApp, settled, startupResponses } from './ui/harness.mjs';
-import { dialog, dialogClosed, settingsRecord, toastText, waitForToast } from './ui/views.mjs';
+import { dialog, dialogClosed, settings, toastText, toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -54,7 +54,7 @@ describe('add account', () => {
       await page.fill('#offline-username', 'Steve_2');
       await page.click(submit);
       await dialogClosed(page);
-      await waitForToast(page, 'Cuenta local «Steve_2» creada.');
+      await toastSays(page, 'Cuenta local «Steve_2» creada.');
       assert.deepEqual((await app.calls('create_offline_account')).at(-1).args, { username: 'Steve_2' });
       await page.waitForFunction(() => /Steve_2/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
     } finally {
@@ -94,7 +94,7 @@ describe('add account', () => {
       await dialogClosed(page);
       assert.equal((await app.calls('cancel_microsoft_device_login')).length, 1);
       await app.settle('login_microsoft_webview', { ok: signedIn });
-      await waitForToast(page, 'Cuenta Premium Microsoft conectada y cifrada en el llavero del sistema.');
+      await toastSays(page, 'Cuenta Premium Microsoft conectada y cifrada en el llavero del sistema.');
       await page.waitForFunction(() => /NotchFan/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
 
       // the "Cancelar" under the busy button closes too
@@ -116,7 +116,7 @@ describe('add account', () => {
     const app = await openApp({ responses: startupResponses({ instances: [instance()], accounts: [] }) });
     try {
       await app.page.click('[data-capsule="installed"] button');
-      await waitForToast(app.page, 'Crea o selecciona una cuenta antes de jugar.');
+      await toastSays(app.page, 'Crea o selecciona una cuenta antes de jugar.');
       assert.equal(await dialog(app.page).locator('h2').textContent(), 'Añadir cuenta');
       assert.equal((await app.calls('launch_minecraft_instance')).length, 0);
     } finally {
@@ -175,12 +175,12 @@ describe('Java dialog', () => {
       await page.waitForSelector('[data-java-state="installed"]');
       assert.equal(await dialog(page).locator('h2').textContent(), 'Java 17 instalado');
       assert.match(await dialog(page).textContent(), /¡Java 17 quedó instalado y configurado automáticamente!/);
-      await waitForToast(page, 'Java 17 instalado correctamente en Quarn.');
+      await toastSays(page, 'Java 17 instalado correctamente en Quarn.');
       const detections = (await app.calls('detect_java_installations')).length;
       assert.ok(detections >= 3, 'start-up, after the failed launch, after the installation');
       await page.click('text=Iniciar Minecraft ahora');
       await dialogClosed(page);
-      await waitForToast(page, 'Iniciando Aventura...');
+      await toastSays(page, 'Iniciando Aventura...');
       assert.equal((await app.calls('launch_minecraft_instance')).length, 2);
     } finally {
       await app.close();
@@ -294,7 +294,7 @@ describe('screenshots', () => {
           launch_minecraft_instance: { err: '[JAVA_REQUIRED:21] Minecraft 1.21.4 necesita Java 21 o superior.' },
           install_managed_java: { defer: true },
         },
-        storage: { 'quarn.settings.v2': settingsRecord({ theme }) },
+        storage: { 'quarn.settings.v2': settings({ theme }) },
       });
       const { page } = app;
       const shot = async (name) => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { artifactsDir } from './lib/app.mjs';
 import { closeHarness, instance, openApp, settled, startupResponses } from './ui/harness.mjs';
-import { dialog, dialogClosed, openLibrary, progress, settingsRecord, toastText, waitForToast } from './ui/views.mjs';
+import { dialog, dialogClosed, openLibrary, progress, settings, toastText, toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -134,7 +134,7 @@ describe('new instance', () => {
     ];
     const app = await openApp({
       responses: { ...startupResponses(), install_minecraft_instance: { defer: true } },
-      storage: { 'quarn.settings.v2': settingsRecord({ javaPath: ' /opt/jdk21/bin/java ' }) },
+      storage: { 'quarn.settings.v2': settings({ javaPath: ' /opt/jdk21/bin/java ' }) },
     });
     const { page } = app;
     try {
@@ -157,7 +157,7 @@ describe('new instance', () => {
           loaderVersion: created.loaderVersion,
           javaPath: '/opt/jdk21/bin/java',
         });
-        await waitForToast(page, `Instancia «${created.name}» creada en disco. Descargando archivos...`);
+        await toastSays(page, `Instancia «${created.name}» creada en disco. Descargando archivos...`);
         await page.waitForSelector(`[data-view="library"] [data-instance="${created.id}"][data-state="installing"]`);
         assert.match(await page.textContent(`[data-instance="${created.id}"] [data-status]`), /Preparando descarga\.\.\.\s*0%/);
       }
@@ -214,7 +214,7 @@ describe('new instance', () => {
       await app.emit('install-progress', progress(forgotten.id, 'installed', { percent: 100, phase: 'Instalado' }));
       await app.setResponse('list_instances', { ok: [{ ...started, installed: true }] });
       await app.emit('install-progress', progress(started.id, 'installed', { percent: 100, phase: 'Instalado' }));
-      await waitForToast(page, 'Iniciando Minecraft...');
+      await toastSays(page, 'Iniciando Minecraft...');
       assert.deepEqual((await app.calls('launch_minecraft_instance')).map((c) => c.args.config.instanceId), [started.id]);
     } finally {
       await app.close();
@@ -290,7 +290,7 @@ describe('instance settings', () => {
     const targets = cases.map(() => instance({ name: 'Técnico', memoryMb: null, javaPath: '/opt/jdk/bin/java', jvmArgs: '-Xss2M' }));
     const app = await openApp({
       responses: { ...startupResponses({ instances: targets }), get_system_memory_gb: { ok: 16 } },
-      storage: { 'quarn.settings.v2': settingsRecord({ memoryGb: 6 }) },
+      storage: { 'quarn.settings.v2': settings({ memoryGb: 6 }) },
     });
     const { page } = app;
     try {
@@ -308,7 +308,7 @@ describe('instance settings', () => {
         await page.click('text=Guardar instancia');
         await dialogClosed(page);
         assert.deepEqual((await app.calls('update_instance')).at(-1).args, { payload: expected }, c.label);
-        await waitForToast(page, c.toast);
+        await toastSays(page, c.toast);
         const chip = await page.$eval(`${card} [data-memory-chip]`, (e) => [e.dataset.memoryChip, e.textContent.trim()]);
         assert.deepEqual(chip, expected.memoryMb === null ? ['global', '6 GB'] : ['own', `${expected.memoryMb / 1024} GB`], c.label);
       }
@@ -378,7 +378,7 @@ describe('instance settings', () => {
       await page.waitForSelector(`[data-instance="${target.id}"] svg[data-block="block:grass"]`);
 
       await page.click('[data-settings-icon]');
-      await waitForToast(page, 'Imagen actualizada para «Iconos».');
+      await toastSays(page, 'Imagen actualizada para «Iconos».');
       assert.deepEqual((await app.calls('set_instance_custom_icon'))[0].args, { id: target.id, sourcePath: '/home/u/nuevo.png' });
       await page.waitForSelector('[data-settings-icon="custom"]');
 
@@ -390,7 +390,7 @@ describe('instance settings', () => {
       await page.click('[role="dialog"] >> text=Cancelar');
       await dialogClosed(page);
       await app.settle('update_instance', { ok: { ...target, name: 'Iconos nuevos' } });
-      await waitForToast(page, 'Ajustes guardados para «Iconos nuevos» (RAM global: 4 GB).');
+      await toastSays(page, 'Ajustes guardados para «Iconos nuevos» (RAM global: 4 GB).');
       await page.waitForSelector(`[data-instance="${target.id}"] h3:text("Iconos nuevos")`);
     } finally {
       await app.close();
@@ -404,7 +404,7 @@ describe('screenshots', () => {
     for (const theme of ['dark', 'light']) {
       const app = await openApp({
         responses: { ...startupResponses({ instances: [target] }), get_system_memory_gb: { ok: 16 } },
-        storage: { 'quarn.settings.v2': settingsRecord({ theme }) },
+        storage: { 'quarn.settings.v2': settings({ theme }) },
       });
       const { page } = app;
       try {

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { artifactsDir } from './lib/app.mjs';
 import { findLowContrast } from './ui/contrast.mjs';
 import { closeHarness, instance, openApp, settled, startupResponses } from './ui/harness.mjs';
-import { dialog, dialogClosed, openLibrary, progress, settingsRecord, toastText, waitForToast } from './ui/views.mjs';
+import { dialog, dialogClosed, openLibrary, progress, settings, toastText, toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -88,19 +88,19 @@ describe('cards and rows', () => {
         stop_minecraft_instance: { ok: true },
         open_instance_folder: { err: 'No se pudo abrir la carpeta de la instancia: sin gestor de archivos' },
       },
-      storage: { 'quarn.settings.v2': settingsRecord({ javaPath: '  /opt/jdk/bin/java ', memoryGb: 6 }) },
+      storage: { 'quarn.settings.v2': settings({ javaPath: '  /opt/jdk/bin/java ', memoryGb: 6 }) },
     });
     const { page } = app;
     try {
       await showStates(app, list);
       await page.click(`${card(list.ready.id)} [data-main-action="play"]`);
-      await waitForToast(page, 'Iniciando Lista...');
+      await toastSays(page, 'Iniciando Lista...');
       assert.deepEqual((await app.calls('launch_minecraft_instance'))[0].args, {
         config: { instanceId: list.ready.id, accountId: 'acc-offline', ramMb: 6144, javaPath: '/opt/jdk/bin/java' },
       });
 
       await page.click(`${card(list.running.id)} [data-main-action="stop"]`);
-      await waitForToast(page, 'Señal de detención enviada a Minecraft.');
+      await toastSays(page, 'Señal de detención enviada a Minecraft.');
       assert.deepEqual((await app.calls('stop_minecraft_instance'))[0].args, { instanceId: list.running.id });
 
       // install and retry queue the card at once and send the record's own version and loader
@@ -113,7 +113,7 @@ describe('cards and rows', () => {
       }
 
       await page.click(`${card(list.ready.id)} [aria-label="Abrir carpeta"]`);
-      await waitForToast(page, 'No se pudo abrir la carpeta de la instancia: sin gestor de archivos');
+      await toastSays(page, 'No se pudo abrir la carpeta de la instancia: sin gestor de archivos');
       assert.deepEqual((await app.calls('open_instance_folder'))[0].args, { id: list.ready.id });
 
       // "Ajustes y memoria RAM" and the memory chip both open the instance's settings
@@ -134,7 +134,7 @@ describe('cards and rows', () => {
     const own = instance({ name: 'Propia', memoryMb: 4608 });
     const app = await openApp({
       responses: startupResponses({ instances: [plain, own] }),
-      storage: { 'quarn.settings.v2': settingsRecord({ memoryGb: 6 }) },
+      storage: { 'quarn.settings.v2': settings({ memoryGb: 6 }) },
     });
     try {
       await openLibrary(app.page);
@@ -301,7 +301,7 @@ describe('icon picker', () => {
       await app.setResponse('plugin:dialog|open', { ok: '/home/u/foto.gif' });
       await app.setResponse('set_instance_custom_icon', { err: 'Formato de imagen no válido. Usa PNG, JPG o WebP.' });
       await page.click('text=Subir imagen personalizada (.png / .jpg / .webp)');
-      await waitForToast(page, 'Formato de imagen no válido. Usa PNG, JPG o WebP.');
+      await toastSays(page, 'Formato de imagen no válido. Usa PNG, JPG o WebP.');
       assert.ok(await page.$('[role="dialog"]'));
 
       // accepted, and while it runs the picker cannot be closed
@@ -314,7 +314,7 @@ describe('icon picker', () => {
       assert.ok(await page.$('[role="dialog"]'), 'no closing while busy');
       await app.settle('set_instance_custom_icon', { ok: withImage });
       await dialogClosed(page);
-      await waitForToast(page, 'Imagen actualizada para «Con imagen».');
+      await toastSays(page, 'Imagen actualizada para «Con imagen».');
       assert.deepEqual((await app.calls('set_instance_custom_icon')).at(-1).args, { id: target.id, sourcePath: '/home/u/foto.gif' });
       await page.waitForSelector(`${card(target.id)} img[alt="Con imagen"]`);
 
@@ -323,7 +323,7 @@ describe('icon picker', () => {
       await openPicker();
       assert.equal(await page.$('[data-block-choice][aria-pressed="true"]'), null, 'no block marked while an image is in use');
       await page.click('[data-block-choice="block:bricks"]');
-      await waitForToast(page, 'Icono de «Con imagen» actualizado.');
+      await toastSays(page, 'Icono de «Con imagen» actualizado.');
       assert.deepEqual((await app.calls('update_instance')).at(-1).args, { payload: { id: target.id, icon: 'block:bricks' } });
       await page.waitForSelector(`${card(target.id)} svg[data-block="block:bricks"]`);
     } finally {
@@ -362,7 +362,7 @@ describe('delete confirmation', () => {
       assert.equal((await app.calls('delete_instance')).length, 0);
 
       await page.click('[data-confirm-delete]');
-      await waitForToast(page, 'La instancia no existe en disco.');
+      await toastSays(page, 'La instancia no existe en disco.');
       assert.ok(await page.$('[role="dialog"]'));
       assert.deepEqual((await app.calls('delete_instance'))[0].args, { id: b.id, deleteFiles: true });
 
@@ -370,7 +370,7 @@ describe('delete confirmation', () => {
       await page.uncheck(box);
       await page.click('[data-confirm-delete]');
       await dialogClosed(page);
-      await waitForToast(page, 'Instancia eliminada.');
+      await toastSays(page, 'Instancia eliminada.');
       assert.deepEqual((await app.calls('delete_instance'))[1].args, { id: b.id, deleteFiles: false });
       assert.deepEqual(await page.$$eval('[data-instance] h3', (els) => els.map((e) => e.textContent)), ['Primera']);
     } finally {
@@ -384,7 +384,7 @@ describe('import of a local modpack', () => {
     const created = instance({ name: 'Pack importado' });
     const app = await openApp({
       responses: { ...startupResponses({ instances: [] }), 'plugin:dialog|open': { ok: null }, import_local_mrpack: { defer: true } },
-      storage: { 'quarn.settings.v2': settingsRecord({ javaPath: '   ' }) },
+      storage: { 'quarn.settings.v2': settings({ javaPath: '   ' }) },
     });
     const { page } = app;
     const button = '[data-view="library"] header button:has-text("mrpack"), [data-view="library"] header button:has-text("Importando")';
@@ -402,7 +402,7 @@ describe('import of a local modpack', () => {
 
       await app.setResponse('plugin:dialog|open', { ok: '/home/u/pack.mrpack' });
       await page.click(button);
-      await waitForToast(page, 'Importando archivo .mrpack y creando instancia...');
+      await toastSays(page, 'Importando archivo .mrpack y creando instancia...');
       assert.equal((await page.textContent(button)).trim(), 'Importando...');
       assert.equal(await page.isDisabled(button), true);
       assert.deepEqual((await app.calls('import_local_mrpack'))[0].args, { mrpackPath: '/home/u/pack.mrpack', javaPath: null });
@@ -414,13 +414,13 @@ describe('import of a local modpack', () => {
 
       await app.setResponse('list_instances', { ok: [created] });
       await app.settle('import_local_mrpack', { ok: { instance: created, message: 'Modpack «Pack importado» instalado.' } });
-      await waitForToast(page, 'Modpack «Pack importado» instalado.');
+      await toastSays(page, 'Modpack «Pack importado» instalado.');
       await page.waitForSelector(card(created.id));
       assert.equal((await page.textContent(button)).trim(), 'Importar .mrpack');
 
       await app.setResponse('import_local_mrpack', { err: 'El archivo no es un .mrpack válido.' });
       await page.click(button);
-      await waitForToast(page, 'No se pudo importar el modpack: El archivo no es un .mrpack válido.');
+      await toastSays(page, 'No se pudo importar el modpack: El archivo no es un .mrpack válido.');
       assert.equal(await page.isDisabled(button), false);
     } finally {
       await app.close();
@@ -435,7 +435,7 @@ describe('look', () => {
       const list = statesLibrary();
       const app = await openApp({
         responses: { ...startupResponses({ instances: Object.values(list), running: [list.running.id] }), install_minecraft_instance: { defer: true } },
-        storage: { 'quarn.settings.v2': settingsRecord({ theme, compact: theme === 'oled' }) },
+        storage: { 'quarn.settings.v2': settings({ theme, compact: theme === 'oled' }) },
       });
       try {
         await showStates(app, list);
@@ -465,7 +465,7 @@ describe('look', () => {
     for (const theme of ['dark', 'light']) {
       const app = await openApp({
         responses: { ...startupResponses({ instances: all, running: [list.running.id] }), install_minecraft_instance: { defer: true } },
-        storage: { 'quarn.settings.v2': settingsRecord({ theme }) },
+        storage: { 'quarn.settings.v2': settings({ theme }) },
       });
       const { page } = app;
       try {

@@ -4,7 +4,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, msAccount, offlineAccount, openApp, settled, startupResponses } from './ui/harness.mjs';
-import { openLibrary, settingsRecord } from './ui/views.mjs';
+import { openLibrary, settings } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -110,7 +110,7 @@ describe('account menu', () => {
 describe('layout and look', () => {
   test('at the minimum window size the classic side bar shows all four recent instances whole', async () => {
     const list = Array.from({ length: 5 }, (_, i) => instance({ name: `Reciente ${i}` }));
-    const app = await openApp({ responses: startupResponses({ instances: list }), storage: { 'quarn.settings.v2': settingsRecord({ layoutMode: 'classic' }) } });
+    const app = await openApp({ responses: startupResponses({ instances: list }), storage: { 'quarn.settings.v2': settings({ layoutMode: 'classic' }) } });
     try {
       for (const height of [660, 700, 860]) {
         await app.page.setViewportSize({ width: 1000, height });
@@ -138,7 +138,7 @@ describe('layout and look', () => {
     ]) {
       const app = await openApp({
         responses: startupResponses({ instances: [instance({ icon: 'block:obsidian' })] }),
-        storage: { 'quarn.settings.v2': settingsRecord({ theme }) },
+        storage: { 'quarn.settings.v2': settings({ theme }) },
       });
       try {
         await openLibrary(app.page);

@@ -1,13 +1,25 @@
-// Helpers shared by the view specs of the library, the instance dialogs, the accounts and
-// Java: the toast, the library tab, settings records and progress events.
+// Helpers shared by the view specs that run against the mock bridge: settings records, the
+// toast, the library tab, progress events, dialogs and the built-in skin textures.
+import { skinTexture } from '../lib/png.mjs';
 import { settled } from './harness.mjs';
 
-export const settingsRecord = (fields = {}) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
+/** Where the built-in skin textures lie on their public host, as the page and the back end ask. */
+export const SKIN_ASSET_BASE_PATH = '/InventivetalentDev/minecraft-assets/1.21.4/assets/minecraft/textures/entity/player/';
+
+/** A stored settings record that passes the load check, with the given fields. */
+export const settings = (fields = {}) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
+
+/** Resolves once the toast shows exactly `text`. */
+export async function toastSays(page, text) {
+  await page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text, { timeout: 10000 });
+}
 
 export const toastText = (page) => page.evaluate(() => document.querySelector('[data-toast-text]')?.textContent ?? null);
 
-export function waitForToast(page, text) {
-  return page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text, { timeout: 5000 });
+/** Hides the current toast, so that the next one can be told apart from it. */
+export async function dismissToast(page) {
+  await page.evaluate(() => document.querySelector('[aria-label="Cerrar aviso"]')?.click());
+  await page.waitForSelector('[data-toast]', { state: 'detached' });
 }
 
 export function progress(instanceId, status, fields = {}) {
@@ -23,3 +35,14 @@ export async function openLibrary(page) {
 
 export const dialog = (page) => page.locator('[role="dialog"]').last();
 export const dialogClosed = (page) => page.waitForSelector('[role="dialog"]', { state: 'detached' });
+
+/** Serves the built-in skin textures of the page from generated PNGs; answers the paths asked. */
+export async function routeSkinTextures(page) {
+  const asked = [];
+  await page.route('https://raw.githubusercontent.com/**', (route) => {
+    const url = new URL(route.request().url());
+    asked.push(url.pathname);
+    route.fulfill({ body: skinTexture(), contentType: 'image/png', headers: { 'access-control-allow-origin': '*' } });
+  });
+  return asked;
+}

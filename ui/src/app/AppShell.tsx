@@ -19,16 +19,23 @@ import { DeleteInstanceDialog } from '../features/library/DeleteInstanceDialog';
 import { LibraryView } from '../features/library/LibraryView';
 import { useInstanceDeletion } from '../features/library/useInstanceDeletion';
 import { useMrpackImport } from '../features/library/useMrpackImport';
+import { Dashboard } from '../features/dashboard/Dashboard';
+import { FriendsDrawer } from '../features/friends/FriendsDrawer';
+import { ScreenshotsView } from '../features/screenshots/ScreenshotsView';
+import { ServersView } from '../features/servers/ServersView';
+import { SkinStudio } from '../features/skins/SkinStudio';
 import { ConsoleDrawer } from './ConsoleDrawer';
 import { useAppearance } from './hooks/useAppearance';
 import { useAppVersion } from './hooks/useAppVersion';
 import { useGameSession } from './hooks/useGameSession';
 import { useToast } from './hooks/useToast';
 import { Navigation } from './Navigation';
-import { PendingDialog, PendingDrawer } from './PendingOverlays';
+import { PendingDialog } from './PendingOverlays';
 import { TABS, type TabId } from './tabs';
 import { TitleBar } from './TitleBar';
 import { Toast } from './Toast';
+
+const JAVA_PROMPT_REASON = 'Gestiona o instala Eclipse Temurin Java 21 / Java 17 directamente desde Quarn.';
 
 export type DialogSlot = 'none' | 'newInstance' | 'addAccount' | 'settings';
 
@@ -71,6 +78,8 @@ export function AppShell() {
   const [dialog, setDialog] = useState<DialogSlot>('none');
   const [friendsOpen, setFriendsOpen] = useState(false);
   const [consoleOpen, setConsoleOpen] = useState(false);
+  const [servers, setServers] = usePersisted(PERSISTED.servers);
+  const [friends, setFriends] = usePersisted(PERSISTED.friends);
 
   const appVersion = useAppVersion(inShell);
   const java = useJava(inShell, notify);
@@ -163,6 +172,34 @@ export function AppShell() {
                   onUpdated={instances.replace}
                   onNotify={notify}
                 />
+              ) : tab === 'dashboard' ? (
+                <Dashboard
+                  username={accounts.active?.username ?? 'Explorador'}
+                  instances={instances.instances}
+                  runningIds={session.runningIds}
+                  playSeconds={session.playTime}
+                  memoryGb={settings.memoryGb}
+                  javaPath={settings.javaPath}
+                  javaReport={java.report}
+                  installs={instances.installs}
+                  onNavigate={setTab}
+                  onOpenNewInstance={() => setDialog('newInstance')}
+                  onOpenJavaPrompt={() => java.offer({ major: 21, reason: JAVA_PROMPT_REASON, retry: null })}
+                  onPlayInstance={(i) => session.launch(i.id, i.name)}
+                  onStopInstance={session.stop}
+                  onInstallInstance={(i) => instances.install(i, settings.javaPath)}
+                  onInstanceCreated={() => {
+                    instances.reload();
+                    setTab('library');
+                  }}
+                  onNotify={notify}
+                />
+              ) : tab === 'skins' ? (
+                <SkinStudio account={accounts.active} onSkinApplied={accounts.showSkin} onNotify={notify} />
+              ) : tab === 'screenshots' ? (
+                <ScreenshotsView instances={instances.instances} onNotify={notify} />
+              ) : tab === 'servers' ? (
+                <ServersView servers={servers} onChange={setServers} onNotify={notify} />
               ) : (
                 <PendingView tab={activeTab} inShell={inShell} />
               )}
@@ -189,7 +226,13 @@ export function AppShell() {
           onRetry={(retry) => session.launch(retry.instanceId, retry.name)}
           onClose={java.clearRequest}
         />
-        <PendingDrawer open={friendsOpen} title="Amigos" onClose={() => setFriendsOpen(false)} />
+        <FriendsDrawer
+          open={friendsOpen}
+          friends={friends}
+          onChangeFriends={setFriends}
+          onOpenSettings={() => setDialog('settings')}
+          onClose={() => setFriendsOpen(false)}
+        />
         <ConsoleDrawer
           open={consoleOpen}
           lines={session.lines}

@@ -5,6 +5,7 @@ import { AlertTriangle, Copy, SquareTerminal, Trash2, X } from 'lucide-react';
 import type { GameCrashPayload, GameLogPayload, Instance } from '../api/types';
 import { Drawer } from '../components/Drawer';
 import { IconButton } from '../components/IconButton';
+import { writeClipboardText } from '../lib/clipboard';
 import type { Notify } from './hooks/useToast';
 
 interface ConsoleDrawerProps {
@@ -29,27 +30,6 @@ export function lineColour(level: string): string {
   return 'text-soft';
 }
 
-async function writeClipboard(text: string): Promise<void> {
-  if (navigator.clipboard?.writeText) {
-    try {
-      await navigator.clipboard.writeText(text);
-      return;
-    } catch {
-      // fall through to the selection-based copy
-    }
-  }
-  const area = document.createElement('textarea');
-  area.value = text;
-  area.setAttribute('readonly', '');
-  area.style.position = 'fixed';
-  area.style.opacity = '0';
-  document.body.appendChild(area);
-  area.select();
-  const ok = document.execCommand('copy');
-  area.remove();
-  if (!ok) throw new Error('copy refused');
-}
-
 export function ConsoleDrawer(props: ConsoleDrawerProps) {
   return (
     <Drawer open={props.open} label="Consola de Minecraft" width="w-[580px]" layer="z-50" onClose={props.onClose}>
@@ -69,7 +49,7 @@ function ConsoleContent({ lines, lastCrash, instances, runningIds, onStop, onCle
   }, [lines]);
 
   const copy = () => {
-    writeClipboard(consoleText(lines)).then(
+    writeClipboardText(consoleText(lines)).then(
       () => onNotify('Logs copiados al portapapeles (tokens redactados).'),
       () => onNotify('No se pudo copiar al portapapeles.', 'error'),
     );

@@ -1,8 +1,6 @@
-// Stand-ins for the dialogs and the friends drawer whose own views come later: the frame
-// opens and closes as the real one will, and says the function is not available yet.
-import { Hourglass, X } from 'lucide-react';
-import { Drawer } from '../components/Drawer';
-import { IconButton } from '../components/IconButton';
+// Stand-ins for the dialogs whose own views come later: the frame opens and closes as the
+// real one will, and says the function is not available yet.
+import { Hourglass } from 'lucide-react';
 import { Modal } from '../components/Modal';
 
 const NOT_YET = 'Esta función aún no está disponible en esta versión de Quarn Launcher.';
@@ -31,19 +29,5 @@ export function PendingDialog({ open, title, subtitle, message, onClose }: Pendi
         </div>
       </div>
     </Modal>
-  );
-}
-
-export function PendingDrawer({ open, title, onClose }: PendingProps) {
-  return (
-    <Drawer open={open} label={title} width="w-[380px]" layer="z-[45]" onClose={onClose}>
-      <div className="flex items-center gap-3 border-b border-divider px-5 py-4">
-        <h2 className="flex-1 truncate text-[15px] font-semibold text-ink">{title}</h2>
-        <IconButton label="Cerrar" onClick={onClose}>
-          <X size={16} />
-        </IconButton>
-      </div>
-      <p className="px-5 py-5 text-xs text-muted">{NOT_YET}</p>
-    </Drawer>
   );
 }

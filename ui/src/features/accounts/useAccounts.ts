@@ -45,6 +45,13 @@ export function useAccounts(inShell: boolean, notify: Notify) {
     };
   }, [activeId, inShell]);
   const activeSkin = skin && skin.accountId === activeId ? skin.dataUrl : null;
+  // A skin just applied in the studio is shown until the active account changes.
+  const showSkin = useCallback(
+    (dataUrl: string) => {
+      if (activeId) setSkin({ accountId: activeId, dataUrl });
+    },
+    [activeId],
+  );
 
   const select = useCallback(
     (accountId: string) => {
@@ -74,5 +81,5 @@ export function useAccounts(inShell: boolean, notify: Notify) {
     [notify],
   );
 
-  return { accounts: store.accounts, active, activeSkin, loaded, select, remove, update };
+  return { accounts: store.accounts, active, activeSkin, showSkin, loaded, select, remove, update };
 }

@@ -1,0 +1,68 @@
+// The dashboard's three featured Modrinth modpacks, asked for once when it opens, and the
+// one-click installation of one of them (one at a time).
+import { useEffect, useRef, useState } from 'react';
+import { api, errorText } from '../../api/client';
+import type { ModrinthHit } from '../../api/types';
+import { OUTSIDE_SHELL_MESSAGE } from '../../shell';
+import { useLatest } from '../../lib/useLatest';
+
+const FEATURED_QUERY = { query: '', projectType: 'modpack', version: '', loader: '', offset: 0, limit: 3 };
+
+interface FeaturedInputs {
+  inShell: boolean;
+  javaPath: string;
+  onInstanceCreated: () => void;
+  onNotify: (text: string) => void;
+}
+
+export function useFeaturedModpacks(inputs: FeaturedInputs) {
+  const { inShell } = inputs;
+  const ctx = useLatest(inputs);
+  const [featured, setFeatured] = useState<ModrinthHit[]>([]);
+  const [loading, setLoading] = useState(inShell);
+  const [message, setMessage] = useState(inShell ? '' : OUTSIDE_SHELL_MESSAGE);
+  const [busyProject, setBusyProject] = useState<string | null>(null);
+  const busyNow = useRef(false);
+
+  useEffect(() => {
+    if (!inShell) return;
+    let current = true;
+    api.content.search(FEATURED_QUERY).then(
+      (result) => {
+        if (!current) return;
+        setFeatured(result.hits.slice(0, 3));
+        setLoading(false);
+      },
+      () => {
+        if (!current) return;
+        setMessage('No se pudo conectar con Modrinth en este momento.');
+        setLoading(false);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [inShell]);
+
+  const obtain = (hit: ModrinthHit) => {
+    if (!inShell || busyNow.current) return;
+    busyNow.current = true;
+    setBusyProject(hit.project_id);
+    ctx.current.onNotify(`Obteniendo «${hit.title}» y configurando su instancia automáticamente...`);
+    api.content
+      .installModpack({ projectId: hit.project_id, javaPath: ctx.current.javaPath })
+      .then(
+        (result) => {
+          ctx.current.onInstanceCreated();
+          ctx.current.onNotify(result.message);
+        },
+        (e) => ctx.current.onNotify(`No se pudo instalar ${hit.title}: ${errorText(e)}`),
+      )
+      .finally(() => {
+        busyNow.current = false;
+        setBusyProject(null);
+      });
+  };
+
+  return { featured, loading, message, busyProject, obtain };
+}

@@ -1,0 +1,141 @@
+// The 3D preview: a player model on WebGL that turns when dragged and zooms with the wheel.
+// The 3D library is loaded only when the studio opens (a chunk of its own), and the viewer,
+// its camera control and its WebGL context are released when the studio closes.
+import { useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
+import { Loader2 } from 'lucide-react';
+import type { SkinAnimation } from './useSkinStudio';
+import type { SkinModel } from './builtins';
+
+type SkinView3d = typeof import('skinview3d');
+type Viewer = InstanceType<SkinView3d['SkinViewer']>;
+
+export const VIEWER_ERROR = 'No se pudo inicializar el visor 3D WebGL.';
+const BASE_ZOOM = 0.85;
+const STAGE_HEIGHT = 360;
+const MIN_WIDTH = 220;
+
+export interface SkinStageHandle {
+  resetCamera: () => void;
+}
+
+interface SkinStageProps {
+  image: string;
+  model: SkinModel;
+  animation: SkinAnimation;
+  ref?: Ref<SkinStageHandle>;
+}
+
+type Status = 'loading' | 'ready' | 'error';
+
+export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
+  const stageRef = useRef<HTMLDivElement>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const live = useRef<{ lib: SkinView3d; viewer: Viewer } | null>(null);
+  const [status, setStatus] = useState<Status>('loading');
+  // The image last handed to the model (read by tests and the screenshots of the studio).
+  const [shown, setShown] = useState<string | null>(null);
+
+  useImperativeHandle(ref, () => ({
+    resetCamera: () => {
+      if (live.current) live.current.viewer.zoom = BASE_ZOOM;
+    },
+  }));
+
+  useEffect(() => {
+    let left = false;
+    let observer: ResizeObserver | null = null;
+    import('skinview3d').then(
+      (lib) => {
+        const canvas = canvasRef.current;
+        const stage = stageRef.current;
+        if (left || !canvas || !stage) return;
+        let viewer: Viewer;
+        try {
+          viewer = new lib.SkinViewer({ canvas, width: 280, height: STAGE_HEIGHT, zoom: BASE_ZOOM });
+        } catch {
+          setStatus('error');
+          return;
+        }
+        viewer.controls.enableRotate = true;
+        viewer.controls.enablePan = false;
+        viewer.controls.enableZoom = true;
+        const fit = () => viewer.setSize(Math.max(MIN_WIDTH, Math.floor(stage.clientWidth)), STAGE_HEIGHT);
+        fit();
+        observer = new ResizeObserver(fit);
+        observer.observe(stage);
+        live.current = { lib, viewer };
+        setStatus('ready');
+      },
+      () => {
+        if (!left) setStatus('error');
+      },
+    );
+    return () => {
+      left = true;
+      observer?.disconnect();
+      const current = live.current;
+      live.current = null;
+      if (current) {
+        current.viewer.controls.dispose();
+        current.viewer.dispose();
+        // dispose() keeps the context; the engine holds only a few, so give it back now
+        current.viewer.renderer.forceContextLoss();
+      }
+    };
+  }, []);
+
+  // A load that ends after a newer choice, or after the studio closed, is dropped; an image
+  // that cannot be loaded leaves the previous skin on the model.
+  useEffect(() => {
+    if (status !== 'ready') return;
+    let current = true;
+    const img = new Image();
+    img.crossOrigin = 'anonymous';
+    img.onload = () => {
+      const v = live.current?.viewer;
+      if (!current || !v || v.disposed) return;
+      v.loadSkin(img, { model: model === 'slim' ? 'slim' : 'default' });
+      setShown(image);
+    };
+    img.src = image;
+    return () => {
+      current = false;
+      img.onload = null;
+    };
+  }, [status, image, model]);
+
+  useEffect(() => {
+    if (status !== 'ready' || !live.current) return;
+    const { lib, viewer } = live.current;
+    const next = animation === 'run' ? new lib.RunningAnimation() : new lib.WalkingAnimation();
+    next.paused = animation === 'idle';
+    viewer.animation = next;
+  }, [status, animation]);
+
+  return (
+    <div
+      ref={stageRef}
+      className="relative flex min-h-[360px] min-w-0 items-center justify-center overflow-hidden"
+      data-viewer={status}
+      data-viewer-skin={shown ?? ''}
+    >
+      <div aria-hidden="true" className="pointer-events-none absolute bottom-5 left-1/2 h-16 w-[62%] max-w-[260px] -translate-x-1/2">
+        <div className="absolute inset-0 rounded-[50%] bg-accent/25 blur-2xl" />
+        <div className="absolute inset-x-[14%] bottom-3 top-5 rounded-[50%] border border-accent/40 bg-accent/10 shadow-[0_0_26px_rgba(var(--quarn-accent-rgb),0.45)]" />
+      </div>
+      {status === 'error' ? (
+        <p className="relative max-w-[240px] text-center text-[13px] leading-relaxed text-muted" data-viewer-error>
+          {VIEWER_ERROR}
+        </p>
+      ) : (
+        <canvas
+          ref={canvasRef}
+          aria-label="Vista previa 3D de la skin"
+          className="relative cursor-grab active:cursor-grabbing"
+          style={{ visibility: status === 'ready' ? 'visible' : 'hidden' }}
+        />
+      )}
+      {status === 'loading' && <Loader2 size={22} className="absolute animate-spin text-muted" aria-hidden="true" />}
+    </div>
+  );
+}
