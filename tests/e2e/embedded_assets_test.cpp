@@ -13,9 +13,11 @@ using namespace quarn::framework;
 TEST(EmbeddedAssets, HoldExactlyTheFrontEndBuild) {
   AssetSet set(embedded_asset_table());
   std::size_t files = 0;
+  std::size_t scripts = 0;
   for (const auto& e : fs::recursive_directory_iterator(QUARN_UI_DIST)) {
     if (!e.is_regular_file()) continue;
     ++files;
+    if (e.path().extension() == ".js") ++scripts;
     std::string key = "/" + fs::relative(e.path(), QUARN_UI_DIST).generic_string();
     std::ifstream in(e.path(), std::ios::binary);
     std::stringstream ss;
@@ -25,10 +27,13 @@ TEST(EmbeddedAssets, HoldExactlyTheFrontEndBuild) {
     EXPECT_EQ(*bytes, ss.str()) << key;
   }
   EXPECT_EQ(set.table().entries.size(), files);
-  // Exactly one script bundle, hashed into the policy; the page has no inline script.
-  ASSERT_EQ(set.table().global_hashes.size(), 1u);
+  // Every script bundle (the page's and the chunks it loads when a view opens) is hashed into
+  // the policy; the page has no inline script.
+  ASSERT_GE(scripts, 1u);
+  ASSERT_EQ(set.table().global_hashes.size(), scripts);
   auto served = serve_asset(set, "/library", content_security_policy());
   ASSERT_TRUE(served && served->csp);
-  EXPECT_NE(served->csp->find(std::string(set.table().global_hashes[0])), std::string::npos);
-  EXPECT_EQ(set.csp_hashes("/index.html").size(), 1u);
+  for (auto hash : set.table().global_hashes)
+    EXPECT_NE(served->csp->find(std::string(hash)), std::string::npos) << hash;
+  EXPECT_EQ(set.csp_hashes("/index.html").size(), scripts);
 }

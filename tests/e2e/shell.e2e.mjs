@@ -31,7 +31,7 @@ test('the embedded page answers over the bridge and keeps to its origin', async 
 
     // The policy travels with the page: inline scripts do not run.
     const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content);
-    assert.match(csp, /^default-src 'self'; script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='; style-src/);
+    assert.match(csp, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+; style-src/);
     // An inline script runs at once when inserted; a refused one is reported as a violation.
     const inline = await page.evaluate(
       () =>
