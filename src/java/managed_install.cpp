@@ -33,6 +33,8 @@ constexpr std::uint8_t kUnpackPercent = 84;
 
 constexpr const char* kChecksumMismatch =
     "El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.";
+constexpr const char* kChecksumMissing =
+    "No se publicó el hash SHA-256 de Java. Descarga cancelada por seguridad.";
 
 std::string mebibytes(std::uint64_t bytes) {
   char text[32];
@@ -142,7 +144,7 @@ class ManagedInstall {
     QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
     QUARN_TRY(const ChosenPackage chosen, find_package());
     // Nothing unverified is ever unpacked and run.
-    if (trim_unicode(chosen.package.checksum).empty()) return failure_event(kChecksumMismatch);
+    if (trim_unicode(chosen.package.checksum).empty()) return failure_event(kChecksumMissing);
     progress("installing", "Descargando " + chosen.release_name + "...", kChosenPercent);
 
     QUARN_TRY(runtimes_, managed_runtimes_dir(app_));

@@ -272,6 +272,7 @@ TEST_F(ManagedJava, ChecksumIsRequiredAndCompared) {
   test::serve_package(server, asset, package);
   const std::string good = asset["binary"]["package"]["checksum"];
   const std::string mismatch = "El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.";
+  const std::string unpublished = "No se publicó el hash SHA-256 de Java. Descarga cancelada por seguridad.";
   std::string upper = good;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string wrong = good;
@@ -281,9 +282,9 @@ TEST_F(ManagedJava, ChecksumIsRequiredAndCompared) {
       {" " + upper + " ", std::nullopt},
       {wrong, mismatch},
       {good.substr(1), mismatch},
-      {"", mismatch},
-      {"   ", mismatch},
-      {nullptr, mismatch},  // absent
+      {"", unpublished},
+      {"   ", unpublished},
+      {nullptr, unpublished},  // absent
   };
   for (const auto& [checksum, error] : cases) {
     app.clear();
