@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <system_error>
 
 #include "base/ascii.h"
 #include "base/log.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "java/adoptium.h"
 #include "java/detect.h"
@@ -37,9 +37,7 @@ constexpr const char* kChecksumMissing =
     "No se publicó el hash SHA-256 de Java. Descarga cancelada por seguridad.";
 
 std::string mebibytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return text;
+  return fixed_decimal(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
 }
 
 bool is_supported_major(std::uint32_t major) {
