@@ -37,6 +37,21 @@ std::pair<int, int> fitted_size(int width, int height) {
   return {side(width), side(height)};
 }
 
+// libvips reduces a side by less than a thousand times in one pass; a thin strip such as 1x360,000
+// needs more, so it is reduced in passes of at most a hundred times each, the last one landing on
+// the thumbnail's size exactly.
+constexpr double kMaxPassReduction = 100.0;
+constexpr int kMaxResizePasses = 8;  // 100^8 is beyond any side libvips can hold
+
+// The scales of the next pass from `in` towards width x height.
+std::pair<double, double> pass_scales(VipsImage* in, int width, int height) {
+  const auto scale = [](int from, int to) {
+    const double wanted = static_cast<double>(to) / from;
+    return std::max(wanted, 1.0 / kMaxPassReduction);
+  };
+  return {scale(vips_image_get_width(in), width), scale(vips_image_get_height(in), height)};
+}
+
 Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes) {
   QUARN_CHECK(ensure_vips());
   const auto format = imaging::sniff_image_format(bytes);
@@ -61,14 +76,17 @@ Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes) {
   }
 
   const auto [thumb_width, thumb_height] = fitted_size(width, height);
-  ImageRef resized;
-  if (thumb_width != width || thumb_height != height) {
-    // A plain triangle filter over the whole reduction ("gap" 0: no box pre-shrink).
-    if (vips_resize(in, resized.out(), static_cast<double>(thumb_width) / width, "vscale",
-                    static_cast<double>(thumb_height) / height, "kernel", VIPS_KERNEL_LINEAR, "gap", 0.0,
-                    nullptr))
+  ImageRef resized[kMaxResizePasses];
+  for (int pass = 0; vips_image_get_width(in) != thumb_width || vips_image_get_height(in) != thumb_height;
+       ++pass) {
+    if (pass == kMaxResizePasses)
+      return fail(std::string(kDecodeFailed) + "la reducción no llega al tamaño de la miniatura");
+    const auto [h_scale, v_scale] = pass_scales(in, thumb_width, thumb_height);
+    // A plain triangle filter over the whole pass ("gap" 0: no box pre-shrink).
+    if (vips_resize(in, resized[pass].out(), h_scale, "vscale", v_scale, "kernel", VIPS_KERNEL_LINEAR, "gap",
+                    0.0, nullptr))
       return fail(kDecodeFailed + take_vips_error());
-    in = resized.get();
+    in = resized[pass].get();
   }
 
   ImageRef rgb;

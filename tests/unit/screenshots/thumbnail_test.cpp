@@ -38,13 +38,27 @@ TEST(ScreenshotThumbnail, FitsTheBoxKeepingProportionsAndNeverEnlarges) {
     int width, height;
     int thumb_width, thumb_height;
   } cases[] = {
-      {"png", 1920, 1080, 640, 360}, {"png", 2560, 1080, 640, 270}, {"jpeg", 1000, 1000, 360, 360},
-      {"webp", 320, 200, 320, 200},  {"png", 640, 360, 640, 360},   {"png", 641, 360, 640, 359},
-      {"png", 1, 2000, 1, 360},      {"jpeg", 3000, 2, 640, 1},     {"png", 100, 900, 40, 360},
+      {"png", 1920, 1080, 640, 360},
+      {"png", 2560, 1080, 640, 270},
+      {"jpeg", 1000, 1000, 360, 360},
+      {"webp", 320, 200, 320, 200},
+      {"png", 640, 360, 640, 360},
+      {"png", 641, 360, 640, 359},
+      {"png", 1, 2000, 1, 360},
+      {"jpeg", 3000, 2, 640, 1},
+      {"png", 100, 900, 40, 360},
+      // Reductions of a thousand times and more along a side (grey PNGs written directly: libvips
+      // takes seconds to code such strips).
+      {"grey png", 1, 360000, 1, 360},
+      {"grey png", 3, 2000000, 1, 360},
+      {"grey png", 700000, 2, 640, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-    auto thumb = make_screenshot_thumbnail(test::gradient_picture(c.format, c.width, c.height));
+    const std::string picture = std::string(c.format) == "grey png"
+                                    ? test::make_grey_png(c.width, c.height)
+                                    : test::gradient_picture(c.format, c.width, c.height);
+    auto thumb = make_screenshot_thumbnail(picture);
     ASSERT_TRUE(thumb.ok()) << thumb.error();
     EXPECT_EQ(thumb->width, static_cast<std::uint32_t>(c.width));
     EXPECT_EQ(thumb->height, static_cast<std::uint32_t>(c.height));
