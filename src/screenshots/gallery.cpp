@@ -15,8 +15,6 @@
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
-#include "screenshots/names.h"
-#include "screenshots/thumbnail.h"
 
 namespace quarn::screenshots {
 
@@ -80,7 +78,10 @@ void add_instance_pictures(const fs::path& shots, std::size_t instance, std::vec
   }
 }
 
-std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFolder& instance) {
+std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFolder& instance,
+                                          ListingBudgets& budgets) {
+  // The file's bytes count from before they are read until its thumbnail is made.
+  const MemoryBudget::Lease file_bytes = budgets.files.take(c.size_bytes);
   // A picture that cannot be read or decoded is left out of the gallery, not the whole listing.
   std::string cause;
   auto bytes = platform::read_file(c.path, &cause, kScreenshotSizeCap);
@@ -88,7 +89,7 @@ std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFold
     log_ignored_error("captura " + c.path.string() + " omitida", cause);
     return std::nullopt;
   }
-  auto thumb = make_screenshot_thumbnail(*bytes);
+  auto thumb = make_screenshot_thumbnail(*bytes, &budgets.decoding);
   if (!thumb) {
     log_ignored_error("captura " + c.path.string() + " omitida", thumb.error());
     return std::nullopt;
@@ -121,6 +122,12 @@ nlohmann::ordered_json to_value(const ScreenshotEntry& e) {
 }
 
 std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned workers) {
+  ListingBudgets budgets;
+  return scan_screenshots(root, workers, budgets);
+}
+
+std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned workers,
+                                              ListingBudgets& budgets) {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return {};
 
@@ -146,7 +153,7 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
   const auto work = [&] {
     try {
       for (std::size_t i = next++; i < candidates.size(); i = next++)
-        made[i] = make_entry(candidates[i], instances[candidates[i].instance]);
+        made[i] = make_entry(candidates[i], instances[candidates[i].instance], budgets);
     } catch (...) {
       std::lock_guard lock(failure_mutex);
       if (!failure) failure = std::current_exception();

@@ -130,6 +130,24 @@ TEST_F(Gallery, TheSizeCapIsInclusiveAndTakenFromTheFileItself) {
   }
 }
 
+TEST_F(Gallery, PicturesDecodedWholeTakeTheirTurns) {
+  // Interlaced PNGs are decoded whole: 1,000,000 bytes each. The listing's decoding has room for
+  // one and a half of them, so its eight workers decode them one at a time, and each still gets its
+  // thumbnail.
+  add_instance(kIdA, R"({"name":"A"})");
+  const std::string whole = test::interlaced_picture("png", 1000, 1000, 1);
+  for (int n = 0; n < 8; ++n) add_picture(kIdA, "whole-" + std::to_string(n) + ".png", whole);
+  add_picture(kIdA, "small.png", small_png);
+
+  ListingBudgets budgets{MemoryBudget(4 * whole.size()), MemoryBudget(1'500'000)};
+  const auto entries = scan_screenshots(root(), 8, budgets);
+  EXPECT_EQ(entries.size(), 9u);
+  EXPECT_GE(budgets.decoding.peak(), 1'000'000u);
+  EXPECT_LT(budgets.decoding.peak(), 1'500'000u);
+  EXPECT_GE(budgets.files.peak(), whole.size());
+  EXPECT_LE(budgets.files.peak(), 4 * whole.size());
+}
+
 TEST_F(Gallery, OnlyCanonicalInstanceFoldersCount) {
   const std::string upper = "0F8FAD5B-D9CB-469F-A165-70867728950E";
   for (const std::string& folder : {upper, "{" + std::string(kIdB) + "}",

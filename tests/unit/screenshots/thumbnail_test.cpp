@@ -141,6 +141,44 @@ TEST(ScreenshotThumbnail, SixteenBitSamplesBecomeEightBit) {
   EXPECT_NEAR(jpeg.at(100, 100, 2), 40, 6);
 }
 
+TEST(ScreenshotThumbnail, DecodingHoldsWhatItMayTakeInTheBudget) {
+  // 500x5000 pictures: one decoded whole holds every pixel, one decoded as a stream a band of rows.
+  constexpr std::uint64_t kPixels = 500 * 5000;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::uint64_t whole;  // 0: decoded as a stream of rows
+    std::uint64_t pixel_bytes;
+  } cases[] = {
+      {"interlaced grey PNG", test::interlaced_picture("png", 500, 5000, 1), kPixels, 1},
+      {"interlaced RGB PNG", test::interlaced_picture("png", 500, 5000, 3), 3 * kPixels, 3},
+      {"progressive JPEG (two bytes a sample)", test::interlaced_picture("jpeg", 500, 5000, 3), 6 * kPixels,
+       3},
+      {"WebP (decoded as RGBA)", test::gradient_picture("webp", 500, 5000), 4 * kPixels, 3},
+      {"grey PNG", test::make_grey_png(500, 5000), 0, 1},
+      {"baseline JPEG", test::gradient_picture("jpeg", 500, 5000), 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryBudget budget(1ull << 30);
+    auto thumb = make_screenshot_thumbnail(c.bytes, &budget);
+    ASSERT_TRUE(thumb.ok()) << thumb.error();
+    EXPECT_EQ(test::inspect_thumbnail(thumb->data_url).height, 360);
+    if (c.whole) {
+      EXPECT_EQ(budget.peak(), c.whole);
+    } else {
+      EXPECT_GT(budget.peak(), 500 * c.pixel_bytes * 360);
+      EXPECT_LT(budget.peak(), kPixels * c.pixel_bytes / 2);
+    }
+  }
+
+  // A picture that may take more than the whole budget still gets its thumbnail, holding all of it.
+  MemoryBudget small(1000);
+  auto thumb = make_screenshot_thumbnail(test::interlaced_picture("png", 500, 5000, 1), &small);
+  ASSERT_TRUE(thumb.ok()) << thumb.error();
+  EXPECT_EQ(small.peak(), 1000u);
+}
+
 TEST(ScreenshotThumbnail, WhatCannotBeDecodedIsRefused) {
   const std::string png = test::gradient_picture("png", 64, 64);
   const struct {
