@@ -15,6 +15,7 @@
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
+#include "platform/no_links.h"
 
 namespace quarn::screenshots {
 
@@ -32,6 +33,7 @@ struct Candidate {
 };
 
 struct InstanceFolder {
+  fs::path folder;
   std::string id;
   std::string name;
 };
@@ -68,10 +70,9 @@ void add_instance_pictures(const fs::path& shots, std::size_t instance, std::vec
   for (const fs::path& path : list_folder(shots)) {
     const std::string name = utf8_lossy(path.filename().native());
     if (!validate_screenshot_file_name(name)) continue;
-    // Size and time of the file itself (a link is followed), so that a link cannot pass off a
-    // huge file as a small one; the read is capped as well.
+    // A link is no picture of the instance's, wherever it leads: only regular files are listed.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size < 1 || size > kScreenshotSizeCap) continue;
     out.push_back({path, instance, name, epoch_millis(st.st_mtim), size});
@@ -84,7 +85,8 @@ std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFold
   const MemoryBudget::Lease file_bytes = budgets.files.take(c.size_bytes);
   // A picture that cannot be read or decoded is left out of the gallery, not the whole listing.
   std::string cause;
-  auto bytes = platform::read_file(c.path, &cause, kScreenshotSizeCap);
+  auto bytes = platform::read_file_without_links(instance.folder, fs::path("screenshots") / c.path.filename(),
+                                                 &cause, kScreenshotSizeCap);
   if (!bytes) {
     log_ignored_error("captura " + c.path.string() + " omitida", cause);
     return std::nullopt;
@@ -134,13 +136,15 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
   // The walk: cheap, in listing order, one thread.
   std::vector<InstanceFolder> instances;
   std::vector<Candidate> candidates;
+  // Neither an instance folder nor its screenshots folder may be a link: what it leads to is not
+  // the instance's.
   for (const fs::path& folder : list_folder(root)) {
-    if (!fs::is_directory(folder, ec)) continue;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
     auto id = instances::validate_instance_id(utf8_lossy(folder.filename().native()));
     if (!id) continue;
     const fs::path shots = folder / "screenshots";
-    if (!fs::is_directory(shots, ec)) continue;
-    instances.push_back({*id, instance_name(folder)});
+    if (!fs::is_directory(fs::symlink_status(shots, ec))) continue;
+    instances.push_back({folder, *id, instance_name(folder)});
     add_instance_pictures(shots, instances.size() - 1, candidates);
   }
 

@@ -42,11 +42,11 @@ struct ListingBudgets {
   MemoryBudget decoding{kMaxDecodedBytes};
 };
 
-// Walks <root>/<instance id>/screenshots of every folder whose name is a canonical instance id.
-// Never fails for a folder or picture: what cannot be listed, read or decoded is left out. Up to
-// `workers` pictures are read and decoded at the same time, within the budgets. Sorted by
-// modifiedAt, newest first; equal times keep the order of the walk. Only running out of resources
-// throws.
+// Walks <root>/<instance id>/screenshots of every folder whose name is a canonical instance id;
+// an instance folder, a screenshots folder or a picture that is a link is passed over. Never fails for a
+// folder or picture: what cannot be listed, read or decoded is left out. Up to `workers` pictures are read
+// and decoded at the same time, within the budgets. Sorted by modifiedAt, newest first; equal times keep the
+// order of the walk. Only running out of resources throws.
 std::vector<ScreenshotEntry> scan_screenshots(const std::filesystem::path& root, unsigned workers,
                                               ListingBudgets& budgets);
 std::vector<ScreenshotEntry> scan_screenshots(const std::filesystem::path& root, unsigned workers);
