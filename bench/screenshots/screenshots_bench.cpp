@@ -5,7 +5,12 @@
 // fast). vipsthumbnail runs twice per round, one file per process and in batches, each process on
 // one libvips thread, and the faster of the two counts.
 //
-//   build/bench/screenshots/bench_screenshots [--pictures 300] [--instances 6] [--rounds 3]
+// With --bombs N, it then lists a data folder of N interlaced 20000x20000 grey PNGs (about 390 KB
+// each, 400 MB of pixels each once decoded) through `quarn-invoke list_screenshots` and prints the
+// peak resident size of that process: the decoding memory of a whole listing is bounded, so it
+// stays near what one such picture costs, not N times that.
+//
+//   build/bench/screenshots/bench_screenshots [--pictures 300] [--instances 6] [--rounds 3] [--bombs 0]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "bench/support/cli.h"
 #include "bench/support/commands.h"
 #include "bench/support/figures.h"
 #include "bench/support/pictures.h"
+#include "bench/support/process.h"
 #include "imaging/vips.h"
 #include "support/event_recorder.h"
+#include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -99,13 +108,98 @@ double time_vipsthumbnail(const fs::path& data_dir, const fs::path& out, int per
   return took;
 }
 
+void put_be32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+}
+
+void put_chunk(std::string& out, const char* type, const std::string& data) {
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
+  const std::string body = type + data;
+  out += body;
+  put_be32(out, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// An interlaced 8-bit grey PNG of side x side black pixels, written directly: every byte of the
+// seven passes' rows (filter bytes included) is zero, so the data is a zlib stream of zeros,
+// compressed a piece at a time.
+std::string interlaced_black_png(std::uint32_t side) {
+  static constexpr std::uint32_t kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static constexpr std::uint32_t kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  std::uint64_t raw = 0;
+  for (int p = 0; p < 7; ++p) {
+    const std::uint64_t columns =
+        side > kStart[p][0] ? (side - kStart[p][0] + kStep[p][0] - 1) / kStep[p][0] : 0;
+    const std::uint64_t rows =
+        side > kStart[p][1] ? (side - kStart[p][1] + kStep[p][1] - 1) / kStep[p][1] : 0;
+    if (columns > 0) raw += rows * (1 + columns);
+  }
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string zeros(1 << 20, '\0');
+  std::string packed;
+  char out[1 << 16];
+  for (std::uint64_t left = raw; left > 0 || z.avail_in > 0;) {
+    if (z.avail_in == 0) {
+      const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, zeros.size()));
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+      z.avail_in = piece;
+      left -= piece;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = sizeof out;
+    deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    packed.append(out, sizeof out - z.avail_out);
+  }
+  for (int rc = Z_OK; rc != Z_STREAM_END;) {
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = sizeof out;
+    rc = deflate(&z, Z_FINISH);
+    packed.append(out, sizeof out - z.avail_out);
+  }
+  deflateEnd(&z);
+  std::string header;
+  put_be32(header, side);
+  put_be32(header, side);
+  header += std::string("\x08\x00\x00\x00\x01", 5);  // 8-bit grey, Adam7
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  put_chunk(png, "IHDR", header);
+  put_chunk(png, "IDAT", packed);
+  put_chunk(png, "IEND", "");
+  return png;
+}
+
+// Lists `count` picture bombs through quarn-invoke and prints its time and peak resident size.
+void measure_bombs(int count) {
+  test::TempDir data;
+  const auto made = Clock::now();
+  const std::string bomb = interlaced_black_png(20000);
+  const fs::path shots = data.path() / "instances" / "00000000-0000-4000-8000-00000000b0b0" / "screenshots";
+  fs::create_directories(shots);
+  for (int n = 0; n < count; ++n)
+    std::ofstream(shots / ("bomb-" + std::to_string(n) + ".png"), std::ios::binary) << bomb;
+  std::printf("\n%d interlaced 20000x20000 grey PNGs of %.0f KiB each (made in %.1f s)\n", count,
+              static_cast<double>(bomb.size()) / 1024.0, seconds_since(made));
+  const fs::path log = data.path() / "invoke.log";
+  const bench::ChildRun run = bench::run(
+      {test::quarn_invoke_path().string(), "--data-dir", data.path().string(), "list_screenshots", "{}"},
+      log);
+  // The answer is the line that holds the array; the others are lines of standard error.
+  std::size_t listed = 0;
+  std::ifstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("[")) listed = nlohmann::json::parse(line).size();
+  std::printf("quarn-invoke list_screenshots: %.1f s, %zu thumbnails, peak RSS %.0f MiB\n", run.seconds,
+              listed, static_cast<double>(run.peak_rss_kib) / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int pictures = 300, instance_count = 6, rounds = 3;
-  constexpr const char* kUsage = "bench_screenshots [--pictures N] [--instances N] [--rounds N]";
-  bench::parse_command_line(kUsage, argc, argv, pictures, instance_count, rounds);
-  if (pictures < 1 || instance_count < 1 || rounds < 1) {
+  int pictures = 300, instance_count = 6, rounds = 3, bombs = 0;
+  constexpr const char* kUsage = "bench_screenshots [--pictures N] [--instances N] [--rounds N] [--bombs N]";
+  bench::parse_command_line(kUsage, argc, argv, pictures, instance_count, rounds, bombs);
+  if (pictures < 1 || instance_count < 1 || rounds < 1 || bombs < 0) {
     bench::print_usage(kUsage);
     return 2;
   }
@@ -165,5 +259,6 @@ int main(int argc, char** argv) {
   std::printf("best: list_screenshots %.3f s (%.1f pictures/s) | vipsthumbnail %.3f s (%.1f pictures/s)\n",
               best_ours, pictures / best_ours, theirs, pictures / theirs);
   std::printf("ratio (list_screenshots / vipsthumbnail): %.2f (target <= 1.0)\n", best_ours / theirs);
+  if (bombs > 0) measure_bombs(bombs);
   return 0;
 }

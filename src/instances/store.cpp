@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "instances/paths.h"
 #include "platform/atomic_file.h"
+#include "platform/no_links.h"
 #include "security/digest.h"
 
 namespace quarn::instances {
@@ -29,15 +30,17 @@ Result<Instance> load_instance(const fs::path& folder) {
   if (!parsed) return fail("instance.json tiene un formato inválido: " + parsed.error());
   Instance instance = std::move(parsed).value();
 
+  // Only a regular file is the icon: a link in its place is not followed (it could lead to any
+  // file, which would then travel to the page as a picture).
   std::error_code ec;
   const fs::path icon = folder / "icon.png";
-  if (!fs::is_regular_file(icon, ec)) {
+  if (!fs::is_regular_file(fs::symlink_status(icon, ec))) {
     instance.icon_data_url.reset();
     return instance;
   }
   // A picture that cannot be read or is too big leaves the stored value as it was.
   std::string icon_error;
-  if (auto bytes = platform::read_file(icon, &icon_error, kMaxIconDataUrlBytes))
+  if (auto bytes = platform::read_file_without_links(folder, "icon.png", &icon_error, kMaxIconDataUrlBytes))
     instance.icon_data_url = "data:image/png;base64," + security::base64_encode(*bytes);
   else
     log_ignored_error("icon.png de " + folder.string() + " no leído", icon_error);

@@ -12,7 +12,8 @@ namespace quarn::instances {
 // icon.png is put into the record as a data URL only up to this size.
 inline constexpr std::uintmax_t kMaxIconDataUrlBytes = 2'097'152;
 
-// Reads <folder>/instance.json and fills iconDataUrl from <folder>/icon.png. Takes no lock.
+// Reads <folder>/instance.json and fills iconDataUrl from <folder>/icon.png when that is a regular
+// file, not a link. Takes no lock.
 Result<Instance> load_instance(const std::filesystem::path& folder);
 
 // Replaces <folder>/instance.json whole (temporary file, then rename), iconDataUrl stored as

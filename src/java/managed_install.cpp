@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <system_error>
 
 #include "base/ascii.h"
 #include "base/log.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "java/adoptium.h"
 #include "java/detect.h"
@@ -33,11 +33,11 @@ constexpr std::uint8_t kUnpackPercent = 84;
 
 constexpr const char* kChecksumMismatch =
     "El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.";
+constexpr const char* kChecksumMissing =
+    "No se publicó el hash SHA-256 de Java. Descarga cancelada por seguridad.";
 
 std::string mebibytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return text;
+  return fixed_decimal(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
 }
 
 bool is_supported_major(std::uint32_t major) {
@@ -142,7 +142,7 @@ class ManagedInstall {
     QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
     QUARN_TRY(const ChosenPackage chosen, find_package());
     // Nothing unverified is ever unpacked and run.
-    if (trim_unicode(chosen.package.checksum).empty()) return failure_event(kChecksumMismatch);
+    if (trim_unicode(chosen.package.checksum).empty()) return failure_event(kChecksumMissing);
     progress("installing", "Descargando " + chosen.release_name + "...", kChosenPercent);
 
     QUARN_TRY(runtimes_, managed_runtimes_dir(app_));

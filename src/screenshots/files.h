@@ -1,6 +1,8 @@
 #pragma once
 // The commands on one screenshot, named by instance id and file name (never by a path), and on
-// the screenshots folder of one instance.
+// the screenshots folder of one instance. A picture is only ever a regular file reached from the
+// instance folder without following a link: a link in its place, or `screenshots` or the instance
+// folder being a link, is no picture (nothing behind a link is read, copied, opened or removed).
 #include <filesystem>
 #include <string>
 #include <string_view>

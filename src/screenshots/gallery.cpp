@@ -15,8 +15,7 @@
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
-#include "screenshots/names.h"
-#include "screenshots/thumbnail.h"
+#include "platform/no_links.h"
 
 namespace quarn::screenshots {
 
@@ -34,6 +33,7 @@ struct Candidate {
 };
 
 struct InstanceFolder {
+  fs::path folder;
   std::string id;
   std::string name;
 };
@@ -70,25 +70,28 @@ void add_instance_pictures(const fs::path& shots, std::size_t instance, std::vec
   for (const fs::path& path : list_folder(shots)) {
     const std::string name = utf8_lossy(path.filename().native());
     if (!validate_screenshot_file_name(name)) continue;
-    // Size and time of the file itself (a link is followed), so that a link cannot pass off a
-    // huge file as a small one; the read is capped as well.
+    // A link is no picture of the instance's, wherever it leads: only regular files are listed.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size < 1 || size > kScreenshotSizeCap) continue;
     out.push_back({path, instance, name, epoch_millis(st.st_mtim), size});
   }
 }
 
-std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFolder& instance) {
+std::optional<ScreenshotEntry> make_entry(const Candidate& c, const InstanceFolder& instance,
+                                          ListingBudgets& budgets) {
+  // The file's bytes count from before they are read until its thumbnail is made.
+  const MemoryBudget::Lease file_bytes = budgets.files.take(c.size_bytes);
   // A picture that cannot be read or decoded is left out of the gallery, not the whole listing.
   std::string cause;
-  auto bytes = platform::read_file(c.path, &cause, kScreenshotSizeCap);
+  auto bytes = platform::read_file_without_links(instance.folder, fs::path("screenshots") / c.path.filename(),
+                                                 &cause, kScreenshotSizeCap);
   if (!bytes) {
     log_ignored_error("captura " + c.path.string() + " omitida", cause);
     return std::nullopt;
   }
-  auto thumb = make_screenshot_thumbnail(*bytes);
+  auto thumb = make_screenshot_thumbnail(*bytes, &budgets.decoding);
   if (!thumb) {
     log_ignored_error("captura " + c.path.string() + " omitida", thumb.error());
     return std::nullopt;
@@ -121,19 +124,27 @@ nlohmann::ordered_json to_value(const ScreenshotEntry& e) {
 }
 
 std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned workers) {
+  ListingBudgets budgets;
+  return scan_screenshots(root, workers, budgets);
+}
+
+std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned workers,
+                                              ListingBudgets& budgets) {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return {};
 
   // The walk: cheap, in listing order, one thread.
   std::vector<InstanceFolder> instances;
   std::vector<Candidate> candidates;
+  // Neither an instance folder nor its screenshots folder may be a link: what it leads to is not
+  // the instance's.
   for (const fs::path& folder : list_folder(root)) {
-    if (!fs::is_directory(folder, ec)) continue;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
     auto id = instances::validate_instance_id(utf8_lossy(folder.filename().native()));
     if (!id) continue;
     const fs::path shots = folder / "screenshots";
-    if (!fs::is_directory(shots, ec)) continue;
-    instances.push_back({*id, instance_name(folder)});
+    if (!fs::is_directory(fs::symlink_status(shots, ec))) continue;
+    instances.push_back({folder, *id, instance_name(folder)});
     add_instance_pictures(shots, instances.size() - 1, candidates);
   }
 
@@ -146,7 +157,7 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
   const auto work = [&] {
     try {
       for (std::size_t i = next++; i < candidates.size(); i = next++)
-        made[i] = make_entry(candidates[i], instances[candidates[i].instance]);
+        made[i] = make_entry(candidates[i], instances[candidates[i].instance], budgets);
     } catch (...) {
       std::lock_guard lock(failure_mutex);
       if (!failure) failure = std::current_exception();

@@ -9,6 +9,9 @@
 
 #include "base/result.h"
 #include "framework/app_handle.h"
+#include "screenshots/memory_budget.h"
+#include "screenshots/names.h"
+#include "screenshots/thumbnail.h"
 
 namespace quarn::screenshots {
 
@@ -30,10 +33,22 @@ struct ScreenshotEntry {
 // fileName, modifiedAt, sizeBytes, width, height, thumbDataUrl).
 nlohmann::ordered_json to_value(const ScreenshotEntry& entry);
 
-// Walks <root>/<instance id>/screenshots of every folder whose name is a canonical instance id.
-// Never fails for a folder or picture: what cannot be listed, read or decoded is left out. Up to
-// `workers` pictures are decoded at the same time. Sorted by modifiedAt, newest first; equal
-// times keep the order of the walk. Only running out of resources throws.
+// What one listing may hold in memory at once, over all its workers: the bytes of pictures read
+// and not yet done, and the pixels being decoded (see make_screenshot_thumbnail). The second is
+// what the decoding of one picture may take, so a folder of pictures that each take all of it
+// costs what one of them does: they are decoded one after the other.
+struct ListingBudgets {
+  MemoryBudget files{2 * kScreenshotSizeCap};
+  MemoryBudget decoding{kMaxDecodedBytes};
+};
+
+// Walks <root>/<instance id>/screenshots of every folder whose name is a canonical instance id;
+// an instance folder, a screenshots folder or a picture that is a link is passed over. Never fails for a
+// folder or picture: what cannot be listed, read or decoded is left out. Up to `workers` pictures are read
+// and decoded at the same time, within the budgets. Sorted by modifiedAt, newest first; equal times keep the
+// order of the walk. Only running out of resources throws.
+std::vector<ScreenshotEntry> scan_screenshots(const std::filesystem::path& root, unsigned workers,
+                                              ListingBudgets& budgets);
 std::vector<ScreenshotEntry> scan_screenshots(const std::filesystem::path& root, unsigned workers);
 
 // The command: the gallery of the data directory as a JSON array, or

@@ -37,10 +37,59 @@ std::pair<int, int> fitted_size(int width, int height) {
   return {side(width), side(height)};
 }
 
-Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes) {
+// libvips reduces a side by less than a thousand times in one pass; a thin strip such as 1x360,000
+// needs more, so it is reduced in passes of at most a hundred times each, the last one landing on
+// the thumbnail's size exactly.
+constexpr double kMaxPassReduction = 100.0;
+constexpr int kMaxResizePasses = 8;  // 100^8 is beyond any side libvips can hold
+
+// The scales of the next pass from `in` towards width x height.
+std::pair<double, double> pass_scales(VipsImage* in, int width, int height) {
+  const auto scale = [](int from, int to) {
+    const double wanted = static_cast<double>(to) / from;
+    return std::max(wanted, 1.0 / kMaxPassReduction);
+  };
+  return {scale(vips_image_get_width(in), width), scale(vips_image_get_height(in), height)};
+}
+
+// Rows of a picture decoded as a stream that are held at once for each row of reduction in the
+// first pass, and besides them (the decoder's and libvips's own caches). Measured: a 20000x20000
+// grey PNG, reduced 55 times, holds some 1,700 rows.
+constexpr std::uint64_t kHeldRowsPerReduction = 32;
+constexpr std::uint64_t kHeldRowsBeside = 512;
+
+// What decoding `in` takes at most, told by its header (see make_screenshot_thumbnail).
+std::uint64_t decode_cost(imaging::ImageFormat format, VipsImage* in, int thumb_height) {
+  const auto width = static_cast<std::uint64_t>(vips_image_get_width(in));
+  const auto height = static_cast<std::uint64_t>(vips_image_get_height(in));
+  const auto pixel = static_cast<std::uint64_t>(VIPS_IMAGE_SIZEOF_PEL(in));
+  const auto bands = static_cast<std::uint64_t>(vips_image_get_bands(in));
+  int flag = 0;
+  const bool interlaced = vips_image_get_typeof(in, "interlaced") != 0 &&
+                          vips_image_get_int(in, "interlaced", &flag) == 0 && flag != 0;
+  switch (format) {
+    case imaging::ImageFormat::Webp:
+      return width * height * std::max<std::uint64_t>(pixel, 4);  // decoded as RGBA
+    case imaging::ImageFormat::Jpeg:
+      if (interlaced) return width * height * bands * 2;  // every coefficient of every scan
+      break;
+    case imaging::ImageFormat::Png:
+      if (interlaced) return width * height * pixel;
+      break;
+  }
+  const double reduction =
+      std::min(static_cast<double>(height) / std::max(1, thumb_height), kMaxPassReduction);
+  const auto rows =
+      static_cast<std::uint64_t>(std::ceil(reduction)) * kHeldRowsPerReduction + kHeldRowsBeside;
+  return width * pixel * std::min(rows, height);
+}
+
+Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes, MemoryBudget* budget) {
   QUARN_CHECK(ensure_vips());
   const auto format = imaging::sniff_image_format(bytes);
   if (!format) return fail(std::string(kDecodeFailed) + "formato de imagen no reconocido");
+  // Declared before the images: it ends after them, when their pixels are freed.
+  MemoryBudget::Lease held;
   ImageRef decoded;
   if (imaging::load_image_sequential(*format, bytes, decoded.out()))
     return fail(kDecodeFailed + take_vips_error());
@@ -61,14 +110,18 @@ Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes) {
   }
 
   const auto [thumb_width, thumb_height] = fitted_size(width, height);
-  ImageRef resized;
-  if (thumb_width != width || thumb_height != height) {
-    // A plain triangle filter over the whole reduction ("gap" 0: no box pre-shrink).
-    if (vips_resize(in, resized.out(), static_cast<double>(thumb_width) / width, "vscale",
-                    static_cast<double>(thumb_height) / height, "kernel", VIPS_KERNEL_LINEAR, "gap", 0.0,
-                    nullptr))
+  if (budget) held = budget->take(decode_cost(*format, decoded.get(), thumb_height));
+  ImageRef resized[kMaxResizePasses];
+  for (int pass = 0; vips_image_get_width(in) != thumb_width || vips_image_get_height(in) != thumb_height;
+       ++pass) {
+    if (pass == kMaxResizePasses)
+      return fail(std::string(kDecodeFailed) + "la reducción no llega al tamaño de la miniatura");
+    const auto [h_scale, v_scale] = pass_scales(in, thumb_width, thumb_height);
+    // A plain triangle filter over the whole pass ("gap" 0: no box pre-shrink).
+    if (vips_resize(in, resized[pass].out(), h_scale, "vscale", v_scale, "kernel", VIPS_KERNEL_LINEAR, "gap",
+                    0.0, nullptr))
       return fail(kDecodeFailed + take_vips_error());
-    in = resized.get();
+    in = resized[pass].get();
   }
 
   ImageRef rgb;
@@ -104,9 +157,9 @@ Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes) {
 
 }  // namespace
 
-Result<ScreenshotThumbnail> make_screenshot_thumbnail(std::string_view bytes) {
+Result<ScreenshotThumbnail> make_screenshot_thumbnail(std::string_view bytes, MemoryBudget* decoding) {
   try {
-    return make_thumbnail(bytes);
+    return make_thumbnail(bytes, decoding);
   } catch (const std::bad_alloc&) {
     return fail(std::string(kDecodeFailed) + "memoria insuficiente");
   }

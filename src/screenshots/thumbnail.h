@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "screenshots/memory_budget.h"
 
 namespace quarn::screenshots {
 
@@ -24,6 +25,12 @@ struct ScreenshotThumbnail {
 // Decodes by content (not by name), scales down with a triangle filter to fit the box keeping the
 // proportions (never up), drops any alpha channel and codes a baseline JPEG of quality 82.
 // Texts: "No se pudo decodificar la captura: {}", "Error codificando miniatura: {}".
-Result<ScreenshotThumbnail> make_screenshot_thumbnail(std::string_view bytes);
+//
+// With a budget, the memory the decoding may take, told by the picture's header, is held in it
+// while the pixels are decoded (waiting for room first): all the pixels for a picture that is
+// decoded whole (an interlaced PNG, any WebP; a progressive JPEG holds two bytes a sample), else
+// the band of rows that the reduction reads at once.
+Result<ScreenshotThumbnail> make_screenshot_thumbnail(std::string_view bytes,
+                                                      MemoryBudget* decoding = nullptr);
 
 }  // namespace quarn::screenshots

@@ -14,14 +14,25 @@ namespace {
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr const char* kCorrupt = "El archivo PNG está corrupto o no es una imagen válida.";
 
-// Decodes every row of the PNG, so that damaged data anywhere in it is found, and answers its
-// size. Rows are decoded from the top in bands of some 65,000 pixels in this thread: memory stays
-// small whatever size the file declares, and no decoder error is lost between threads.
-// A failure of the decoder itself comes back as an exception, so that the caller words it.
+// A failure of the decoder itself rather than of the picture comes back as an exception, so that
+// the caller words it.
 struct DecoderFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+bool is_skin_size(int width, int height) {
+  return width == 64 && (height == 32 || height == 64);
+}
+
+std::string size_refusal(int width, int height) {
+  return "Dimensiones inválidas (" + std::to_string(width) + "x" + std::to_string(height) +
+         "). Minecraft requiere 64x64 o 64x32 píxeles.";
+}
+
+// Reads the header and refuses a size other than a skin's before any row is decoded: a small file
+// can declare a picture whose rows take seconds to decode. Then decodes every row, so that damaged
+// data anywhere in it is found, from the top in bands of some 65,000 pixels in this thread: memory
+// stays small, and no decoder error is lost between threads.
 Result<SkinSize> decode_png(std::string_view bytes) {
   if (auto started = imaging::start_vips(); !started) throw DecoderFailure(started.error());
   imaging::ImageRef image;
@@ -32,6 +43,7 @@ Result<SkinSize> decode_png(std::string_view bytes) {
   }
   const int width = vips_image_get_width(image.get());
   const int height = vips_image_get_height(image.get());
+  if (!is_skin_size(width, height)) return fail(size_refusal(width, height));
   VipsRegion* region = vips_region_new(image.get());
   if (!region) throw DecoderFailure(imaging::take_vips_error());
   const int band = std::max(1, (1 << 16) / std::max(1, width));
@@ -72,10 +84,6 @@ Result<SkinSize> validate_skin_png(std::string_view bytes, std::string_view deco
   } catch (const std::exception& e) {
     return fail(std::string(decoder_context) + e.what());
   }
-  if (!size) return size;
-  if (size->width != 64 || (size->height != 32 && size->height != 64))
-    return fail("Dimensiones inválidas (" + std::to_string(size->width) + "x" + std::to_string(size->height) +
-                "). Minecraft requiere 64x64 o 64x32 píxeles.");
   return size;
 }
 

@@ -26,8 +26,8 @@ struct SkinSize {
   int height = 0;
 };
 
-// Size, PNG signature, a decode of every row, then 64x64 or 64x32, each refusal with its own
-// message. When the decoder itself fails rather than the picture (libvips cannot start, memory
+// Size, PNG signature, the header's 64x64 or 64x32, then a decode of every row, each refusal with
+// its own message. When the decoder itself fails rather than the picture (libvips cannot start, memory
 // runs out), the answer is `decoder_context` followed by the cause: callers word that apart.
 Result<SkinSize> validate_skin_png(std::string_view bytes, std::string_view decoder_context);
 

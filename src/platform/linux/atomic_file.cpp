@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "platform/no_links.h"
 #include "platform/uuid.h"
 
 namespace quarn::platform {
@@ -63,26 +64,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::str
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return failed(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return failed(std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) return failed("no es un archivo normal");
-  // The size is known before anything is read: an oversized (or sparse) file costs nothing.
-  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
-    return failed("el archivo supera el tamaño permitido");
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[64 * 1024];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failed(std::strerror(errno));
-    if (n == 0) return out;
-    // A file that grows while it is read is held to the same limit.
-    if (static_cast<std::uintmax_t>(n) > max_bytes - out.size())
-      return failed("el archivo supera el tamaño permitido");
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  return read_open_file(fd, error, max_bytes);
 }
 
 }  // namespace quarn::platform

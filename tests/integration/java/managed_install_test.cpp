@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 
 #include "integration/java/temurin_mirror.h"
@@ -12,6 +13,7 @@
 #include "java/managed_install.h"
 #include "platform/uuid.h"
 #include "support/event_recorder.h"
+#include "support/scoped_locale.h"
 
 using namespace quarn;
 using Json = nlohmann::json;
@@ -139,6 +141,25 @@ TEST_F(ManagedJava, InstallsThroughARedirectWithProgress) {
   EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const java::JavaInstallation& i) {
     return i.path == exe.string() && i.managed && i.major_version == 17;
   }));
+}
+
+TEST_F(ManagedJava, DownloadFiguresReadTheSameUnderAnyLocale) {
+  // The window applies the user's locale to the whole process; a Spanish one writes decimal commas.
+  test::ScopedLocale comma(test::kCommaLocale);
+  ASSERT_TRUE(comma.applied()) << test::kCommaLocale << " is missing; scripts/install-deps generates it";
+  offer(test::runtime_package(top(), "17", std::nullopt, 3 * 1024 * 1024), 16 * 1024);
+  auto r = install();
+  ASSERT_TRUE(r.ok()) << r.error();
+
+  const std::regex figures(R"(Descargando Java 17 \(\d+\.\d / \d+\.\d MB\))");
+  std::size_t seen = 0;
+  for (const Json& e : events()) {
+    const std::string phase = e["phase"];
+    if (!phase.starts_with("Descargando Java 17 (")) continue;
+    ++seen;
+    EXPECT_TRUE(std::regex_match(phase, figures)) << phase;
+  }
+  EXPECT_GT(seen, 10u);
 }
 
 TEST_F(ManagedJava, PackageChoiceFallsBackToTheJdk) {
@@ -272,6 +293,7 @@ TEST_F(ManagedJava, ChecksumIsRequiredAndCompared) {
   test::serve_package(server, asset, package);
   const std::string good = asset["binary"]["package"]["checksum"];
   const std::string mismatch = "El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.";
+  const std::string unpublished = "No se publicó el hash SHA-256 de Java. Descarga cancelada por seguridad.";
   std::string upper = good;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string wrong = good;
@@ -281,9 +303,9 @@ TEST_F(ManagedJava, ChecksumIsRequiredAndCompared) {
       {" " + upper + " ", std::nullopt},
       {wrong, mismatch},
       {good.substr(1), mismatch},
-      {"", mismatch},
-      {"   ", mismatch},
-      {nullptr, mismatch},  // absent
+      {"", unpublished},
+      {"   ", unpublished},
+      {nullptr, unpublished},  // absent
   };
   for (const auto& [checksum, error] : cases) {
     app.clear();

@@ -90,6 +90,21 @@ TEST(LoadInstance, IconDataUrlRules) {
        prefix + security::base64_encode(std::string(2'097'152, 'a'))},
       {"one byte more keeps the file's value",
        [&] { test::write_file(folder / "icon.png", std::string(2'097'153, 'a')); }, prefix + "QQ=="},
+      // A file outside (standing in for /proc/self/environ) never comes back as a picture.
+      {"a link to a text file elsewhere counts as none",
+       [&] {
+         fs::remove(folder / "icon.png");
+         test::write_file(env.dir.path() / "environ", "CURSEFORGE_API_KEY=secreto\n");
+         fs::create_symlink(env.dir.path() / "environ", folder / "icon.png");
+       },
+       std::nullopt},
+      {"a link to a picture elsewhere counts as none",
+       [&] {
+         fs::remove(folder / "icon.png");
+         test::write_file(env.dir.path() / "picture.png", jpeg_bytes);
+         fs::create_symlink(env.dir.path() / "picture.png", folder / "icon.png");
+       },
+       std::nullopt},
   };
   for (const auto& c : cases) {
     c.arrange();

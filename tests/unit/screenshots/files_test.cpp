@@ -1,6 +1,8 @@
 // The commands on one screenshot: full picture, export, delete and opening, with their errors.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_handles.h"
 #include "pictures.h"
 #include "screenshots/files.h"
@@ -138,7 +140,7 @@ TEST_F(ScreenshotFiles, TheFullPictureIsCappedAndMissingPicturesAreNamed) {
   add("exact.png", exact);
   add("over.png", test::png_of_size(png, kScreenshotSizeCap + 1));
   fs::create_directories(shots() / "folder.png");
-  // A link to a large file is measured by the file it leads to.
+  // A link is no regular file, whatever it leads to.
   const fs::path big = data.path() / "big.png";
   test::write_file(big, test::png_of_size(png, kScreenshotSizeCap + 1));
   fs::create_symlink(big, shots() / "link.png");
@@ -218,6 +220,72 @@ TEST_F(ScreenshotFiles, DeleteTellsWhetherThereWasAPicture) {
   ASSERT_TRUE(folder.ok());
   EXPECT_FALSE(*folder);
   EXPECT_TRUE(fs::is_directory(shots() / "folder.png"));
+}
+
+TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
+  // Outside the data directory: a file of secrets (as /proc/self/environ would be) and a picture.
+  test::TempDir outside;
+  const std::string secrets = "CURSEFORGE_API_KEY=secreto\nHOME=/root\n";
+  test::write_file(outside.path() / "environ", secrets);
+  test::write_file(outside.path() / "pictures" / "shot.png", png);
+  const std::string other = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  const fs::path instances = data.path() / "instances";
+  const std::string too_big = "La captura supera el límite permitido (32 MB).";
+  const std::string gone = "La captura ya no existe en disco.";
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    std::string id, name, full_error;
+  } cases[] = {
+      {"a picture that links to the secrets",
+       [&] { fs::create_symlink(outside.path() / "environ", shots() / "environ.png"); }, kId, "environ.png",
+       too_big},
+      {"a picture that links to a picture elsewhere",
+       [&] { fs::create_symlink(outside.path() / "pictures" / "shot.png", shots() / "linked.png"); }, kId,
+       "linked.png", too_big},
+      {"the screenshots folder a link",
+       [&] {
+         fs::create_directories(instances / other);
+         fs::create_directory_symlink(outside.path() / "pictures", instances / other / "screenshots");
+       },
+       other, "shot.png", gone},
+      {"the instance folder a link",
+       [&] {
+         test::write_file(outside.path() / "instance" / "screenshots" / "shot.png", png);
+         fs::remove_all(instances / other);
+         fs::create_directory_symlink(outside.path() / "instance", instances / other);
+       },
+       other, "shot.png", gone},
+  };
+  add("real.png", png);
+  const fs::path exports = data.path() / "exports";
+  fs::create_directories(exports);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    auto full = get_screenshot_full(app, c.id, c.name);
+    ASSERT_FALSE(full.ok()) << *full;
+    EXPECT_EQ(full.error(), c.full_error);
+    EXPECT_EQ(export_screenshot(app, c.id, c.name, (exports / "copy.png").string()).error(),
+              "La captura no existe en disco.");
+    EXPECT_FALSE(fs::exists(exports / "copy.png"));
+    auto deleted = delete_screenshot(app, c.id, c.name);
+    ASSERT_TRUE(deleted.ok()) << deleted.error();
+    EXPECT_FALSE(*deleted);
+    EXPECT_EQ(open_screenshot_file(app, c.id, c.name).error(), "La captura no existe en disco.");
+  }
+  EXPECT_TRUE(app.opened().empty());
+  EXPECT_EQ(test::read_text(outside.path() / "environ"), secrets);
+  EXPECT_EQ(test::read_text(outside.path() / "pictures" / "shot.png"), png);
+  EXPECT_TRUE(fs::exists(outside.path() / "instance" / "screenshots" / "shot.png"));
+  EXPECT_TRUE(fs::is_symlink(shots() / "environ.png"));
+
+  // The instance's own picture beside the links is still served, copied and removed.
+  EXPECT_EQ(*get_screenshot_full(app, kId, "real.png"),
+            "data:image/png;base64," + security::base64_encode(png));
+  ASSERT_TRUE(export_screenshot(app, kId, "real.png", (exports / "copy.png").string()).ok());
+  EXPECT_EQ(test::read_text(exports / "copy.png"), png);
+  EXPECT_TRUE(*delete_screenshot(app, kId, "real.png"));
 }
 
 TEST_F(ScreenshotFiles, OpeningGoesThroughTheSystemOpener) {

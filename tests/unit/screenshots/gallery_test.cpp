@@ -108,7 +108,7 @@ TEST_F(Gallery, TheSizeCapIsInclusiveAndTakenFromTheFileItself) {
   add_instance(kIdA, R"({"name":"A"})");
   add_picture(kIdA, "exact.png", test::png_of_size(small_png, kScreenshotSizeCap));
   add_picture(kIdA, "over.png", test::png_of_size(small_png, kScreenshotSizeCap + 1));
-  // A link is followed: a small name cannot bring in a large file, and a link to a picture lists.
+  // A link is no picture of the instance's, whether it leads to a large file or a fine one.
   const fs::path big = data.path() / "elsewhere" / "big.png";
   test::write_file(big, test::png_of_size(small_png, kScreenshotSizeCap + 1));
   fs::create_symlink(big, shots(kIdA) / "link-to-big.png");
@@ -122,12 +122,48 @@ TEST_F(Gallery, TheSizeCapIsInclusiveAndTakenFromTheFileItself) {
   const auto entries = test::without_waiting_on(shots(kIdA) / "fifo.png", [&] { return scan(); });
   auto listed = names(entries);
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"exact.png", "link-to-fine.png"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"exact.png"}));
   for (const auto& e : entries) {
     if (e.file_name == "exact.png") {
       EXPECT_EQ(e.size_bytes, kScreenshotSizeCap);
     }
   }
+}
+
+TEST_F(Gallery, LinkedFoldersAreNotWalked) {
+  // Pictures outside the data directory, reached through a linked screenshots folder and through a
+  // linked instance folder: neither is the instance's.
+  test::TempDir outside;
+  test::write_file(outside.path() / "pictures" / "elsewhere.png", small_png);
+  test::write_file(outside.path() / "instance" / "instance.json", R"({"name":"Fuera"})");
+  test::write_file(outside.path() / "instance" / "screenshots" / "elsewhere.png", small_png);
+  add_instance(kIdA, R"({"name":"A"})");
+  add_picture(kIdA, "own.png", small_png);
+  fs::create_directories(root() / kIdB);
+  test::write_file(root() / kIdB / "instance.json", R"({"name":"B"})");
+  fs::create_directory_symlink(outside.path() / "pictures", shots(kIdB));
+  const std::string linked = "5f2b8e3a-0000-4000-8000-000000000001";
+  fs::create_directory_symlink(outside.path() / "instance", root() / linked);
+
+  EXPECT_EQ(names(scan()), std::vector<std::string>{"own.png"});
+}
+
+TEST_F(Gallery, PicturesDecodedWholeTakeTheirTurns) {
+  // Interlaced PNGs are decoded whole: 1,000,000 bytes each. The listing's decoding has room for
+  // one and a half of them, so its eight workers decode them one at a time, and each still gets its
+  // thumbnail.
+  add_instance(kIdA, R"({"name":"A"})");
+  const std::string whole = test::interlaced_picture("png", 1000, 1000, 1);
+  for (int n = 0; n < 8; ++n) add_picture(kIdA, "whole-" + std::to_string(n) + ".png", whole);
+  add_picture(kIdA, "small.png", small_png);
+
+  ListingBudgets budgets{MemoryBudget(4 * whole.size()), MemoryBudget(1'500'000)};
+  const auto entries = scan_screenshots(root(), 8, budgets);
+  EXPECT_EQ(entries.size(), 9u);
+  EXPECT_GE(budgets.decoding.peak(), 1'000'000u);
+  EXPECT_LT(budgets.decoding.peak(), 1'500'000u);
+  EXPECT_GE(budgets.files.peak(), whole.size());
+  EXPECT_LE(budgets.files.peak(), 4 * whole.size());
 }
 
 TEST_F(Gallery, OnlyCanonicalInstanceFoldersCount) {

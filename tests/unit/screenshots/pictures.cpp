@@ -16,6 +16,24 @@ std::string gradient_picture(const std::string& format, int width, int height) {
                     [](int x, int y, int band) { return (x * 7 + y * 3 + band * 50) % 256; });
 }
 
+std::string interlaced_picture(const std::string& format, int width, int height, int bands) {
+  VipsImage *black = nullptr, *bytes = nullptr, *typed = nullptr;
+  const auto interpretation = bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+  if (vips_black(&black, width, height, "bands", bands, nullptr) || vips_cast_uchar(black, &bytes, nullptr) ||
+      vips_copy(bytes, &typed, "interpretation", interpretation, nullptr))
+    throw std::runtime_error(vips_error_buffer());
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  const int failed = format == "png"
+                         ? vips_pngsave_buffer(typed, &buffer, &length, "interlace", TRUE, nullptr)
+                         : vips_jpegsave_buffer(typed, &buffer, &length, "interlace", TRUE, nullptr);
+  for (VipsImage* image : {black, bytes, typed}) g_object_unref(image);
+  if (failed) throw std::runtime_error(vips_error_buffer());
+  std::string out(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  return out;
+}
+
 std::string png_of_size(const std::string& png, std::uint64_t size) {
   constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
   const std::size_t iend = png.size() - kChunkOverhead;

@@ -12,6 +12,9 @@ namespace quarn::test {
 // An RGB picture with a gradient (so that it does not compress to nothing).
 std::string gradient_picture(const std::string& format, int width, int height);
 
+// A black picture that decoders take whole: a PNG interlaced with Adam7, or a progressive JPEG.
+std::string interlaced_picture(const std::string& format, int width, int height, int bands);
+
 // The PNG with a private ancillary chunk added before IEND so that the file has exactly `size`
 // bytes; decoders skip the chunk.
 std::string png_of_size(const std::string& png, std::uint64_t size);

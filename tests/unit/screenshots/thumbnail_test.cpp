@@ -38,13 +38,27 @@ TEST(ScreenshotThumbnail, FitsTheBoxKeepingProportionsAndNeverEnlarges) {
     int width, height;
     int thumb_width, thumb_height;
   } cases[] = {
-      {"png", 1920, 1080, 640, 360}, {"png", 2560, 1080, 640, 270}, {"jpeg", 1000, 1000, 360, 360},
-      {"webp", 320, 200, 320, 200},  {"png", 640, 360, 640, 360},   {"png", 641, 360, 640, 359},
-      {"png", 1, 2000, 1, 360},      {"jpeg", 3000, 2, 640, 1},     {"png", 100, 900, 40, 360},
+      {"png", 1920, 1080, 640, 360},
+      {"png", 2560, 1080, 640, 270},
+      {"jpeg", 1000, 1000, 360, 360},
+      {"webp", 320, 200, 320, 200},
+      {"png", 640, 360, 640, 360},
+      {"png", 641, 360, 640, 359},
+      {"png", 1, 2000, 1, 360},
+      {"jpeg", 3000, 2, 640, 1},
+      {"png", 100, 900, 40, 360},
+      // Reductions of a thousand times and more along a side (grey PNGs written directly: libvips
+      // takes seconds to code such strips).
+      {"grey png", 1, 360000, 1, 360},
+      {"grey png", 3, 2000000, 1, 360},
+      {"grey png", 700000, 2, 640, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-    auto thumb = make_screenshot_thumbnail(test::gradient_picture(c.format, c.width, c.height));
+    const std::string picture = std::string(c.format) == "grey png"
+                                    ? test::make_grey_png(c.width, c.height)
+                                    : test::gradient_picture(c.format, c.width, c.height);
+    auto thumb = make_screenshot_thumbnail(picture);
     ASSERT_TRUE(thumb.ok()) << thumb.error();
     EXPECT_EQ(thumb->width, static_cast<std::uint32_t>(c.width));
     EXPECT_EQ(thumb->height, static_cast<std::uint32_t>(c.height));
@@ -125,6 +139,44 @@ TEST(ScreenshotThumbnail, SixteenBitSamplesBecomeEightBit) {
   EXPECT_NEAR(jpeg.at(100, 100, 0), 200, 6);
   EXPECT_NEAR(jpeg.at(100, 100, 1), 30, 6);
   EXPECT_NEAR(jpeg.at(100, 100, 2), 40, 6);
+}
+
+TEST(ScreenshotThumbnail, DecodingHoldsWhatItMayTakeInTheBudget) {
+  // 500x5000 pictures: one decoded whole holds every pixel, one decoded as a stream a band of rows.
+  constexpr std::uint64_t kPixels = 500 * 5000;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::uint64_t whole;  // 0: decoded as a stream of rows
+    std::uint64_t pixel_bytes;
+  } cases[] = {
+      {"interlaced grey PNG", test::interlaced_picture("png", 500, 5000, 1), kPixels, 1},
+      {"interlaced RGB PNG", test::interlaced_picture("png", 500, 5000, 3), 3 * kPixels, 3},
+      {"progressive JPEG (two bytes a sample)", test::interlaced_picture("jpeg", 500, 5000, 3), 6 * kPixels,
+       3},
+      {"WebP (decoded as RGBA)", test::gradient_picture("webp", 500, 5000), 4 * kPixels, 3},
+      {"grey PNG", test::make_grey_png(500, 5000), 0, 1},
+      {"baseline JPEG", test::gradient_picture("jpeg", 500, 5000), 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryBudget budget(1ull << 30);
+    auto thumb = make_screenshot_thumbnail(c.bytes, &budget);
+    ASSERT_TRUE(thumb.ok()) << thumb.error();
+    EXPECT_EQ(test::inspect_thumbnail(thumb->data_url).height, 360);
+    if (c.whole) {
+      EXPECT_EQ(budget.peak(), c.whole);
+    } else {
+      EXPECT_GT(budget.peak(), 500 * c.pixel_bytes * 360);
+      EXPECT_LT(budget.peak(), kPixels * c.pixel_bytes / 2);
+    }
+  }
+
+  // A picture that may take more than the whole budget still gets its thumbnail, holding all of it.
+  MemoryBudget small(1000);
+  auto thumb = make_screenshot_thumbnail(test::interlaced_picture("png", 500, 5000, 1), &small);
+  ASSERT_TRUE(thumb.ok()) << thumb.error();
+  EXPECT_EQ(small.peak(), 1000u);
 }
 
 TEST(ScreenshotThumbnail, WhatCannotBeDecodedIsRefused) {

@@ -83,7 +83,12 @@ TEST(SkinChecks, PngCheckTakesEachStepInTurn) {
       {"32x32", test::skin_png(32, 32), dimensions(32, 32)},
       {"128x128", test::skin_png(128, 128), dimensions(128, 128)},
       {"32x64 (sides swapped)", test::skin_png(32, 64), dimensions(32, 64)},
-      {"damaged and of the wrong size", test::with_damaged_pixels(test::skin_png(128, 128)), kCorrupt},
+      // The size is read from the header before any row is decoded: a small file may declare a
+      // picture whose rows would take seconds to decode.
+      {"damaged and of the wrong size", test::with_damaged_pixels(test::skin_png(128, 128)),
+       dimensions(128, 128)},
+      {"declares 100000x60000", test::png_declaring(100000, 60000), dimensions(100000, 60000)},
+      {"declares 64x64, no rows", test::png_declaring(64, 64), kCorrupt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

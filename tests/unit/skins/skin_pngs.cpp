@@ -98,6 +98,12 @@ std::string with_damaged_pixels(const std::string& png) {
   return png.substr(0, at) + chunk("IDAT", data) + png.substr(at + 12 + length);
 }
 
+std::string png_declaring(std::uint32_t width, std::uint32_t height) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", be32(width) + be32(height) + std::string("\x01\x00\x00\x00\x00", 5)) +
+         chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
 std::string padded_png(const std::string& png, std::size_t total) {
   const std::size_t at = find_chunk(png, "IEND");
   if (total < png.size() + 12) throw std::runtime_error("too small to pad");

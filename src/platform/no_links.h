@@ -1,0 +1,70 @@
+#pragma once
+// Files inside a folder of the data directory, reached without following links: the folder itself
+// and every folder on the way must be real folders and the file a regular file, so that a link put
+// there cannot lead a read, a copy or a removal to a file elsewhere (the process's environment in
+// /proc, a file outside the data directory). The folders above `folder` are followed as usual.
+//
+// `relative` is a path of plain names below `folder` (no "..", not absolute). Where a step is a
+// link, the error is ELOOP or ENOTDIR; where the file is no regular file, EINVAL.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace quarn::platform {
+
+// An open file descriptor, closed with the object; -1 for none.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// What is at `relative` under `folder`, a link itself (not what it leads to). Nothing, with `ec`
+// set, when it is absent or a folder on the way is missing, a link or no folder.
+std::optional<struct stat> status_without_links(const std::filesystem::path& folder,
+                                                const std::filesystem::path& relative, std::error_code& ec);
+
+// The regular file at `relative` under `folder`, opened for reading; never opens anything else (a
+// FIFO or device is not even opened). An empty descriptor, with `ec` set, on failure.
+UniqueFd open_file_without_links(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                                 std::error_code& ec);
+
+// The whole regular file open at `fd` (which stays open); nothing when it is no regular file, holds
+// more than `max_bytes` (told by its size before any byte is read) or cannot be read. The cause
+// goes to `error`. read_file (platform/atomic_file.h) reads through it.
+std::optional<std::string> read_open_file(int fd, std::string* error = nullptr,
+                                          std::uintmax_t max_bytes = UINTMAX_MAX);
+
+// Like read_file, for the regular file at `relative` under `folder`.
+std::optional<std::string> read_file_without_links(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& relative,
+                                                   std::string* error = nullptr,
+                                                   std::uintmax_t max_bytes = UINTMAX_MAX);
+
+// Removes the regular file at `relative` under `folder`: true when it was removed, false when
+// there is no such file (absent, a link, a folder, or a folder on the way missing or a link: then
+// nothing is removed). `ec` is set only when the removal itself fails.
+bool remove_file_without_links(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                               std::error_code& ec);
+
+}  // namespace quarn::platform
