@@ -5,9 +5,11 @@ import { AnimatePresence, motion } from 'motion/react';
 import { isDesktopShell } from '../shell';
 import { quickInstance } from '../lib/instances';
 import { MotionProvider, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
-import { PERSISTED } from '../lib/settings';
+import { PERSISTED, type Settings } from '../lib/settings';
 import { usePersisted } from '../lib/usePersisted';
 import { PendingView } from '../views/PendingView';
+import { ContentCentre } from '../features/content/ContentCentre';
+import { SettingsDialog } from '../features/settings/SettingsDialog';
 import { ConsoleDrawer } from './ConsoleDrawer';
 import { useAccounts } from './hooks/useAccounts';
 import { useAppearance } from './hooks/useAppearance';
@@ -56,11 +58,13 @@ function useSettledMark(settled: boolean) {
 
 export function AppShell() {
   const inShell = isDesktopShell();
-  const [settings] = usePersisted(PERSISTED.settings);
-  const appearance = useAppearance(settings);
-  const { toast, notify, hide: hideToast } = useToast(settings.notificationsEnabled);
+  const [settings, setSettings] = usePersisted(PERSISTED.settings);
   const [tab, setTab] = useState<TabId>('dashboard');
   const [dialog, setDialog] = useState<DialogSlot>('none');
+  // The settings dialog's working copy: it drives the appearance while the dialog is open.
+  const [unsaved, setUnsaved] = useState<Settings | null>(null);
+  const appearance = useAppearance(dialog === 'settings' && unsaved ? unsaved : settings);
+  const { toast, notify, hide: hideToast } = useToast(settings.notificationsEnabled);
   const [friendsOpen, setFriendsOpen] = useState(false);
   const [consoleOpen, setConsoleOpen] = useState(false);
 
@@ -84,6 +88,17 @@ export function AppShell() {
   const quick = quickInstance(instances.instances, session.runningIds);
   const activeTab = TABS.find((t) => t.id === tab) ?? TABS[0];
   const closeDialog = () => setDialog('none');
+  const closeSettings = () => {
+    setUnsaved(null);
+    setDialog('none');
+  };
+  // The toast follows the notification setting stored before this save.
+  const saveSettings = (next: Settings) => {
+    setUnsaved(null);
+    setSettings(next);
+    setDialog('none');
+    notify('Ajustes guardados.');
+  };
 
   return (
     <MotionProvider motionSetting={appearance.motion}>
@@ -128,14 +143,36 @@ export function AppShell() {
           />
           <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={activeTab.label}>
             <ViewSwitcher tabKey={tab}>
-              <PendingView tab={activeTab} inShell={inShell} />
+              {tab === 'content' ? (
+                <ContentCentre
+                  inShell={inShell}
+                  instances={instances.instances}
+                  installs={instances.installs}
+                  javaPath={settings.javaPath}
+                  onInstanceCreatedOrUpdated={(created) => {
+                    instances.reload();
+                    if (created) setTab('library');
+                  }}
+                  onNotify={notify}
+                />
+              ) : (
+                <PendingView tab={activeTab} inShell={inShell} />
+              )}
             </ViewSwitcher>
           </main>
         </div>
 
         <PendingDialog open={dialog === 'newInstance'} title="Nueva instancia" onClose={closeDialog} />
         <PendingDialog open={dialog === 'addAccount'} title="Añadir cuenta" onClose={closeDialog} />
-        <PendingDialog open={dialog === 'settings'} title="Ajustes" onClose={closeDialog} />
+        <SettingsDialog
+          open={dialog === 'settings'}
+          stored={settings}
+          appVersion={appVersion.text}
+          javaProgress={java.progress}
+          onPreview={setUnsaved}
+          onSave={saveSettings}
+          onClose={closeSettings}
+        />
         <PendingDialog
           open={java.request !== null}
           title={java.request ? `Java ${java.request.major} requerido` : ''}
