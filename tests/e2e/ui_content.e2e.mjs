@@ -22,18 +22,16 @@ before(async () => {
 });
 
 async function openContent(responses = {}, { instances = [world], outsideShell = false } = {}) {
-  const app = await openApp({
-    outsideShell,
-    responses: {
-      ...startupResponses({ instances }),
-      has_curseforge_api_key: { ok: true },
-      fetch_minecraft_versions: { ok: minecraftVersions() },
-      search_modrinth: { ok: realModrinthSearch() },
-      ...responses,
-    },
-    storage: { 'quarn.settings.v2': settings() },
-  });
+  const app = await openApp({ outsideShell, responses: startupResponses({ instances }), storage: { 'quarn.settings.v2': settings() } });
   const { page } = app;
+  // The view's answers go in after loading: the page's address has no room for long ones.
+  const answers = {
+    has_curseforge_api_key: { ok: true },
+    fetch_minecraft_versions: { ok: minecraftVersions() },
+    search_modrinth: { ok: realModrinthSearch() },
+    ...responses,
+  };
+  if (!outsideShell) for (const [command, answer] of Object.entries(answers)) await app.setResponse(command, answer);
   await page.click('nav [aria-label="Centro de contenido"]');
   await page.waitForSelector('[data-view="content"]');
   const searches = async (command = 'search_modrinth') => (await app.calls(command)).map((c) => c.args.query);

@@ -25,7 +25,7 @@ export function CurseForgeKeyForm({ value, saving, onChange, onSubmit }: KeyForm
       }}
     >
       <div className="flex items-center gap-3.5">
-        <span className="flex h-11 w-11 shrink-0 items-center justify-center rounded-xl border border-[#F16436]/40 bg-[#F16436]/10 text-[#F16436]">
+        <span className="quarn-accent-soft quarn-accent-text flex h-11 w-11 shrink-0 items-center justify-center rounded-xl">
           <KeyRound size={20} aria-hidden="true" />
         </span>
         <div className="min-w-0">

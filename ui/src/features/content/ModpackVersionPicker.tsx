@@ -14,7 +14,7 @@ const ROW = 68;
 const ROW_GAP = 6;
 
 function channelTone(channel: string): string {
-  if (channel === 'release') return 'border-success/35 bg-success/10 text-success';
+  if (channel === 'release') return 'border-success/35 bg-success/10 text-success [[data-theme=light]_&]:text-emerald-800';
   if (channel === 'beta') return 'border-warn/35 bg-warn/10 text-warn';
   return 'border-error/35 bg-error/10 text-error';
 }

@@ -1,6 +1,6 @@
 // The defaults section: a personal CurseForge API key, stored in or removed from the
 // system keyring at once, and how the Microsoft sign-in works.
-import { KeyRound, MonitorSmartphone } from 'lucide-react';
+import { CheckCircle2, KeyRound, MonitorSmartphone } from 'lucide-react';
 import { Group, InfoPanel } from './parts';
 import { MIN_KEY_LENGTH, type SettingsDialogState } from './useSettingsDialog';
 
@@ -12,7 +12,8 @@ export function DefaultsSection({ curseForgeKey: key }: { curseForgeKey: Setting
         title="CurseForge API Key (incluida por defecto · opcional personalizar)"
         aside={
           key.present ? (
-            <span className="shrink-0 rounded-md border border-success/35 bg-success/10 px-2 py-0.5 text-[11px] font-semibold text-success" data-key-badge>
+            <span className="flex shrink-0 items-center gap-1.5 rounded-md border border-success/35 bg-success/[0.08] px-2 py-0.5 text-[11px] font-semibold text-fg" data-key-badge>
+              <CheckCircle2 size={12} className="text-success" aria-hidden="true" />
               Activa
             </span>
           ) : (
