@@ -73,7 +73,12 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
     route: ({ host, path: p, query }) => {
       if (host === 'piston-meta.mojang.com' && p === '/mc/game/version_manifest_v2.json') return { body: data.manifest };
       if (host === 'api.modrinth.com') {
-        if (p === '/v2/search') return { body: /lith/i.test(query.get('query') ?? '') ? data.lithiumSearch : data.search };
+        if (p === '/v2/search') {
+          if (!/lith/i.test(query.get('query') ?? '')) return { body: data.search };
+          // answered as the type asked for, so that the version picker shows the real version list
+          const type = /project_type:modpack/.test(query.get('facets') ?? '') ? 'modpack' : 'mod';
+          return { body: data.lithiumSearch.replace('"project_type":"mod"', `"project_type":"${type}"`) };
+        }
         if (p === '/v2/project/gvQqBUqZ') return { body: data.lithium };
         if (p === '/v2/project/gvQqBUqZ/version') return { body: JSON.stringify(versionList(data.versions, query)) };
       }
@@ -111,9 +116,21 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: path.join(artifactsDir, 'app-content-modrinth-search.png') });
 
-    await page.click('[aria-label="Tipo"] button:text-is("Mod")');
+    // the version picker draws only the rows in view of the project's 43 versions
     await page.fill('[aria-label="Buscar"]', 'lithium');
-    await page.waitForSelector('[data-hit="gvQqBUqZ"]', { timeout: 20000 });
+    await page.waitForSelector('[data-hit="gvQqBUqZ"][data-project-type="modpack"]', { timeout: 20000 });
+    await page.click('[data-hit="gvQqBUqZ"] button');
+    await page.waitForSelector('[data-version-list] [data-version]', { timeout: 20000 });
+    const drawn = await page.$$eval('[data-version]', (r) => r.map((x) => x.dataset.version));
+    assert.equal(drawn[0], data.versions[0].id);
+    assert.ok(drawn.length < 20, `${drawn.length} of ${data.versions.length} rows drawn`);
+    await page.$eval('[data-version-list]', (el) => el.scrollTo(0, el.scrollHeight));
+    await page.waitForSelector(`[data-version="${data.versions.at(-1).id}"]`);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-version-picker]', { state: 'detached' });
+
+    await page.click('[aria-label="Tipo"] button:text-is("Mod")');
+    await page.waitForSelector('[data-hit="gvQqBUqZ"][data-project-type="mod"]', { timeout: 20000 });
     assert.equal(await page.$eval('select[aria-label="Instalar en"]', (s) => s.selectedOptions[0].textContent), 'Optimizada (Fabric 1.20.1)');
     await page.click('[data-hit="gvQqBUqZ"] button');
     await page.waitForSelector('[data-toast-text]:text-is("Lithium: Contenido instalado y verificado (1 archivos nuevos).")', { timeout: 30000 });
@@ -122,11 +139,14 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
     const mods = path.join(app.dataHome, DATA_ID, 'instances', created.id, 'mods');
     assert.deepEqual(readdirSync(mods), ['lithium-fabric-mc1.20.1-0.11.2.jar']);
     assert.equal(readFileSync(path.join(mods, 'lithium-fabric-mc1.20.1-0.11.2.jar'), 'utf8'), 'stand-in for lithium-fabric-mc1.20.1-0.11.2.jar\n');
-    const listed = mirror.requests.find((r) => r.path === '/v2/project/gvQqBUqZ/version');
-    assert.deepEqual(
-      [new URLSearchParams(listed.query).get('game_versions'), new URLSearchParams(listed.query).get('loaders')],
+    // the picker asked for every version; the install only for the target's game version and loader
+    const listed = mirror.requests
+      .filter((r) => r.path === '/v2/project/gvQqBUqZ/version')
+      .map((r) => [new URLSearchParams(r.query).get('game_versions'), new URLSearchParams(r.query).get('loaders')]);
+    assert.deepEqual(listed, [
+      [null, null],
       ['["1.20.1"]', '["fabric"]'],
-    );
+    ]);
   } finally {
     await app.stop();
     await mirror.close();

@@ -17,7 +17,7 @@ const instances = [
   instance({ name: 'Clásico', loader: 'Vanilla', version: '1.20.1', icon: 'block:crafting_table' }),
 ];
 
-async function openCentre({ theme = 'dark', layoutMode = 'modern', compact = false, size = [1360, 860], source = 'modrinth', hits, total = 13_560, responses = {}, holdIcons = false } = {}) {
+async function openCentre({ theme = 'dark', layoutMode = 'modern', compact = false, size = [1360, 860], source = 'modrinth', type = 'Modpack', hits, total = 13_560, responses = {}, holdIcons = false } = {}) {
   const app = await openApp({ responses: startupResponses({ instances }), storage: { 'quarn.settings.v2': settings({ theme, layoutMode, compact }) } });
   const { page } = app;
   await page.setViewportSize({ width: size[0], height: size[1] });
@@ -33,6 +33,10 @@ async function openCentre({ theme = 'dark', layoutMode = 'modern', compact = fal
   await page.click(layoutMode === 'classic' ? 'nav button:has-text("Centro de contenido")' : 'nav [aria-label="Centro de contenido"]');
   if (source === 'curseforge') await page.click('[aria-label="Catálogo"] button:has-text("CurseForge")');
   await page.waitForSelector('[data-results]:not([data-results="loading"]), [data-key-form]');
+  if (type !== 'Modpack') {
+    await page.click(`[aria-label="Tipo"] button:text-is("${type}")`);
+    await page.waitForSelector('[data-results="hits"]');
+  }
   await page.mouse.move(size[0] - 10, size[1] - 10);
   return {
     ...app,
@@ -61,19 +65,20 @@ describe('content centre', () => {
   test('both catalogues in every theme and window size: screenshots and text contrast', async () => {
     const low = [];
     const views = [
-      ['dark', 'modern', false, [1360, 860], 'modrinth'],
-      ['dark', 'modern', false, [1360, 860], 'curseforge'],
-      ['dark', 'modern', false, [1000, 660], 'modrinth'],
-      ['dark', 'modern', false, [1920, 1080], 'modrinth'],
-      ['light', 'modern', false, [1360, 860], 'modrinth'],
-      ['light', 'modern', false, [1360, 860], 'curseforge'],
-      ['light', 'classic', false, [1000, 660], 'modrinth'],
-      ['light', 'modern', false, [1920, 1080], 'modrinth'],
-      ['oled', 'modern', false, [1360, 860], 'modrinth'],
-      ['dark', 'classic', true, [1360, 860], 'modrinth'],
+      // theme, layout, compact, window, catalogue, type
+      ['dark', 'modern', false, [1360, 860], 'modrinth', 'Modpack'],
+      ['dark', 'modern', false, [1360, 860], 'curseforge', 'Modpack'],
+      ['dark', 'modern', false, [1000, 660], 'modrinth', 'Mod'],
+      ['dark', 'modern', false, [1920, 1080], 'modrinth', 'Modpack'],
+      ['light', 'modern', false, [1360, 860], 'modrinth', 'Mod'],
+      ['light', 'modern', false, [1360, 860], 'curseforge', 'Modpack'],
+      ['light', 'classic', false, [1000, 660], 'modrinth', 'Mod'],
+      ['light', 'modern', false, [1920, 1080], 'modrinth', 'Modpack'],
+      ['oled', 'modern', false, [1360, 860], 'modrinth', 'Modpack'],
+      ['dark', 'classic', true, [1360, 860], 'modrinth', 'Mod'],
     ];
-    for (const [theme, layoutMode, compact, size, source] of views) {
-      const app = await openCentre({ theme, layoutMode, compact, size, source });
+    for (const [theme, layoutMode, compact, size, source, type] of views) {
+      const app = await openCentre({ theme, layoutMode, compact, size, source, type });
       const name = `ui-${theme}-content-${source}${layoutMode === 'classic' ? '-classic' : ''}${compact ? '-compact' : ''}-${size.join('x')}`;
       try {
         await app.still();

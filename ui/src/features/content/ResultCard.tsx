@@ -10,7 +10,7 @@ import { usePreset } from '../../lib/motion';
 import type { Source } from './catalogue';
 
 export const CARD_HEIGHT = 'h-[176px]';
-export const RESULT_GRID = 'grid grid-cols-[repeat(auto-fill,minmax(264px,1fr))] gap-4';
+export const RESULT_GRID = 'grid grid-cols-[repeat(auto-fill,minmax(264px,1fr))] gap-4 [.compact_&]:gap-3';
 
 const ICON = 52;
 

@@ -63,7 +63,11 @@ export function WindowMiniature({ theme, layoutMode, accent }: { theme: string; 
         <span className="h-3 w-20 rounded-full" style={{ background: accent, boxShadow: `0 0 10px ${accent}66` }} data-miniature-pill />
         <div className="grid flex-1 grid-cols-3 gap-1.5">
           {[0, 1, 2].map((i) => (
-            <span key={i} className="rounded-md" style={{ background: s.tiles, border: `1px solid ${edge}` }} />
+            <span key={i} className="flex flex-col gap-1 rounded-md p-1.5" style={{ background: s.tiles, border: `1px solid ${edge}` }}>
+              <span className="h-4 w-4 rounded-[4px]" style={{ background: i === 0 ? accent : s.bars }} />
+              <span className="mt-auto h-1 w-3/4 rounded-full" style={{ background: s.bars }} />
+              <span className="h-1 w-1/2 rounded-full" style={{ background: s.bars }} />
+            </span>
           ))}
         </div>
       </div>
