@@ -1,7 +1,8 @@
 // The content centre of the real launcher, offscreen, against a Modrinth mirror on loopback
 // under the real host names with the real catalogue records (../shared/fixtures/real): a search
 // shows the catalogue's hits with their icons, and a mod installed into a Fabric instance is
-// reported and lands in the instance's mods/ folder.
+// reported and lands in the instance's mods/ folder. The same against a CurseForge mirror with
+// the real mod records: its hits, the loader dialog for a Vanilla instance, and the settings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -124,6 +125,8 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
     const drawn = await page.$$eval('[data-version]', (r) => r.map((x) => x.dataset.version));
     assert.equal(drawn[0], data.versions[0].id);
     assert.ok(drawn.length < 20, `${drawn.length} of ${data.versions.length} rows drawn`);
+    await page.mouse.move(10, 850);
+    await page.screenshot({ path: path.join(artifactsDir, 'app-content-modpack-picker.png') });
     await page.$eval('[data-version-list]', (el) => el.scrollTo(0, el.scrollHeight));
     await page.waitForSelector(`[data-version="${data.versions.at(-1).id}"]`);
     await page.keyboard.press('Escape');
@@ -147,6 +150,97 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
       [null, null],
       ['["1.20.1"]', '["fabric"]'],
     ]);
+  } finally {
+    await app.stop();
+    await mirror.close();
+  }
+});
+
+// The CurseForge mirror's export of real mod records as the API sends them: `_id` back to `id`
+// and dates back to text.
+function curseForgeMods() {
+  const asApi = (v) => {
+    if (Array.isArray(v)) return v.map(asApi);
+    if (v && typeof v === 'object') {
+      if (Object.keys(v).length === 1 && '$date' in v) return v.$date;
+      return Object.fromEntries(Object.entries(v).map(([k, m]) => [k === '_id' ? 'id' : k, asApi(m)]));
+    }
+    return v;
+  };
+  return asApi(JSON.parse(readFileSync(path.join(realDir, 'curseforge/mcim-export-mods.json'), 'utf8')));
+}
+
+const SETTINGS_SECTIONS = ['general', 'appearance', 'friends', 'java', 'storage', 'defaults', 'privacy', 'notifications', 'about'];
+
+test('CurseForge shows the catalogue\'s hits; a mod for a Vanilla instance asks for a loader; every settings section', { skip }, async () => {
+  const mods = curseForgeMods();
+  const icon = gradientPng(64, [241, 100, 54], [234, 179, 8]);
+  const mirror = await startTlsMirror({
+    hosts: ['api.curseforge.com', 'media.forgecdn.net', 'piston-meta.mojang.com'],
+    engineHosts: ['media.forgecdn.net'],
+    route: ({ host, path: p }) => {
+      if (host === 'piston-meta.mojang.com' && p === '/mc/game/version_manifest_v2.json') {
+        return { body: readFileSync(path.join(realDir, 'mojang/version_manifest_v2.json')) };
+      }
+      if (host === 'api.curseforge.com') {
+        if (p === '/v1/mods/search') return { body: JSON.stringify({ data: mods, pagination: { index: 0, pageSize: 12, resultCount: mods.length, totalCount: 48_210 } }) };
+        const one = mods.find((m) => p === `/v1/mods/${m.id}`);
+        if (one) return { body: JSON.stringify({ data: one }) };
+      }
+      if (host === 'media.forgecdn.net') return { type: 'image/png', body: icon };
+      return null;
+    },
+  });
+  const app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs, env: { QUARN_CURSEFORGE_API_KEY: 'mirror-key-0123456789abcdef' } });
+  try {
+    const { page } = app;
+    await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+    await page.evaluate(() =>
+      window.__QUARN_IPC__.invoke('create_instance', { payload: { name: 'Clásico', version: '1.20.1', loader: 'Vanilla' } }),
+    );
+    await page.reload();
+    await page.waitForSelector('[data-capsule]', { timeout: 20000 });
+
+    await page.click('nav [aria-label="Centro de contenido"]');
+    await page.click('[aria-label="Catálogo"] button:has-text("CurseForge")');
+    await page.click('[aria-label="Tipo"] button:text-is("Mod")');
+    await page.waitForSelector('[data-results="hits"] [data-hit="946010"]', { timeout: 20000 });
+    assert.deepEqual(await page.$$eval('[data-hit] h3', (h) => h.map((x) => x.textContent)), mods.map((m) => m.name));
+    assert.equal(await page.textContent('[data-search-status]'), '48.210 resultados · instalación verificada SHA-512');
+    const searched = mirror.requests.filter((r) => r.path === '/v1/mods/search').map((r) => new URLSearchParams(r.query));
+    assert.deepEqual(
+      ['classId', 'pageSize', 'index'].map((k) => searched.at(-1).get(k)),
+      ['6', '12', '0'],
+    );
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-hit] img')].every((i) => i.complete && i.naturalWidth > 0), null, { timeout: 20000 });
+    await page.mouse.move(1350, 850);
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: path.join(artifactsDir, 'app-content-curseforge-search.png') });
+
+    // the Vanilla target sends the mod through the loader dialog, with the project's loaders
+    assert.equal(await page.$eval('select[aria-label="Instalar en"]', (s) => s.selectedOptions[0].textContent), 'Clásico (Vanilla 1.20.1)');
+    await page.click('[data-hit="946010"] button');
+    await page.waitForSelector('[data-loader-dialog]', { timeout: 20000 });
+    assert.match(await page.textContent('[data-loader-dialog]'), /La instancia «Clásico» es Vanilla\./);
+    assert.deepEqual(await page.$$eval('[aria-label="Cargador compatible"] button', (b) => b.map((x) => x.textContent)), ['Forge', 'NeoForge']);
+    assert.equal(await page.textContent('[data-create]'), 'Crear nueva instancia compatible (Forge 1.20.1)Crea una instancia nueva lista con Forge y el mod instalado');
+    await page.mouse.move(10, 850);
+    await page.screenshot({ path: path.join(artifactsDir, 'app-content-mod-needs-loader.png') });
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-loader-dialog]', { state: 'detached' });
+
+    await page.click('nav [aria-label="Ajustes"]');
+    await page.waitForSelector('[data-settings-form]');
+    for (const id of SETTINGS_SECTIONS) {
+      await page.click(`[data-section="${id}"]`);
+      await page.waitForSelector(`[data-section-content="${id}"]`);
+      if (id === 'java') await page.waitForSelector('[data-java-list], [data-no-java]', { timeout: 20000 });
+      await page.mouse.move(1300, 840);
+      await page.screenshot({ path: path.join(artifactsDir, `app-settings-${id}.png`) });
+    }
+    // the key came from the environment, so the defaults section reads it as active
+    await page.click('[data-section="defaults"]');
+    assert.equal(await page.textContent('[data-key-badge]'), 'Activa');
   } finally {
     await app.stop();
     await mirror.close();

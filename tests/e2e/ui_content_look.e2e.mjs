@@ -75,6 +75,7 @@ describe('content centre', () => {
       ['light', 'classic', false, [1000, 660], 'modrinth', 'Mod'],
       ['light', 'modern', false, [1920, 1080], 'modrinth', 'Modpack'],
       ['oled', 'modern', false, [1360, 860], 'modrinth', 'Modpack'],
+      ['oled', 'modern', false, [1000, 660], 'curseforge', 'Mod'],
       ['dark', 'classic', true, [1360, 860], 'modrinth', 'Mod'],
     ];
     for (const [theme, layoutMode, compact, size, source, type] of views) {
@@ -158,23 +159,39 @@ describe('content centre', () => {
 });
 
 describe('dialogs', () => {
-  test('the modpack version picker and the mod-needs-loader dialog in every theme', async () => {
+  test('the modpack version picker and the mod-needs-loader dialog in every theme and both window sizes', async () => {
     const low = [];
-    for (const theme of ['dark', 'oled', 'light']) {
+    const views = [
+      ['dark', [1360, 860]],
+      ['oled', [1360, 860]],
+      ['light', [1360, 860]],
+      ['dark', [1000, 660]],
+      ['oled', [1000, 660]],
+      ['light', [1000, 660]],
+    ];
+    for (const [theme, size] of views) {
       const app = await openCentre({
         theme,
+        size,
         responses: { list_modrinth_versions: { ok: modpackVersions(30) }, inspect_modrinth_project: { ok: compatibility() } },
       });
       const { page } = app;
+      const name = (dialog) => `ui-${theme}-content-${dialog}-${size.join('x')}`;
+      // the dialog's actions stay inside the window
+      const fits = async (selector) => {
+        const bottom = await page.$eval(selector, (b) => b.getBoundingClientRect().bottom);
+        assert.ok(bottom <= size[1], `${selector} ends at ${bottom} in a ${size[1]} px window`);
+      };
       try {
         await app.still();
         const modpack = (await page.$$eval('[data-hit]', (c) => c.map((x) => [x.dataset.hit, x.dataset.projectType]))).find(([, t]) => t === 'modpack')[0];
         await page.click(`[data-hit="${modpack}"] button`);
         await page.waitForSelector('[data-version-list] [data-version]');
-        await page.mouse.move(10, 850);
+        await page.mouse.move(10, size[1] - 10);
         await settled(page);
-        if (theme !== 'oled') await app.shot(`ui-${theme}-content-modpack-picker-1360x860`);
-        low.push(...(await app.low(`${theme} picker`)));
+        await app.shot(name('modpack-picker'));
+        low.push(...(await app.low(`${theme} ${size.join('x')} picker`)));
+        await fits('button:text-is("Instalar versión seleccionada")');
         await page.keyboard.press('Escape');
         await page.waitForSelector('[data-version-picker]', { state: 'detached' });
 
@@ -183,10 +200,11 @@ describe('dialogs', () => {
         await page.selectOption('select[aria-label="Instalar en"]', { label: 'Clásico (Vanilla 1.20.1)' });
         await page.click('[data-hit="AANobbMI"] button');
         await page.waitForSelector('[data-loader-dialog]');
-        await page.mouse.move(10, 850);
+        await page.mouse.move(10, size[1] - 10);
         await settled(page);
-        if (theme !== 'oled') await app.shot(`ui-${theme}-content-mod-needs-loader-1360x860`);
-        low.push(...(await app.low(`${theme} loader dialog`)));
+        await app.shot(name('mod-needs-loader'));
+        low.push(...(await app.low(`${theme} ${size.join('x')} loader dialog`)));
+        await fits('[data-loader-dialog] ~ div button:text-is("Cancelar")');
       } finally {
         await app.close();
       }

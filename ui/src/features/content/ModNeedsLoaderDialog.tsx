@@ -27,7 +27,7 @@ function LoaderBody({ record, installing, onUpgrade, onCreate, onCancel }: BodyP
       <div className="flex flex-col gap-4 px-5 py-4" data-loader-dialog>
         {vanilla ? (
           <p className="text-[13px] leading-relaxed text-fg">
-            La instancia «{vanilla.name}» es <b className="font-semibold text-warn">Vanilla</b>. Elige cómo quieres instalar este mod:
+            La instancia <b className="font-semibold text-ink">«{vanilla.name}»</b> es <b className="font-semibold text-warn">Vanilla</b>. Elige cómo quieres instalar este mod:
           </p>
         ) : (
           <p className="text-[13px] leading-relaxed text-fg">
