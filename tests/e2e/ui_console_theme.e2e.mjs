@@ -278,7 +278,7 @@ describe('modal frame', () => {
       await page.waitForSelector('#app-version[data-ready="true"]');
       await openSettings();
       assert.equal(await page.getAttribute('[role="dialog"]', 'aria-modal'), 'true');
-      await page.click('[role="dialog"] [aria-label="Cerrar"]');
+      await page.click('[role="dialog"] [aria-label^="Cerrar"]');
       await closed();
 
       await openSettings();

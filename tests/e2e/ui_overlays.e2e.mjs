@@ -22,20 +22,28 @@ describe('focus', () => {
       await page.keyboard.press('Enter');
       await page.waitForSelector('[role="dialog"]');
       await page.waitForFunction(() => document.activeElement.closest('[role="dialog"]'));
-      // The dialog takes the focus on its panel; its two controls are the header's close
-      // button and "Cerrar".
+      // The dialog takes the focus on its panel; Tab walks its controls in order and wraps
+      // from the last to the first, Shift+Tab the other way.
+      const count = await page.evaluate(() => {
+        const panel = document.querySelector('.quarn-modal-panel');
+        window.__controls = [...panel.querySelectorAll('button:not([disabled]), input:not([disabled]), select:not([disabled])')].filter(
+          (el) => el.getClientRects().length > 0,
+        );
+        return window.__controls.length;
+      });
       const walk = async (key, steps) => {
         const seen = [];
         for (let i = 0; i < steps; i++) {
           await page.keyboard.press(key);
           assert.ok((await focused(page)).inDialog, `${key} ${i} stays in the dialog`);
-          seen.push(await page.evaluate(() => (document.activeElement.classList.contains('sk-btn-secondary') ? 'Cerrar' : 'x')));
+          seen.push(await page.evaluate(() => window.__controls.indexOf(document.activeElement)));
         }
         return seen;
       };
       assert.equal(await page.evaluate(() => document.activeElement.classList.contains('quarn-modal-panel')), true);
-      assert.deepEqual(await walk('Tab', 5), ['x', 'Cerrar', 'x', 'Cerrar', 'x']);
-      assert.deepEqual(await walk('Shift+Tab', 4), ['Cerrar', 'x', 'Cerrar', 'x']);
+      const all = [...Array(count).keys()];
+      assert.deepEqual(await walk('Tab', count + 1), [...all, 0]);
+      assert.deepEqual(await walk('Shift+Tab', 2), [count - 1, count - 2]);
       await page.keyboard.press('Escape');
       await page.waitForSelector('[role="dialog"]', { state: 'detached' });
       assert.equal((await focused(page)).label, 'Ajustes');

@@ -6,9 +6,8 @@ import { api, errorText } from '../api/client';
 import { isDesktopShell } from '../shell';
 import { quickInstance } from '../lib/instances';
 import { MotionProvider, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
-import { PERSISTED } from '../lib/settings';
+import { PERSISTED, type Settings } from '../lib/settings';
 import { usePersisted } from '../lib/usePersisted';
-import { PendingView } from '../views/PendingView';
 import { AddAccountDialog } from '../features/accounts/AddAccountDialog';
 import { useAccounts } from '../features/accounts/useAccounts';
 import { NewInstanceDialog } from '../features/instances/NewInstanceDialog';
@@ -24,13 +23,14 @@ import { FriendsDrawer } from '../features/friends/FriendsDrawer';
 import { ScreenshotsView } from '../features/screenshots/ScreenshotsView';
 import { ServersView } from '../features/servers/ServersView';
 import { SkinStudio } from '../features/skins/SkinStudio';
+import { ContentCentre } from '../features/content/ContentCentre';
+import { SettingsDialog } from '../features/settings/SettingsDialog';
 import { ConsoleDrawer } from './ConsoleDrawer';
 import { useAppearance } from './hooks/useAppearance';
 import { useAppVersion } from './hooks/useAppVersion';
 import { useGameSession } from './hooks/useGameSession';
 import { useToast } from './hooks/useToast';
 import { Navigation } from './Navigation';
-import { PendingDialog } from './PendingOverlays';
 import { TABS, type TabId } from './tabs';
 import { TitleBar } from './TitleBar';
 import { Toast } from './Toast';
@@ -71,11 +71,13 @@ function useSettledMark(settled: boolean) {
 
 export function AppShell() {
   const inShell = isDesktopShell();
-  const [settings] = usePersisted(PERSISTED.settings);
-  const appearance = useAppearance(settings);
-  const { toast, notify, hide: hideToast } = useToast(settings.notificationsEnabled);
+  const [settings, setSettings] = usePersisted(PERSISTED.settings);
   const [tab, setTab] = useState<TabId>('dashboard');
   const [dialog, setDialog] = useState<DialogSlot>('none');
+  // The settings dialog's working copy: it drives the appearance while the dialog is open.
+  const [unsaved, setUnsaved] = useState<Settings | null>(null);
+  const appearance = useAppearance(dialog === 'settings' && unsaved ? unsaved : settings);
+  const { toast, notify, hide: hideToast } = useToast(settings.notificationsEnabled);
   const [friendsOpen, setFriendsOpen] = useState(false);
   const [consoleOpen, setConsoleOpen] = useState(false);
   const [servers, setServers] = usePersisted(PERSISTED.servers);
@@ -109,6 +111,17 @@ export function AppShell() {
   const quick = quickInstance(instances.instances, session.runningIds);
   const activeTab = TABS.find((t) => t.id === tab) ?? TABS[0];
   const closeDialog = () => setDialog('none');
+  const closeSettings = () => {
+    setUnsaved(null);
+    setDialog('none');
+  };
+  // The toast follows the notification setting stored before this save.
+  const saveSettings = (next: Settings) => {
+    setUnsaved(null);
+    setSettings(next);
+    setDialog('none');
+    notify('Ajustes guardados.');
+  };
 
   return (
     <MotionProvider motionSetting={appearance.motion}>
@@ -200,9 +213,19 @@ export function AppShell() {
                 <ScreenshotsView instances={instances.instances} onNotify={notify} />
               ) : tab === 'servers' ? (
                 <ServersView servers={servers} onChange={setServers} onNotify={notify} />
-              ) : (
-                <PendingView tab={activeTab} inShell={inShell} />
-              )}
+              ) : tab === 'content' ? (
+                <ContentCentre
+                  inShell={inShell}
+                  instances={instances.instances}
+                  installs={instances.installs}
+                  javaPath={settings.javaPath}
+                  onInstanceCreatedOrUpdated={(created) => {
+                    instances.reload();
+                    if (created) setTab('library');
+                  }}
+                  onNotify={notify}
+                />
+              ) : null}
             </ViewSwitcher>
           </main>
         </div>
@@ -217,7 +240,15 @@ export function AppShell() {
           onClose={closeDialog}
         />
         <AddAccountDialog open={dialog === 'addAccount'} onAccounts={accounts.update} onClose={closeDialog} />
-        <PendingDialog open={dialog === 'settings'} title="Ajustes" onClose={closeDialog} />
+        <SettingsDialog
+          open={dialog === 'settings'}
+          stored={settings}
+          appVersion={appVersion.text}
+          javaProgress={java.progress}
+          onPreview={setUnsaved}
+          onSave={saveSettings}
+          onClose={closeSettings}
+        />
         <JavaDialog
           request={java.request}
           report={java.report}

@@ -14,6 +14,11 @@ interface ModalProps {
   title: string;
   subtitle?: string;
   wide?: boolean;
+  /**
+   * Size classes of a dialog that draws its own header and scrolling parts; the frame then
+   * adds no header and names the dialog by its title.
+   */
+  ownLayout?: string;
   onClose: () => void;
   children?: ReactNode;
 }
@@ -22,7 +27,7 @@ export function Modal({ open, ...rest }: ModalProps) {
   return <AnimatePresence>{open && <ModalFrame key="modal" {...rest} />}</AnimatePresence>;
 }
 
-function ModalFrame({ title, subtitle, wide = false, onClose, children }: Omit<ModalProps, 'open'>) {
+function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, children }: Omit<ModalProps, 'open'>) {
   const reduced = useReducedMotionFlag();
   const titleId = useId();
   const panelRef = useRef<HTMLDivElement>(null);
@@ -34,7 +39,8 @@ function ModalFrame({ title, subtitle, wide = false, onClose, children }: Omit<M
     <motion.div
       role="dialog"
       aria-modal="true"
-      aria-labelledby={titleId}
+      aria-labelledby={ownLayout ? undefined : titleId}
+      aria-label={ownLayout ? title : undefined}
       className="quarn-modal-backdrop fixed inset-x-0 bottom-0 top-12 z-40 flex select-none items-center justify-center bg-black/70 p-4 backdrop-blur-md"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }}
@@ -47,24 +53,30 @@ function ModalFrame({ title, subtitle, wide = false, onClose, children }: Omit<M
         ref={panelRef}
         tabIndex={-1}
         className={`quarn-modal-panel relative flex max-h-full w-full flex-col overflow-hidden rounded-2xl border border-line bg-surface/95 text-fg shadow-[0_28px_80px_-20px_rgba(0,0,0,0.85),inset_0_1px_0_rgba(255,255,255,0.06)] outline-none backdrop-blur-xl ${
-          wide ? 'max-w-2xl' : 'max-w-md'
+          ownLayout ?? (wide ? 'max-w-2xl' : 'max-w-md')
         }`}
         initial={panel.initial}
         animate={panel.animate}
         exit={panel.exit}
       >
-        <div className="flex items-start gap-3 border-b border-divider px-5 py-4">
-          <div className="min-w-0 flex-1">
-            <h2 id={titleId} className="truncate text-[15px] font-semibold text-ink">
-              {title}
-            </h2>
-            {subtitle && <p className="mt-0.5 truncate text-xs text-muted">{subtitle}</p>}
-          </div>
-          <IconButton label="Cerrar" onClick={onClose} className="-mr-1 h-8 w-8">
-            <X size={16} />
-          </IconButton>
-        </div>
-        <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+        {ownLayout ? (
+          children
+        ) : (
+          <>
+            <div className="flex items-start gap-3 border-b border-divider px-5 py-4">
+              <div className="min-w-0 flex-1">
+                <h2 id={titleId} className="truncate text-[15px] font-semibold text-ink">
+                  {title}
+                </h2>
+                {subtitle && <p className="mt-0.5 truncate text-xs text-muted">{subtitle}</p>}
+              </div>
+              <IconButton label="Cerrar" onClick={onClose} className="-mr-1 h-8 w-8">
+                <X size={16} />
+              </IconButton>
+            </div>
+            <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+          </>
+        )}
       </motion.div>
     </motion.div>
   );
