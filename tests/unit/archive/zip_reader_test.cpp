@@ -171,25 +171,76 @@ TEST(ZipArchive, DamagedArchivesAndEntriesFail) {
   EXPECT_FALSE(ZipArchive::open(deflate.substr(0, deflate.size() - 30)).ok());
 }
 
-TEST(Deflate64Decoder, TruncatedStreamFails) {
-  ASSERT_TRUE(test::have_seven_zip()) << "7zz is missing: run scripts/install-deps";
-  test::TempDir dir;
-  write_file(dir.path() / "in" / "big.bin", far_repeats());
-  const std::string bytes = test::seven_zip(dir.path() / "in", "Deflate64", dir.path() / "d64.zip");
-  auto zip = ZipArchive::open(bytes);
-  ASSERT_TRUE(zip.ok());
+// The whole output of a raw Deflate64 stream, or the decoder's fault.
+Result<std::string> inflate64(std::string_view compressed) {
+  Deflate64Decoder decoder(compressed);
+  std::string out;
+  std::string piece(1 << 16, '\0');
+  for (;;) {
+    QUARN_TRY(const std::size_t n, decoder.read(piece.data(), piece.size()));
+    if (n == 0) return out;
+    out.append(piece.data(), n);
+  }
+}
+
+// The compressed data of the first entry of a 7-Zip archive.
+std::string_view first_entry_data(std::string_view zip_bytes) {
+  auto zip = ZipArchive::open(zip_bytes);
+  EXPECT_TRUE(zip.ok());
   const ZipEntry& e = zip->entries()[0];
   const auto field = [&](std::size_t at) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
-           static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip_bytes[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(zip_bytes[at + 1])) << 8;
   };
   const std::size_t data_at =
       e.local_header_offset + 30 + field(e.local_header_offset + 26) + field(e.local_header_offset + 28);
-  Deflate64Decoder decoder(std::string_view(bytes).substr(data_at, e.compressed_size / 2));
-  std::string sink(1 << 16, '\0');
-  Result<std::size_t> n = std::size_t{1};
-  while (n.ok() && *n != 0) n = decoder.read(sink.data(), sink.size());
-  EXPECT_FALSE(n.ok());
+  return zip_bytes.substr(data_at, e.compressed_size);
+}
+
+// A stream that ends before its final block did is an error wherever it ends: inside a stored
+// block, a Huffman block, a block header or the code tables, and before the last end of block.
+TEST(Deflate64Decoder, EveryTruncationFails) {
+  using namespace std::string_literals;
+  const std::pair<const char*, std::string> made_by_hand[] = {
+      {"stored block of 3 with no data", "\x01\x03\x00\xfc\xff"s},
+      {"stored block of 3 with 1 byte", "\x01\x03\x00\xfc\xff\x41"s},
+      {"stored block cut in its length", "\x01\x03\x00"s},
+      {"non-final stored block, then nothing", "\x00\x01\x00\xfe\xff\x41"s},
+      {"fixed block cut in its end of block", "\x4b\x04"s},
+      {"fixed block cut in a literal", "\x4b"s},
+  };
+  for (const auto& [what, bytes] : made_by_hand) {
+    auto out = inflate64(bytes);
+    EXPECT_FALSE(out.ok()) << what << ": decoded " << out->size() << " bytes";
+  }
+  // The whole streams above, complete, decode.
+  EXPECT_EQ(*inflate64("\x01\x03\x00\xfc\xff"
+                       "abc"s),
+            "abc");
+  EXPECT_EQ(*inflate64("\x00\x01\x00\xfe\xff\x41\x01\x00\x00\xff\xff"s), "A");
+  EXPECT_EQ(*inflate64("\x4b\x04\x00"s), "a");
+
+  ASSERT_TRUE(test::have_seven_zip()) << "7zz is missing: run scripts/install-deps";
+  test::TempDir dir;
+  // Compressible data gives Huffman blocks; random data between words, stored blocks (random data
+  // alone 7-Zip stores without compression).
+  std::string words;
+  for (int i = 0; i < 5000; ++i) words += "palabra ";
+  write_file(dir.path() / "huffman" / "big.bin", far_repeats());
+  write_file(dir.path() / "stored" / "mixed.bin", words + random_bytes(200'000, 9) + words);
+  for (const char* kind : {"huffman", "stored"}) {
+    const std::string zip =
+        test::seven_zip(dir.path() / kind, "Deflate64", dir.path() / (std::string(kind) + ".zip"));
+    const std::string_view data = first_entry_data(zip);
+    ASSERT_TRUE(inflate64(data).ok()) << kind;
+    std::vector<std::size_t> cuts = {0, 1, 2, 3, 4, 5, 8, 100, data.size() / 3, data.size() / 2};
+    for (std::size_t back = 1; back <= 40; ++back) cuts.push_back(data.size() - back);
+    for (const std::size_t cut : cuts) {
+      auto out = inflate64(data.substr(0, cut));
+      EXPECT_FALSE(out.ok()) << kind << " cut at " << cut << " of " << data.size() << ": decoded "
+                             << out->size() << " bytes";
+    }
+  }
 }
 
 }  // namespace
