@@ -1,6 +1,7 @@
 #include "content/mrpack_index.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "base/ascii.h"
 #include "content/hosts.h"
@@ -134,20 +135,19 @@ Result<void> Codec<content::MrpackDependencies>::read(Source& src, content::Mrpa
   if (*kind != Kind::Object) return mismatch(src, "a map");
   QUARN_CHECK(src.begin_object());
   content::MrpackDependencies deps;
+  // Where each key stands, so that a key met again is found at once however many there are.
+  std::unordered_map<std::string, std::size_t> places;
   while (true) {
     auto key = src.next_key();
     if (!key) return key.take_error();
     if (!*key) break;
     std::string value;
     QUARN_CHECK(read_into(src, value));
-    bool known = false;
-    for (auto& [k, v] : deps.entries) {
-      if (k == **key) {
-        v = value;
-        known = true;
-      }
-    }
-    if (!known) deps.entries.emplace_back(std::move(**key), std::move(value));
+    const auto [at, added] = places.try_emplace(**key, deps.entries.size());
+    if (added)
+      deps.entries.emplace_back(std::move(**key), std::move(value));
+    else
+      deps.entries[at->second].second = std::move(value);
   }
   out = std::move(deps);
   return {};

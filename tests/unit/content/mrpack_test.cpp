@@ -104,6 +104,19 @@ TEST(MrpackIndex, LoaderKeysInDocumentOrder) {
   ASSERT_TRUE(index.ok()) << index.error();
   EXPECT_EQ(index->dependencies.find("minecraft"), "1.20.1");
   EXPECT_EQ(index->dependencies.entries.front().first, "minecraft");
+
+  // The same in an object of 160,000 keys: each repeated key keeps its place and its last value.
+  std::string many = R"({"minecraft":"1.19")";
+  for (int i = 0; i < 160'000; ++i) many += ",\"k" + std::to_string(i) + "\":\"" + std::to_string(i) + "\"";
+  many += R"(,"k7":"siete","minecraft":"1.20.1","k159999":"último"})";
+  index = parse_mrpack_index(index_json(many));
+  ASSERT_TRUE(index.ok()) << index.error();
+  const auto& entries = index->dependencies.entries;
+  ASSERT_EQ(entries.size(), 160'001u);
+  EXPECT_EQ(entries[0], std::make_pair(std::string("minecraft"), std::string("1.20.1")));
+  EXPECT_EQ(entries[8], std::make_pair(std::string("k7"), std::string("siete")));
+  EXPECT_EQ(entries.back(), std::make_pair(std::string("k159999"), std::string("último")));
+  EXPECT_EQ(entries[500], std::make_pair(std::string("k499"), std::string("499")));
 }
 
 TEST(MrpackIndex, NamesAndIcons) {

@@ -230,6 +230,21 @@ TEST(StrictReader, GenericValuesKeepTheStrictRules) {
   EXPECT_EQ(json::parse(nested(128)).error(), "recursion limit exceeded at line 1 column 128");
 }
 
+// A key repeated far apart in a large object is found as surely as in a small one.
+TEST(StrictReader, DuplicateKeysOfLargeObjects) {
+  std::string members;
+  for (int i = 0; i < 160'000; ++i) members += "\"k" + std::to_string(i) + "\":1,";
+  const std::string unique = "{" + members + "\"end\":1}";
+  const std::string repeated = "{" + members + "\"k0\":1}";
+  const std::string column = std::to_string(repeated.size() - 6);
+  using Map = std::map<std::string, std::uint8_t>;
+
+  EXPECT_EQ(json::from_text<Map>(unique)->size(), 160'001u);
+  EXPECT_EQ(json::from_text<Map>(repeated).error(), "duplicate key `k0` at line 1 column " + column);
+  EXPECT_EQ(json::parse(unique)->size(), 160'001u);
+  EXPECT_EQ(json::parse(repeated).error(), "duplicate key `k0` at line 1 column " + column);
+}
+
 TEST(StrictReader, CommandArgumentsCarryTheFrameworksWording) {
   framework::Invocation inv;
   inv.command = "draw";
