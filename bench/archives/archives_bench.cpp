@@ -86,6 +86,14 @@ std::vector<Case> cases() {
                    test::build_zip({deflated("modrinth.index.json", text)}), text.size()});
   }
   {
+    // The most values an index may hold, as the smallest file entries there are.
+    const std::string text = R"({"formatVersion":1,"game":"minecraft","files":[)" +
+                             repeated(R"({"path":"","hashes":{},"downloads":[]})", 124'000) +
+                             R"(],"dependencies":{"minecraft":"1.20.1"}})";
+    out.push_back({"mrpack, index of 124,000 empty file entries", "mrpack",
+                   test::build_zip({deflated("modrinth.index.json", text)}), text.size()});
+  }
+  {
     std::string files;
     for (int i = 0; i < 10'000; ++i) {
       if (i) files += ',';

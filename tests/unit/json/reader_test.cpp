@@ -4,6 +4,7 @@
 
 #include "framework/record_arg.h"
 #include "json/json.h"
+#include "json/value_count.h"
 
 using namespace quarn;
 
@@ -243,6 +244,21 @@ TEST(StrictReader, DuplicateKeysOfLargeObjects) {
   EXPECT_EQ(json::from_text<Map>(repeated).error(), "duplicate key `k0` at line 1 column " + column);
   EXPECT_EQ(json::parse(unique)->size(), 160'001u);
   EXPECT_EQ(json::parse(repeated).error(), "duplicate key `k0` at line 1 column " + column);
+}
+
+TEST(StrictReader, CountsValuesWithoutReadingThem) {
+  const struct {
+    const char* text;
+    std::size_t limit, count;
+  } cases[] = {
+      {"1", 10, 1},
+      {" [] ", 10, 1},
+      {R"([1,[2,"tres"],{}])", 10, 6},
+      {R"({"a":[1,2],"b":{"c":null}})", 10, 6},
+      {R"([1,2,3,4,5,6])", 3, 4},  // stops once past the limit
+      {R"([1,2,{"a":)", 10, 5},    // counts up to the fault
+  };
+  for (const auto& c : cases) EXPECT_EQ(json::count_values(c.text, c.limit), c.count) << c.text;
 }
 
 TEST(StrictReader, CommandArgumentsCarryTheFrameworksWording) {
