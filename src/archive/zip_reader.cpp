@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "archive/deflate64.h"
 
@@ -325,18 +327,29 @@ Result<std::unique_ptr<ZipEntryStream>> ZipArchive::open_entry(std::size_t index
 
 Result<std::string> ZipArchive::read_entry(std::size_t index) const {
   QUARN_TRY(const auto stream, open_entry(index));
-  const ZipEntry& e = entries_[index];
-  std::string out;
-  out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(e.size, std::uint64_t{1} << 30)) + 1);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == out.size()) out.resize(out.size() * 2);
-    QUARN_TRY(const std::size_t n, stream->read(out.data() + have, out.size() - have));
-    if (n == 0) break;
-    have += n;
+  return read_rest(*stream, entries_[index].size);
+}
+
+Result<std::string> read_rest(ZipEntryStream& stream, std::uint64_t declared) {
+  constexpr std::size_t kPiece = 65'536;
+  try {
+    std::string out;
+    std::string piece(kPiece, '\0');
+    for (;;) {
+      QUARN_TRY(const std::size_t n, stream.read(piece.data(), piece.size()));
+      if (n == 0) return out;
+      const std::uint64_t needed = std::uint64_t{out.size()} + n;
+      if (needed > out.capacity()) {
+        const std::uint64_t doubled = std::max<std::uint64_t>(2 * std::uint64_t{out.capacity()}, needed);
+        out.reserve(static_cast<std::size_t>(std::max(needed, std::min(doubled, declared))));
+      }
+      out.append(piece.data(), n);
+    }
+  } catch (const std::bad_alloc&) {
+    return fail("memoria insuficiente");
+  } catch (const std::length_error&) {
+    return fail("memoria insuficiente");
   }
-  out.resize(have);
-  return out;
 }
 
 }  // namespace quarn::archive

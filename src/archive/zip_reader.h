@@ -37,6 +37,11 @@ class ZipEntryStream {
   virtual Result<std::size_t> read(char* out, std::size_t size) = 0;
 };
 
+// The rest of a stream whose entry declares `declared` bytes. The buffer grows with what arrives
+// (to at most twice what it holds, never past the declared size), so a size the directory only
+// claims costs nothing. A buffer that cannot grow fails with "memoria insuficiente".
+Result<std::string> read_rest(ZipEntryStream& stream, std::uint64_t declared);
+
 class ZipArchive {
  public:
   // Reads the central directory of `bytes`, which must outlive the archive and its streams.

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -169,6 +170,42 @@ TEST(ZipArchive, DamagedArchivesAndEntriesFail) {
 
   EXPECT_FALSE(ZipArchive::open("no es un zip").ok());
   EXPECT_FALSE(ZipArchive::open(deflate.substr(0, deflate.size() - 30)).ok());
+}
+
+// A stream that hands out its text a few bytes at a time.
+class Trickle final : public ZipEntryStream {
+ public:
+  explicit Trickle(std::string text) : text_(std::move(text)) {}
+  Result<std::size_t> read(char* out, std::size_t size) override {
+    const std::size_t n = std::min({size, std::size_t{3}, text_.size() - at_});
+    std::copy_n(text_.data() + at_, n, out);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+// The buffer follows what arrives, whatever size the entry claims: a claim of a terabyte over a
+// few bytes takes a few bytes.
+TEST(ZipArchive, ReadingGrowsWithWhatArrives) {
+  const std::string text = far_repeats().substr(0, 100'000);
+  for (const std::uint64_t declared :
+       {std::uint64_t{0}, std::uint64_t{10}, std::uint64_t{text.size()}, std::uint64_t{1} << 40}) {
+    Trickle stream(text);
+    auto out = read_rest(stream, declared);
+    ASSERT_TRUE(out.ok()) << declared << ": " << out.error();
+    EXPECT_EQ(*out, text) << declared;
+    EXPECT_LE(out->capacity(), 2 * text.size()) << declared;
+  }
+
+  auto claims = test::ZipItem::stored("s.txt", "once bytes.");
+  claims.size = 209'715'200;
+  auto zip = ZipArchive::open(test::build_zip({claims}));
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  EXPECT_FALSE(zip->read_entry(0).ok());
 }
 
 // The whole output of a raw Deflate64 stream, or the decoder's fault.
