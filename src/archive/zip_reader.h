@@ -3,7 +3,8 @@
 // their declared sizes and random access by name; an entry's data streams out through libarchive
 // for every method it knows (stored, deflate, bzip2, LZMA, XZ, zstd) and through our own inflater
 // for Deflate64. Every entry is checked against its CRC-32 and its declared size as it ends.
-// Failure texts are short descriptions that the callers put after their own context.
+// Failure texts are short Spanish descriptions that the callers put after their own context; what
+// the compression library says is kept, trimmed, in parentheses.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,10 @@
 #include "content/install_frame.h"
 
 #include <mutex>
+#include <new>
 #include <system_error>
 
+#include "downloader/install_run.h"
 #include "downloader/progress.h"
 
 namespace quarn::content {
@@ -62,6 +64,7 @@ Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
 }
 
 std::string thrown_fault_text(const std::exception* fault) {
+  if (dynamic_cast<const std::bad_alloc*>(fault)) return downloader::kOutOfMemoryDuringInstall;
   if (fault) return std::string("Error interno durante la instalación: ") + fault->what();
   return "Error interno durante la instalación.";
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -31,6 +32,8 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
   // leaves the command's thread.
   try {
     return install.installer(app, install.natives_locks, request);
+  } catch (const std::bad_alloc&) {
+    return fail(kOutOfMemoryDuringInstall);
   } catch (const std::exception& e) {
     return fail(std::string("Error interno durante la instalación: ") + e.what());
   } catch (...) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 
@@ -206,6 +207,39 @@ TEST(ZipArchive, ReadingGrowsWithWhatArrives) {
   auto zip = ZipArchive::open(test::build_zip({claims}));
   ASSERT_TRUE(zip.ok()) << zip.error();
   EXPECT_FALSE(zip->read_entry(0).ok());
+}
+
+// What the user reads of a failing entry is our text of the step that failed, with the
+// compression library's own words on one line after it; running out of memory has its own text.
+TEST(ZipArchive, FailuresAreToldInOurWords) {
+  // 0xff opens a final block of the reserved type 3, which no inflater accepts.
+  const std::string packed(64, '\xff');
+  const std::string original = "contenido";
+  auto unknown = test::ZipItem::stored("aes.bin", "x");
+  unknown.method = 99;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string starts;
+  } cases[] = {
+      {"damaged deflate data", test::build_zip({test::ZipItem::packed("d.bin", 8, packed, original)}),
+       "datos comprimidos dañados o incompletos"},
+      {"unknown method", test::build_zip({unknown}), "método de compresión no admitido (99)"},
+  };
+  for (const auto& c : cases) {
+    auto zip = ZipArchive::open(c.bytes);
+    ASSERT_TRUE(zip.ok()) << c.what << ": " << zip.error();
+    auto data = zip->read_entry(0);
+    ASSERT_FALSE(data.ok()) << c.what;
+    EXPECT_EQ(data.error().rfind(c.starts, 0), 0u) << c.what << ": " << data.error();
+    EXPECT_EQ(data.error().find('\n'), std::string::npos) << c.what << ": " << data.error();
+    EXPECT_LT(data.error().size(), 260u) << c.what;
+  }
+
+  class Exhausted final : public ZipEntryStream {
+    Result<std::size_t> read(char*, std::size_t) override { throw std::bad_alloc(); }
+  } exhausted;
+  EXPECT_EQ(read_rest(exhausted, 10).error(), "memoria insuficiente");
 }
 
 // The whole output of a raw Deflate64 stream, or the decoder's fault.
