@@ -58,9 +58,9 @@ Result<void> require_instance_record(const std::filesystem::path& instance_folde
 
 Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
                                              const std::filesystem::path& instance_folder,
-                                             const RenameFile& rename) {
+                                             const RenameFile& rename, ExistingTarget existing) {
   QUARN_CHECK(require_instance_record(instance_folder));
-  return finish_staged_content(staging, instance_folder, rename);
+  return finish_staged_content(staging, instance_folder, rename, existing);
 }
 
 std::string thrown_fault_text(const std::exception* fault) {
