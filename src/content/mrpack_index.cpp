@@ -2,11 +2,13 @@
 
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "content/hosts.h"
 #include "content/loader_names.h"
 #include "content/modrinth_api.h"
+#include "instances/create.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
@@ -93,6 +95,22 @@ Result<std::string> checked_pack_path(std::string_view path) {
       return fail("Ruta relativa insegura rechazada: " + std::string(path));
   }
   return text;
+}
+
+Result<void> check_file_and_folder_clash(const std::vector<std::string>& files) {
+  const auto clash = [](std::string_view path) {
+    return fail("El modpack usa «" + std::string(path) + "» como archivo y como carpeta a la vez.");
+  };
+  const std::unordered_set<std::string_view> written(files.begin(), files.end());
+  for (const std::string& file : files) {
+    for (const std::string_view folder : instances::kInstanceFolders)
+      if (file == folder) return clash(file);
+    for (auto slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+      const std::string_view above = std::string_view(file).substr(0, slash);
+      if (written.contains(above)) return clash(above);
+    }
+  }
+  return {};
 }
 
 Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file) {

@@ -109,6 +109,11 @@ Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file);
 // pack cannot set the Java path or the arguments a launch runs with.
 Result<std::string> checked_pack_path(std::string_view path);
 
+// Refuses a pack that writes one path both as a file and as a folder: a file above another of its
+// files, or a file where every instance has a folder (mods, saves …). `files` are paths as
+// `checked_pack_path` answers them; one path written twice is no clash (the later write wins).
+Result<void> check_file_and_folder_clash(const std::vector<std::string>& files);
+
 }  // namespace quarn::content
 
 namespace quarn::json {

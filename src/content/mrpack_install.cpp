@@ -41,12 +41,18 @@ Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits
   archive = std::string();  // the overrides are copies; the archive is not needed any more
   QUARN_TRY(MrpackPlan plan, plan_mrpack(contents.index));
   std::vector<ModpackFileJob> jobs;
+  std::vector<std::string> written;
   for (const auto& file : contents.index.files) {
     if (!is_client_file(file)) continue;
     QUARN_TRY(ModpackFileJob job, prepare_mrpack_file(file));
+    written.push_back(job.relative_path);
     jobs.push_back(std::move(job));
   }
-  for (const auto& entry : contents.overrides) QUARN_CHECK(checked_pack_path(entry.path));
+  for (const auto& entry : contents.overrides) {
+    QUARN_TRY(std::string path, checked_pack_path(entry.path));
+    written.push_back(std::move(path));
+  }
+  QUARN_CHECK(check_file_and_folder_clash(written));
   return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
 }
 

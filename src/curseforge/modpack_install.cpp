@@ -125,7 +125,19 @@ Result<void> download_mod(const security::HttpClient& client, const CfFile& reco
 struct ModJob {
   CfFile record;
   fs::path target;
+  std::string relative;  // within the instance, '/'-separated
 };
+
+// The instance paths the overrides write, checked.
+Result<std::vector<std::string>> override_paths(const std::vector<CfOverrideFile>& overrides) {
+  std::vector<std::string> paths;
+  paths.reserve(overrides.size());
+  for (const auto& entry : overrides) {
+    QUARN_TRY(std::string path, content::checked_pack_path(entry.path));
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
 
 Result<void> write_overrides(const fs::path& folder, const std::vector<CfOverrideFile>& overrides) {
   for (const auto& entry : overrides) {
@@ -167,8 +179,13 @@ Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentSt
     QUARN_TRY(const auto name, security::safe_relative_path(record.file_name));
     const std::string_view folder_name =
         ascii_lowercase(record.file_name).ends_with(".jar") ? "mods" : "resourcepacks";
-    jobs.push_back({record, folder / folder_name / name});
+    jobs.push_back(
+        {record, folder / folder_name / name, std::string(folder_name) + "/" + name.generic_string()});
   }
+  // The mods' names are known only now: they and the overrides must not clash before any download.
+  QUARN_TRY(std::vector<std::string> written, override_paths(pack.overrides));
+  for (const auto& job : jobs) written.push_back(job.relative);
+  QUARN_CHECK(content::check_file_and_folder_clash(written));
 
   const std::uint64_t total = records.size();
   std::atomic<std::uint64_t> done{0};
@@ -214,6 +231,8 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
   QUARN_CHECK(security::verify_hash(archive, pack_sha1, "sha1"));
   QUARN_TRY(const CfModpackContents pack, read_cf_modpack_archive(archive));
   archive = std::string();
+  QUARN_TRY(const std::vector<std::string> overridden, override_paths(pack.overrides));
+  QUARN_CHECK(content::check_file_and_folder_clash(overridden));
 
   const CfLoaderChoice loader = choose_cf_loader(pack.manifest.minecraft.mod_loaders);
   const std::string& game_version = pack.manifest.minecraft.version;

@@ -162,6 +162,16 @@ TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
   no_url.files.push_back({{"path", "mods/a.jar"},
                           {"hashes", {{"sha1", std::string(40, 'a')}}},
                           {"downloads", {"http://cdn.modrinth.com/a.jar"}}});
+  // One path as a file and as a folder: between two overrides, between a file of the index and an
+  // override, and as the file where every instance has its mods folder.
+  test::PackBuilder file_and_folder{server, {{"minecraft", test::kVersion}}};
+  file_and_folder.entry("overrides/config", "a file");
+  file_and_folder.entry("client-overrides/config/a.toml", "a=1");
+  test::PackBuilder download_and_folder{server, {{"minecraft", test::kVersion}}};
+  download_and_folder.file("mods/a.jar", "a");
+  download_and_folder.entry("overrides/mods/a.jar/x.txt", "x");
+  test::PackBuilder mods_as_file{server, {{"minecraft", test::kVersion}}};
+  mods_as_file.entry("overrides/mods", "not a folder");
   const fs::path folder = files.path() / "x.mrpack";
   fs::create_directories(folder);
   const fs::path sparse = files.path() / "big.mrpack";
@@ -171,6 +181,12 @@ TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
       {write_pack("unsafe.mrpack", unsafe.bytes()), "Ruta relativa insegura rechazada: instance.json"},
       {write_pack("no-url.mrpack", no_url.bytes()),
        "Archivo del modpack sin URL HTTPS permitida: mods/a.jar"},
+      {write_pack("clash.mrpack", file_and_folder.bytes()),
+       "El modpack usa «config» como archivo y como carpeta a la vez."},
+      {write_pack("clash2.mrpack", download_and_folder.bytes()),
+       "El modpack usa «mods/a.jar» como archivo y como carpeta a la vez."},
+      {write_pack("clash3.mrpack", mods_as_file.bytes()),
+       "El modpack usa «mods» como archivo y como carpeta a la vez."},
       {folder, "El archivo .mrpack no es válido o supera los 256 MB."},
       {sparse, "El archivo .mrpack no es válido o supera los 256 MB."},
       {files.path() / "missing.mrpack", "No se pudo leer el archivo .mrpack: No such file or directory"},
