@@ -9,6 +9,7 @@
 #include "content/loader_names.h"
 #include "content/modrinth_api.h"
 #include "instances/create.h"
+#include "instances/unfinished_pack.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
@@ -20,8 +21,9 @@ constexpr std::uint32_t MRPACK_FORMAT_VERSION = 1;
 constexpr const char* kIncompatible = "El archivo .mrpack tiene un formato incompatible.";
 
 // The files of an instance that only the launcher writes.
-constexpr std::array<std::string_view, 4> kLauncherFiles = {"instance.json", "loader_profile.json",
-                                                            "icon.png", "quarn-modpack.json"};
+constexpr std::array<std::string_view, 5> kLauncherFiles = {"instance.json", "loader_profile.json",
+                                                            "icon.png", "quarn-modpack.json",
+                                                            instances::kUnfinishedPackMarker};
 
 }  // namespace
 

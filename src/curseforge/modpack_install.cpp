@@ -23,6 +23,7 @@
 #include "instances/icons.h"
 #include "instances/paths.h"
 #include "instances/store.h"
+#include "instances/unfinished_pack.h"
 #include "platform/atomic_file.h"
 #include "security/body_sink.h"
 #include "security/integrity.h"
@@ -161,7 +162,8 @@ struct Filled {
 Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentStates& states,
                              const security::HttpClient& client, const std::string& key,
                              const Instance& instance, const CfModpackContents& pack,
-                             const CfLoaderChoice& loader, const std::optional<std::string>& java_path) {
+                             const CfLoaderChoice& loader, const std::optional<std::string>& java_path,
+                             instances::UnfinishedPack& unfinished) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
   std::vector<std::uint64_t> ids;
   std::set<std::uint64_t> seen;
@@ -207,6 +209,7 @@ Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentSt
                                    "overrides/", std::nullopt);
   QUARN_CHECK(write_overrides(folder, pack.overrides));
   filled.files += pack.overrides.size();
+  QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(downloader::install_instance_and_mark(
       app, states.instances, states.install, instance.id, pack.manifest.minecraft.version,
       std::string(instances::loader_name(loader.loader)), loader.version, java_path));
@@ -250,6 +253,9 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
   payload.loader_version = loader.version;
   QUARN_TRY(const Instance created,
             instances::create_instance_on_disk(app, states.instances, std::move(payload)));
+  // Known as unfinished from its first moment, so that no other run installs half of it.
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
+  Result<instances::UnfinishedPack> unfinished = instances::UnfinishedPack::begin(folder);
   if (project.logo && project.logo->url)
     instances::set_instance_icon_from_url(app, states.instances, created.id, *project.logo->url);
   instances::emit_instances_changed(app);
@@ -259,11 +265,12 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
       std::nullopt);
 
   Result<Filled> filled = content::fill_new_instance(
-      app, states.content, created.id, "Error instalando modpack CurseForge",
-      [&] { return fill_instance(app, states, *client, key, created, pack, loader, java_path); });
+      app, states.content, created.id, "Error instalando modpack CurseForge", [&]() -> Result<Filled> {
+        if (!unfinished) return fail(unfinished.error());
+        return fill_instance(app, states, *client, key, created, pack, loader, java_path, *unfinished);
+      });
   if (!filled) return filled.take_error();
 
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
   QUARN_TRY(Instance stored, instances::load_instance(folder));
   instances::emit_instances_changed(app);
   std::string message = "Modpack CurseForge «" + stored.name + "» instalado (" +

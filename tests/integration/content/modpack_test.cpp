@@ -125,7 +125,8 @@ TEST_F(Modpacks, FailedDownloadLeavesAnUninstalledInstanceAndNoTemporaryFile) {
   EXPECT_EQ(record["installed"], false);
   EXPECT_FALSE(busy(record["id"]));
   for (const auto& f : test::files_below(folder))
-    EXPECT_TRUE(f.ends_with(".jar") || f == "instance.json") << f;  // no temporary file left
+    EXPECT_TRUE(f.ends_with(".jar") || f == "instance.json" || f == "quarn-modpack.unfinished")
+        << f;  // no temporary file left
   EXPECT_FALSE(fs::exists(folder / "mods/m3.jar"));
   EXPECT_TRUE(fs::exists(folder / "mods/m11.jar"));  // every download ran to its end
 
@@ -134,6 +135,13 @@ TEST_F(Modpacks, FailedDownloadLeavesAnUninstalledInstanceAndNoTemporaryFile) {
   EXPECT_EQ(events.back().payload["status"], "error");
   EXPECT_EQ(events.back().payload["phase"], "Error instalando modpack");
   EXPECT_EQ(events.back().payload["error"], text);
+
+  // Half a pack is not installed as a game: the instance says what happened to it.
+  EXPECT_EQ(error("install_minecraft_instance",
+                  {{"instanceId", record["id"]}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"}}),
+            "La instalación del modpack de esta instancia no terminó y le faltan archivos. Elimina la "
+            "instancia e instala el modpack de nuevo.");
+  EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
 }
 
 // A fault thrown after the downloads, while the game is about to be installed, ends the run like
@@ -213,6 +221,12 @@ TEST_F(Modpacks, CatalogueModpackNamedAfterTheProjectWithItsIds) {
   const auto marker = Json::parse(test::slurp(instance_folder(answer) / "quarn-modpack.json"));
   EXPECT_EQ(marker["projectId"], "PACKPACK");
   EXPECT_EQ(marker["versionId"], "VPACK001");
+
+  // A finished pack is an instance like any other: its game can be installed again.
+  EXPECT_TRUE(
+      ok("install_minecraft_instance",
+         {{"instanceId", answer["instance"]["id"]}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"}})
+          .is_string());
 }
 
 }  // namespace

@@ -278,6 +278,16 @@ TEST_F(CurseForgeModpacks, AFailingModLeavesAnUninstalledInstanceFreeAndClean) {
     EXPECT_EQ(a.value, c.error);
     expect_failed_run(c.error);
     EXPECT_FALSE(fs::exists(last_instance() / ("mods/mod-" + std::to_string(c.spoiled) + ".jar")));
+
+    // Half a pack is not installed as a game: the instance says what happened to it.
+    Answer install = call({{"instanceId", last_instance().filename().string()},
+                           {"mcVersion", test::kVersion},
+                           {"loader", "Vanilla"}},
+                          "install_minecraft_instance");
+    EXPECT_FALSE(install.ok);
+    EXPECT_EQ(install.value,
+              "La instalación del modpack de esta instancia no terminó y le faltan archivos. Elimina la "
+              "instancia e instala el modpack de nuevo.");
   }
 }
 
