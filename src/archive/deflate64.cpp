@@ -125,6 +125,10 @@ struct Deflate64Decoder::State {
     bit_count -= n;
     return v;
   }
+  static Error truncated() { return fail("datos comprimidos truncados"); }
+  // A fault met in the zero bits fed past the end is the end of the input, not bad data.
+  Error invalid(const char* what) const { return overran() ? truncated() : fail(what); }
+  // Whether more bits were taken than the input holds.
   bool overran() const {
     if (padding == 0) return false;
     const std::size_t consumed_bytes = static_cast<std::size_t>(in - begin) + padding;
@@ -164,6 +168,7 @@ struct Deflate64Decoder::State {
       refill();
       const std::uint32_t len = take(16);
       const std::uint32_t nlen = take(16);
+      if (overran()) return truncated();
       if ((len ^ 0xffffu) != nlen) return fail("bloque almacenado con longitud inconsistente");
       stored_left = len;
       mode = Mode::Stored;
@@ -181,9 +186,9 @@ struct Deflate64Decoder::State {
       QUARN_CHECK(dynamic_tables());
       mode = Mode::Huffman;
     } else {
-      return fail("tipo de bloque inválido");
+      return invalid("tipo de bloque inválido");
     }
-    if (overran()) return fail("datos comprimidos truncados");
+    if (overran()) return truncated();
     return {};
   }
 
@@ -192,20 +197,20 @@ struct Deflate64Decoder::State {
     const unsigned nlit = take(5) + 257;
     const unsigned ndist = take(5) + 1;
     const unsigned ncode = take(4) + 4;
-    if (nlit > 286 + 2) return fail("tabla de códigos inválida");
+    if (nlit > 286 + 2) return invalid("tabla de códigos inválida");
     std::array<std::uint8_t, 19> code_lengths{};
     for (unsigned i = 0; i < ncode; ++i) {
       refill();
       code_lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(take(3));
     }
     Huffman lengths_code;
-    if (!lengths_code.build(code_lengths.data(), 19)) return fail("tabla de códigos inválida");
+    if (!lengths_code.build(code_lengths.data(), 19)) return invalid("tabla de códigos inválida");
     std::array<std::uint8_t, kLitLenSymbols + kDistSymbols> lengths{};
     unsigned i = 0;
     while (i < nlit + ndist) {
       refill();
       const auto sym = decode(lengths_code);
-      if (!sym) return fail("código de longitud inválido");
+      if (!sym) return invalid("código de longitud inválido");
       unsigned repeat = 0;
       std::uint8_t value = 0;
       if (*sym < 16) {
@@ -213,7 +218,7 @@ struct Deflate64Decoder::State {
         continue;
       }
       if (*sym == 16) {
-        if (i == 0) return fail("repetición sin longitud previa");
+        if (i == 0) return invalid("repetición sin longitud previa");
         value = lengths[i - 1];
         repeat = 3 + take(2);
       } else if (*sym == 17) {
@@ -221,17 +226,17 @@ struct Deflate64Decoder::State {
       } else {
         repeat = 11 + take(7);
       }
-      if (i + repeat > nlit + ndist) return fail("demasiadas longitudes de código");
+      if (i + repeat > nlit + ndist) return invalid("demasiadas longitudes de código");
       std::fill_n(lengths.begin() + i, repeat, value);
       i += repeat;
     }
-    if (lengths[256] == 0) return fail("falta el código de fin de bloque");
+    if (lengths[256] == 0) return invalid("falta el código de fin de bloque");
     std::array<std::uint8_t, kLitLenSymbols> lit{};
     std::copy_n(lengths.begin(), nlit, lit.begin());
     std::array<std::uint8_t, kDistSymbols> dst{};
     std::copy_n(lengths.begin() + nlit, ndist, dst.begin());
     if (!litlen.build(lit.data(), kLitLenSymbols) || !dist.build(dst.data(), kDistSymbols))
-      return fail("tabla de códigos inválida");
+      return invalid("tabla de códigos inválida");
     return {};
   }
 
@@ -243,26 +248,26 @@ struct Deflate64Decoder::State {
     while (p < limit) {
       refill();
       const auto sym = decode(litlen);
-      if (!sym) return fail("código inválido");
+      if (!sym) return invalid("código inválido");
       if (*sym < 256) {
         buf[p++] = static_cast<unsigned char>(*sym);
-        if (padding != 0 && overran()) return fail("datos comprimidos truncados");
+        if (padding != 0 && overran()) return truncated();
         continue;
       }
       if (*sym == 256) {
-        if (padding != 0 && overran()) return fail("datos comprimidos truncados");
+        if (padding != 0 && overran()) return truncated();
         mode = final_block ? Mode::Done : Mode::BlockHeader;
         break;
       }
-      if (*sym > 285) return fail("código de longitud inválido");
+      if (*sym > 285) return invalid("código de longitud inválido");
       const unsigned li = *sym - 257;
       const std::size_t length = kLengthBase[li] + take(kLengthExtra[li]);
       refill();
       const auto dsym = decode(dist);
-      if (!dsym) return fail("código de distancia inválido");
+      if (!dsym) return invalid("código de distancia inválido");
       const std::size_t distance = kDistBase[*dsym] + take(kDistExtra[*dsym]);
-      if (padding != 0 && overran()) return fail("datos comprimidos truncados");
-      if (distance > total + (p - pos)) return fail("distancia fuera de la ventana");
+      if (padding != 0 && overran()) return truncated();
+      if (distance > total + (p - pos)) return invalid("distancia fuera de la ventana");
       unsigned char* dst = buf + p;
       const unsigned char* src = dst - distance;
       if (distance >= length) {
@@ -291,6 +296,8 @@ struct Deflate64Decoder::State {
       --stored_left;
       ++total;
     }
+    // The bit buffer may hold zero bytes fed past the end: those are no data of the block.
+    if (padding != 0 && overran()) return truncated();
     if (stored_left > 0 && pos < limit) {
       // The bit buffer is empty: copy straight from the input.
       bits = 0;
@@ -302,7 +309,7 @@ struct Deflate64Decoder::State {
       pos += n;
       total += n;
       stored_left -= n;
-      if (stored_left > 0 && n == available) return fail("datos comprimidos truncados");
+      if (stored_left > 0 && n == available) return truncated();
     }
     if (stored_left == 0) mode = final_block ? Mode::Done : Mode::BlockHeader;
     return {};

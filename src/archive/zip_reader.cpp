@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "archive/deflate64.h"
 
@@ -20,6 +23,9 @@ constexpr std::uint32_t kZip64Locator = 0x07064b50;
 constexpr std::uint32_t kDirectoryHeader = 0x02014b50;
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::uint16_t kMethodDeflate64 = 9;
+// What libarchive's ZIP reader decompresses: stored, deflate, bzip2, LZMA, zstd, XZ, PPMd.
+constexpr std::array<std::uint16_t, 7> kLibarchiveMethods = {0, 8, 12, 14, 93, 95, 98};
+constexpr const char* kOutOfMemory = "memoria insuficiente";
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 
@@ -201,6 +207,20 @@ class Deflate64Stream final : public ZipEntryStream {
   Deflate64Decoder decoder_;
 };
 
+// A message of the compression library on one line, without blanks around it, at most 200 bytes.
+std::string library_detail(std::string_view text) {
+  constexpr std::size_t kMax = 200;
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (out.size() > kMax) out = out.substr(0, kMax) + "…";
+  return out;
+}
+
 void put(std::string& out, std::uint64_t v, unsigned width) {
   for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
@@ -222,7 +242,7 @@ class LibarchiveStream final : public ZipEntryStream {
 
   Result<std::size_t> read(char* out, std::size_t size) override {
     const la_ssize_t n = archive_read_data(a_, out, size);
-    if (n < 0) return fail(why());
+    if (n < 0) return fail(why("datos comprimidos dañados o incompletos"));
     if (n == 0) {
       QUARN_CHECK(tally_.finish());
       return std::size_t{0};
@@ -255,12 +275,12 @@ class LibarchiveStream final : public ZipEntryStream {
 
   Result<void> start() {
     a_ = archive_read_new();
-    if (!a_) return fail("memoria insuficiente");
+    if (!a_) return fail(kOutOfMemory);
     archive_read_support_format_zip_streamable(a_);
     if (archive_read_open(a_, this, nullptr, &LibarchiveStream::feed, nullptr) != ARCHIVE_OK)
-      return fail(why());
+      return fail(why("no se pudo abrir la entrada"));
     archive_entry* entry = nullptr;
-    if (archive_read_next_header(a_, &entry) < ARCHIVE_WARN) return fail(why());
+    if (archive_read_next_header(a_, &entry) < ARCHIVE_WARN) return fail(why("no se pudo abrir la entrada"));
     return {};
   }
 
@@ -278,9 +298,13 @@ class LibarchiveStream final : public ZipEntryStream {
     }
   }
 
-  std::string why() const {
+  // Our text for the step that failed, with libarchive's own words (English, sometimes ending in
+  // a line break) trimmed after it in parentheses.
+  std::string why(std::string_view step) const {
+    if (a_ && archive_errno(a_) == ENOMEM) return kOutOfMemory;
     const char* text = a_ ? archive_error_string(a_) : nullptr;
-    return text ? text : "error desconocido";
+    const std::string detail = text ? library_detail(text) : std::string();
+    return detail.empty() ? std::string(step) : std::string(step) + " (" + detail + ")";
   }
 
   Tally tally_;
@@ -320,23 +344,40 @@ Result<std::unique_ptr<ZipEntryStream>> ZipArchive::open_entry(std::size_t index
   if (e.flags & kFlagEncrypted) return fail("entrada cifrada: " + e.name);
   QUARN_TRY(const std::string_view data, entry_data(bytes_, e));
   if (e.method == kMethodDeflate64) return std::unique_ptr<ZipEntryStream>(new Deflate64Stream(e, data));
-  return LibarchiveStream::open(e, data);
+  if (std::find(kLibarchiveMethods.begin(), kLibarchiveMethods.end(), e.method) == kLibarchiveMethods.end())
+    return fail("método de compresión no admitido (" + std::to_string(e.method) + ")");
+  try {
+    return LibarchiveStream::open(e, data);
+  } catch (const std::bad_alloc&) {
+    return fail(kOutOfMemory);
+  }
 }
 
 Result<std::string> ZipArchive::read_entry(std::size_t index) const {
   QUARN_TRY(const auto stream, open_entry(index));
-  const ZipEntry& e = entries_[index];
-  std::string out;
-  out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(e.size, std::uint64_t{1} << 30)) + 1);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == out.size()) out.resize(out.size() * 2);
-    QUARN_TRY(const std::size_t n, stream->read(out.data() + have, out.size() - have));
-    if (n == 0) break;
-    have += n;
+  return read_rest(*stream, entries_[index].size);
+}
+
+Result<std::string> read_rest(ZipEntryStream& stream, std::uint64_t declared) {
+  constexpr std::size_t kPiece = 65'536;
+  try {
+    std::string out;
+    std::string piece(kPiece, '\0');
+    for (;;) {
+      QUARN_TRY(const std::size_t n, stream.read(piece.data(), piece.size()));
+      if (n == 0) return out;
+      const std::uint64_t needed = std::uint64_t{out.size()} + n;
+      if (needed > out.capacity()) {
+        const std::uint64_t doubled = std::max<std::uint64_t>(2 * std::uint64_t{out.capacity()}, needed);
+        out.reserve(static_cast<std::size_t>(std::max(needed, std::min(doubled, declared))));
+      }
+      out.append(piece.data(), n);
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(kOutOfMemory);
+  } catch (const std::length_error&) {
+    return fail(kOutOfMemory);
   }
-  out.resize(have);
-  return out;
 }
 
 }  // namespace quarn::archive

@@ -3,7 +3,8 @@
 // their declared sizes and random access by name; an entry's data streams out through libarchive
 // for every method it knows (stored, deflate, bzip2, LZMA, XZ, zstd) and through our own inflater
 // for Deflate64. Every entry is checked against its CRC-32 and its declared size as it ends.
-// Failure texts are short descriptions that the callers put after their own context.
+// Failure texts are short Spanish descriptions that the callers put after their own context; what
+// the compression library says is kept, trimmed, in parentheses.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,11 @@ class ZipEntryStream {
   // Up to `size` bytes; 0 at the end, after the CRC and the size held.
   virtual Result<std::size_t> read(char* out, std::size_t size) = 0;
 };
+
+// The rest of a stream whose entry declares `declared` bytes. The buffer grows with what arrives
+// (to at most twice what it holds, never past the declared size), so a size the directory only
+// claims costs nothing. A buffer that cannot grow fails with "memoria insuficiente".
+Result<std::string> read_rest(ZipEntryStream& stream, std::uint64_t declared);
 
 class ZipArchive {
  public:

@@ -1,8 +1,10 @@
 #include "content/install_frame.h"
 
 #include <mutex>
+#include <new>
 #include <system_error>
 
+#include "downloader/install_run.h"
 #include "downloader/progress.h"
 
 namespace quarn::content {
@@ -56,12 +58,13 @@ Result<void> require_instance_record(const std::filesystem::path& instance_folde
 
 Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
                                              const std::filesystem::path& instance_folder,
-                                             const RenameFile& rename) {
+                                             const RenameFile& rename, ExistingTarget existing) {
   QUARN_CHECK(require_instance_record(instance_folder));
-  return finish_staged_content(staging, instance_folder, rename);
+  return finish_staged_content(staging, instance_folder, rename, existing);
 }
 
 std::string thrown_fault_text(const std::exception* fault) {
+  if (dynamic_cast<const std::bad_alloc*>(fault)) return downloader::kOutOfMemoryDuringInstall;
   if (fault) return std::string("Error interno durante la instalación: ") + fault->what();
   return "Error interno durante la instalación.";
 }

@@ -62,10 +62,11 @@ Result<void> require_instance_record(const std::filesystem::path& instance_folde
 
 // The end of a content installation into an existing instance: the record is checked again (it
 // may have been deleted while the files came in), then the staged files are moved in all or
-// nothing. Answers how many files were moved.
+// nothing, a different file in the way as `existing` says. Answers how many files were moved.
 Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
                                              const std::filesystem::path& instance_folder,
-                                             const RenameFile& rename = {});
+                                             const RenameFile& rename = {},
+                                             ExistingTarget existing = ExistingTarget::Refuse);
 
 // The answer of the commands that install content into an existing instance.
 struct ContentInstallResult {

@@ -3,11 +3,14 @@
 #include <optional>
 
 #include "archive/zip_reader.h"
+#include "json/value_count.h"
 #include "security/safe_path.h"
 
 namespace quarn::content {
 
 namespace {
+
+constexpr const char* kIndexTooLarge = "modrinth.index.json supera el límite permitido.";
 
 bool skipped(std::string_view stored, std::string_view name) {
   if (stored.empty() || stored.back() == '/' || stored.back() == '\\') return true;
@@ -58,19 +61,22 @@ Result<MrpackContents> read_mrpack_archive(std::string_view bytes, const MrpackR
     if (skipped(entry.name, name)) continue;
     QUARN_CHECK(security::safe_relative_path(name));
 
+    const bool is_index = name == "modrinth.index.json";
     // Every stream stops at the declared size, so the limits are judged on it before reading.
+    if (is_index && entry.size > limits.max_index_bytes) return fail(kIndexTooLarge);
     if (entry.size > limits.max_entry_bytes)
       return fail("La entrada " + name + " del .mrpack supera el límite de 512 MB por archivo.");
     total += entry.size;
     if (total > limits.max_total_bytes)
       return fail("El .mrpack supera el límite de extracción segura (1 GB).");
 
-    const bool is_index = name == "modrinth.index.json";
     auto rest = under(name, "overrides/");
     if (!rest) rest = under(name, "client-overrides/");
     QUARN_TRY(std::string data, read_whole(zip, i, is_index || rest));
     if (!is_index && !rest) continue;
     if (is_index) {
+      if (json::count_values(data, limits.max_index_values) > limits.max_index_values)
+        return fail(kIndexTooLarge);
       auto parsed = parse_mrpack_index(data);
       if (!parsed) return fail("modrinth.index.json inválido: " + parsed.error());
       index = std::move(*parsed);

@@ -1,11 +1,15 @@
 #include "content/mrpack_index.h"
 
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "content/hosts.h"
 #include "content/loader_names.h"
 #include "content/modrinth_api.h"
+#include "instances/create.h"
+#include "instances/unfinished_pack.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
@@ -17,8 +21,9 @@ constexpr std::uint32_t MRPACK_FORMAT_VERSION = 1;
 constexpr const char* kIncompatible = "El archivo .mrpack tiene un formato incompatible.";
 
 // The files of an instance that only the launcher writes.
-constexpr std::array<std::string_view, 4> kLauncherFiles = {"instance.json", "loader_profile.json",
-                                                            "icon.png", "quarn-modpack.json"};
+constexpr std::array<std::string_view, 5> kLauncherFiles = {"instance.json", "loader_profile.json",
+                                                            "icon.png", "quarn-modpack.json",
+                                                            instances::kUnfinishedPackMarker};
 
 }  // namespace
 
@@ -94,6 +99,22 @@ Result<std::string> checked_pack_path(std::string_view path) {
   return text;
 }
 
+Result<void> check_file_and_folder_clash(const std::vector<std::string>& files) {
+  const auto clash = [](std::string_view path) {
+    return fail("El modpack usa «" + std::string(path) + "» como archivo y como carpeta a la vez.");
+  };
+  const std::unordered_set<std::string_view> written(files.begin(), files.end());
+  for (const std::string& file : files) {
+    for (const std::string_view folder : instances::kInstanceFolders)
+      if (file == folder) return clash(file);
+    for (auto slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+      const std::string_view above = std::string_view(file).substr(0, slash);
+      if (written.contains(above)) return clash(above);
+    }
+  }
+  return {};
+}
+
 Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file) {
   ModpackFileJob job;
   job.index_path = file.path;
@@ -134,20 +155,19 @@ Result<void> Codec<content::MrpackDependencies>::read(Source& src, content::Mrpa
   if (*kind != Kind::Object) return mismatch(src, "a map");
   QUARN_CHECK(src.begin_object());
   content::MrpackDependencies deps;
+  // Where each key stands, so that a key met again is found at once however many there are.
+  std::unordered_map<std::string, std::size_t> places;
   while (true) {
     auto key = src.next_key();
     if (!key) return key.take_error();
     if (!*key) break;
     std::string value;
     QUARN_CHECK(read_into(src, value));
-    bool known = false;
-    for (auto& [k, v] : deps.entries) {
-      if (k == **key) {
-        v = value;
-        known = true;
-      }
-    }
-    if (!known) deps.entries.emplace_back(std::move(**key), std::move(value));
+    const auto [at, added] = places.try_emplace(**key, deps.entries.size());
+    if (added)
+      deps.entries.emplace_back(std::move(**key), std::move(value));
+    else
+      deps.entries[at->second].second = std::move(value);
   }
   out = std::move(deps);
   return {};

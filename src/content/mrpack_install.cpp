@@ -19,6 +19,7 @@
 #include "instances/icons.h"
 #include "instances/paths.h"
 #include "instances/store.h"
+#include "instances/unfinished_pack.h"
 #include "platform/atomic_file.h"
 
 namespace quarn::content {
@@ -41,12 +42,18 @@ Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits
   archive = std::string();  // the overrides are copies; the archive is not needed any more
   QUARN_TRY(MrpackPlan plan, plan_mrpack(contents.index));
   std::vector<ModpackFileJob> jobs;
+  std::vector<std::string> written;
   for (const auto& file : contents.index.files) {
     if (!is_client_file(file)) continue;
     QUARN_TRY(ModpackFileJob job, prepare_mrpack_file(file));
+    written.push_back(job.relative_path);
     jobs.push_back(std::move(job));
   }
-  for (const auto& entry : contents.overrides) QUARN_CHECK(checked_pack_path(entry.path));
+  for (const auto& entry : contents.overrides) {
+    QUARN_TRY(std::string path, checked_pack_path(entry.path));
+    written.push_back(std::move(path));
+  }
+  QUARN_CHECK(check_file_and_folder_clash(written));
   return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
 }
 
@@ -80,7 +87,8 @@ Result<void> write_marker(const fs::path& folder, const MrpackDependencies& depe
 // The work while the instance is marked busy. Returns the number of files written.
 Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStates& states,
                                     const Instance& instance, const PreparedPack& pack,
-                                    const MrpackSource& source, const security::HttpClient& client) {
+                                    const MrpackSource& source, const security::HttpClient& client,
+                                    instances::UnfinishedPack& unfinished) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
   const std::uint64_t selected = pack.jobs.size();
   std::atomic<std::uint64_t> done{0};
@@ -105,6 +113,7 @@ Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStat
                           47, "overrides/", std::nullopt);
   QUARN_CHECK(write_overrides(folder, pack.contents.overrides));
   QUARN_CHECK(write_marker(folder, pack.contents.index.dependencies, source));
+  QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(downloader::install_instance_and_mark(
       app, states.instances, states.install, instance.id, pack.plan.game_version,
       std::string(instances::loader_name(pack.plan.loader)), pack.plan.loader_version, source.java_path));
@@ -127,6 +136,9 @@ Result<instances::InstanceInstallResult> install_mrpack_archive(
   payload.loader_version = plan.loader_version;
   QUARN_TRY(const Instance created,
             instances::create_instance_on_disk(app, states.instances, std::move(payload)));
+  // Known as unfinished from its first moment, so that no other run installs half of it.
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
+  Result<instances::UnfinishedPack> unfinished = instances::UnfinishedPack::begin(folder);
   if (source.icon_url)
     instances::set_instance_icon_from_url(app, states.instances, created.id, *source.icon_url);
   instances::emit_instances_changed(app);
@@ -135,12 +147,13 @@ Result<instances::InstanceInstallResult> install_mrpack_archive(
                           "Preparando modpack (" + loader + " " + plan.game_version + ")", 3,
                           "modrinth.index.json", std::nullopt);
 
-  Result<std::uint64_t> filled =
-      fill_new_instance(app, states.content, created.id, "Error instalando modpack",
-                        [&] { return fill_instance(app, states, created, pack, source, client); });
+  Result<std::uint64_t> filled = fill_new_instance(
+      app, states.content, created.id, "Error instalando modpack", [&]() -> Result<std::uint64_t> {
+        if (!unfinished) return fail(unfinished.error());
+        return fill_instance(app, states, created, pack, source, client, *unfinished);
+      });
   if (!filled) return filled.take_error();
 
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
   QUARN_TRY(Instance stored, instances::load_instance(folder));
   instances::emit_instances_changed(app);
   std::string message = "Modpack «" + stored.name + "» instalado (" + std::to_string(*filled) +

@@ -133,14 +133,33 @@ bool file_holds(const fs::path& file, std::string_view bytes) {
   return held && *held == bytes;
 }
 
-// Deletes what a finish moved in, unless it completed.
+// Takes back what a finish moved in, unless it completed: the new files are deleted and the files
+// they replaced, kept aside under a temporary name, are renamed back. Once it completed, the
+// files kept aside are deleted.
 class MovedFiles {
  public:
   ~MovedFiles() {
-    if (done_) return;
+    if (done_) {
+      for (const auto& [kept, target] : kept_) remove_left_over(kept);
+      return;
+    }
     for (const auto& target : targets_) remove_left_over(target);
+    for (const auto& [kept, target] : kept_) {
+      std::error_code ec;
+      fs::rename(kept, target, ec);
+      if (ec) log_ignored_error(kept.string() + " no restaurado", ec.message());
+    }
   }
   void add(fs::path target) { targets_.push_back(std::move(target)); }
+  // Renames `target` aside before a new file takes its place.
+  std::error_code keep_aside(const fs::path& target) {
+    fs::path kept =
+        target.parent_path() / platform::temp_name("." + target.filename().string() + ".", ".old");
+    std::error_code ec;
+    fs::rename(target, kept, ec);
+    if (!ec) kept_.emplace_back(std::move(kept), target);
+    return ec;
+  }
   std::uint64_t complete() {
     done_ = true;
     return targets_.size();
@@ -148,6 +167,7 @@ class MovedFiles {
 
  private:
   std::vector<fs::path> targets_;
+  std::vector<std::pair<fs::path, fs::path>> kept_;  // kept aside → its place
   bool done_ = false;
 };
 
@@ -256,15 +276,19 @@ std::error_code move_into_place(const fs::path& from, const fs::path& to, const 
 }
 
 Result<std::uint64_t> finish_staged_content(const ContentStaging& staging, const fs::path& instance_dir,
-                                            const RenameFile& rename) {
-  // First phase: nothing moves until every target is known to be absent or equal.
-  std::vector<std::pair<fs::path, fs::path>> moves;
+                                            const RenameFile& rename, ExistingTarget existing) {
+  struct Move {
+    fs::path staged, target;
+    bool replaces = false;
+  };
+  // First phase: nothing moves until every target is known to be absent, equal or replaceable.
+  std::vector<Move> moves;
   for (const auto& [relative, staged] : staging.files()) {
     fs::path target = instance_dir / relative;
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (ec || !fs::exists(status)) {
-      moves.emplace_back(staged, std::move(target));
+      moves.push_back({staged, std::move(target)});
       continue;
     }
     if (!fs::is_regular_file(status)) return fail("Conflicto de destino en " + relative);
@@ -274,17 +298,23 @@ Result<std::uint64_t> finish_staged_content(const ContentStaging& staging, const
       return fail(fault.in_existing ? "Error leyendo archivo existente: " + fault.cause
                                     : "Error leyendo archivo preparado: " + fault.cause);
     }
-    if (!*same)
+    if (*same) continue;
+    if (existing == ExistingTarget::Refuse)
       return fail("Ya existe un archivo distinto en " + relative +
                   ". Usa una instancia nueva o limpia ese archivo.");
+    moves.push_back({staged, std::move(target), true});
   }
 
   // Second phase: the moves, taken back as a whole if one of them fails.
   MovedFiles moved;
-  for (const auto& [staged, target] : moves) {
+  for (const auto& [staged, target, replaces] : moves) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail("Error creando carpeta destino: " + ec.message());
+    if (replaces) {
+      ec = moved.keep_aside(target);
+      if (ec) return fail("Error moviendo archivo instalado: " + ec.message());
+    }
     ec = move_into_place(staged, target, rename);
     if (ec) return fail("Error moviendo archivo instalado: " + ec.message());
     moved.add(target);

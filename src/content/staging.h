@@ -1,9 +1,10 @@
 #pragma once
 // The staging folder of a content installation and its two-phase finish. Every downloaded file
 // is first written into a fresh folder under the data directory's `downloads`; only when all of
-// them are there, and none collides with a different file already in the instance, are the new
-// ones moved in. A failed move takes back what this run moved, and the staging folder is removed
-// on every way out; the folder of an installation that was killed goes with the next one.
+// them are there, and none collides with a different file already in the instance (or, where the
+// caller asks for it, the different file is to be replaced), are the new ones moved in. A failed
+// move takes back what this run moved and replaced, and the staging folder is removed on every way
+// out; the folder of an installation that was killed goes with the next one.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -67,11 +68,19 @@ using RenameFile =
 std::error_code move_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
                                 const RenameFile& rename = {});
 
+// What a finish does with a target that exists with other bytes.
+enum class ExistingTarget {
+  Refuse,   // the whole finish fails ("Ya existe un archivo distinto en …")
+  Replace,  // the new file takes its place; the old one comes back if the finish fails
+};
+
 // Compares every staged file with its target in `instance_dir` (an equal file is left alone, a
-// different file or a folder there fails), then moves the new ones in. Answers how many were
-// moved; on a failure, or a thrown fault, the files this call moved are deleted again.
+// folder there fails, a different file as `existing` says), then moves the new ones in. Answers
+// how many were moved; on a failure, or a thrown fault, the files this call moved are deleted
+// again and the files they replaced are put back.
 Result<std::uint64_t> finish_staged_content(const ContentStaging& staging,
                                             const std::filesystem::path& instance_dir,
-                                            const RenameFile& rename = {});
+                                            const RenameFile& rename = {},
+                                            ExistingTarget existing = ExistingTarget::Refuse);
 
 }  // namespace quarn::content

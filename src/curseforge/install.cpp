@@ -119,9 +119,13 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
       if (dependency.relation_type == kRequiredDependency && !visited.contains(dependency.mod_id))
         stack.push_back(dependency.mod_id);
   }
-  QUARN_TRY(const std::uint64_t moved, content::finish_content_install(staging, instance_folder));
+  // A file of the same name is replaced; every file of the run counts, whether it had to move or
+  // was in place already.
+  QUARN_CHECK(
+      content::finish_content_install(staging, instance_folder, {}, content::ExistingTarget::Replace));
+  const std::uint64_t written = staging.files().size();
   return content::ContentInstallResult{
-      "Instalado desde CurseForge (" + std::to_string(moved) + " archivos verificados).", moved};
+      "Instalado desde CurseForge (" + std::to_string(written) + " archivos verificados).", written};
 }
 
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(

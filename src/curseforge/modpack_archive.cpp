@@ -3,6 +3,7 @@
 #include "archive/zip_reader.h"
 #include "base/ascii.h"
 #include "content/mrpack_index.h"
+#include "json/value_count.h"
 
 namespace quarn::curseforge {
 
@@ -35,6 +36,8 @@ Result<CfModpackContents> read_cf_modpack_archive(std::string_view bytes, const 
   if (zip.entries()[*manifest_at].size > limits.max_manifest_bytes)
     return fail("manifest.json supera el límite permitido.");
   QUARN_TRY(const std::string manifest_text, read_all(zip, *manifest_at, "Error leyendo manifest.json: "));
+  if (json::count_values(manifest_text, limits.max_manifest_values) > limits.max_manifest_values)
+    return fail("manifest.json supera el límite permitido.");
   auto manifest = json::from_text<CfManifest>(manifest_text);
   if (!manifest) return fail("manifest.json inválido: " + manifest.error());
 

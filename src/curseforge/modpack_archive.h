@@ -78,6 +78,9 @@ struct CfModpackContents {
 struct CfModpackLimits {
   std::size_t max_entries = 25'000;
   std::uint64_t max_manifest_bytes = 16'777'216;
+  // What the manifest's records may hold: a few times its text (a pack of thousands of mods has
+  // a few tens of thousands of values).
+  std::size_t max_manifest_values = 500'000;
   std::uint64_t max_override_bytes = 268'435'456;
   std::uint64_t max_total_bytes = 1'073'741'824;
 };

@@ -23,6 +23,7 @@
 #include "instances/icons.h"
 #include "instances/paths.h"
 #include "instances/store.h"
+#include "instances/unfinished_pack.h"
 #include "platform/atomic_file.h"
 #include "security/body_sink.h"
 #include "security/integrity.h"
@@ -125,7 +126,19 @@ Result<void> download_mod(const security::HttpClient& client, const CfFile& reco
 struct ModJob {
   CfFile record;
   fs::path target;
+  std::string relative;  // within the instance, '/'-separated
 };
+
+// The instance paths the overrides write, checked.
+Result<std::vector<std::string>> override_paths(const std::vector<CfOverrideFile>& overrides) {
+  std::vector<std::string> paths;
+  paths.reserve(overrides.size());
+  for (const auto& entry : overrides) {
+    QUARN_TRY(std::string path, content::checked_pack_path(entry.path));
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
 
 Result<void> write_overrides(const fs::path& folder, const std::vector<CfOverrideFile>& overrides) {
   for (const auto& entry : overrides) {
@@ -149,7 +162,8 @@ struct Filled {
 Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentStates& states,
                              const security::HttpClient& client, const std::string& key,
                              const Instance& instance, const CfModpackContents& pack,
-                             const CfLoaderChoice& loader, const std::optional<std::string>& java_path) {
+                             const CfLoaderChoice& loader, const std::optional<std::string>& java_path,
+                             instances::UnfinishedPack& unfinished) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
   std::vector<std::uint64_t> ids;
   std::set<std::uint64_t> seen;
@@ -167,8 +181,13 @@ Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentSt
     QUARN_TRY(const auto name, security::safe_relative_path(record.file_name));
     const std::string_view folder_name =
         ascii_lowercase(record.file_name).ends_with(".jar") ? "mods" : "resourcepacks";
-    jobs.push_back({record, folder / folder_name / name});
+    jobs.push_back(
+        {record, folder / folder_name / name, std::string(folder_name) + "/" + name.generic_string()});
   }
+  // The mods' names are known only now: they and the overrides must not clash before any download.
+  QUARN_TRY(std::vector<std::string> written, override_paths(pack.overrides));
+  for (const auto& job : jobs) written.push_back(job.relative);
+  QUARN_CHECK(content::check_file_and_folder_clash(written));
 
   const std::uint64_t total = records.size();
   std::atomic<std::uint64_t> done{0};
@@ -190,6 +209,7 @@ Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentSt
                                    "overrides/", std::nullopt);
   QUARN_CHECK(write_overrides(folder, pack.overrides));
   filled.files += pack.overrides.size();
+  QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(downloader::install_instance_and_mark(
       app, states.instances, states.install, instance.id, pack.manifest.minecraft.version,
       std::string(instances::loader_name(loader.loader)), loader.version, java_path));
@@ -214,6 +234,8 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
   QUARN_CHECK(security::verify_hash(archive, pack_sha1, "sha1"));
   QUARN_TRY(const CfModpackContents pack, read_cf_modpack_archive(archive));
   archive = std::string();
+  QUARN_TRY(const std::vector<std::string> overridden, override_paths(pack.overrides));
+  QUARN_CHECK(content::check_file_and_folder_clash(overridden));
 
   const CfLoaderChoice loader = choose_cf_loader(pack.manifest.minecraft.mod_loaders);
   const std::string& game_version = pack.manifest.minecraft.version;
@@ -231,6 +253,9 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
   payload.loader_version = loader.version;
   QUARN_TRY(const Instance created,
             instances::create_instance_on_disk(app, states.instances, std::move(payload)));
+  // Known as unfinished from its first moment, so that no other run installs half of it.
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
+  Result<instances::UnfinishedPack> unfinished = instances::UnfinishedPack::begin(folder);
   if (project.logo && project.logo->url)
     instances::set_instance_icon_from_url(app, states.instances, created.id, *project.logo->url);
   instances::emit_instances_changed(app);
@@ -240,11 +265,12 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
       std::nullopt);
 
   Result<Filled> filled = content::fill_new_instance(
-      app, states.content, created.id, "Error instalando modpack CurseForge",
-      [&] { return fill_instance(app, states, *client, key, created, pack, loader, java_path); });
+      app, states.content, created.id, "Error instalando modpack CurseForge", [&]() -> Result<Filled> {
+        if (!unfinished) return fail(unfinished.error());
+        return fill_instance(app, states, *client, key, created, pack, loader, java_path, *unfinished);
+      });
   if (!filled) return filled.take_error();
 
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
   QUARN_TRY(Instance stored, instances::load_instance(folder));
   instances::emit_instances_changed(app);
   std::string message = "Modpack CurseForge «" + stored.name + "» instalado (" +

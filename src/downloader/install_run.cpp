@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -9,6 +10,7 @@
 #include "instances/edit.h"
 #include "instances/paths.h"
 #include "instances/store.h"
+#include "instances/unfinished_pack.h"
 
 namespace quarn::downloader {
 
@@ -31,6 +33,8 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
   // leaves the command's thread.
   try {
     return install.installer(app, install.natives_locks, request);
+  } catch (const std::bad_alloc&) {
+    return fail(kOutOfMemoryDuringInstall);
   } catch (const std::exception& e) {
     return fail(std::string("Error interno durante la instalación: ") + e.what());
   } catch (...) {
@@ -69,8 +73,10 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
     return fail("Versión de Minecraft inválida.");
 
   // What the record says before the installer starts; marking waits for a record that still says so.
+  // Half a modpack is never installed as a game.
   std::optional<instances::Instance> before;
   if (auto folder = instances::instance_dir(app, id)) {
+    QUARN_CHECK(instances::refuse_unfinished_pack(*folder));
     if (auto loaded = instances::load_instance(*folder)) before = std::move(loaded).value();
   }
 

@@ -14,6 +14,9 @@
 
 namespace quarn::downloader {
 
+// An installation that ran out of memory.
+inline constexpr const char* kOutOfMemoryDuringInstall = "Memoria insuficiente durante la instalación.";
+
 // Answered when the install state holds no installer.
 inline constexpr const char* kInstallerMissing =
     "La instalación de versiones de Minecraft aún no está disponible en esta versión de Quarn Launcher.";

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kContentFolders[] = {"mods", "resourcepacks", "shaderpacks", "datapacks", "saves"};
-
 std::int64_t now_millis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -85,10 +83,10 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   const fs::path folder = root / id;
   UnfinishedFolder unfinished(folder);
 
-  for (const char* sub : kContentFolders) {
+  for (const std::string_view sub : kInstanceFolders) {
     std::error_code ec;
     fs::create_directories(folder / sub, ec);
-    if (ec) return fail(std::string("No se pudo crear subdirectorio ") + sub + ": " + ec.message());
+    if (ec) return fail("No se pudo crear subdirectorio " + std::string(sub) + ": " + ec.message());
   }
 
   if (icon_png) {

@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+#include <string_view>
+
 #include "base/result.h"
 #include "framework/app_handle.h"
 #include "instances/instance.h"
@@ -7,8 +10,12 @@
 
 namespace quarn::instances {
 
+// The folders every instance is made with.
+inline constexpr std::array<std::string_view, 5> kInstanceFolders = {"mods", "resourcepacks", "shaderpacks",
+                                                                     "datapacks", "saves"};
+
 // Checks the request (before any lock), then under the instances lock makes a fresh id, the
-// instance folder with mods, resourcepacks, shaderpacks, datapacks and saves, the optional
+// instance folder with its `kInstanceFolders`, the optional
 // custom icon and instance.json, and answers the record as read back. Installs nothing. The
 // caller must not hold the instances lock.
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,

@@ -6,6 +6,7 @@
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "json/json.h"
+#include "json/value_count.h"
 
 namespace quarn::json {
 
@@ -436,6 +437,42 @@ Result<void> finish_text(Source& src) {
 
 Result<nlohmann::json> parse(std::string_view text) {
   return from_text<nlohmann::json>(text);
+}
+
+namespace {
+
+// Counts the next value and everything inside it into `count`; false once the count passed
+// `limit` or the text has a fault (nesting is bounded by the reader's depth limit).
+bool count_value(TextSource& src, std::size_t& count, std::size_t limit) {
+  if (++count > limit) return false;
+  const auto kind = src.peek();
+  if (!kind) return false;
+  if (*kind == Kind::Array) {
+    if (!src.begin_array()) return false;
+    for (;;) {
+      const auto more = src.next_element();
+      if (!more || !*more) return more.ok();
+      if (!count_value(src, count, limit)) return false;
+    }
+  }
+  if (*kind == Kind::Object) {
+    if (!src.begin_object()) return false;
+    for (;;) {
+      const auto key = src.next_key();
+      if (!key || !*key) return key.ok();
+      if (!count_value(src, count, limit)) return false;
+    }
+  }
+  return src.skip_value().ok();
+}
+
+}  // namespace
+
+std::size_t count_values(std::string_view text, std::size_t limit) {
+  TextSource src(text);
+  std::size_t count = 0;
+  count_value(src, count, limit);
+  return count;
 }
 
 }  // namespace quarn::json

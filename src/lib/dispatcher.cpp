@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "lib/sync_commands.h"
 
@@ -50,6 +51,8 @@ bool Dispatcher::dispatch(framework::Invocation invocation, Reply reply) {
         Result<nlohmann::ordered_json> outcome = fail("");
         try {
           outcome = handler(inv);
+        } catch (const std::bad_alloc&) {
+          outcome = fail("Memoria insuficiente para completar el comando " + inv.command + ".");
         } catch (const std::exception& e) {
           outcome = fail("Error interno en el comando " + inv.command + ": " + e.what());
         } catch (...) {

@@ -151,14 +151,10 @@ void TempFileBody::discard() {
   lock_fd_ = -1;
 }
 
-void remove_abandoned_parts(const std::filesystem::path& dest) {
-  const std::string prefix = dest.filename().stem().string() + ".";
-  std::error_code ec;
-  std::vector<std::filesystem::path> candidates;
-  for (std::filesystem::directory_iterator it(dest.parent_path().empty() ? "." : dest.parent_path(), ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (is_part_of(it->path().filename().native(), prefix)) candidates.push_back(it->path());
-  }
+namespace {
+
+// Deletes each candidate that is a regular file nobody holds a lock on.
+void remove_unheld(const std::vector<std::filesystem::path>& candidates) {
   for (const auto& part : candidates) {
     const int fd = ::open(part.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
@@ -169,6 +165,36 @@ void remove_abandoned_parts(const std::filesystem::path& dest) {
       log_ignored_error("archivo temporal " + part.string() + " no eliminado", errno_text(errno));
     ::close(fd);
   }
+}
+
+// Whether `name` is "<anything>.<uuid>.part".
+bool is_any_part(std::string_view name) {
+  constexpr std::size_t kTail = 1 + 36 + 5;
+  return name.size() >= kTail && name[name.size() - kTail] == '.' &&
+         is_part_of(name.substr(name.size() - kTail + 1), "");
+}
+
+}  // namespace
+
+void remove_abandoned_parts(const std::filesystem::path& dest) {
+  const std::string prefix = dest.filename().stem().string() + ".";
+  std::error_code ec;
+  std::vector<std::filesystem::path> candidates;
+  for (std::filesystem::directory_iterator it(dest.parent_path().empty() ? "." : dest.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (is_part_of(it->path().filename().native(), prefix)) candidates.push_back(it->path());
+  }
+  remove_unheld(candidates);
+}
+
+void remove_abandoned_parts_below(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> candidates;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (is_any_part(it->path().filename().native())) candidates.push_back(it->path());
+  }
+  remove_unheld(candidates);
 }
 
 BodyOutcome receive_body(const HttpClient& client, const HttpRequest& request, BodySink& sink,

@@ -150,6 +150,9 @@ class TempFileBody final : public BodySink {
 // process writing them was killed); files still being written are left alone.
 void remove_abandoned_parts(const std::filesystem::path& dest);
 
+// The same for every temporary download file anywhere below `folder` (links are not followed).
+void remove_abandoned_parts_below(const std::filesystem::path& folder);
+
 // Sends the request and streams its body through `checks` into `sink`. An exception thrown on the
 // way (memory exhausted) reaches the caller after the transfer was freed; the sink's own clean-up
 // runs when it goes out of scope.

@@ -1,8 +1,12 @@
 // Modpacks as a reviewer installs them: quarn-invoke against the loopback CDN and game mirror,
 // one JSON line per event and the answer last.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "integration/content/modpack_pack.h"
 #include "integration/content/modrinth_mirror.h"
@@ -13,6 +17,7 @@
 
 using namespace quarn;
 using Json = nlohmann::json;
+using test::FixtureResponse;
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,6 +27,9 @@ class ModpackAcceptance : public ::testing::Test {
   ModpackAcceptance() : version(game) {}
 
   test::ToolRun invoke(const std::string& command, const Json& args) {
+    return test::run_quarn_invoke(invoke_args(command, args));
+  }
+  std::vector<std::string> invoke_args(const std::string& command, const Json& args) {
     std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file",
                                      server.ca_file().string()};
     for (const char* host :
@@ -32,7 +40,15 @@ class ModpackAcceptance : public ::testing::Test {
     }
     argv.push_back(command);
     argv.push_back(args.dump());
-    return test::run_quarn_invoke(argv);
+    return argv;
+  }
+  // The game installation the page asks for an instance of the pack's version.
+  test::ToolRun install_game(const std::string& id) {
+    return invoke("install_minecraft_instance", {{"instanceId", id},
+                                                 {"mcVersion", test::kVersion},
+                                                 {"loader", "Vanilla"},
+                                                 {"loaderVersion", nullptr},
+                                                 {"javaPath", nullptr}});
   }
 
   test::TempDir data;
@@ -67,6 +83,70 @@ TEST_F(ModpackAcceptance, SevenZipDeflate64PackImports) {
   EXPECT_EQ(test::slurp(folder / "mods" / "a.jar"), "mod a");
   EXPECT_TRUE(fs::exists(data.path() / "minecraft_core" / "versions" / test::kVersion /
                          (std::string(test::kVersion) + ".jar")));
+}
+
+std::vector<fs::path> part_files_below(const fs::path& root) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".part") out.push_back(it->path());
+  return out;
+}
+
+// kill -9 in the middle of a pack's downloads. The instance stays known as an unfinished pack: the
+// game installation refuses it (it would mark half a pack installed) and takes away the temporary
+// files the killed downloads left.
+TEST_F(ModpackAcceptance, AKilledPackStaysUnfinishedAndItsLeftoversGo) {
+  for (int i = 0; i < 20; ++i)
+    pack.file("mods/m" + std::to_string(i) + ".jar", "contenido " + std::to_string(i));
+  // The last ten trickle in, so that the kill lands inside their downloads.
+  for (int i = 10; i < 20; ++i) {
+    FixtureResponse slow = FixtureResponse::text("contenido " + std::to_string(i));
+    slow.chunk_size = 1;
+    slow.delay_between_chunks = std::chrono::milliseconds(400);
+    server.add("/data/pack/mods/m" + std::to_string(i) + ".jar", slow, "", test::kModrinthCdn);
+  }
+  pack.entry("overrides/config/a.toml", "a=1");
+  std::ofstream(work / "p.mrpack", std::ios::binary) << pack.bytes();
+
+  const pid_t pid = test::start_quarn_invoke(
+      invoke_args("import_local_mrpack", {{"mrpackPath", (work / "p.mrpack").string()}}));
+  ASSERT_GT(pid, 0);
+  const fs::path instances = data.path() / "instances";
+  fs::path folder;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (fs::exists(instances, ec) && !fs::is_empty(instances, ec)) {
+      folder = fs::begin(fs::directory_iterator(instances))->path();
+      if (fs::exists(folder / "mods/m0.jar", ec) && !part_files_below(folder).empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(folder.empty());
+  const std::string id = folder.filename().string();
+
+  // While the pack is still coming in, its game is not installed under it.
+  const test::ToolRun during = install_game(id);
+  EXPECT_EQ(during.exit_code, 1);
+  EXPECT_EQ(during.answer(),
+            Json({{"error", "El modpack de esta instancia aún se está instalando."}}).dump());
+
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_FALSE(part_files_below(folder).empty()) << "the killed run was not caught inside a download";
+
+  const test::ToolRun after = install_game(id);
+  EXPECT_EQ(after.exit_code, 1);
+  EXPECT_EQ(after.answer(),
+            Json({{"error",
+                   "La instalación del modpack de esta instancia no terminó y le faltan archivos. Elimina la "
+                   "instancia e instala el modpack de nuevo."}})
+                .dump());
+  EXPECT_TRUE(part_files_below(folder).empty());
+  EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
+  EXPECT_FALSE(fs::exists(data.path() / "minecraft_core" / "versions" / test::kVersion));
 }
 
 TEST_F(ModpackAcceptance, CatalogueModpackInstalls) {

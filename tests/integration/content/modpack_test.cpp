@@ -125,7 +125,8 @@ TEST_F(Modpacks, FailedDownloadLeavesAnUninstalledInstanceAndNoTemporaryFile) {
   EXPECT_EQ(record["installed"], false);
   EXPECT_FALSE(busy(record["id"]));
   for (const auto& f : test::files_below(folder))
-    EXPECT_TRUE(f.ends_with(".jar") || f == "instance.json") << f;  // no temporary file left
+    EXPECT_TRUE(f.ends_with(".jar") || f == "instance.json" || f == "quarn-modpack.unfinished")
+        << f;  // no temporary file left
   EXPECT_FALSE(fs::exists(folder / "mods/m3.jar"));
   EXPECT_TRUE(fs::exists(folder / "mods/m11.jar"));  // every download ran to its end
 
@@ -134,6 +135,13 @@ TEST_F(Modpacks, FailedDownloadLeavesAnUninstalledInstanceAndNoTemporaryFile) {
   EXPECT_EQ(events.back().payload["status"], "error");
   EXPECT_EQ(events.back().payload["phase"], "Error instalando modpack");
   EXPECT_EQ(events.back().payload["error"], text);
+
+  // Half a pack is not installed as a game: the instance says what happened to it.
+  EXPECT_EQ(error("install_minecraft_instance",
+                  {{"instanceId", record["id"]}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"}}),
+            "La instalación del modpack de esta instancia no terminó y le faltan archivos. Elimina la "
+            "instancia e instala el modpack de nuevo.");
+  EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
 }
 
 // A fault thrown after the downloads, while the game is about to be installed, ends the run like
@@ -162,6 +170,16 @@ TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
   no_url.files.push_back({{"path", "mods/a.jar"},
                           {"hashes", {{"sha1", std::string(40, 'a')}}},
                           {"downloads", {"http://cdn.modrinth.com/a.jar"}}});
+  // One path as a file and as a folder: between two overrides, between a file of the index and an
+  // override, and as the file where every instance has its mods folder.
+  test::PackBuilder file_and_folder{server, {{"minecraft", test::kVersion}}};
+  file_and_folder.entry("overrides/config", "a file");
+  file_and_folder.entry("client-overrides/config/a.toml", "a=1");
+  test::PackBuilder download_and_folder{server, {{"minecraft", test::kVersion}}};
+  download_and_folder.file("mods/a.jar", "a");
+  download_and_folder.entry("overrides/mods/a.jar/x.txt", "x");
+  test::PackBuilder mods_as_file{server, {{"minecraft", test::kVersion}}};
+  mods_as_file.entry("overrides/mods", "not a folder");
   const fs::path folder = files.path() / "x.mrpack";
   fs::create_directories(folder);
   const fs::path sparse = files.path() / "big.mrpack";
@@ -171,6 +189,12 @@ TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
       {write_pack("unsafe.mrpack", unsafe.bytes()), "Ruta relativa insegura rechazada: instance.json"},
       {write_pack("no-url.mrpack", no_url.bytes()),
        "Archivo del modpack sin URL HTTPS permitida: mods/a.jar"},
+      {write_pack("clash.mrpack", file_and_folder.bytes()),
+       "El modpack usa «config» como archivo y como carpeta a la vez."},
+      {write_pack("clash2.mrpack", download_and_folder.bytes()),
+       "El modpack usa «mods/a.jar» como archivo y como carpeta a la vez."},
+      {write_pack("clash3.mrpack", mods_as_file.bytes()),
+       "El modpack usa «mods» como archivo y como carpeta a la vez."},
       {folder, "El archivo .mrpack no es válido o supera los 256 MB."},
       {sparse, "El archivo .mrpack no es válido o supera los 256 MB."},
       {files.path() / "missing.mrpack", "No se pudo leer el archivo .mrpack: No such file or directory"},
@@ -197,6 +221,12 @@ TEST_F(Modpacks, CatalogueModpackNamedAfterTheProjectWithItsIds) {
   const auto marker = Json::parse(test::slurp(instance_folder(answer) / "quarn-modpack.json"));
   EXPECT_EQ(marker["projectId"], "PACKPACK");
   EXPECT_EQ(marker["versionId"], "VPACK001");
+
+  // A finished pack is an instance like any other: its game can be installed again.
+  EXPECT_TRUE(
+      ok("install_minecraft_instance",
+         {{"instanceId", answer["instance"]["id"]}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"}})
+          .is_string());
 }
 
 }  // namespace

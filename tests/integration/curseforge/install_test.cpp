@@ -221,22 +221,21 @@ TEST_F(CurseForgeInstall, NoFittingFileAndFilesInTheWay) {
   EXPECT_EQ(install(2).error(), "Conflicto de destino en mods/blocked.jar");
   EXPECT_EQ(names_in("mods"), (std::vector<std::string>{"blocked.jar", "inside"}));
 
+  // A file of the same name with other bytes is replaced and counted.
   fs::remove_all(folder("mods") / "blocked.jar");
   std::ofstream(folder("mods") / "blocked.jar") << "old";
-  EXPECT_EQ(
-      install(2).error(),
-      "Ya existe un archivo distinto en mods/blocked.jar. Usa una instancia nueva o limpia ese archivo.");
-  EXPECT_EQ(read_file(folder("mods") / "blocked.jar"), "old");
-  EXPECT_EQ(names_in("mods"), std::vector<std::string>{"blocked.jar"});
+  auto replaced = install(2);
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+  EXPECT_EQ(replaced->message, "Instalado desde CurseForge (2 archivos verificados).");
+  EXPECT_EQ(read_file(folder("mods") / "blocked.jar"), "new");
+  EXPECT_EQ(names_in("mods"), (std::vector<std::string>{"blocked.jar", "dep.jar"}));
 
-  // An equal file is left alone; only the new one is moved in and counted.
-  std::ofstream(folder("mods") / "blocked.jar", std::ios::trunc) << "new";
+  // Installed again, every verified file is counted, those already in place too.
   auto again = install(2);
   ASSERT_TRUE(again.ok()) << again.error();
-  EXPECT_EQ(again->files_installed, 1u);
-  EXPECT_EQ(again->message, "Instalado desde CurseForge (1 archivos verificados).");
+  EXPECT_EQ(again->files_installed, 2u);
+  EXPECT_EQ(again->message, "Instalado desde CurseForge (2 archivos verificados).");
   EXPECT_EQ(names_in("mods"), (std::vector<std::string>{"blocked.jar", "dep.jar"}));
-  EXPECT_EQ(install(2)->files_installed, 0u);
   expect_no_staging();
 }
 

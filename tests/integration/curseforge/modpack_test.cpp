@@ -62,7 +62,10 @@ class CurseForgeModpacks : public ::testing::Test {
 
   // The project, its pack file with a manifest naming `ids`, the overrides, and a batch answer.
   void publish(const std::vector<std::uint64_t>& ids, const Json& answer,
-               const std::string& manifest_extra = "") {
+               const std::string& manifest_extra = "",
+               std::vector<test::ZipItem> overrides = {
+                   test::ZipItem::stored("overrides/config/a.toml", "a=1"),
+                   test::ZipItem::stored("overrides/mods/mod-11.jar", "override")}) {
     Json files = Json::array();
     for (const auto id : ids) files.push_back({{"projectID", id / 10}, {"fileID", id}});
     files.push_back({{"projectID", 1}, {"fileID", 1}, {"required", false}});
@@ -70,10 +73,8 @@ class CurseForgeModpacks : public ::testing::Test {
         {"minecraft", {{"version", test::kVersion}, {"modLoaders", Json::array()}}},
         {"name", "Del manifiesto"},
         {"files", files}}.dump();
-    const std::string zip =
-        test::build_zip({test::ZipItem::stored("manifest.json", manifest + manifest_extra),
-                         test::ZipItem::stored("overrides/config/a.toml", "a=1"),
-                         test::ZipItem::stored("overrides/mods/mod-11.jar", "override")});
+    overrides.insert(overrides.begin(), test::ZipItem::stored("manifest.json", manifest + manifest_extra));
+    const std::string zip = test::build_zip(overrides);
     server.add("/files/pack/pack.zip", FixtureResponse::text(zip), "", kCdn);
     pack_sha1 = security::sha1_hex(zip);
     const Json pack_file = {{"id", kPackFile},
@@ -93,9 +94,9 @@ class CurseForgeModpacks : public ::testing::Test {
     bool ok;
     nlohmann::ordered_json value;
   };
-  Answer call(Json args) {
+  Answer call(Json args, const std::string& command = "install_curseforge_modpack") {
     framework::Invocation inv;
-    inv.command = "install_curseforge_modpack";
+    inv.command = command;
     inv.args = std::move(args);
     inv.app = &app;
     inv.states = &states;
@@ -277,7 +278,39 @@ TEST_F(CurseForgeModpacks, AFailingModLeavesAnUninstalledInstanceFreeAndClean) {
     EXPECT_EQ(a.value, c.error);
     expect_failed_run(c.error);
     EXPECT_FALSE(fs::exists(last_instance() / ("mods/mod-" + std::to_string(c.spoiled) + ".jar")));
+
+    // Half a pack is not installed as a game: the instance says what happened to it.
+    Answer install = call({{"instanceId", last_instance().filename().string()},
+                           {"mcVersion", test::kVersion},
+                           {"loader", "Vanilla"}},
+                          "install_minecraft_instance");
+    EXPECT_FALSE(install.ok);
+    EXPECT_EQ(install.value,
+              "La instalación del modpack de esta instancia no terminó y le faltan archivos. Elimina la "
+              "instancia e instala el modpack de nuevo.");
   }
+}
+
+// One path as a file and as a folder. Between two overrides it is known from the archive, before
+// the instance exists; between a mod and an override, once the mods' records came, before any
+// mod is downloaded.
+TEST_F(CurseForgeModpacks, PathsUsedAsFileAndFolderAreRefusedBeforeAnythingIsWritten) {
+  publish({11}, Json::array({mod_record(11)}), "",
+          {test::ZipItem::stored("overrides/config", "a file"),
+           test::ZipItem::stored("overrides/config/a.toml", "a")});
+  Answer overrides = call({{"projectId", kProject}, {"fileId", kPackFile}});
+  EXPECT_EQ(overrides.value, "El modpack usa «config» como archivo y como carpeta a la vez.");
+  EXPECT_FALSE(fs::exists(data.path() / "instances") && !fs::is_empty(data.path() / "instances"));
+  EXPECT_TRUE(app.events().empty());
+
+  publish({11}, Json::array({mod_record(11)}), "",
+          {test::ZipItem::stored("overrides/mods/mod-11.jar/x", "x")});
+  server.clear_requests();
+  Answer mod = call({{"projectId", kProject}, {"fileId", kPackFile}});
+  EXPECT_EQ(mod.value, "El modpack usa «mods/mod-11.jar» como archivo y como carpeta a la vez.");
+  expect_failed_run(mod.value);
+  for (const auto& r : server.requests())
+    EXPECT_EQ(r.target.find("/files/11/"), std::string::npos) << r.target;
 }
 
 // A fault thrown after the downloads, while the game is about to be installed, ends the run like

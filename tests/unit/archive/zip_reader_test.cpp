@@ -4,9 +4,11 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 
@@ -171,25 +173,145 @@ TEST(ZipArchive, DamagedArchivesAndEntriesFail) {
   EXPECT_FALSE(ZipArchive::open(deflate.substr(0, deflate.size() - 30)).ok());
 }
 
-TEST(Deflate64Decoder, TruncatedStreamFails) {
-  ASSERT_TRUE(test::have_seven_zip()) << "7zz is missing: run scripts/install-deps";
-  test::TempDir dir;
-  write_file(dir.path() / "in" / "big.bin", far_repeats());
-  const std::string bytes = test::seven_zip(dir.path() / "in", "Deflate64", dir.path() / "d64.zip");
-  auto zip = ZipArchive::open(bytes);
-  ASSERT_TRUE(zip.ok());
+// A stream that hands out its text a few bytes at a time.
+class Trickle final : public ZipEntryStream {
+ public:
+  explicit Trickle(std::string text) : text_(std::move(text)) {}
+  Result<std::size_t> read(char* out, std::size_t size) override {
+    const std::size_t n = std::min({size, std::size_t{3}, text_.size() - at_});
+    std::copy_n(text_.data() + at_, n, out);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+// The buffer follows what arrives, whatever size the entry claims: a claim of a terabyte over a
+// few bytes takes a few bytes.
+TEST(ZipArchive, ReadingGrowsWithWhatArrives) {
+  const std::string text = far_repeats().substr(0, 100'000);
+  for (const std::uint64_t declared :
+       {std::uint64_t{0}, std::uint64_t{10}, std::uint64_t{text.size()}, std::uint64_t{1} << 40}) {
+    Trickle stream(text);
+    auto out = read_rest(stream, declared);
+    ASSERT_TRUE(out.ok()) << declared << ": " << out.error();
+    EXPECT_EQ(*out, text) << declared;
+    EXPECT_LE(out->capacity(), 2 * text.size()) << declared;
+  }
+
+  auto claims = test::ZipItem::stored("s.txt", "once bytes.");
+  claims.size = 209'715'200;
+  auto zip = ZipArchive::open(test::build_zip({claims}));
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  EXPECT_FALSE(zip->read_entry(0).ok());
+}
+
+// What the user reads of a failing entry is our text of the step that failed, with the
+// compression library's own words on one line after it; running out of memory has its own text.
+TEST(ZipArchive, FailuresAreToldInOurWords) {
+  // 0xff opens a final block of the reserved type 3, which no inflater accepts.
+  const std::string packed(64, '\xff');
+  const std::string original = "contenido";
+  auto unknown = test::ZipItem::stored("aes.bin", "x");
+  unknown.method = 99;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string starts;
+  } cases[] = {
+      {"damaged deflate data", test::build_zip({test::ZipItem::packed("d.bin", 8, packed, original)}),
+       "datos comprimidos dañados o incompletos"},
+      {"unknown method", test::build_zip({unknown}), "método de compresión no admitido (99)"},
+  };
+  for (const auto& c : cases) {
+    auto zip = ZipArchive::open(c.bytes);
+    ASSERT_TRUE(zip.ok()) << c.what << ": " << zip.error();
+    auto data = zip->read_entry(0);
+    ASSERT_FALSE(data.ok()) << c.what;
+    EXPECT_EQ(data.error().rfind(c.starts, 0), 0u) << c.what << ": " << data.error();
+    EXPECT_EQ(data.error().find('\n'), std::string::npos) << c.what << ": " << data.error();
+    EXPECT_LT(data.error().size(), 260u) << c.what;
+  }
+
+  class Exhausted final : public ZipEntryStream {
+    Result<std::size_t> read(char*, std::size_t) override { throw std::bad_alloc(); }
+  } exhausted;
+  EXPECT_EQ(read_rest(exhausted, 10).error(), "memoria insuficiente");
+}
+
+// The whole output of a raw Deflate64 stream, or the decoder's fault.
+Result<std::string> inflate64(std::string_view compressed) {
+  Deflate64Decoder decoder(compressed);
+  std::string out;
+  std::string piece(1 << 16, '\0');
+  for (;;) {
+    QUARN_TRY(const std::size_t n, decoder.read(piece.data(), piece.size()));
+    if (n == 0) return out;
+    out.append(piece.data(), n);
+  }
+}
+
+// The compressed data of the first entry of a 7-Zip archive.
+std::string_view first_entry_data(std::string_view zip_bytes) {
+  auto zip = ZipArchive::open(zip_bytes);
+  EXPECT_TRUE(zip.ok());
   const ZipEntry& e = zip->entries()[0];
   const auto field = [&](std::size_t at) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
-           static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip_bytes[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(zip_bytes[at + 1])) << 8;
   };
   const std::size_t data_at =
       e.local_header_offset + 30 + field(e.local_header_offset + 26) + field(e.local_header_offset + 28);
-  Deflate64Decoder decoder(std::string_view(bytes).substr(data_at, e.compressed_size / 2));
-  std::string sink(1 << 16, '\0');
-  Result<std::size_t> n = std::size_t{1};
-  while (n.ok() && *n != 0) n = decoder.read(sink.data(), sink.size());
-  EXPECT_FALSE(n.ok());
+  return zip_bytes.substr(data_at, e.compressed_size);
+}
+
+// A stream that ends before its final block did is an error wherever it ends: inside a stored
+// block, a Huffman block, a block header or the code tables, and before the last end of block.
+TEST(Deflate64Decoder, EveryTruncationFails) {
+  using namespace std::string_literals;
+  const std::pair<const char*, std::string> made_by_hand[] = {
+      {"stored block of 3 with no data", "\x01\x03\x00\xfc\xff"s},
+      {"stored block of 3 with 1 byte", "\x01\x03\x00\xfc\xff\x41"s},
+      {"stored block cut in its length", "\x01\x03\x00"s},
+      {"non-final stored block, then nothing", "\x00\x01\x00\xfe\xff\x41"s},
+      {"fixed block cut in its end of block", "\x4b\x04"s},
+      {"fixed block cut in a literal", "\x4b"s},
+  };
+  for (const auto& [what, bytes] : made_by_hand) {
+    auto out = inflate64(bytes);
+    EXPECT_FALSE(out.ok()) << what << ": decoded " << out->size() << " bytes";
+  }
+  // The whole streams above, complete, decode.
+  EXPECT_EQ(*inflate64("\x01\x03\x00\xfc\xff"
+                       "abc"s),
+            "abc");
+  EXPECT_EQ(*inflate64("\x00\x01\x00\xfe\xff\x41\x01\x00\x00\xff\xff"s), "A");
+  EXPECT_EQ(*inflate64("\x4b\x04\x00"s), "a");
+
+  ASSERT_TRUE(test::have_seven_zip()) << "7zz is missing: run scripts/install-deps";
+  test::TempDir dir;
+  // Compressible data gives Huffman blocks; random data between words, stored blocks (random data
+  // alone 7-Zip stores without compression).
+  std::string words;
+  for (int i = 0; i < 5000; ++i) words += "palabra ";
+  write_file(dir.path() / "huffman" / "big.bin", far_repeats());
+  write_file(dir.path() / "stored" / "mixed.bin", words + random_bytes(200'000, 9) + words);
+  for (const char* kind : {"huffman", "stored"}) {
+    const std::string zip =
+        test::seven_zip(dir.path() / kind, "Deflate64", dir.path() / (std::string(kind) + ".zip"));
+    const std::string_view data = first_entry_data(zip);
+    ASSERT_TRUE(inflate64(data).ok()) << kind;
+    std::vector<std::size_t> cuts = {0, 1, 2, 3, 4, 5, 8, 100, data.size() / 3, data.size() / 2};
+    for (std::size_t back = 1; back <= 40; ++back) cuts.push_back(data.size() - back);
+    for (const std::size_t cut : cuts) {
+      auto out = inflate64(data.substr(0, cut));
+      EXPECT_FALSE(out.ok()) << kind << " cut at " << cut << " of " << data.size() << ": decoded "
+                             << out->size() << " bytes";
+    }
+  }
 }
 
 }  // namespace

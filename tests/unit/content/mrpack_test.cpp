@@ -104,6 +104,19 @@ TEST(MrpackIndex, LoaderKeysInDocumentOrder) {
   ASSERT_TRUE(index.ok()) << index.error();
   EXPECT_EQ(index->dependencies.find("minecraft"), "1.20.1");
   EXPECT_EQ(index->dependencies.entries.front().first, "minecraft");
+
+  // The same in an object of 160,000 keys: each repeated key keeps its place and its last value.
+  std::string many = R"({"minecraft":"1.19")";
+  for (int i = 0; i < 160'000; ++i) many += ",\"k" + std::to_string(i) + "\":\"" + std::to_string(i) + "\"";
+  many += R"(,"k7":"siete","minecraft":"1.20.1","k159999":"último"})";
+  index = parse_mrpack_index(index_json(many));
+  ASSERT_TRUE(index.ok()) << index.error();
+  const auto& entries = index->dependencies.entries;
+  ASSERT_EQ(entries.size(), 160'001u);
+  EXPECT_EQ(entries[0], std::make_pair(std::string("minecraft"), std::string("1.20.1")));
+  EXPECT_EQ(entries[8], std::make_pair(std::string("k7"), std::string("siete")));
+  EXPECT_EQ(entries.back(), std::make_pair(std::string("k159999"), std::string("último")));
+  EXPECT_EQ(entries[500], std::make_pair(std::string("k499"), std::string("499")));
 }
 
 TEST(MrpackIndex, NamesAndIcons) {
@@ -240,6 +253,8 @@ TEST(MrpackArchive, Refusals) {
   bad_crc.crc ^= 1;
   auto too_big = ZipItem::stored("overrides/big.bin", "x");
   too_big.size = 536'870'913;
+  auto big_index = ZipItem::stored("modrinth.index.json", index_json());
+  big_index.size = 16'777'217;
   struct Case {
     std::string what, bytes, error;
   } cases[] = {
@@ -251,6 +266,7 @@ TEST(MrpackArchive, Refusals) {
       {"broken index", pack({ZipItem::stored("modrinth.index.json", "{")}, false),
        "modrinth.index.json inválido: "},
       {"wrong CRC", pack({bad_crc}), "Error descomprimiendo entrada del .mrpack: "},
+      {"index over 16 MiB", pack({big_index}, false), "modrinth.index.json supera el límite permitido."},
       {"entry over 512 MiB", pack({too_big}),
        "La entrada overrides/big.bin del .mrpack supera el límite de 512 MB por archivo."},
   };
@@ -259,6 +275,24 @@ TEST(MrpackArchive, Refusals) {
     ASSERT_FALSE(read.ok()) << c.what;
     EXPECT_EQ(read.error().substr(0, c.error.size()), c.error) << c.what << ": " << read.error();
   }
+}
+
+// What the index's records would hold is bounded before they are read: an index of 600,000 empty
+// texts (1.8 MB) would take hundreds of MiB as records.
+TEST(MrpackArchive, IndexValuesAreCountedBeforeTheyAreRead) {
+  std::string downloads = R"("")";
+  for (int i = 1; i < 600'000; ++i) downloads += R"(,"")";
+  const std::string texts = index_json(R"({"minecraft":"1.20.1"})",
+                                       R"([{"path":"a","hashes":{},"downloads":[)" + downloads + "]}]");
+  EXPECT_EQ(read_mrpack_archive(pack({ZipItem::stored("modrinth.index.json", texts)}, false)).error(),
+            "modrinth.index.json supera el límite permitido.");
+
+  // index_json() holds 8 values: the object, its 5 members and the 2 dependencies.
+  MrpackReadLimits limits;
+  limits.max_index_values = 8;
+  EXPECT_TRUE(read_mrpack_archive(pack({}), limits).ok());
+  limits.max_index_values = 7;
+  EXPECT_EQ(read_mrpack_archive(pack({}), limits).error(), "modrinth.index.json supera el límite permitido.");
 }
 
 TEST(MrpackArchive, TotalLimitCountsEveryEntryRead) {

@@ -1,8 +1,10 @@
 // The staging folder and the two-phase finish, on real folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 
 #include "content/staging.h"
 #include "support/temp_dir.h"
@@ -192,6 +194,53 @@ TEST_F(Finish, FailedMoveTakesBackThisRunsFiles) {
   };
   EXPECT_THROW((void)finish_staged_content(again, instance, throws), std::runtime_error);
   EXPECT_FALSE(fs::exists(instance / "mods/a.jar"));
+}
+
+// Where the caller lets a different file be replaced, the old one is back whenever the finish
+// fails, whether a move fails or throws; once it succeeds, nothing but the new files is left.
+TEST_F(Finish, ReplacedFilesComeBackWhenTheFinishFails) {
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(instance / "mods"))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  put(instance / "mods/a.jar", "theirs");
+  put(instance / "mods/c.jar", "c");
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"mods/a.jar", "ours"}, {"mods/b.jar", "b"}, {"mods/c.jar", "c"}};
+  int calls = 0;
+  RenameFile second_fails = [&](const fs::path& from, const fs::path& to) {
+    if (++calls == 2) return std::make_error_code(std::errc::io_error);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  RenameFile second_throws = [&](const fs::path& from, const fs::path& to) -> std::error_code {
+    if (++calls == 2) throw std::runtime_error("boom");
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  for (const RenameFile& failing : {second_fails, second_throws}) {
+    auto staging = stage(files);
+    calls = 0;
+    try {
+      EXPECT_FALSE(finish_staged_content(staging, instance, failing, ExistingTarget::Replace).ok());
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(slurp(instance / "mods/a.jar"), "theirs");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.jar", "c.jar"}));
+  }
+
+  auto staging = stage(files);
+  auto moved = finish_staged_content(staging, instance, {}, ExistingTarget::Replace);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, 2u);
+  EXPECT_EQ(slurp(instance / "mods/a.jar"), "ours");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jar", "b.jar", "c.jar"}));
 }
 
 TEST_F(Finish, AcrossFileSystemsTheCopyLandsWhole) {

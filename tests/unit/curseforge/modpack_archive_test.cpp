@@ -91,6 +91,24 @@ TEST(CfModpackArchive, Refusals) {
   EXPECT_EQ(read_cf_modpack_archive(pack(11), limits).error(), "Los overrides del modpack superan 1 GB.");
 }
 
+// What the manifest's records would hold is bounded before they are read: 300,000 empty loader
+// entries (3 MB of text) would take tens of MiB as records.
+TEST(CfModpackArchive, ManifestValuesAreCountedBeforeTheyAreRead) {
+  std::string loaders = R"({"id":""})";
+  for (int i = 1; i < 300'000; ++i) loaders += R"(,{"id":""})";
+  const std::string text = R"({"minecraft":{"version":"1.20.1","modLoaders":[)" + loaders + "]}}";
+  EXPECT_EQ(read_cf_modpack_archive(test::build_zip({ZipItem::stored("manifest.json", text)})).error(),
+            "manifest.json supera el límite permitido.");
+
+  // manifest() holds 16 values.
+  CfModpackLimits limits;
+  limits.max_manifest_values = 16;
+  const std::string sound = test::build_zip({ZipItem::stored("manifest.json", manifest())});
+  EXPECT_TRUE(read_cf_modpack_archive(sound, limits).ok());
+  limits.max_manifest_values = 15;
+  EXPECT_EQ(read_cf_modpack_archive(sound, limits).error(), "manifest.json supera el límite permitido.");
+}
+
 TEST(CfModpackArchive, LoaderChoice) {
   using instances::Loader;
   EXPECT_EQ(choose_cf_loader({{"fabric-0.15.7", false}, {"forge-47.2.0", true}}).loader, Loader::Forge);

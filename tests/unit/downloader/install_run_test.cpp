@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <future>
+#include <new>
 #include <optional>
 
 #include "downloader/install_run.h"
@@ -157,6 +158,7 @@ TEST(InstallRun, AThrownFaultEndsAsTheErrorEvent) {
       {"standard exception", [] { throw std::runtime_error("sin memoria"); },
        "Error interno durante la instalación: sin memoria"},
       {"anything else", [] { throw 7; }, "Error interno durante la instalación."},
+      {"allocation", [] { throw std::bad_alloc(); }, "Memoria insuficiente durante la instalación."},
   };
   for (const auto& c : cases) {
     FakeInstaller fake;

@@ -4,6 +4,7 @@
 
 #include "framework/record_arg.h"
 #include "json/json.h"
+#include "json/value_count.h"
 
 using namespace quarn;
 
@@ -228,6 +229,36 @@ TEST(StrictReader, GenericValuesKeepTheStrictRules) {
   EXPECT_EQ(json::parse("1e-999").value(), 0.0);
   EXPECT_EQ(json::parse(nested(127)).ok(), true);
   EXPECT_EQ(json::parse(nested(128)).error(), "recursion limit exceeded at line 1 column 128");
+}
+
+// A key repeated far apart in a large object is found as surely as in a small one.
+TEST(StrictReader, DuplicateKeysOfLargeObjects) {
+  std::string members;
+  for (int i = 0; i < 160'000; ++i) members += "\"k" + std::to_string(i) + "\":1,";
+  const std::string unique = "{" + members + "\"end\":1}";
+  const std::string repeated = "{" + members + "\"k0\":1}";
+  const std::string column = std::to_string(repeated.size() - 6);
+  using Map = std::map<std::string, std::uint8_t>;
+
+  EXPECT_EQ(json::from_text<Map>(unique)->size(), 160'001u);
+  EXPECT_EQ(json::from_text<Map>(repeated).error(), "duplicate key `k0` at line 1 column " + column);
+  EXPECT_EQ(json::parse(unique)->size(), 160'001u);
+  EXPECT_EQ(json::parse(repeated).error(), "duplicate key `k0` at line 1 column " + column);
+}
+
+TEST(StrictReader, CountsValuesWithoutReadingThem) {
+  const struct {
+    const char* text;
+    std::size_t limit, count;
+  } cases[] = {
+      {"1", 10, 1},
+      {" [] ", 10, 1},
+      {R"([1,[2,"tres"],{}])", 10, 6},
+      {R"({"a":[1,2],"b":{"c":null}})", 10, 6},
+      {R"([1,2,3,4,5,6])", 3, 4},  // stops once past the limit
+      {R"([1,2,{"a":)", 10, 5},    // counts up to the fault
+  };
+  for (const auto& c : cases) EXPECT_EQ(json::count_values(c.text, c.limit), c.count) << c.text;
 }
 
 TEST(StrictReader, CommandArgumentsCarryTheFrameworksWording) {

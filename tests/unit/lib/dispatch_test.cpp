@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -176,12 +177,15 @@ TEST_F(DispatchTest, ThrownFaultsAnswerAnErrorInsteadOfEndingTheProcess) {
     throw std::runtime_error("disco lleno");
   });
   dispatcher.bind("delete_screenshot", [](const framework::Invocation&) -> Result<json> { throw 42; });
+  dispatcher.bind("import_local_mrpack",
+                  [](const framework::Invocation&) -> Result<json> { throw std::bad_alloc(); });
   struct Case {
     std::string name;
     std::string expected;
   } cases[] = {
       {"list_screenshots", "Error interno en el comando list_screenshots: disco lleno"},
       {"delete_screenshot", "Error interno en el comando delete_screenshot."},
+      {"import_local_mrpack", "Memoria insuficiente para completar el comando import_local_mrpack."},
   };
   for (const auto& c : cases) {
     auto answer = call(c.name);

@@ -1,0 +1,38 @@
+#pragma once
+// A modpack's new instance is unfinished until all its files are in: a marker file in the
+// instance folder says so, locked by the installation that fills it for as long as it runs. A
+// marker nobody holds is a pack whose installation ended without its files (it failed, or its
+// process was killed); such an instance is never installed as a game, since it would be marked
+// installed with mods or overrides missing.
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace quarn::instances {
+
+inline constexpr std::string_view kUnfinishedPackMarker = "quarn-modpack.unfinished";
+
+class UnfinishedPack {
+ public:
+  // Writes the marker into the instance folder and holds its lock.
+  static Result<UnfinishedPack> begin(const std::filesystem::path& instance_folder);
+  UnfinishedPack(UnfinishedPack&& other) noexcept;
+  UnfinishedPack& operator=(UnfinishedPack&&) = delete;
+  UnfinishedPack(const UnfinishedPack&) = delete;
+  ~UnfinishedPack();  // lets the lock go; the marker stays unless finish() took it away
+
+  // Every file of the pack is in place: the marker goes.
+  Result<void> finish();
+
+ private:
+  UnfinishedPack(std::filesystem::path marker, int fd) : marker_(std::move(marker)), fd_(fd) {}
+  std::filesystem::path marker_;
+  int fd_ = -1;
+};
+
+// Refuses an instance whose pack is still being installed, or whose pack installation ended
+// unfinished; in that case the temporary download files it left are removed first.
+Result<void> refuse_unfinished_pack(const std::filesystem::path& instance_folder);
+
+}  // namespace quarn::instances
