@@ -39,7 +39,17 @@ async function openContent(responses = {}, { instances = [world], outsideShell =
     ...app,
     searches,
     /** Stops the page's clock at its present time; only `tick` moves it from here. */
-    pause: async () => page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50),
+    pause: async () => {
+      // On a busy machine the page's time can pass the chosen moment before the call lands;
+      // then it is taken again.
+      for (let attempt = 1; ; attempt++) {
+        try {
+          return await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50);
+        } catch (e) {
+          if (attempt === 5 || !/to the past/.test(e.message)) throw e;
+        }
+      }
+    },
     tick: (ms) => page.clock.runFor(ms),
     close: async () => {
       await page.clock.resume();
