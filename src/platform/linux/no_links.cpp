@@ -87,30 +87,32 @@ std::optional<Parent> open_parent(const fs::path& folder, const fs::path& relati
   return Parent{std::move(at), std::move(steps.back())};
 }
 
-}  // namespace
-
-std::optional<struct stat> status_without_links(const fs::path& folder, const fs::path& relative,
-                                                std::error_code& ec) {
-  auto parent = open_parent(folder, relative, ec);
-  if (!parent) return std::nullopt;
+// The last step as it is, a link not followed.
+std::optional<struct stat> entry_status(const Parent& parent, std::error_code& ec) {
   struct stat st {};
-  if (::fstatat(parent->folder.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(parent.folder.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     ec = errno_code(errno);
     return std::nullopt;
   }
   return st;
 }
 
+}  // namespace
+
+std::optional<struct stat> status_without_links(const fs::path& folder, const fs::path& relative,
+                                                std::error_code& ec) {
+  auto parent = open_parent(folder, relative, ec);
+  if (!parent) return std::nullopt;
+  return entry_status(*parent, ec);
+}
+
 UniqueFd open_file_without_links(const fs::path& folder, const fs::path& relative, std::error_code& ec) {
   auto parent = open_parent(folder, relative, ec);
   if (!parent) return {};
   // Only a regular file is opened: a device may act on being opened, a FIFO may never answer.
-  struct stat st {};
-  if (::fstatat(parent->folder.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    ec = errno_code(errno);
-    return {};
-  }
-  if (!S_ISREG(st.st_mode)) {
+  auto st = entry_status(*parent, ec);
+  if (!st) return {};
+  if (!S_ISREG(st->st_mode)) {
     ec = errno_code(EINVAL);
     return {};
   }
@@ -121,7 +123,7 @@ UniqueFd open_file_without_links(const fs::path& folder, const fs::path& relativ
     return {};
   }
   // What was opened may have replaced what was looked at.
-  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(file.get(), &*st) != 0 || !S_ISREG(st->st_mode)) {
     ec = errno_code(EINVAL);
     return {};
   }
@@ -143,10 +145,9 @@ bool remove_file_without_links(const fs::path& folder, const fs::path& relative,
   auto parent = open_parent(folder, relative, ec);
   ec.clear();
   if (!parent) return false;
-  struct stat st {};
-  if (::fstatat(parent->folder.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(st.st_mode))
-    return false;
+  std::error_code status_ec;  // whatever cannot be looked at is no file to remove
+  const auto st = entry_status(*parent, status_ec);
+  if (!st || !S_ISREG(st->st_mode)) return false;
   // unlinkat never follows the last step: a link that took the file's place is what goes.
   if (::unlinkat(parent->folder.get(), parent->name.c_str(), 0) != 0) {
     ec = errno_code(errno);
