@@ -70,7 +70,8 @@ framework::AppContext build_context_on_own_thread(const framework::AssetSet& ass
 
 void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
   // Without a display Qt would end with advice about reinstalling; say what is missing instead.
-  if (auto message = missing_display_message(argc, argv, [](const char* name) { return std::getenv(name); })) {
+  if (auto message =
+          missing_display_message(argc, argv, [](const char* name) { return std::getenv(name); })) {
     std::cerr << *message << std::endl;
     std::exit(1);
   }
