@@ -92,9 +92,12 @@ int main(int argc, char** argv) {
   }
   out << "},\n  };\n  return table;\n}\n";
 
+  // An unchanged table is left alone: the build then recompiles and relinks nothing.
+  const std::string table = out.str();
+  if (fs::exists(argv[2]) && read_file(argv[2]) == table) return 0;
   fs::create_directories(fs::path(argv[2]).parent_path());
   std::string tmp = std::string(argv[2]) + ".tmp";
-  std::ofstream(tmp, std::ios::binary) << out.str();
+  std::ofstream(tmp, std::ios::binary) << table;
   fs::rename(tmp, argv[2]);
   return 0;
 }

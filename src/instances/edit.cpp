@@ -89,7 +89,7 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
 namespace {
 
 // The picture at `source_path` as icon PNG bytes, or the refusal of the custom-icon command.
-Result<std::string> read_custom_icon(const std::string& source_path) {
+Result<std::string> read_icon_to_set(const std::string& source_path) {
   std::error_code ec;
   auto status = fs::status(source_path, ec);
   if (ec) return fail("No se pudo leer la imagen: " + ec.message());
@@ -109,7 +109,7 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
   QUARN_TRY(const fs::path folder, instance_dir(app, id));
   // The picture is read and coded before the lock is taken, so no other instance command waits
   // for it; its refusal is still reported after those of locating and reading the instance.
-  Result<std::string> png = read_custom_icon(source_path);
+  Result<std::string> png = read_icon_to_set(source_path);
   return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
     if (!png) return png.take_error();
     QUARN_CHECK(write_instance_icon(folder, *png));

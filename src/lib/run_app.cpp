@@ -15,6 +15,7 @@
 #include "framework/qt/shell.h"
 #include "framework/task_runner.h"
 #include "lib/dispatcher.h"
+#include "lib/display_check.h"
 #include "lib/managed_states.h"
 
 namespace quarn::lib {
@@ -68,6 +69,12 @@ framework::AppContext build_context_on_own_thread(const framework::AssetSet& ass
 }  // namespace
 
 void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
+  // Without a display Qt would end with advice about reinstalling; say what is missing instead.
+  if (auto message =
+          missing_display_message(argc, argv, [](const char* name) { return std::getenv(name); })) {
+    std::cerr << *message << std::endl;
+    std::exit(1);
+  }
   // Process-wide objects: they live until the process ends and are never torn down.
   static int qt_argc = argc;
   // Qt giving up while it starts (no display, no web engine) is a failed build as well;

@@ -17,10 +17,6 @@ namespace quarn::security {
 
 namespace {
 
-std::string errno_text(int e) {
-  return std::strerror(e);
-}
-
 std::string fetch_fault_text(const BodyFault& f) {
   switch (f.kind) {
     case BodyFault::Kind::Status:
@@ -81,7 +77,7 @@ Result<std::string> compute_file_sha1(const std::filesystem::path& path) {
   // Non-blocking open so that a FIFO at the path cannot stall the caller; only regular files
   // have a digest worth comparing.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(errno_text(errno));
+  if (fd < 0) return fail(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -95,7 +91,7 @@ Result<std::string> compute_file_sha1(const std::filesystem::path& path) {
       if (errno == EINTR) continue;
       const int e = errno;
       ::close(fd);
-      return fail(errno_text(e));
+      return fail(std::strerror(e));
     }
     if (n == 0) break;
     hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));

@@ -130,16 +130,32 @@ test('local storage survives a restart and closing the window ends the process w
   }
 });
 
-test('a shell that cannot start reports the failed start and ends with status 1, not a crash', async () => {
-  // No display to connect to: Qt gives up while the application is being built.
-  const env = { ...process.env, QT_QPA_PLATFORM: 'xcb', XDG_DATA_HOME: tempDataHome() };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  const proc = spawn(launcherPath, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  proc.stderr.on('data', (d) => (stderr += d));
-  const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
-  assert.equal(signal, null);
-  assert.equal(code, 1);
-  assert.match(stderr, /^Error al iniciar Quarn Launcher: \S/m);
-});
+// Start-up failures end with status 1 and one Spanish line, not a crash: without any display
+// (and no other platform chosen) the launcher says so before Qt starts; with a platform Qt
+// cannot open, Qt gives up while the application is being built.
+const failedStarts = [
+  {
+    what: 'no display and no platform chosen',
+    env: {},
+    message: /^Error al iniciar Quarn Launcher: .*DISPLAY.*WAYLAND_DISPLAY.*xvfb-run/m,
+    // said before Qt starts, so none of Qt's own platform messages
+    absent: /qt\.qpa|Reinstalling/,
+  },
+  { what: 'a platform that cannot open', env: { QT_QPA_PLATFORM: 'xcb' }, message: /^Error al iniciar Quarn Launcher: \S/m },
+];
+for (const { what, env: extra, message, absent } of failedStarts) {
+  test(`a shell that cannot start (${what}) reports the failed start and ends with status 1`, async () => {
+    const env = { ...process.env, XDG_DATA_HOME: tempDataHome(), ...extra };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    if (!extra.QT_QPA_PLATFORM) delete env.QT_QPA_PLATFORM;
+    const proc = spawn(launcherPath, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    proc.stderr.on('data', (d) => (stderr += d));
+    const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
+    assert.equal(signal, null);
+    assert.equal(code, 1);
+    assert.match(stderr, message);
+    if (absent) assert.doesNotMatch(stderr, absent);
+  });
+}

@@ -8,7 +8,11 @@ import { findLowContrast } from './ui/contrast.mjs';
 
 after(closeHarness);
 
-const THEMES = ['dark', 'oled', 'light'];
+// QUARN_CONTRAST_THEMES (comma-separated) limits the run to some themes: CTest runs one test per
+// theme side by side. Unset, every theme is checked.
+const ALL_THEMES = ['dark', 'oled', 'light'];
+const THEMES = process.env.QUARN_CONTRAST_THEMES?.split(',') ?? ALL_THEMES;
+for (const theme of THEMES) assert.ok(ALL_THEMES.includes(theme), `unknown theme ${theme} in QUARN_CONTRAST_THEMES`);
 const ACCENTS = ['#0EA5E9', '#EF4444', '#B45309', '#F59E0B', '#22C55E', '#10B981', '#14B8A6', '#3B82F6', '#A855F7', '#EC4899'];
 const settings = (fields) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
 
@@ -105,7 +109,7 @@ describe('contrast in every theme', () => {
 
 // The OLED theme shares the dark theme's label colours: dark and light cover every label.
 describe('labels on every accent', () => {
-  for (const theme of ['dark', 'light']) {
+  for (const theme of ['dark', 'light'].filter((t) => THEMES.includes(t))) {
     test(`${theme}: the ten accents`, async () => {
       const low = [];
       for (const accent of ACCENTS) {
