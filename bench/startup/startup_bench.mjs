@@ -15,7 +15,8 @@
 // first visit builds each view), and the memory again 5 s after every view was built.
 // It prints each run and the median of every figure. Needs Xvfb and xwininfo (x11-utils).
 //
-//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail]
+//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--engine-flags '--a --b']
+// --engine-flags adds flags of the web engine (to compare their cost).
 // --detail also prints, for each run, the page's own milestones (ms after its navigation
 // start): resources, DOM ready, paints and marks.
 import { execFile, execFileSync, spawn } from 'node:child_process';
@@ -187,7 +188,8 @@ async function oneRun(display, seed) {
   const port = await freePort();
   const start = now();
   // WebGL on the X server, as on a desktop with a GPU, so the skin studio builds its 3D view
-  const proc = spawn(launcher, ['--webEngineArgs', '--ignore-gpu-blocklist'], {
+  const engineFlags = option('engine-flags', '').split(' ').filter(Boolean);
+  const proc = spawn(launcher, ['--webEngineArgs', '--ignore-gpu-blocklist', ...engineFlags], {
     env: {
       ...process.env,
       DISPLAY: display,

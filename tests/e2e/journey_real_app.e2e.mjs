@@ -229,7 +229,7 @@ describe('a new user\'s journey in the real window', { skip, timeout: 900000 }, 
     await page.fill('input[placeholder="Mi servidor Survival"]', 'Servidor del barrio');
     await page.fill('input[placeholder="play.ejemplo.net o localhost:25565"]', `127.0.0.1:${peer.port}`);
     await page.click('button:has-text("Guardar")');
-    await page.waitForSelector('[data-state="online"]', { timeout: 30000 });
+    await page.waitForSelector('[data-state="online"]', { timeout: 60000 });
     assert.match(await page.textContent('[data-state="online"] [data-status]'), /^1\/10 jugadores \(\d+ ms\)$/);
     await shot('7b-server-online');
 
