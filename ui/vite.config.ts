@@ -1,5 +1,5 @@
 /// <reference types="vitest/config" />
-import { defineConfig, type Plugin } from 'vite';
+import { createServer, defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
 // The page asks for the Latin faces of its two fonts at once, before the style sheet
@@ -24,11 +24,39 @@ function preloadFonts(): Plugin {
   };
 }
 
+// The shell's first frame, rendered from the app's own components into the page's HTML, so
+// the window paints it before the page's script has loaded (see src/app/FirstFrame.tsx).
+function firstFrame(): Plugin {
+  return {
+    name: 'quarn-first-frame',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'pre',
+      async handler(html) {
+        const server = await createServer({
+          configFile: false,
+          logLevel: 'error',
+          appType: 'custom',
+          server: { middlewareMode: true, hmr: false, ws: false },
+        });
+        try {
+          const { firstFrameMarkup } = (await server.ssrLoadModule('/src/app/FirstFrame.tsx')) as { firstFrameMarkup: () => string };
+          const root = '<div id="root"></div>';
+          if (!html.includes(root)) throw new Error('the page has no empty root element for the first frame');
+          return html.replace(root, `<div id="root">${firstFrameMarkup()}</div>`);
+        } finally {
+          await server.close();
+        }
+      },
+    },
+  };
+}
+
 // The page runs inside Qt WebEngine 6.4 (Chromium 102): lower syntax to that engine,
 // never inline assets (fonts must stay real files of the embedded set).
 export default defineConfig({
   base: './',
-  plugins: [react(), preloadFonts()],
+  plugins: [react(), firstFrame(), preloadFonts()],
   build: {
     target: 'chrome102',
     assetsInlineLimit: 0,

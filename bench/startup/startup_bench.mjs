@@ -8,13 +8,19 @@
 //            first frame painted after the app first rendered, which the page marks);
 //   settled  the fonts are loaded and the account and instances are on screen (the page's
 //            "quarn-settled" mark).
+// Then, in the same window, it measures the memory of the launcher's whole process tree (the
+// sum of RSS and of PSS over the launcher and every web engine process under it) 5 s after
+// the page settled, the time of every switch between two tabs (from the click on the
+// navigation to the first frame painted with the new view; every tab is visited twice, the
+// first visit builds each view), and the memory again 5 s after every view was built.
 // It prints each run and the median of every figure. Needs Xvfb and xwininfo (x11-utils).
 //
-//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail]
+//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--engine-flags '--a --b']
+// --engine-flags adds flags of the web engine (to compare their cost).
 // --detail also prints, for each run, the page's own milestones (ms after its navigation
 // start): resources, DOM ready, paints and marks.
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
@@ -31,6 +37,15 @@ const option = (name, fallback) => {
   return i >= 0 ? args[i + 1] : fallback;
 };
 const runs = Number(option('runs', 10));
+const SETTLE_MS = 5000;
+const TABS = [
+  ['Biblioteca', 'library'],
+  ['Centro de contenido', 'content'],
+  ['Estudio de Skins', 'skins'],
+  ['Capturas', 'screenshots'],
+  ['Servidores', 'servers'],
+  ['Centro de quarn', 'dashboard'],
+];
 const buildDir = path.resolve(sourceDir, option('build', 'build'));
 const launcher = path.join(buildDir, 'quarn-launcher');
 const invoke = path.join(buildDir, 'tools', 'quarn-invoke');
@@ -83,6 +98,64 @@ function seedDataHome() {
   return home;
 }
 
+// The launcher and every process under it, from the parent links of /proc.
+function processTree(root) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const tree = [];
+  const queue = [root];
+  while (queue.length) {
+    const pid = queue.shift();
+    tree.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+// The sums of RSS and PSS over the tree, in MiB, and how many processes it holds.
+function treeMemory(root) {
+  let rss = 0;
+  let pss = 0;
+  const pids = processTree(root);
+  for (const pid of pids) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      rss += Number(/^Rss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      pss += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length };
+}
+
+// Clicks a tab of the navigation and resolves with the milliseconds until the first frame
+// painted with its view in the page.
+function switchTab(page, label, view) {
+  return page.evaluate(
+    ([l, v]) =>
+      new Promise((resolve) => {
+        const start = performance.now();
+        document.querySelector(`nav [aria-label="${l}"]`).click();
+        const shown = () => document.querySelector(`main [data-view="${v}"]`);
+        const painted = () => setTimeout(() => resolve(performance.now() - start));
+        const wait = () => (shown() ? requestAnimationFrame(painted) : requestAnimationFrame(wait));
+        wait();
+      }),
+    [label, view],
+  );
+}
+
 function windowMapped(display) {
   return new Promise((resolve) => {
     execFile('xwininfo', ['-display', display, '-name', 'Quarn Launcher'], (err, stdout) => resolve(!err && /Map State:\s+IsViewable/.test(stdout)));
@@ -114,7 +187,9 @@ async function oneRun(display, seed) {
   cpSync(seed, home, { recursive: true });
   const port = await freePort();
   const start = now();
-  const proc = spawn(launcher, [], {
+  // WebGL on the X server, as on a desktop with a GPU, so the skin studio builds its 3D view
+  const engineFlags = option('engine-flags', '').split(' ').filter(Boolean);
+  const proc = spawn(launcher, ['--webEngineArgs', '--ignore-gpu-blocklist', ...engineFlags], {
     env: {
       ...process.env,
       DISPLAY: display,
@@ -151,12 +226,28 @@ async function oneRun(display, seed) {
       fcp: (performance.getEntriesByName('first-contentful-paint')[0] ?? performance.getEntriesByName('quarn-first-frame')[0]).startTime,
       settled: performance.getEntriesByName('quarn-settled')[0].startTime,
     }));
+    await pause(SETTLE_MS);
+    const loaded = treeMemory(proc.pid);
+    const switches = [];
+    for (let round = 0; round < 2; round++) {
+      for (const [label, view] of TABS) {
+        switches.push({ view, first: round === 0, ms: await switchTab(page, label, view) });
+        // a user reads a view before the next click; the 3D viewer is given time to start
+        await page.waitForSelector(view === 'skins' ? '[data-viewer="ready"], [data-viewer="error"]' : `main [data-view="${view}"]`, { timeout: 30000 }).catch(() => {});
+        await pause(300);
+      }
+    }
+    await pause(SETTLE_MS);
+    const visited = treeMemory(proc.pid);
     await browser.close();
     return {
       visible: await visible,
       page: marks.origin - start,
       fcp: marks.origin + marks.fcp - start,
       settled: marks.origin + marks.settled - start,
+      loaded,
+      visited,
+      switches,
     };
   } finally {
     if (proc.exitCode === null) proc.kill('SIGKILL');
@@ -171,6 +262,7 @@ const median = (values) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+const mib = (m) => `${m.toFixed(0)} MiB`;
 
 for (const tool of [launcher, invoke]) if (!existsSync(tool)) throw new Error(`${tool} is missing: run scripts/build first`);
 const x = await startXvfb();
@@ -180,14 +272,29 @@ try {
   for (let i = 0; i < runs; i++) {
     const r = await oneRun(x.display, seed);
     results.push(r);
+    const slowest = Math.max(...r.switches.map((s) => s.ms));
     console.log(
-      `run ${String(i + 1).padStart(2)}: visible ${seconds(r.visible)}  page ${seconds(r.page)}  first contentful paint ${seconds(r.fcp)}  settled ${seconds(r.settled)}`,
+      `run ${String(i + 1).padStart(2)}: visible ${seconds(r.visible)}  page ${seconds(r.page)}  first contentful paint ${seconds(r.fcp)}  settled ${seconds(r.settled)}  ` +
+        `memory loaded RSS ${mib(r.loaded.rss)} PSS ${mib(r.loaded.pss)} (${r.loaded.processes} processes), every view built RSS ${mib(r.visited.rss)} PSS ${mib(r.visited.pss)}  slowest tab switch ${slowest.toFixed(0)} ms`,
     );
   }
+  const all = results.flatMap((r) => r.switches);
+  for (const [, view] of TABS) {
+    const first = all.filter((s) => s.view === view && s.first).map((s) => s.ms);
+    const again = all.filter((s) => s.view === view && !s.first).map((s) => s.ms);
+    console.log(
+      `switch to ${view.padEnd(11)}: first visit median ${median(first).toFixed(0)} ms (worst ${Math.max(...first).toFixed(0)} ms), again median ${median(again).toFixed(0)} ms (worst ${Math.max(...again).toFixed(0)} ms)`,
+    );
+  }
+  const figure = (pick) => median(results.map(pick));
+  console.log(
+    `median memory of the process tree: 5 s after load RSS ${mib(figure((r) => r.loaded.rss))} PSS ${mib(figure((r) => r.loaded.pss))}; ` +
+      `with every view built RSS ${mib(figure((r) => r.visited.rss))} PSS ${mib(figure((r) => r.visited.pss))}  (target: RSS <= 400 MiB with every view built)`,
+  );
   console.log(
     `median of ${runs}: visible ${seconds(median(results.map((r) => r.visible)))}  page ${seconds(median(results.map((r) => r.page)))}  first contentful paint ${seconds(
       median(results.map((r) => r.fcp)),
-    )}  settled ${seconds(median(results.map((r) => r.settled)))}  (targets: first contentful paint <= 1.20 s, settled <= 1.50 s)`,
+    )}  settled ${seconds(median(results.map((r) => r.settled)))}  (targets: first contentful paint <= 1.00 s, settled <= 1.30 s; every tab switch < 100 ms)`,
   );
 } finally {
   x.proc.kill();

@@ -23,7 +23,9 @@ function makeCertificates(hosts) {
 }
 
 /**
- * Serves `routes` (path → { body, type }) for every host in `hosts`; records each request.
+ * Serves `routes` (path → { body, type, gate }) for every host in `hosts`; records each request.
+ * A route's `gate`, a promise, holds its answers back until it settles. Routes may be added
+ * while the server runs.
  * Resolves with { port, requests, launcherArgs(engineFlags), close }: `launcherArgs` points both
  * the back end and the web engine of the test launcher at it, with any further flags of the web
  * engine (they must all travel together on the command line: the engine takes its flags from
@@ -41,8 +43,10 @@ export async function startMirror(hosts, routes) {
       res.end();
       return;
     }
-    res.writeHead(200, { 'content-type': route.type, 'content-length': route.body.length, 'access-control-allow-origin': '*' });
-    res.end(route.body);
+    Promise.resolve(route.gate).then(() => {
+      res.writeHead(200, { 'content-type': route.type, 'content-length': route.body.length, 'access-control-allow-origin': '*' });
+      res.end(route.body);
+    });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();

@@ -62,11 +62,12 @@ export async function startMirror(dir, hosts = GAME_HOSTS) {
 /**
  * Publishes game version `id` (a release) in the version list `listed` (entries of the official
  * list, newest first; `id` among them or put first), with a profile that asks for Java
- * `javaMajor`. Answers the URL of its client jar, which a test may hold back.
+ * `javaMajor`. Its client jar is `clientJar` (a stand-in text by default) started at
+ * `mainClass`. Answers the URL of its client jar, which a test may hold back.
  */
-export function publishGameVersion(mirror, { id, listed = [], javaMajor = 21 }) {
-  const client = mirror.serve(`https://piston-data.mojang.com/v1/objects/${sha1(`client ${id}`)}/client.jar`, `client ${id}`);
-  const clientUrl = `https://piston-data.mojang.com/v1/objects/${sha1(`client ${id}`)}/client.jar`;
+export function publishGameVersion(mirror, { id, listed = [], javaMajor = 21, clientJar = `client ${id}`, mainClass = 'net.minecraft.client.main.Main' }) {
+  const clientUrl = `https://piston-data.mojang.com/v1/objects/${sha1(clientJar)}/client.jar`;
+  const client = mirror.serve(clientUrl, clientJar);
   const libPath = 'org/quarn/fixture/1.0/fixture-1.0.jar';
   const lib = mirror.serve(`https://libraries.minecraft.net/${libPath}`, 'fixture library');
   const objects = {};
@@ -80,7 +81,7 @@ export function publishGameVersion(mirror, { id, listed = [], javaMajor = 21 }) 
   const profileText = JSON.stringify({
     id,
     type: 'release',
-    mainClass: 'net.minecraft.client.main.Main',
+    mainClass,
     javaVersion: { component: 'java-runtime', majorVersion: javaMajor },
     downloads: { client: { url: clientUrl, sha1: client.sha1, size: client.size } },
     assetIndex: { id: '17', url: indexUrl, sha1: index.sha1, size: index.size, totalSize: 30 },

@@ -1,6 +1,7 @@
 // View tests of the built front end (ui/dist) in Debian's Chromium: a loopback static
 // server with the app's content security policy, a mock of the shell's bridge with the
 // same shape as the real one, and every request off the loopback host refused.
+import { createHash } from 'node:crypto';
 import { createRequire } from 'node:module';
 import { existsSync, readFileSync } from 'node:fs';
 import http from 'node:http';
@@ -17,6 +18,12 @@ const CSP =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: blob:; " +
   "connect-src 'self'; object-src 'none'; base-uri 'none'";
 
+// The page's inline scripts are admitted by their hashes, as the shell serves the page.
+function policyFor(html) {
+  const hashes = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => `'sha256-${createHash('sha256').update(m[1]).digest('base64')}'`);
+  return CSP.replace("script-src 'self'", ["script-src 'self'", ...hashes].join(' '));
+}
+
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.png': 'image/png' };
 
 function startStaticServer() {
@@ -27,9 +34,10 @@ function startStaticServer() {
       if (!file.startsWith(distDir) || !existsSync(file) || url.pathname === '/') file = path.join(distDir, 'index.html');
       const ext = path.extname(file);
       const headers = { 'content-type': TYPES[ext] ?? 'application/octet-stream' };
-      if (ext === '.html') headers['content-security-policy'] = CSP;
+      const body = readFileSync(file);
+      if (ext === '.html') headers['content-security-policy'] = policyFor(body.toString('utf8'));
       res.writeHead(200, headers);
-      res.end(readFileSync(file));
+      res.end(body);
     });
     server.listen(0, '127.0.0.1', () => resolve(server));
   });

@@ -2,13 +2,14 @@
 // the "system" theme, whenever the operating system switches between light and dark.
 import { useEffect } from 'react';
 import type { Appearance, Settings } from '../../lib/settings';
-import { applyTheme } from '../../lib/theme';
+import { applyTheme, rememberAppearance } from '../../lib/theme';
 
 export function useAppearance(settings: Settings): Appearance {
   const { theme, accent, layoutMode, compact, motion } = settings;
   useEffect(() => {
     const appearance = { theme, accent, layoutMode, compact, motion };
     applyTheme(appearance);
+    rememberAppearance(appearance);
     if (theme !== 'system') return;
     let mql: MediaQueryList;
     try {
