@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "framework/app_context.h"
@@ -28,12 +29,18 @@ TEST(EmbeddedAssets, HoldExactlyTheFrontEndBuild) {
   }
   EXPECT_EQ(set.table().entries.size(), files);
   // Every script bundle (the page's and the chunks it loads when a view opens) is hashed into
-  // the policy; the page has no inline script.
+  // the policy.
   ASSERT_GE(scripts, 1u);
   ASSERT_EQ(set.table().global_hashes.size(), scripts);
   auto served = serve_asset(set, "/library", content_security_policy());
   ASSERT_TRUE(served && served->csp);
   for (auto hash : set.table().global_hashes)
     EXPECT_NE(served->csp->find(std::string(hash)), std::string::npos) << hash;
-  EXPECT_EQ(set.csp_hashes("/index.html").size(), scripts);
+  // The page's own inline scripts (the saved look put back before the first frame) are hashed
+  // for that page alone.
+  std::ifstream page(fs::path(QUARN_UI_DIST) / "index.html", std::ios::binary);
+  std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  std::size_t inline_scripts = 0;
+  for (auto at = html.find("<script>"); at != std::string::npos; at = html.find("<script>", at + 1)) ++inline_scripts;
+  EXPECT_EQ(set.csp_hashes("/index.html").size(), scripts + inline_scripts);
 }
