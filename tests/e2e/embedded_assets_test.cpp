@@ -41,6 +41,7 @@ TEST(EmbeddedAssets, HoldExactlyTheFrontEndBuild) {
   std::ifstream page(fs::path(QUARN_UI_DIST) / "index.html", std::ios::binary);
   std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
   std::size_t inline_scripts = 0;
-  for (auto at = html.find("<script>"); at != std::string::npos; at = html.find("<script>", at + 1)) ++inline_scripts;
+  for (auto at = html.find("<script>"); at != std::string::npos; at = html.find("<script>", at + 1))
+    ++inline_scripts;
   EXPECT_EQ(set.csp_hashes("/index.html").size(), scripts + inline_scripts);
 }
