@@ -32,6 +32,10 @@ async function openContent(responses = {}, { instances = [world], outsideShell =
     ...responses,
   };
   if (!outsideShell) for (const [command, answer] of Object.entries(answers)) await app.setResponse(command, answer);
+  // Only the centre's own calls count: the dashboard the app opens on searches for its featured packs.
+  await page.evaluate(() => {
+    if (window.__mock) window.__mock.calls.length = 0;
+  });
   await page.click('nav [aria-label="Centro de contenido"]');
   await page.waitForSelector('[data-view="content"]');
   const searches = async (command = 'search_modrinth') => (await app.calls(command)).map((c) => c.args.query);
