@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <optional>
 #include <thread>
 
 #include "downloader/hosts.h"
+#include "downloader/install_run.h"
 #include "downloader/progress.h"
 #include "security/remote.h"
 
@@ -52,6 +54,8 @@ Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& 
       Result<void> outcome = fail("");
       try {
         outcome = download(jobs[i]);
+      } catch (const std::bad_alloc&) {
+        outcome = fail(kOutOfMemoryDuringInstall);
       } catch (const std::exception& e) {
         outcome = fail("Error interno en descarga paralela: " + std::string(e.what()));
       } catch (...) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "downloader/downloads.h"
 #include "downloader/game_files.h"
 #include "downloader/hosts.h"
+#include "downloader/install_run.h"
 #include "downloader/libraries.h"
 #include "downloader/loaders.h"
 #include "downloader/metadata.h"
@@ -367,6 +369,8 @@ Result<std::string> install_game_version(framework::AppHandle& app, NativesLocks
   // fault) ends this installation with its text instead of taking the process down.
   try {
     return installation.run();
+  } catch (const std::bad_alloc&) {
+    return fail(kOutOfMemoryDuringInstall);
   } catch (const std::exception& e) {
     return fail("Error interno durante la instalación: " + std::string(e.what()));
   }

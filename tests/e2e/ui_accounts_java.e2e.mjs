@@ -206,7 +206,7 @@ describe('Java dialog', () => {
       await page.click('[role="dialog"] >> text=Cerrar');
       await dialogClosed(page);
       // the installation's own toast goes first
-      if (await page.$('[aria-label="Cerrar aviso"]')) await page.click('[aria-label="Cerrar aviso"]');
+      await page.evaluate(() => document.querySelector('[aria-label="Cerrar aviso"]')?.click()); // gone by itself already, or closed now
       await page.waitForSelector('[data-toast]', { state: 'detached' });
 
       for (const [marker, title, alternative] of [

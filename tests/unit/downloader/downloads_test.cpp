@@ -130,7 +130,7 @@ TEST(DownloadBatch, SingleJobBatches) {
   EXPECT_TRUE(bad_app.events().empty());
 }
 
-TEST(DownloadBatch, OneAtATimeKeepsListOrderAndAThrowingJobIsAnInternalError) {
+TEST(DownloadBatch, OneAtATimeKeepsListOrderAndAThrowingJobIsAnInternalErrorOrOutOfMemory) {
   test::EventRecorder app;
   Watcher w;
   w.hold = std::chrono::milliseconds(0);
@@ -143,6 +143,13 @@ TEST(DownloadBatch, OneAtATimeKeepsListOrderAndAThrowingJobIsAnInternalError) {
   };
   auto r = download_all_verified(app, throwing, "id", "fase", make_jobs(3), 0, 10);
   EXPECT_EQ(r.error(), "Error interno en descarga paralela: boom");
+
+  DownloadFn out_of_memory = [](const DownloadJob& job) -> Result<void> {
+    if (job.label == "job1") throw std::bad_alloc();
+    return {};
+  };
+  r = download_all_verified(app, out_of_memory, "id", "fase", make_jobs(3), 0, 10);
+  EXPECT_EQ(r.error(), "Memoria insuficiente durante la instalación.");
 }
 
 TEST(DownloadBatch, AnEventChannelThatThrowsChangesNoOutcome) {
