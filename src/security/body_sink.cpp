@@ -172,7 +172,7 @@ void remove_abandoned_parts(const std::filesystem::path& dest) {
 }
 
 BodyOutcome receive_body(const HttpClient& client, const HttpRequest& request, BodySink& sink,
-                         std::initializer_list<BodyCheck*> checks) {
+                         std::span<BodyCheck* const> checks) {
   BodyOutcome out;
   const auto outcome = client.stream(
       request,
