@@ -9,65 +9,26 @@
 #include <thread>
 #include <vector>
 
-#include "base/hex.h"
-#include "security/body_sink.h"
+#include "security/fetch.h"
 
 namespace quarn::content {
 
-namespace {
-
-std::string fault_text(const security::BodyFault& f, const std::string& label, std::string_view algorithm) {
-  using Kind = security::BodyFault::Kind;
-  switch (f.kind) {
-    case Kind::Status:
-      return "El servidor remoto devolvió HTTP " + f.cause;
-    case Kind::DeclaredTooLarge:
-      return "La respuesta supera el tamaño máximo permitido.";
-    case Kind::TooLarge:
-      return "La respuesta excedió el límite máximo de bytes.";
-    case Kind::Send:
-      return "Error de red: " + f.cause;
-    case Kind::Read:
-      return "Error leyendo respuesta: " + f.cause;
-    case Kind::Digest:
-      return algorithm == "sha1" ? "Verificación de integridad SHA-1 fallida."
-                                 : "Verificación de integridad SHA-512 fallida.";
-    case Kind::Open:
-    case Kind::Write:
-    case Kind::Close:
-      return "Error guardando " + label + ": " + f.cause;
-    case Kind::Commit:
-      return "Error confirmando " + label + ": " + f.cause;
-  }
-  return "Error de red: " + f.cause;
-}
-
-}  // namespace
-
 Result<void> download_pack_file(const security::HttpClient& client, const PackFileDownload& file,
                                 security::HostList hosts, std::uint64_t max_bytes) {
-  QUARN_TRY(const security::RemoteUrl url, security::validate_remote_url(file.url, hosts));
   const bool sha1 = file.algorithm == "sha1";
-  if (!sha1 && file.algorithm != "sha512") return fail("Algoritmo de hash no soportado.");
-  if (!is_hex_digest(file.digest, sha1 ? 40 : 128))
-    return fail(sha1 ? "Hash SHA-1 esperado inválido." : "Hash SHA-512 esperado inválido.");
-
-  std::error_code ec;
-  if (file.target.has_parent_path()) {
-    std::filesystem::create_directories(file.target.parent_path(), ec);
-    if (ec) return fail("Error creando carpeta: " + ec.message());
+  if (!sha1 && file.algorithm != "sha512") {
+    QUARN_CHECK(security::validate_remote_url(file.url, hosts));
+    return fail("Algoritmo de hash no soportado.");
   }
-  security::HttpRequest request;
-  request.url = url.without_fragment();
-  security::SuccessStatus success;
-  security::LengthLimit cap(max_bytes);
-  security::DigestCheck digest(sha1 ? security::Hasher::Algorithm::Sha1 : security::Hasher::Algorithm::Sha512,
-                               file.digest);
-  security::TempFileBody body(file.target);
-  security::BodyOutcome got = security::receive_body(client, request, body, {&success, &cap, &digest});
-  if (got.ok()) got.fault = body.commit();
-  if (!got.ok()) return fail(fault_text(*got.fault, file.label, file.algorithm));
-  return {};
+  const security::Fetch fetch{.url = file.url,
+                              .allowed_hosts = hosts,
+                              .max_bytes = max_bytes,
+                              .digest = security::ExpectedDigest{sha1 ? security::Hasher::Algorithm::Sha1
+                                                                      : security::Hasher::Algorithm::Sha512,
+                                                                 file.digest},
+                              .label = file.label,
+                              .texts = &kCatalogueFileTexts};
+  return security::fetch_to_file(client, fetch, file.target);
 }
 
 Result<void> run_parallel(std::size_t count, std::size_t slots,

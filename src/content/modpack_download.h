@@ -10,12 +10,30 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "security/fetch.h"
 #include "security/http_client.h"
 #include "security/remote.h"
 
 namespace quarn::content {
 
 inline constexpr std::size_t MODPACK_DOWNLOAD_SLOTS = 10;
+
+// The wording of a catalogue file's download (a content file, a modpack or one of its files).
+inline constexpr security::FetchTexts kCatalogueFileTexts{
+    .send = "Error de red: {cause}",
+    .read = "Error leyendo respuesta: {cause}",
+    .status = "El servidor remoto devolvió HTTP {cause}",
+    .declared_too_large = "La respuesta supera el tamaño máximo permitido.",
+    .too_large = "La respuesta excedió el límite máximo de bytes.",
+    .bad_digest = "Hash {algorithm} esperado inválido.",
+    .digest = "Verificación de integridad {algorithm} fallida.",
+    .folder = "Error creando carpeta: {cause}",
+    .open = "Error guardando {label}: {cause}",
+    .write = "Error guardando {label}: {cause}",
+    .close = "Error guardando {label}: {cause}",
+    .commit = "Error confirmando {label}: {cause}",
+    .other = "Error de red: {cause}",
+};
 
 struct PackFileDownload {
   std::string url;

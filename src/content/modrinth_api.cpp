@@ -3,8 +3,9 @@
 #include "base/ascii.h"
 #include "base/percent.h"
 #include "content/hosts.h"
+#include "content/modpack_download.h"
 #include "json/json.h"
-#include "security/integrity.h"
+#include "security/fetch.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
@@ -133,14 +134,18 @@ Result<DownloadedFile> download_modrinth_file(const security::HttpClient& client
     return fail("Nombre de archivo inválido: " + chosen->filename);
   QUARN_CHECK(security::safe_relative_path(chosen->filename));
   QUARN_CHECK(security::validate_remote_url(chosen->url, MODRINTH_CDN_HOSTS));
-  QUARN_TRY(std::string bytes,
-            security::fetch_bytes_capped(client, chosen->url, MODRINTH_CDN_HOSTS, kModrinthFileMaxBytes));
+  security::Fetch fetch{.url = chosen->url,
+                        .allowed_hosts = MODRINTH_CDN_HOSTS,
+                        .max_bytes = kModrinthFileMaxBytes,
+                        .label = chosen->filename,
+                        .texts = &kCatalogueFileTexts};
   if (chosen->hashes.sha512)
-    QUARN_CHECK(security::verify_hash(bytes, *chosen->hashes.sha512, "sha512"));
+    fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha512, *chosen->hashes.sha512};
   else if (chosen->hashes.sha1)
-    QUARN_CHECK(security::verify_hash(bytes, *chosen->hashes.sha1, "sha1"));
+    fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, *chosen->hashes.sha1};
   else
     return fail("Archivo de Modrinth sin hash verificable.");
+  QUARN_TRY(std::string bytes, security::fetch_to_memory(client, fetch));
   return DownloadedFile{chosen->filename, std::move(bytes)};
 }
 

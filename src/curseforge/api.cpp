@@ -2,66 +2,48 @@
 
 #include "base/ascii.h"
 #include "curseforge/hosts.h"
-#include "security/body_sink.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 
 namespace quarn::curseforge {
 
 namespace {
 
-using security::BodyCheck;
-using security::BodyFault;
-
-// Ends the transfer at a redirection's head, so that its Location can be looked at before
-// anything else is requested.
-class StopAtRedirect final : public BodyCheck {
- public:
-  std::optional<BodyFault> on_head(const security::ResponseHead& head) override {
-    if (head.status >= 300 && head.status <= 399) return BodyFault{BodyFault::Kind::Status, "redirect"};
-    return std::nullopt;
-  }
+constexpr security::FetchTexts kCfApiTexts{
+    .send = "Error conectando con CurseForge: {cause}",
+    .status = "CurseForge devolvió HTTP {cause}.",
+    .forbidden = "CurseForge rechazó la API Key (HTTP 403). Verifica tu clave en Ajustes.",
+    .declared_too_large = "Respuesta de CurseForge demasiado grande.",
+    .too_large = "Respuesta de CurseForge demasiado grande.",
+    .other = "Error leyendo respuesta de CurseForge: {cause}",
 };
 
-// A Location usable as the next address: present, and only tab or visible ASCII.
-std::optional<std::string> redirect_target(const security::ResponseHead& head) {
-  auto location = head.header("Location");
-  if (!location) return std::nullopt;
-  for (const char c : *location) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return std::nullopt;
-  }
-  return location;
-}
+constexpr security::FetchTexts kCfCdnTexts{
+    .send = "Error descargando desde CurseForge CDN: {cause}",
+    .status = "CurseForge CDN devolvió HTTP {cause} al descargar archivo.",
+    .declared_too_large = "El archivo de CurseForge supera los 256 MB.",
+    .too_large = "El archivo de CurseForge excedió el límite de 256 MB.",
+    .bad_digest = "Hash {algorithm} esperado inválido.",
+    .digest = "Verificación de integridad {algorithm} fallida.",
+    .folder = "Error creando carpeta: {cause}",
+    .open = "Error guardando {label}: {cause}",
+    .write = "Error guardando {label}: {cause}",
+    .close = "Error guardando {label}: {cause}",
+    .commit = "Error confirmando {label}: {cause}",
+    .redirect_without_target = "Redirección sin destino en CurseForge CDN.",
+    .too_many_redirects = "Demasiadas redirecciones descargando desde CurseForge CDN.",
+    .other = "Error leyendo bytes de CurseForge CDN: {cause}",
+};
 
 }  // namespace
 
 Result<std::string> fetch_cf_api_body(const security::HttpClient& client, std::string_view api_key,
                                       std::string_view url) {
-  QUARN_TRY(const security::RemoteUrl checked, security::validate_remote_url(url, CURSEFORGE_API_HOSTS));
-  security::HttpRequest request;
-  request.url = checked.without_fragment();
-  request.headers = {{"x-api-key", std::string(api_key)}, {"Accept", "application/json"}};
-  request.max_body_bytes = kApiMaxBytes;
-
-  security::MemoryBody body;
-  security::SuccessStatus success;
-  security::LengthLimit cap(kApiMaxBytes);
-  const security::BodyOutcome got = security::receive_body(client, request, body, {&success, &cap});
-  if (got.ok()) return body.take();
-  const BodyFault& fault = *got.fault;
-  switch (fault.kind) {
-    case BodyFault::Kind::Send:
-      return fail("Error conectando con CurseForge: " + fault.cause);
-    case BodyFault::Kind::Status:
-      if (got.head && got.head->status == 403)
-        return fail("CurseForge rechazó la API Key (HTTP 403). Verifica tu clave en Ajustes.");
-      return fail("CurseForge devolvió HTTP " + fault.cause + ".");
-    case BodyFault::Kind::DeclaredTooLarge:
-    case BodyFault::Kind::TooLarge:
-      return fail("Respuesta de CurseForge demasiado grande.");
-    default:
-      return fail("Error leyendo respuesta de CurseForge: " + fault.cause);
-  }
+  return security::fetch_to_memory(client, security::Fetch{.url = std::string(url),
+                                                           .allowed_hosts = CURSEFORGE_API_HOSTS,
+                                                           .max_bytes = kApiMaxBytes,
+                                                           .headers = {{"x-api-key", std::string(api_key)},
+                                                                       {"Accept", "application/json"}},
+                                                           .texts = &kCfApiTexts});
 }
 
 Result<CfMod> fetch_cf_project(const security::HttpClient& client, std::string_view api_key,
@@ -78,60 +60,17 @@ Result<std::vector<CfFile>> fetch_cf_file_list(const security::HttpClient& clien
   return std::move(files).value();
 }
 
-Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url) {
-  security::MemoryBody body;
-  QUARN_CHECK(download_cf_cdn_into(client, url, body, nullptr, url));
-  return body.take();
+security::Fetch cf_cdn_fetch(std::string_view url, std::string_view label) {
+  return security::Fetch{.url = std::string(url),
+                         .allowed_hosts = CURSEFORGE_CDN_HOSTS,
+                         .max_bytes = kCdnMaxBytes,
+                         .max_requests = kCdnMaxRequests,
+                         .label = std::string(label),
+                         .texts = &kCfCdnTexts};
 }
 
-Result<void> download_cf_cdn_into(const security::HttpClient& client, std::string_view url,
-                                  security::BodySink& sink, security::BodyCheck* extra,
-                                  std::string_view label) {
-  std::string current(url);
-  for (int requests = 0;; ++requests) {
-    if (requests == kCdnMaxRequests)
-      return fail("Demasiadas redirecciones descargando desde CurseForge CDN.");
-    QUARN_TRY(const security::RemoteUrl checked,
-              security::validate_remote_url(current, CURSEFORGE_CDN_HOSTS));
-    security::HttpRequest request;
-    request.url = checked.without_fragment();
-    request.max_body_bytes = kCdnMaxBytes;
-
-    StopAtRedirect redirect;
-    security::SuccessStatus success;
-    security::LengthLimit cap(kCdnMaxBytes);
-    const security::BodyOutcome got =
-        extra ? security::receive_body(client, request, sink, {&redirect, &success, &cap, extra})
-              : security::receive_body(client, request, sink, {&redirect, &success, &cap});
-    if (got.ok()) return {};
-    const BodyFault& fault = *got.fault;
-    if (fault.kind == BodyFault::Kind::Status && got.head && got.head->status >= 300 &&
-        got.head->status <= 399) {
-      auto next = redirect_target(*got.head);
-      if (!next) return fail("Redirección sin destino en CurseForge CDN.");
-      current = std::move(*next);
-      continue;
-    }
-    switch (fault.kind) {
-      case BodyFault::Kind::Send:
-        return fail("Error descargando desde CurseForge CDN: " + fault.cause);
-      case BodyFault::Kind::Status:
-        return fail("CurseForge CDN devolvió HTTP " + fault.cause + " al descargar archivo.");
-      case BodyFault::Kind::DeclaredTooLarge:
-        return fail("El archivo de CurseForge supera los 256 MB.");
-      case BodyFault::Kind::TooLarge:
-        return fail("El archivo de CurseForge excedió el límite de 256 MB.");
-      case BodyFault::Kind::Digest:
-        return fail("Verificación de integridad SHA-1 fallida.");
-      case BodyFault::Kind::Open:
-      case BodyFault::Kind::Write:
-      case BodyFault::Kind::Close:
-      case BodyFault::Kind::Commit:
-        return fail("Error guardando " + std::string(label) + ": " + fault.cause);
-      default:
-        return fail("Error leyendo bytes de CurseForge CDN: " + fault.cause);
-    }
-  }
+Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url) {
+  return security::fetch_to_memory(client, cf_cdn_fetch(url, url));
 }
 
 Result<std::string> required_cf_sha1(const CfFile& file) {

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 #include "curseforge/records.h"
-#include "security/body_sink.h"
+#include "security/fetch.h"
 #include "security/http_client.h"
 
 namespace quarn::curseforge {
@@ -44,15 +44,13 @@ Result<CfMod> fetch_cf_project(const security::HttpClient& client, std::string_v
 Result<std::vector<CfFile>> fetch_cf_file_list(const security::HttpClient& client, std::string_view api_key,
                                                std::string_view url);
 
-// A file from the CDN into memory, without the API key.
-Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url);
+// The download of a CDN file without the API key: redirects followed within the CDN hosts,
+// 256 MiB at most. Faults name the file by `label`: "Error guardando <label>: ",
+// "Error confirmando <label>: ", "Verificación de integridad SHA-1 fallida." (with a digest).
+security::Fetch cf_cdn_fetch(std::string_view url, std::string_view label);
 
-// The same download into `sink` with `extra` (a digest) judged after the size cap. Faults of the
-// sink and of `extra` name the file by `label`: "Error guardando <label>: ",
-// "Verificación de integridad SHA-1 fallida.".
-Result<void> download_cf_cdn_into(const security::HttpClient& client, std::string_view url,
-                                  security::BodySink& sink, security::BodyCheck* extra,
-                                  std::string_view label);
+// A CDN file into memory.
+Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url);
 
 // The SHA-1 the catalogue lists for a file (its first entry of algorithm 1). A file without one
 // is refused before it is downloaded: what arrives could not be checked, and mods, packs and

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/ascii.h"
-#include "base/hex.h"
 #include "base/text.h"
 #include "content/install_frame.h"
 #include "content/modpack_download.h"
@@ -25,7 +24,7 @@
 #include "instances/store.h"
 #include "instances/unfinished_pack.h"
 #include "platform/atomic_file.h"
-#include "security/body_sink.h"
+#include "security/fetch.h"
 #include "security/integrity.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
@@ -38,6 +37,14 @@ namespace {
 
 using instances::Instance;
 constexpr std::uint64_t kModpackTimeoutSeconds = 120;
+
+constexpr security::FetchTexts kCfFileBatchTexts{
+    .send = "Error enviando consulta a CurseForge: {cause}",
+    .status = "CurseForge devolvió HTTP {cause}.",
+    .declared_too_large = "Respuesta de CurseForge demasiado grande.",
+    .too_large = "Respuesta de CurseForge demasiado grande.",
+    .other = "Error leyendo lote de CurseForge: {cause}",
+};
 
 bool has_visible_text(std::string_view text) {
   return !trim_unicode(text).empty();
@@ -66,33 +73,18 @@ Result<std::vector<CfFile>> fetch_file_records(const security::HttpClient& clien
     const std::vector<std::uint64_t> batch(
         ids.begin() + static_cast<std::ptrdiff_t>(at),
         ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + kCfFileBatch)));
-    const std::string url = std::string(CURSEFORGE_API_BASE) + "/mods/files";
-    QUARN_TRY(const security::RemoteUrl checked, security::validate_remote_url(url, CURSEFORGE_API_HOSTS));
-    security::HttpRequest request;
-    request.method = "POST";
-    request.url = checked.without_fragment();
-    request.headers = {
-        {"x-api-key", key}, {"Accept", "application/json"}, {"Content-Type", "application/json"}};
-    request.body = nlohmann::json{{"fileIds", batch}}.dump();
-    security::MemoryBody body;
-    security::SuccessStatus success;
-    security::LengthLimit cap(kApiMaxBytes);
-    const security::BodyOutcome got = security::receive_body(client, request, body, {&success, &cap});
-    if (!got.ok()) {
-      const security::BodyFault& fault = *got.fault;
-      switch (fault.kind) {
-        case security::BodyFault::Kind::Send:
-          return fail("Error enviando consulta a CurseForge: " + fault.cause);
-        case security::BodyFault::Kind::Status:
-          return fail("CurseForge devolvió HTTP " + fault.cause + ".");
-        case security::BodyFault::Kind::DeclaredTooLarge:
-        case security::BodyFault::Kind::TooLarge:
-          return fail("Respuesta de CurseForge demasiado grande.");
-        default:
-          return fail("Error leyendo lote de CurseForge: " + fault.cause);
-      }
-    }
-    auto files = parse_cf_file_list_response(body.take());
+    QUARN_TRY(const std::string body,
+              security::fetch_to_memory(
+                  client, security::Fetch{.url = std::string(CURSEFORGE_API_BASE) + "/mods/files",
+                                          .allowed_hosts = CURSEFORGE_API_HOSTS,
+                                          .max_bytes = kApiMaxBytes,
+                                          .method = "POST",
+                                          .headers = {{"x-api-key", key},
+                                                      {"Accept", "application/json"},
+                                                      {"Content-Type", "application/json"}},
+                                          .body = nlohmann::json{{"fileIds", batch}}.dump(),
+                                          .texts = &kCfFileBatchTexts}));
+    auto files = parse_cf_file_list_response(body);
     if (!files) return fail("JSON de CurseForge inválido: " + files.error());
     // Each id asked for is taken once, in the answer's order; an id the answer lacks fails.
     std::set<std::uint64_t> wanted(batch.begin(), batch.end());
@@ -112,15 +104,9 @@ Result<std::vector<CfFile>> fetch_file_records(const security::HttpClient& clien
 // content installation: mods are code.
 Result<void> download_mod(const security::HttpClient& client, const CfFile& record, const fs::path& target) {
   QUARN_TRY(const std::string sha1, required_cf_sha1(record));
-  if (!is_hex_digest(sha1, 40)) return fail("Hash SHA-1 esperado inválido.");
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) return fail("Error creando carpeta: " + ec.message());
-  security::TempFileBody body(target);
-  security::DigestCheck digest(security::Hasher::Algorithm::Sha1, sha1);
-  QUARN_CHECK(download_cf_cdn_into(client, *record.download_url, body, &digest, record.file_name));
-  if (auto fault = body.commit()) return fail("Error confirmando " + record.file_name + ": " + fault->cause);
-  return {};
+  security::Fetch fetch = cf_cdn_fetch(*record.download_url, record.file_name);
+  fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, sha1};
+  return security::fetch_to_file(client, fetch, target);
 }
 
 struct ModJob {

@@ -19,7 +19,7 @@
 #include "java/install_progress.h"
 #include "platform/uuid.h"
 #include "security/body_sink.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 
 namespace quarn::java {
 namespace fs = std::filesystem;
@@ -36,19 +36,34 @@ constexpr const char* kChecksumMismatch =
 constexpr const char* kChecksumMissing =
     "No se publicó el hash SHA-256 de Java. Descarga cancelada por seguridad.";
 
+constexpr security::FetchTexts kAdoptiumQueryTexts{
+    .send = "Error consultando Adoptium API: {cause}",
+    .declared_too_large = "Respuesta de Adoptium inválida: la respuesta supera los 16 MiB.",
+    .too_large = "Respuesta de Adoptium inválida: la respuesta supera los 16 MiB.",
+    .other = "Respuesta de Adoptium inválida: {cause}",
+};
+
+// "{label}" is the major version.
+constexpr security::FetchTexts kJavaPackageTexts{
+    .send = "Error descargando Java {label}: {cause}",
+    .status = "El servidor devolvió HTTP {cause} al descargar Java {label}.",
+    .declared_too_large = "El archivo de Java supera el tamaño máximo permitido (250 MB).",
+    .too_large = "La descarga de Java superó los 250 MB.",
+    .digest = kChecksumMismatch,
+    .open = "No se pudo crear archivo temporal de Java: {cause}",
+    .write = "Error escribiendo Java en disco: {cause}",
+    .close = "Error guardando descarga de Java: {cause}",
+    .redirect_without_target = "Redirección sin destino descargando Java.",
+    .too_many_redirects = "Demasiadas redirecciones descargando Java.",
+    .other = "Error de red descargando Java: {cause}",
+};
+
 std::string mebibytes(std::uint64_t bytes) {
   return fixed_decimal(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
 }
 
 bool is_supported_major(std::uint32_t major) {
   return major == 8 || major == 17 || major == 21;
-}
-
-// A redirect target must be visible ASCII (tabs allowed); anything else is no address.
-bool is_usable_location(std::string_view value) {
-  for (unsigned char c : value)
-    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
-  return true;
 }
 
 // Holds runtimes/.java-N.lock: one installation of a major version at a time, across processes,
@@ -191,28 +206,16 @@ class ManagedInstall {
 
   Result<ChosenPackage> find_package() {
     for (std::string_view image_type : kImageTypes) {
-      QUARN_TRY(const security::RemoteUrl url,
-                security::validate_remote_url(adoptium_query_url(major_, image_type), JAVA_HOSTS));
-      security::HttpRequest request;
-      request.url = url.without_fragment();
-      request.headers.push_back({"Accept", "application/json"});
-      security::SuccessStatus success;
-      security::LengthLimit cap(kAdoptiumAnswerCap);
+      const security::Fetch query{.url = adoptium_query_url(major_, image_type),
+                                  .allowed_hosts = JAVA_HOSTS,
+                                  .max_bytes = kAdoptiumAnswerCap,
+                                  .headers = {{"Accept", "application/json"}},
+                                  .texts = &kAdoptiumQueryTexts};
       security::MemoryBody body;
-      const security::BodyOutcome got = security::receive_body(*client_, request, body, {&success, &cap});
-      if (!got.ok()) {
-        using Kind = security::BodyFault::Kind;
-        switch (got.fault->kind) {
-          case Kind::Status:
-            continue;  // this image type is not offered; the next one may be
-          case Kind::Send:
-            return fail("Error consultando Adoptium API: " + got.fault->cause);
-          case Kind::DeclaredTooLarge:
-          case Kind::TooLarge:
-            return fail("Respuesta de Adoptium inválida: la respuesta supera los 16 MiB.");
-          default:
-            return fail("Respuesta de Adoptium inválida: " + got.fault->cause);
-        }
+      if (auto failed = security::fetch_into(*client_, query, body)) {
+        // A refused status: this image type is not offered; the next one may be.
+        if (failed->kind == security::BodyFault::Kind::Status) continue;
+        return fail(std::move(failed->text));
       }
       auto assets = json::from_text<std::vector<AdoptiumAsset>>(body.take());
       if (!assets) return fail("Respuesta de Adoptium inválida: " + assets.error());
@@ -237,58 +240,23 @@ class ManagedInstall {
   }
 
   Result<void> download(const AdoptiumPackage& package, security::TempFileBody& file) {
-    std::string address = package.link;
-    for (int request = 1;; ++request) {
-      QUARN_TRY(const security::RemoteUrl url, security::validate_remote_url(address, JAVA_HOSTS));
-      security::HttpRequest get;
-      get.url = url.without_fragment();
-      security::SuccessStatus success;
-      PackageProgress watch(
-          major_, package.size, limits_.max_package_bytes,
-          [this](std::uint8_t percent, const std::string& phase) { progress("installing", phase, percent); });
-      security::DigestCheck sha256(security::Hasher::Algorithm::Sha256,
-                                   std::string(trim_unicode(package.checksum)));
-      const security::BodyOutcome got =
-          security::receive_body(*client_, get, file, {&success, &watch, &sha256});
-      if (got.ok()) return {};
-      const security::BodyFault& fault = *got.fault;
-      const long status = got.head ? got.head->status : 0;
-      if (fault.kind == security::BodyFault::Kind::Status && status >= 300 && status <= 399) {
-        auto location = got.head->header("location");
-        if (!location || !is_usable_location(*location))
-          return fail("Redirección sin destino descargando Java.");
-        if (request == kMaxDownloadRequests) return fail("Demasiadas redirecciones descargando Java.");
-        address = *location;
-        continue;
-      }
-      return download_failure(fault);
-    }
-  }
-
-  Error download_failure(const security::BodyFault& fault) {
-    using Kind = security::BodyFault::Kind;
-    switch (fault.kind) {
-      case Kind::Send:
-        return fail("Error descargando Java " + n_ + ": " + fault.cause);
-      case Kind::Status:
-        return fail("El servidor devolvió HTTP " + fault.cause + " al descargar Java " + n_ + ".");
-      case Kind::DeclaredTooLarge:
-        return fail("El archivo de Java supera el tamaño máximo permitido (250 MB).");
-      case Kind::TooLarge:
-        return fail("La descarga de Java superó los 250 MB.");
-      case Kind::Open:
-        return fail("No se pudo crear archivo temporal de Java: " + fault.cause);
-      case Kind::Write:
-        return fail("Error escribiendo Java en disco: " + fault.cause);
-      case Kind::Close:
-        return fail("Error guardando descarga de Java: " + fault.cause);
-      case Kind::Digest:
-        return failure_event(kChecksumMismatch);
-      case Kind::Read:
-      case Kind::Commit:
-        break;
-    }
-    return fail("Error de red descargando Java: " + fault.cause);
+    PackageProgress watch(
+        major_, package.size, limits_.max_package_bytes,
+        [this](std::uint8_t percent, const std::string& phase) { progress("installing", phase, percent); });
+    const security::Fetch fetch{
+        .url = package.link,
+        .allowed_hosts = JAVA_HOSTS,
+        .max_bytes = limits_.max_package_bytes,
+        .digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha256,
+                                           std::string(trim_unicode(package.checksum))},
+        .max_requests = kMaxDownloadRequests,
+        .progress = &watch,
+        .label = n_,
+        .texts = &kJavaPackageTexts};
+    auto failed = security::fetch_into(*client_, fetch, file);
+    if (!failed) return {};
+    if (failed->kind == security::BodyFault::Kind::Digest) return failure_event(failed->text);
+    return fail(std::move(failed->text));
   }
 
   Result<void> unpack(const fs::path& package, bool is_zip, const fs::path& staging) {

@@ -198,7 +198,7 @@ void remove_abandoned_parts_below(const std::filesystem::path& folder) {
 }
 
 BodyOutcome receive_body(const HttpClient& client, const HttpRequest& request, BodySink& sink,
-                         std::initializer_list<BodyCheck*> checks) {
+                         std::span<BodyCheck* const> checks) {
   BodyOutcome out;
   const auto outcome = client.stream(
       request,

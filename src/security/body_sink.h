@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -157,6 +158,10 @@ void remove_abandoned_parts_below(const std::filesystem::path& folder);
 // way (memory exhausted) reaches the caller after the transfer was freed; the sink's own clean-up
 // runs when it goes out of scope.
 BodyOutcome receive_body(const HttpClient& client, const HttpRequest& request, BodySink& sink,
-                         std::initializer_list<BodyCheck*> checks);
+                         std::span<BodyCheck* const> checks);
+inline BodyOutcome receive_body(const HttpClient& client, const HttpRequest& request, BodySink& sink,
+                                std::initializer_list<BodyCheck*> checks) {
+  return receive_body(client, request, sink, std::span<BodyCheck* const>(checks.begin(), checks.size()));
+}
 
 }  // namespace quarn::security

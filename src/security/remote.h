@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "security/body_sink.h"
+#include "security/digest.h"
 #include "security/http_client.h"
 
 namespace quarn::security {
@@ -49,5 +50,7 @@ Result<void> download_verified_file(const HttpClient& client, std::string_view u
 
 // SHA-1 of a file as 40 lower-case hex digits, streamed in pieces.
 Result<std::string> compute_file_sha1(const std::filesystem::path& path);
+// The same with another digest; only regular files have one.
+Result<std::string> compute_file_digest(const std::filesystem::path& path, Hasher::Algorithm algorithm);
 
 }  // namespace quarn::security

@@ -1,0 +1,198 @@
+#include "security/fetch.h"
+
+#include <system_error>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/hex.h"
+
+namespace quarn::security {
+
+namespace {
+
+std::string_view algorithm_name(Hasher::Algorithm algorithm) {
+  switch (algorithm) {
+    case Hasher::Algorithm::Sha1:
+      return "SHA-1";
+    case Hasher::Algorithm::Sha256:
+      return "SHA-256";
+    case Hasher::Algorithm::Sha512:
+      return "SHA-512";
+  }
+  return "SHA-1";
+}
+
+std::size_t hex_digits_of(Hasher::Algorithm algorithm) {
+  switch (algorithm) {
+    case Hasher::Algorithm::Sha1:
+      return 40;
+    case Hasher::Algorithm::Sha256:
+      return 64;
+    case Hasher::Algorithm::Sha512:
+      return 128;
+  }
+  return 40;
+}
+
+std::string_view pattern_for(const FetchTexts& texts, BodyFault::Kind kind) {
+  using Kind = BodyFault::Kind;
+  switch (kind) {
+    case Kind::Send:
+      return texts.send;
+    case Kind::Read:
+      return texts.read;
+    case Kind::Status:
+      return texts.status;
+    case Kind::DeclaredTooLarge:
+      return texts.declared_too_large;
+    case Kind::TooLarge:
+      return texts.too_large;
+    case Kind::Digest:
+      return texts.digest;
+    case Kind::Open:
+      return texts.open;
+    case Kind::Write:
+      return texts.write;
+    case Kind::Close:
+      return texts.close;
+    case Kind::Commit:
+      return texts.commit;
+  }
+  return {};
+}
+
+// Fills the placeholders of `pattern` in one pass: what is put in is never read again, so a
+// label or a cause that contains a placeholder stays as it is.
+std::string fill_fetch_pattern(std::string_view pattern, const Fetch& fetch, std::string_view cause) {
+  const std::string_view algorithm = fetch.digest ? algorithm_name(fetch.digest->algorithm) : "";
+  const std::pair<std::string_view, std::string_view> fills[] = {
+      {"{label}", fetch.label}, {"{cause}", cause}, {"{algorithm}", algorithm}};
+  std::string out;
+  for (std::size_t at = 0; at < pattern.size();) {
+    bool filled = false;
+    for (const auto& [name, value] : fills) {
+      if (pattern.substr(at).starts_with(name)) {
+        out.append(value);
+        at += name.size();
+        filled = true;
+        break;
+      }
+    }
+    if (!filled) out.push_back(pattern[at++]);
+  }
+  return out;
+}
+
+const FetchTexts& texts_of(const Fetch& fetch) {
+  static const FetchTexts kNoWords{};
+  return fetch.texts ? *fetch.texts : kNoWords;
+}
+
+std::string fetch_text(const Fetch& fetch, std::string_view pattern, std::string_view cause = {}) {
+  if (pattern.empty()) pattern = texts_of(fetch).other;
+  return fill_fetch_pattern(pattern, fetch, cause);
+}
+
+// A Location usable as the next address: only tab or visible ASCII.
+bool usable_location(std::string_view location) {
+  for (const char c : location) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+bool is_redirect(long status) {
+  return status >= 300 && status <= 399;
+}
+
+FetchFailure refused_before_request(std::string text) {
+  return FetchFailure{std::nullopt, 0, std::move(text)};
+}
+
+// A caller that words a malformed expected digest has it refused before any request; for the
+// others the bytes simply never match it.
+std::optional<FetchFailure> check_expected_digest(const Fetch& fetch) {
+  const std::string_view pattern = texts_of(fetch).bad_digest;
+  if (!fetch.digest || pattern.empty() ||
+      is_hex_digest(fetch.digest->hex, hex_digits_of(fetch.digest->algorithm)))
+    return std::nullopt;
+  return FetchFailure{BodyFault::Kind::Digest, 0, fetch_text(fetch, pattern)};
+}
+
+}  // namespace
+
+std::string fetch_fault_text(const Fetch& fetch, BodyFault::Kind kind, std::string_view cause) {
+  return fetch_text(fetch, pattern_for(texts_of(fetch), kind), cause);
+}
+
+std::optional<FetchFailure> fetch_into(const HttpClient& client, const Fetch& fetch, BodySink& sink) {
+  std::string address = fetch.url;
+  for (int request = 1;; ++request) {
+    auto target = validate_remote_url(address, fetch.allowed_hosts);
+    if (!target) return refused_before_request(target.error());
+    if (request == 1)
+      if (auto refused = check_expected_digest(fetch)) return refused;
+
+    HttpRequest http;
+    http.method = fetch.method;
+    http.url = target->without_fragment();
+    http.headers = fetch.headers;
+    http.body = fetch.body;
+    http.max_body_bytes = fetch.max_bytes;
+    SuccessStatus success;
+    LengthLimit cap(fetch.max_bytes);
+    std::optional<DigestCheck> digest;
+    if (fetch.digest) digest.emplace(fetch.digest->algorithm, fetch.digest->hex);
+    BodyCheck* const all[] = {&success, &cap, fetch.progress, digest ? &*digest : nullptr};
+    std::vector<BodyCheck*> checks;
+    for (BodyCheck* check : all)
+      if (check) checks.push_back(check);
+    const BodyOutcome got = receive_body(client, http, sink, checks);
+    if (got.ok()) return std::nullopt;
+    const BodyFault& fault = *got.fault;
+    const long status = got.head ? got.head->status : 0;
+    if (fault.kind == BodyFault::Kind::Status && fetch.max_requests > 1 && is_redirect(status)) {
+      auto location = got.head->header("Location");
+      if (!location || !usable_location(*location))
+        return FetchFailure{std::nullopt, status, fetch_text(fetch, texts_of(fetch).redirect_without_target)};
+      if (request >= fetch.max_requests)
+        return FetchFailure{std::nullopt, status, fetch_text(fetch, texts_of(fetch).too_many_redirects)};
+      address = std::move(*location);
+      continue;
+    }
+    if (fault.kind == BodyFault::Kind::Status && status == 403 && !texts_of(fetch).forbidden.empty())
+      return FetchFailure{fault.kind, status, fetch_text(fetch, texts_of(fetch).forbidden, fault.cause)};
+    return FetchFailure{fault.kind, status, fetch_fault_text(fetch, fault.kind, fault.cause)};
+  }
+}
+
+Result<std::string> fetch_to_memory(const HttpClient& client, const Fetch& fetch) {
+  MemoryBody body;
+  if (auto failed = fetch_into(client, fetch, body)) return fail(std::move(failed->text));
+  return body.take();
+}
+
+Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
+                           const std::filesystem::path& destination, FileFetchOptions options) {
+  QUARN_CHECK(validate_remote_url(fetch.url, fetch.allowed_hosts));
+  if (auto refused = check_expected_digest(fetch)) return fail(std::move(refused->text));
+  if (options.clear_abandoned_parts) remove_abandoned_parts(destination);
+
+  std::error_code ec;
+  if (options.keep_matching_file && fetch.digest && std::filesystem::exists(destination, ec)) {
+    auto existing = compute_file_digest(destination, fetch.digest->algorithm);
+    if (existing && equal_ignoring_ascii_case(*existing, fetch.digest->hex)) return {};
+  }
+  if (destination.has_parent_path()) {
+    std::filesystem::create_directories(destination.parent_path(), ec);
+    if (ec) return fail(fetch_text(fetch, texts_of(fetch).folder, ec.message()));
+  }
+
+  TempFileBody file(destination);  // removed on every way out but the commit
+  if (auto failed = fetch_into(client, fetch, file)) return fail(std::move(failed->text));
+  if (auto fault = file.commit()) return fail(fetch_fault_text(fetch, fault->kind, fault->cause));
+  return {};
+}
+
+}  // namespace quarn::security

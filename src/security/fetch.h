@@ -1,0 +1,103 @@
+#pragma once
+// The verified fetch: one description of a download (address, allowed hosts, size cap, expected
+// digest, headers, progress check, redirects to follow and the caller's wording of each fault),
+// run into memory, into a file that takes its destination's place only once verified, or into
+// any body sink. Every downloader of the program is a call of it, and the faults of a transfer
+// become texts in one place only: fetch_fault_text.
+//
+//   constexpr FetchTexts kTexts{.send = "Error de red descargando {label}: {cause}", ...};
+//   Fetch fetch{.url = url, .allowed_hosts = HOSTS, .max_bytes = cap, .texts = &kTexts};
+//   fetch.digest = ExpectedDigest{Hasher::Algorithm::Sha1, sha1};
+//   QUARN_CHECK(fetch_to_file(client, fetch, destination));
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "security/body_sink.h"
+#include "security/digest.h"
+#include "security/http_client.h"
+#include "security/remote.h"
+
+namespace quarn::security {
+
+// A caller's wording of the ways a fetch fails. In each text "{label}" stands for the fetch's
+// label, "{cause}" for the fault's own words (the system's, the client's, or a status such as
+// "404 Not Found") and "{algorithm}" for the digest's name ("SHA-1"). An empty text takes `other`.
+struct FetchTexts {
+  std::string_view send;                // no answer arrived
+  std::string_view read;                // the body broke off
+  std::string_view status;              // the answer is not a success
+  std::string_view forbidden;           // a 403 answer, where it has words of its own
+  std::string_view declared_too_large;  // the announced length is above the cap
+  std::string_view too_large;           // the body grew past the cap
+  // The expected digest is no digest of its algorithm: refused before any request. Left empty,
+  // such a digest is only never matched.
+  std::string_view bad_digest;
+  std::string_view digest;  // the bytes do not have the expected digest
+  std::string_view folder;  // the destination's folder could not be created
+  std::string_view open;    // the temporary file could not be created
+  std::string_view write;
+  std::string_view close;
+  std::string_view commit;  // the verified file could not take its destination's place
+  std::string_view redirect_without_target;
+  std::string_view too_many_redirects;
+  std::string_view other;
+};
+
+struct ExpectedDigest {
+  Hasher::Algorithm algorithm;
+  std::string hex;  // either case
+};
+
+struct Fetch {
+  std::string url;
+  HostList allowed_hosts;
+  std::uint64_t max_bytes = 0;
+  std::optional<ExpectedDigest> digest;
+  std::string method = "GET";
+  std::vector<HttpHeader> headers;
+  std::optional<std::string> body;
+  // More than one: redirects are followed up to that many requests in all, each new address
+  // checked against `allowed_hosts` before it is requested. One: a redirect is a failed status.
+  int max_requests = 1;
+  // Judges the body after the status, the cap and before the digest (progress reports, a tighter
+  // size rule); may be null.
+  BodyCheck* progress = nullptr;
+  std::string label;  // names the file in the texts
+  const FetchTexts* texts = nullptr;
+};
+
+// Why a fetch ended without its body.
+struct FetchFailure {
+  std::optional<BodyFault::Kind> kind;  // empty: refused before a body was taken (address, redirect)
+  long status = 0;                      // the last answer's status; 0 without an answer
+  std::string text;                     // in the caller's words
+};
+
+// The caller's text for a fault of `fetch`.
+std::string fetch_fault_text(const Fetch& fetch, BodyFault::Kind kind, std::string_view cause);
+
+// Runs the fetch into `sink` (opened once a successful head arrived).
+std::optional<FetchFailure> fetch_into(const HttpClient& client, const Fetch& fetch, BodySink& sink);
+
+// The whole body in memory.
+Result<std::string> fetch_to_memory(const HttpClient& client, const Fetch& fetch);
+
+struct FileFetchOptions {
+  // A destination that already has the expected digest is kept without a request.
+  bool keep_matching_file = false;
+  // Temporary files of earlier, killed downloads of the destination are removed first.
+  bool clear_abandoned_parts = false;
+};
+
+// The body into a temporary file beside `destination` (its folder created when missing), moved
+// over it only once every check held; on any failure `destination` is unchanged and no temporary
+// file stays.
+Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
+                           const std::filesystem::path& destination, FileFetchOptions options = {});
+
+}  // namespace quarn::security
