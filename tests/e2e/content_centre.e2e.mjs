@@ -111,7 +111,8 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
     // the icons come from the CDN host, without naming the page they are shown on
     await page.waitForFunction(() => [...document.querySelectorAll('[data-hit] img')].every((i) => i.complete && i.naturalWidth > 0), null, { timeout: 20000 });
     const iconRequests = mirror.requests.filter((r) => r.host === 'cdn.modrinth.com' && r.path.endsWith('.png'));
-    assert.equal(iconRequests.length, 3);
+    // (the dashboard the app opens on shows featured packs from the same search, so an icon may be asked twice)
+    assert.equal(new Set(iconRequests.map((r) => r.path)).size, 3);
     assert.ok(iconRequests.every((r) => r.referer === null));
     await page.mouse.move(1350, 850);
     await page.evaluate(() => document.fonts.ready);
