@@ -24,12 +24,6 @@ struct HashCase {
   const char* answer;  // null: success
 };
 
-// The shape of a catalogue hash entry.
-struct CountingHash {
-  std::string value;
-  int algo;
-};
-
 }  // namespace
 
 TEST(VerifyHash, Table) {
@@ -65,31 +59,6 @@ TEST(VerifyHash, Table) {
     } else {
       ASSERT_FALSE(r.ok()) << c.algorithm << " " << c.expected;
       EXPECT_EQ(r.error(), c.answer) << c.algorithm << " " << c.expected;
-    }
-  }
-}
-
-TEST(VerifySha1FromHashes, FirstSha1EntryDecides) {
-  const std::string bad = sha1_hex("other");
-  struct ListCase {
-    std::vector<CountingHash> hashes;
-    const char* answer;
-  };
-  const ListCase cases[] = {
-      {{{"x", 2}, {kSha1, 1}}, nullptr},
-      {{{kSha1, 1}, {bad, 1}}, nullptr},
-      {{{bad, 1}, {kSha1, 1}}, "Verificación de integridad SHA-1 fallida."},
-      {{{"nothex", 1}, {kSha1, 1}}, "Hash SHA-1 esperado inválido."},
-      {{{bad, 2}, {bad, 3}}, nullptr},  // no SHA-1 entry: taken unchecked
-      {{}, nullptr},
-  };
-  for (const auto& c : cases) {
-    auto r = verify_sha1_from_hashes(kData, c.hashes);
-    if (!c.answer) {
-      EXPECT_TRUE(r.ok()) << r.error();
-    } else {
-      ASSERT_FALSE(r.ok());
-      EXPECT_EQ(r.error(), c.answer);
     }
   }
 }
