@@ -34,7 +34,7 @@ async function studio({ account = offlineAccount, gallery = [], webgl = false, r
 }
 
 before(async () => {
-  // The first page of the spec decides: a page whose stored settings carry the marker has no WebGL.
+  // The first page this file opens decides: a page whose stored settings carry the marker has no WebGL.
   const { page } = await openApp();
   await page.context().addInitScript((key) => {
     const cfg = JSON.parse(new URLSearchParams(location.search).get('cfg') ?? '{}');

@@ -2,25 +2,12 @@
 // CA and one certificate for the given hosts, made with openssl for this run only. The back
 // end reaches it through --ca-file and --connect-to, the web engine through its host resolver
 // rules and the certificate's public key.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+import { makeCertificates } from './certificates.mjs';
 
-function makeCertificates(hosts) {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'quarn-mirror-'));
-  const openssl = (...args) => execFileSync('openssl', args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
-  openssl('req', '-x509', ...ec, '-keyout', `${dir}/ca.key`, '-out', `${dir}/ca.pem`, '-days', '2', '-subj',
-    '/CN=Quarn Mirror Test CA', '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
-  writeFileSync(`${dir}/leaf.ext`, `basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=${hosts.map((h) => `DNS:${h}`).join(',')}\n`);
-  openssl('req', ...ec, '-keyout', `${dir}/leaf.key`, '-out', `${dir}/leaf.csr`, '-subj', `/CN=${hosts[0]}`);
-  openssl('x509', '-req', '-in', `${dir}/leaf.csr`, '-CA', `${dir}/ca.pem`, '-CAkey', `${dir}/ca.key`, '-CAcreateserial',
-    '-out', `${dir}/leaf.pem`, '-days', '2', '-extfile', `${dir}/leaf.ext`);
-  const spki = execFileSync('sh', ['-c', `openssl x509 -in '${dir}/leaf.pem' -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64`]);
-  return { ca: `${dir}/ca.pem`, key: readFileSync(`${dir}/leaf.key`), cert: readFileSync(`${dir}/leaf.pem`), spki: String(spki).trim() };
-}
 
 /**
  * Serves `routes` (path → { body, type, gate }) for every host in `hosts`; records each request.
@@ -32,7 +19,7 @@ function makeCertificates(hosts) {
  * one place only).
  */
 export async function startMirror(hosts, routes) {
-  const certs = makeCertificates(hosts);
+  const certs = makeCertificates(mkdtempSync(path.join(os.tmpdir(), 'quarn-mirror-')), hosts);
   const requests = [];
   const server = https.createServer({ key: certs.key, cert: certs.cert }, (req, res) => {
     const url = new URL(req.url, `https://${req.headers.host}`);

@@ -2,25 +2,13 @@
 // certificate for the given hosts, routes by host and path, and the launcher arguments that
 // send both its back end (--ca-file, --connect-to) and its web engine (host mapping and the
 // certificate's key pinned) to it. Every request is recorded.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+import { makeCertificates } from './certificates.mjs';
 import zlib from 'node:zlib';
 
-function makeCertificates(dir, hosts) {
-  const openssl = (...args) => execFileSync('openssl', args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
-  openssl('req', '-x509', ...ec, '-keyout', `${dir}/ca.key`, '-out', `${dir}/ca.pem`, '-days', '2', '-subj',
-    '/CN=Quarn E2E Mirror CA', '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
-  writeFileSync(`${dir}/leaf.ext`, `basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=${hosts.map((h) => `DNS:${h}`).join(',')}\n`);
-  openssl('req', ...ec, '-keyout', `${dir}/leaf.key`, '-out', `${dir}/leaf.csr`, '-subj', `/CN=${hosts[0]}`);
-  openssl('x509', '-req', '-in', `${dir}/leaf.csr`, '-CA', `${dir}/ca.pem`, '-CAkey', `${dir}/ca.key`, '-CAcreateserial',
-    '-out', `${dir}/leaf.pem`, '-days', '2', '-extfile', `${dir}/leaf.ext`);
-  const spki = execFileSync('sh', ['-c', `openssl x509 -in '${dir}/leaf.pem' -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64`]);
-  return { ca: `${dir}/ca.pem`, key: readFileSync(`${dir}/leaf.key`), cert: readFileSync(`${dir}/leaf.pem`), spki: String(spki).trim() };
-}
 
 /**
  * Starts the mirror. `route(request)` answers { status?, type?, body } or null (404) for
