@@ -81,7 +81,7 @@ class Installation {
     QUARN_CHECK(download_libraries(plan));
     QUARN_CHECK(unpack_natives(plan));
     std::string index_id;
-    QUARN_TRY(Json index, fetch_asset_index(profile, index_id));
+    QUARN_TRY(const AssetIndex index, fetch_asset_index(profile, index_id));
     QUARN_TRY(AssetPlan assets, plan_assets(index));
     QUARN_CHECK(download_assets(assets));
     QUARN_CHECK(copy_legacy_assets(assets, index_id));
@@ -264,7 +264,7 @@ class Installation {
     }
   }
 
-  Result<Json> fetch_asset_index(const VersionProfile& profile, std::string& index_id) {
+  Result<AssetIndex> fetch_asset_index(const VersionProfile& profile, std::string& index_id) {
     const auto& id = profile.asset_index ? profile.asset_index->id : Lenient<std::string>{};
     if (!id) return fail("assetIndex.id ausente en el perfil oficial.");
     const auto& url = profile.asset_index->url;
@@ -279,26 +279,23 @@ class Installation {
     std::string error;
     auto text = platform::read_file(target, &error);
     if (!text) return fail("No se pudo leer el índice de recursos: " + error);
-    auto index = quarn::json::parse(*text);
+    auto index = read_asset_index_text(*text);
     if (!index) return fail("Índice de recursos inválido: " + index.error());
     return std::move(index).value();
   }
 
-  Result<AssetPlan> plan_assets(const Json& index) {
+  Result<AssetPlan> plan_assets(const AssetIndex& index) {
     AssetPlan plan;
-    const Json* flag = json_member(index, "virtual");
-    plan.virtual_copy = flag && flag->is_boolean() && flag->get<bool>();
-    flag = json_member(index, "map_to_resources");
-    plan.resources_copy = flag && flag->is_boolean() && flag->get<bool>();
-    const Json* objects = json_member(index, "objects");
-    if (!objects || !objects->is_object()) return plan;
+    plan.virtual_copy = index.virtual_copy.value_or(false);
+    plan.resources_copy = index.map_to_resources.value_or(false);
+    const auto& objects = index.objects;
+    if (!objects) return plan;
     if (objects->size() > kMaxAssetObjects)
       return fail("El índice de recursos supera el límite de seguridad.");
     plan.names.reserve(objects->size());
-    for (const auto& [name, value] : objects->items()) {
-      const std::string* hash = json_text(value, "hash");
-      if (!hash) return fail("Recurso sin hash SHA-1.");
-      auto sha1 = declared_sha1(*hash);
+    for (const auto& [name, value] : *objects) {
+      if (!value || !value->hash) return fail("Recurso sin hash SHA-1.");
+      auto sha1 = declared_sha1(*value->hash);
       if (!sha1) return fail("Hash SHA-1 de recurso inválido: " + name);
       if (!plan.jobs.count(*sha1)) {
         std::string url = std::string(kAssetObjectsBase) + sha1->substr(0, 2) + "/" + *sha1;

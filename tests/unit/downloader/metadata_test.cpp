@@ -56,6 +56,23 @@ TEST(VersionManifest, ReadsThePublishedManifest) {
   EXPECT_EQ(entry->url.rfind("https://piston-meta.mojang.com/", 0), 0u) << entry->url;
 }
 
+TEST(AssetIndex, ReadsThePublishedIndexOfAnOldVersion) {
+  auto path = quarn::test::real_fixtures_dir() / "mojang/assets-index-1.7.10.json";
+  if (quarn::test::real_fixtures_dir().empty() || !std::filesystem::exists(path))
+    GTEST_SKIP() << "real fixture mojang/assets-index-1.7.10.json is not available";
+  auto body = quarn::platform::read_file(path);
+  ASSERT_TRUE(body);
+  auto index = read_asset_index_text(*body);
+  ASSERT_TRUE(index.ok()) << index.error();
+  EXPECT_FALSE(index->virtual_copy || index->map_to_resources);
+  ASSERT_TRUE(index->objects);
+  EXPECT_EQ(index->objects->size(), 686u);
+  for (const auto& [name, object] : *index->objects) {
+    ASSERT_TRUE(object && object->hash) << name;
+    EXPECT_EQ(object->hash->size(), 40u) << name;
+  }
+}
+
 TEST(VersionManifest, RefusesMalformedDocumentsAsAWhole) {
   const std::pair<std::string, std::string> cases[] = {
       {"{}", "missing field `versions`"},
