@@ -75,9 +75,11 @@ const asGameMirror = {
     return { sha1: digest('sha1', bytes), size: bytes.length };
   },
 };
-for (const [name, folder] of [['steve', 'wide'], ['alex', 'slim']]) {
-  routes[`${SKIN_ASSET_BASE_PATH}${folder}/${name}.png`] = { body: skinTexture({ tint: name === 'alex' ? [30, 10, 0] : [0, 0, 0] }), type: 'image/png' };
-}
+// The textures of the eight built-in skins, each in a tint of its own.
+const BUILTIN_SKINS = [['steve', 'wide'], ['alex', 'slim'], ['zuri', 'wide'], ['sunny', 'wide'], ['noor', 'slim'], ['makena', 'slim'], ['kai', 'wide'], ['efe', 'slim']];
+BUILTIN_SKINS.forEach(([name, folder], i) => {
+  routes[`${SKIN_ASSET_BASE_PATH}${folder}/${name}.png`] = { body: skinTexture({ tint: [(i * 37) % 60, (i * 23) % 40, (i * 11) % 50] }), type: 'image/png' };
+});
 
 // Fabric's metadata service and Maven repository: the loader list for the game version as the
 // service answers it (the real list up to this loader) and the real loader profile, whose main
@@ -155,7 +157,7 @@ function publishModrinth() {
 }
 
 // The real index of a small Fabric pack, moved to the mirror's game version and loader, with a
-// setting among its overrides; packed by 7-Zip with Deflate64.
+// the game's options among its overrides; packed by 7-Zip with Deflate64.
 function deflate64Pack() {
   const index = real('modrinth/mrpack/128mbpack-0.0.1a.modrinth.index.json');
   index.dependencies = { minecraft: GAME_VERSION, 'fabric-loader': FABRIC_LOADER };
@@ -166,10 +168,11 @@ function deflate64Pack() {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'quarn-journey-pack-'));
   mkdirSync(path.join(dir, 'in', 'overrides', 'config'), { recursive: true });
   writeFileSync(path.join(dir, 'in', 'modrinth.index.json'), JSON.stringify(index, null, 2));
-  writeFileSync(path.join(dir, 'in', 'overrides', 'options.txt'), 'lang:es_es\nrenderDistance:8\n'.repeat(400));
+  const options = 'lang:es_es\nrenderDistance:8\n'.repeat(400);
+  writeFileSync(path.join(dir, 'in', 'overrides', 'options.txt'), options);
   const file = path.join(dir, 'The 128MB Pack.mrpack');
   execFileSync('7zz', ['a', '-tzip', '-mx=9', '-mm=Deflate64', file, '.'], { cwd: path.join(dir, 'in'), stdio: 'ignore' });
-  return { file, index };
+  return { file, index, options };
 }
 
 // Microsoft's identity services under their own names with their real answers: the sign-in
@@ -406,8 +409,9 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     assert.ok(imported?.installed, JSON.stringify(instances));
     packId = imported.id;
     assert.equal(imported.loader, 'Fabric');
-    const packMods = readdirSync(path.join(dataHome, IDENTIFIER, 'instances', packId, 'mods')).sort();
-    assert.deepEqual(packMods, pack.index.files.map((f) => path.basename(f.path)).sort());
+    const packFolder = path.join(dataHome, IDENTIFIER, 'instances', packId);
+    assert.deepEqual(readdirSync(path.join(packFolder, 'mods')).sort(), pack.index.files.map((f) => path.basename(f.path)).sort());
+    assert.equal(readFileSync(path.join(packFolder, 'options.txt'), 'utf8'), pack.options);
     await page.waitForSelector(`[data-instance="${packId}"][data-state="ready"]`);
     await shot('4b-modpack-imported');
   });
