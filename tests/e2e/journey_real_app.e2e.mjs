@@ -19,6 +19,7 @@ import { startMirror } from './lib/https_mirror.mjs';
 import { GAME_HOSTS, publishGameVersion } from './lib/mirror.mjs';
 import { skinTexture } from './lib/png.mjs';
 import { startStatusPeer } from './lib/status_peer.mjs';
+import { projectAsHit, versionList } from './lib/modrinth_records.mjs';
 import { gradientPng } from './lib/tls_mirror.mjs';
 import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from './lib/xvfb.mjs';
 import { SKIN_ASSET_BASE_PATH } from './ui/views.mjs';
@@ -123,40 +124,29 @@ const SODIUM = 'AANobbMI';
 function publishModrinth() {
   const search = real('modrinth/api-v2-search.json');
   const lithium = real('modrinth/api-v2-projects.json').find((p) => p.id === LITHIUM);
-  const withFiles = (versions) => versions.map((v) => ({ ...v, files: v.files.map((f) => ({ ...f, size: cdnFile(f).bytes.length, hashes: cdnFile(f).hashes })) }));
+  const standIn = (f) => {
+    const { bytes, hashes } = cdnFile(f);
+    return { ...f, size: bytes.length, hashes };
+  };
+  const withFiles = (versions) => versions.map((v) => ({ ...v, files: v.files.map(standIn) }));
   const fits = (v) => v.game_versions.includes(GAME_VERSION) && v.loaders.includes('fabric');
   const lithiumVersions = withFiles(real('modrinth/api-v2-project-versions.json'));
   const lithiumHere = lithiumVersions.find(fits);
   lithiumHere.dependencies = [{ project_id: SODIUM, version_id: null, file_name: null, dependency_type: 'required' }];
   const versions = { [LITHIUM]: lithiumVersions, [SODIUM]: withFiles(real('modrinth/api-v2-project-dependencies.json').versions) };
-  const lithiumHit = {
-    ...search.hits[0],
-    project_id: lithium.id,
-    slug: lithium.slug,
-    title: lithium.title,
-    description: lithium.description,
-    icon_url: lithium.icon_url,
-    downloads: lithium.downloads,
-    author: 'jellysquid3',
-    gallery: [],
-    featured_gallery: null,
-  };
+  const lithiumHit = projectAsHit(search, lithium, 'jellysquid3');
   routes['/v2/search'] = ({ query }) =>
     /lith/i.test(query.get('query') ?? '') ? json({ ...search, hits: [lithiumHit], total_hits: 1 }) : json(search);
   routes[`/v2/project/${LITHIUM}`] = json(lithium);
   for (const [id, list] of Object.entries(versions)) {
-    routes[`/v2/project/${id}/version`] = ({ query }) => {
-      const wanted = (key) => (query.has(key) ? JSON.parse(query.get(key)) : null);
-      const [games, loaders] = [wanted('game_versions'), wanted('loaders')];
-      return json(list.filter((v) => (!games || games.some((g) => v.game_versions.includes(g))) && (!loaders || loaders.some((l) => v.loaders.includes(l)))));
-    };
+    routes[`/v2/project/${id}/version`] = ({ query }) => json(versionList(list, query));
   }
   const icon = gradientPng(64, [14, 165, 233], [99, 102, 241]);
   for (const hit of [...search.hits, lithiumHit]) if (hit.icon_url) routes[new URL(hit.icon_url).pathname] = { body: icon, type: 'image/png' };
   return { lithium: lithiumHere, sodium: versions[SODIUM].find(fits) };
 }
 
-// The real index of a small Fabric pack, moved to the mirror's game version and loader, with a
+// The real index of a small Fabric pack, moved to the mirror's game version and loader, with
 // the game's options among its overrides; packed by 7-Zip with Deflate64.
 function deflate64Pack() {
   const index = real('modrinth/mrpack/128mbpack-0.0.1a.modrinth.index.json');
