@@ -9,6 +9,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { artifactsDir, sourceDir, startApp, testLauncherPath } from './lib/app.mjs';
+import { projectAsHit, versionList } from './lib/modrinth_records.mjs';
 import { gradientPng, startTlsMirror } from './lib/tls_mirror.mjs';
 
 const realDir = path.resolve(sourceDir, '..', 'shared', 'fixtures', 'real');
@@ -32,18 +33,7 @@ function catalogue() {
     }),
   }));
   // A search for Lithium answers its project in the shape of the catalogue's hits.
-  const lithiumHit = {
-    ...search.hits[0],
-    project_id: lithium.id,
-    slug: lithium.slug,
-    title: lithium.title,
-    description: lithium.description,
-    icon_url: lithium.icon_url,
-    downloads: lithium.downloads,
-    author: 'jellysquid3',
-    gallery: [],
-    featured_gallery: null,
-  };
+  const lithiumHit = projectAsHit(search, lithium, 'jellysquid3');
   return {
     search: JSON.stringify(search),
     lithiumSearch: JSON.stringify({ ...search, hits: [lithiumHit], total_hits: 1 }),
@@ -52,17 +42,6 @@ function catalogue() {
     files,
     manifest: readFileSync(path.join(realDir, 'mojang/version_manifest_v2.json')),
   };
-}
-
-// The version list answers like the catalogue: only versions with one of the asked game
-// versions and loaders.
-function versionList(versions, query) {
-  const wanted = (key) => (query.has(key) ? JSON.parse(query.get(key)) : null);
-  const games = wanted('game_versions');
-  const loaders = wanted('loaders');
-  return versions.filter(
-    (v) => (!games || games.some((g) => v.game_versions.includes(g))) && (!loaders || loaders.some((l) => v.loaders.includes(l))),
-  );
 }
 
 test('a search shows the catalogue\'s hits; a mod installed into a Fabric instance lands in mods/', { skip }, async () => {

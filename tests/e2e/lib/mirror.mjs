@@ -63,9 +63,13 @@ export async function startMirror(dir, hosts = GAME_HOSTS) {
  * Publishes game version `id` (a release) in the version list `listed` (entries of the official
  * list, newest first; `id` among them or put first), with a profile that asks for Java
  * `javaMajor`. Its client jar is `clientJar` (a stand-in text by default) started at
- * `mainClass`. Answers the URL of its client jar, which a test may hold back.
+ * `mainClass`, with the profile's `arguments` when given. Answers the URL of its client jar,
+ * which a test may hold back.
  */
-export function publishGameVersion(mirror, { id, listed = [], javaMajor = 21, clientJar = `client ${id}`, mainClass = 'net.minecraft.client.main.Main' }) {
+export function publishGameVersion(
+  mirror,
+  { id, listed = [], javaMajor = 21, clientJar = `client ${id}`, mainClass = 'net.minecraft.client.main.Main', args },
+) {
   const clientUrl = `https://piston-data.mojang.com/v1/objects/${sha1(clientJar)}/client.jar`;
   const client = mirror.serve(clientUrl, clientJar);
   const libPath = 'org/quarn/fixture/1.0/fixture-1.0.jar';
@@ -82,6 +86,7 @@ export function publishGameVersion(mirror, { id, listed = [], javaMajor = 21, cl
     id,
     type: 'release',
     mainClass,
+    ...(args && { arguments: args }),
     javaVersion: { component: 'java-runtime', majorVersion: javaMajor },
     downloads: { client: { url: clientUrl, sha1: client.sha1, size: client.size } },
     assetIndex: { id: '17', url: indexUrl, sha1: index.sha1, size: index.size, totalSize: 30 },
