@@ -90,7 +90,7 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
   QUARN_TRY(const fs::path dir, instances::instance_dir(app, id));
   QUARN_TRY(const instances::Instance instance, instances::load_instance(dir));
   // The same across launcher processes: held here until the game's process has it.
-  QUARN_TRY(const InstanceRunLock run_lock, InstanceRunLock::claim(dir));
+  QUARN_TRY(const platform::FileLock run_lock, claim_instance_run_lock(dir));
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
   const fs::path data_dir = app.data_dir();
