@@ -107,7 +107,7 @@ Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client
   std::vector<std::pair<std::string, std::string>> query = {
       {"game_versions", modrinth_filter_value(game_version)}};
   if (is_mod) {
-    if (loader == "vanilla")
+    if (instances::loader_from_name(loader) == instances::Loader::Vanilla)
       return fail("Esta instancia es Vanilla y necesita Fabric, Forge, NeoForge o Quilt para ejecutar mods.");
     query.emplace_back("loaders", modrinth_filter_value(loader));
   }

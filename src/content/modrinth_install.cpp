@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "content/modrinth_api.h"
+#include "instances/instance.h"
 #include "instances/paths.h"
 
 namespace quarn::content {
@@ -125,10 +126,9 @@ Result<ContentInstallResult> install_modrinth_project(framework::AppHandle& app,
   QUARN_TRY(const std::string id, instances::validate_instance_id(instance_id));
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
   QUARN_CHECK(validate_minecraft_version(game_version));
-  const std::string lower_loader = ascii_lowercase(loader);
-  if (lower_loader != "vanilla" && lower_loader != "fabric" && lower_loader != "forge" &&
-      lower_loader != "neoforge" && lower_loader != "quilt")
-    return fail("Cargador de instancia inválido.");
+  const std::optional<instances::Loader> instance_loader = instances::loader_from_name(loader);
+  if (!instance_loader) return fail("Cargador de instancia inválido.");
+  const std::string lower_loader = instances::lowercase_loader_name(*instance_loader);
 
   QUARN_TRY(const ContentInstallGuard busy, ContentInstallGuard::begin(state, id, kModrinthInstallBusy));
   QUARN_TRY(const std::uint64_t moved,

@@ -1,7 +1,7 @@
 #include "curseforge/api.h"
 
-#include "base/ascii.h"
 #include "curseforge/hosts.h"
+#include "instances/instance.h"
 #include "security/fetch.h"
 
 namespace quarn::curseforge {
@@ -81,11 +81,20 @@ Result<std::string> required_cf_sha1(const CfFile& file) {
 }
 
 std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader) {
-  const std::string lower = ascii_lowercase(loader);
-  if (lower == "forge") return 1;
-  if (lower == "fabric") return 4;
-  if (lower == "quilt") return 5;
-  if (lower == "neoforge") return 6;
+  const std::optional<instances::Loader> known = instances::loader_from_name(loader);
+  if (!known) return std::nullopt;
+  switch (*known) {
+    case instances::Loader::Forge:
+      return 1;
+    case instances::Loader::Fabric:
+      return 4;
+    case instances::Loader::Quilt:
+      return 5;
+    case instances::Loader::NeoForge:
+      return 6;
+    case instances::Loader::Vanilla:
+      break;
+  }
   return std::nullopt;
 }
 

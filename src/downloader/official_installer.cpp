@@ -20,6 +20,7 @@
 #include "downloader/metadata.h"
 #include "downloader/progress.h"
 #include "downloader/rules.h"
+#include "instances/instance.h"
 #include "java/java.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -141,7 +142,7 @@ class OfficialInstallerRun {
   }
 
   Result<OfficialInstaller> resolve() {
-    if (ascii_lowercase(name_) == "neoforge") {
+    if (instances::loader_from_name(name_) == instances::Loader::NeoForge) {
       QUARN_TRY(const std::string metadata,
                 security::fetch_bytes_capped(client_, kNeoForgeMetadataUrl, GAME_DOWNLOAD_HOSTS,
                                              kNeoForgeMetadataCap));
