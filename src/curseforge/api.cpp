@@ -1,5 +1,7 @@
 #include "curseforge/api.h"
 
+#include <utility>
+
 #include "curseforge/hosts.h"
 #include "instances/instance.h"
 #include "security/fetch.h"
@@ -81,20 +83,13 @@ Result<std::string> required_cf_sha1(const CfFile& file) {
 }
 
 std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader) {
-  const std::optional<instances::Loader> known = instances::loader_from_name(loader);
-  if (!known) return std::nullopt;
-  switch (*known) {
-    case instances::Loader::Forge:
-      return 1;
-    case instances::Loader::Fabric:
-      return 4;
-    case instances::Loader::Quilt:
-      return 5;
-    case instances::Loader::NeoForge:
-      return 6;
-    case instances::Loader::Vanilla:
-      break;
-  }
+  using instances::Loader;
+  // CurseForge's numbers for the loaders that run mods.
+  constexpr std::pair<Loader, std::uint32_t> kTypes[] = {
+      {Loader::Forge, 1}, {Loader::Fabric, 4}, {Loader::Quilt, 5}, {Loader::NeoForge, 6}};
+  const std::optional<Loader> known = instances::loader_from_name(loader);
+  for (const auto& [each, type] : kTypes)
+    if (known == each) return type;
   return std::nullopt;
 }
 
