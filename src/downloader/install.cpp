@@ -21,6 +21,7 @@
 #include "downloader/platform_rules.h"
 #include "downloader/progress.h"
 #include "downloader/rules.h"
+#include "downloader/version_profile.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -73,14 +74,14 @@ class Installation {
 
     progress("Consultando manifiesto oficial de Mojang", 2, "version_manifest_v2.json");
     QUARN_TRY(ManifestVersion entry, find_version());
-    QUARN_TRY(Json profile, fetch_version_profile(entry));
+    QUARN_TRY(const VersionProfile profile, fetch_version_profile(entry));
     QUARN_CHECK(download_client(profile));
     QUARN_TRY(LibraryPlan plan, plan_official_libraries(profile));
     QUARN_CHECK(loader_step(plan));
     QUARN_CHECK(download_libraries(plan));
     QUARN_CHECK(unpack_natives(plan));
     std::string index_id;
-    QUARN_TRY(Json index, fetch_asset_index(profile, index_id));
+    QUARN_TRY(const AssetIndex index, fetch_asset_index(profile, index_id));
     QUARN_TRY(AssetPlan assets, plan_assets(index));
     QUARN_CHECK(download_assets(assets));
     QUARN_CHECK(copy_legacy_assets(assets, index_id));
@@ -118,7 +119,7 @@ class Installation {
     return std::move(*entry);
   }
 
-  Result<Json> fetch_version_profile(const ManifestVersion& entry) {
+  Result<VersionProfile> fetch_version_profile(const ManifestVersion& entry) {
     QUARN_TRY(version_dir_, version_dir(core_, version_));
     std::error_code ec;
     fs::create_directories(version_dir_, ec);
@@ -129,69 +130,62 @@ class Installation {
     std::string error;
     auto text = platform::read_file(target, &error);
     if (!text) return fail("No se pudo leer el perfil oficial: " + error);
-    auto profile = quarn::json::parse(*text);
+    auto profile = read_version_profile_text(*text);
     if (!profile) return fail("Perfil oficial de versión inválido: " + profile.error());
     return std::move(profile).value();
   }
 
-  Result<void> download_client(const Json& profile) {
-    const Json* downloads = json_member(profile, "downloads");
-    const Json* client = downloads ? json_member(*downloads, "client") : nullptr;
-    const std::string* url = client ? json_text(*client, "url") : nullptr;
-    if (!url) return fail("URL de client.jar ausente en el perfil oficial.");
-    const std::string* sha1 = json_text(*client, "sha1");
+  Result<void> download_client(const VersionProfile& profile) {
+    const ProfileFile* client =
+        profile.downloads && profile.downloads->client ? &*profile.downloads->client : nullptr;
+    if (!client || !client->url) return fail("URL de client.jar ausente en el perfil oficial.");
+    const auto& url = client->url;
+    const auto& sha1 = client->sha1;
     if (!sha1) return fail("SHA-1 de client.jar ausente en el perfil oficial.");
     std::string label = version_ + ".jar";
     return batch("Descargando cliente de Minecraft", {{*url, version_dir_ / label, *sha1, label}}, 5, 15);
   }
 
   // The jar of a native-library entry, when its profile names one for this system.
-  Result<void> plan_native(const Json& entry, LibraryPlan& plan) {
-    const Json* natives = json_member(entry, "natives");
-    const std::string* pattern = natives ? json_text(*natives, kNativesKey) : nullptr;
-    if (!pattern) return {};
-    std::string classifier = replace_all(*pattern, kNativesArchPlaceholder, kNativesArchValue);
-    const Json* downloads = json_member(entry, "downloads");
-    const Json* classifiers = downloads ? json_member(*downloads, "classifiers") : nullptr;
-    const Json* jar = classifiers ? json_member(*classifiers, classifier) : nullptr;
-    if (!jar || !jar->is_object()) return {};
-    const std::string* url = json_text(*jar, "url");
+  Result<void> plan_native(const ProfileLibrary& entry, LibraryPlan& plan) {
+    if (!entry.natives) return {};
+    auto pattern = entry.natives->find(std::string(kNativesKey));
+    if (pattern == entry.natives->end() || !pattern->second) return {};
+    std::string classifier = replace_all(*pattern->second, kNativesArchPlaceholder, kNativesArchValue);
+    if (!entry.downloads || !entry.downloads->classifiers) return {};
+    auto found = entry.downloads->classifiers->find(classifier);
+    if (found == entry.downloads->classifiers->end() || !found->second) return {};
+    const ProfileFile& jar = *found->second;
+    const auto& url = jar.url;
     if (!url) return fail("Nativo sin URL.");
-    const std::string* path = json_text(*jar, "path");
+    const auto& path = jar.path;
     if (!path) return fail("Nativo sin ruta.");
-    const std::string* sha1 = json_text(*jar, "sha1");
+    const auto& sha1 = jar.sha1;
     if (!sha1) return fail("Nativo sin SHA-1 verificable.");
     QUARN_TRY(const fs::path relative, security::safe_relative_path(*path));
     fs::path destination = libraries_ / relative;
     plan.jobs.push_back({*url, destination, *sha1, "Nativo (" + classifier + ")"});
     NativesJar natives_jar{destination, {}};
-    if (const Json* extract = json_member(entry, "extract")) {
-      if (const Json* exclude = json_member(*extract, "exclude"); exclude && exclude->is_array()) {
-        for (const auto& prefix : *exclude)
-          if (prefix.is_string()) natives_jar.exclude.push_back(prefix.get<std::string>());
-      }
+    if (entry.extract && entry.extract->exclude) {
+      for (const auto& prefix : *entry.extract->exclude)
+        if (prefix) natives_jar.exclude.push_back(*prefix);
     }
     plan.natives.push_back(std::move(natives_jar));
     return {};
   }
 
-  Result<LibraryPlan> plan_official_libraries(const Json& profile) {
+  Result<LibraryPlan> plan_official_libraries(const VersionProfile& profile) {
     LibraryPlan plan;
-    const Json* libraries = json_member(profile, "libraries");
-    if (!libraries || !libraries->is_array()) return plan;
-    for (const auto& entry : *libraries) {
-      if (!rules_allow(json_member(entry, "rules"))) continue;
+    for (const ProfileLibrary* entry : profile.library_entries()) {
+      if (!rules_allow(entry->rules)) continue;
       // Older profiles list native-only libraries with classifiers and no plain artifact; no
       // plain jar exists for them, so only their native jar is planned.
-      const Json* natives = json_member(entry, "natives");
-      const Json* downloads = json_member(entry, "downloads");
-      const Json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
-      bool native_only = natives && natives->is_object() && !(artifact && artifact->is_object());
+      bool native_only = entry->natives && !entry->artifact();
       if (!native_only) {
-        QUARN_TRY(auto job, resolve_library_download(entry, libraries_, *client_));
+        QUARN_TRY(auto job, resolve_library_download(*entry, libraries_, *client_));
         if (job) plan.jobs.push_back(std::move(*job));
       }
-      QUARN_CHECK(plan_native(entry, plan));
+      QUARN_CHECK(plan_native(*entry, plan));
     }
     return plan;
   }
@@ -222,21 +216,20 @@ class Installation {
       }
       return {};
     }
-    if (const std::string* parent = json_text(*profile, "inheritsFrom"); parent && *parent != version_)
+    auto typed = version_profile_from(*profile);
+    if (!typed) return fail("El perfil de " + loader_name_ + " no es válido: " + typed.error());
+    if (const auto& parent = typed->inherits_from; parent && *parent != version_)
       return fail("El perfil de " + loader_name_ + " hereda de " + *parent + ", no de " + version_ + ".");
     QUARN_CHECK(write_loader_profile(*profile));
-    const Json* libraries = json_member(*profile, "libraries");
-    if (!libraries || !libraries->is_array()) return {};
-    for (const auto& entry : *libraries) {
-      if (!rules_allow(json_member(entry, "rules"))) continue;
-      const Json* downloads = json_member(entry, "downloads");
-      const Json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
-      bool downloadable = (artifact && json_text(*artifact, "url")) || json_text(entry, "url") ||
-                          !downloads || downloads->is_null();
+    for (const ProfileLibrary* entry : typed->library_entries()) {
+      if (!rules_allow(entry->rules)) continue;
+      const ProfileFile* artifact = entry->artifact();
+      bool downloadable =
+          (artifact && artifact->url) || entry->url || (!entry->downloads && !entry->downloads.other_kind);
       if (!downloadable) continue;
-      QUARN_TRY(const bool built_here, check_installer_built_library(entry, libraries_));
+      QUARN_TRY(const bool built_here, check_installer_built_library(*entry, libraries_));
       if (built_here) continue;
-      QUARN_TRY(auto job, resolve_library_download(entry, libraries_, *client_));
+      QUARN_TRY(auto job, resolve_library_download(*entry, libraries_, *client_));
       if (job) plan.jobs.push_back(std::move(*job));
     }
     return {};
@@ -271,13 +264,12 @@ class Installation {
     }
   }
 
-  Result<Json> fetch_asset_index(const Json& profile, std::string& index_id) {
-    const Json* asset_index = json_member(profile, "assetIndex");
-    const std::string* id = asset_index ? json_text(*asset_index, "id") : nullptr;
+  Result<AssetIndex> fetch_asset_index(const VersionProfile& profile, std::string& index_id) {
+    const auto& id = profile.asset_index ? profile.asset_index->id : Lenient<std::string>{};
     if (!id) return fail("assetIndex.id ausente en el perfil oficial.");
-    const std::string* url = json_text(*asset_index, "url");
+    const auto& url = profile.asset_index->url;
     if (!url) return fail("assetIndex.url ausente en el perfil oficial.");
-    const std::string* sha1 = json_text(*asset_index, "sha1");
+    const auto& sha1 = profile.asset_index->sha1;
     if (!sha1) return fail("assetIndex.sha1 ausente en el perfil oficial.");
     QUARN_TRY(fs::path rel, security::safe_relative_path(*id));
     index_id = *id;
@@ -287,26 +279,23 @@ class Installation {
     std::string error;
     auto text = platform::read_file(target, &error);
     if (!text) return fail("No se pudo leer el índice de recursos: " + error);
-    auto index = quarn::json::parse(*text);
+    auto index = read_asset_index_text(*text);
     if (!index) return fail("Índice de recursos inválido: " + index.error());
     return std::move(index).value();
   }
 
-  Result<AssetPlan> plan_assets(const Json& index) {
+  Result<AssetPlan> plan_assets(const AssetIndex& index) {
     AssetPlan plan;
-    const Json* flag = json_member(index, "virtual");
-    plan.virtual_copy = flag && flag->is_boolean() && flag->get<bool>();
-    flag = json_member(index, "map_to_resources");
-    plan.resources_copy = flag && flag->is_boolean() && flag->get<bool>();
-    const Json* objects = json_member(index, "objects");
-    if (!objects || !objects->is_object()) return plan;
+    plan.virtual_copy = index.virtual_copy.value_or(false);
+    plan.resources_copy = index.map_to_resources.value_or(false);
+    const auto& objects = index.objects;
+    if (!objects) return plan;
     if (objects->size() > kMaxAssetObjects)
       return fail("El índice de recursos supera el límite de seguridad.");
     plan.names.reserve(objects->size());
-    for (const auto& [name, value] : objects->items()) {
-      const std::string* hash = json_text(value, "hash");
-      if (!hash) return fail("Recurso sin hash SHA-1.");
-      auto sha1 = declared_sha1(json_member(value, "hash"));
+    for (const auto& [name, value] : *objects) {
+      if (!value || !value->hash) return fail("Recurso sin hash SHA-1.");
+      auto sha1 = declared_sha1(*value->hash);
       if (!sha1) return fail("Hash SHA-1 de recurso inválido: " + name);
       if (!plan.jobs.count(*sha1)) {
         std::string url = std::string(kAssetObjectsBase) + sha1->substr(0, 2) + "/" + *sha1;

@@ -85,4 +85,9 @@ Result<std::vector<MinecraftVersionEntry>> fetch_minecraft_versions(const securi
   return entries;
 }
 
+Result<AssetIndex> read_asset_index_text(std::string_view text) {
+  QUARN_TRY(json::Lenient<AssetIndex> index, json::from_text<json::Lenient<AssetIndex>>(text));
+  return index ? std::move(*index) : AssetIndex{};
+}
+
 }  // namespace quarn::downloader

@@ -2,6 +2,7 @@
 // The small remote documents behind every installation: the official version manifest, the
 // loader services' JSON, and the ".sha1" files Maven repositories publish beside artifacts.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "base/result.h"
 #include "json/json.h"
+#include "json/lenient.h"
 #include "security/http_client.h"
 
 namespace quarn::downloader {
@@ -55,6 +57,33 @@ struct MinecraftVersionEntry {
                                          required("releaseTime", &MinecraftVersionEntry::release_time));
   }
 };
+
+// The asset index a version profile names: each object by its name, and whether old game
+// versions want the objects copied out under their names. As in profiles, a member of another kind
+// reads as absent.
+struct AssetObject {
+  json::Lenient<std::string> hash;
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    return record<AssetObject>("AssetObject", defaulted("hash", &AssetObject::hash)).objects_only();
+  }
+};
+
+struct AssetIndex {
+  json::Lenient<bool> virtual_copy;
+  json::Lenient<bool> map_to_resources;
+  json::Lenient<std::map<std::string, json::Lenient<AssetObject>>> objects;
+  static constexpr auto json_fields() {
+    using namespace quarn::json;
+    return record<AssetIndex>("AssetIndex", defaulted("virtual", &AssetIndex::virtual_copy),
+                              defaulted("map_to_resources", &AssetIndex::map_to_resources),
+                              defaulted("objects", &AssetIndex::objects))
+        .objects_only();
+  }
+};
+
+// The index in `text`; one that is no object reads as an empty index.
+Result<AssetIndex> read_asset_index_text(std::string_view text);
 
 // Reads a fetched body (at most 16 MiB, game-download hosts) in one of the three shapes.
 Result<VersionManifest> parse_manifest(std::string_view body, std::string_view url);

@@ -20,6 +20,7 @@
 #include "downloader/metadata.h"
 #include "downloader/progress.h"
 #include "downloader/rules.h"
+#include "downloader/version_profile.h"
 #include "instances/instance.h"
 #include "java/java.h"
 #include "json/json.h"
@@ -156,12 +157,11 @@ class OfficialInstallerRun {
   // What the installer built for the profile is still in the shared libraries folder: without it
   // the marker alone would leave the loader unusable for good, so the installer runs again.
   bool built_files_present(const nlohmann::json& profile) const {
-    const nlohmann::json* libraries = json_member(profile, "libraries");
-    if (!libraries || !libraries->is_array()) return true;
+    auto typed = version_profile_from(profile);
+    if (!typed) return false;
     const fs::path folder = libraries_dir(request_.minecraft_core);
-    for (const auto& entry : *libraries)
-      if (rules_allow(json_member(entry, "rules")) && !check_installer_built_library(entry, folder).ok())
-        return false;
+    for (const ProfileLibrary* entry : typed->library_entries())
+      if (rules_allow(entry->rules) && !check_installer_built_library(*entry, folder).ok()) return false;
     return true;
   }
 

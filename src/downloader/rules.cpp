@@ -23,17 +23,17 @@ const std::string* json_text(const nlohmann::json& value, std::string_view key) 
 
 namespace {
 
-// Whether one rule object applies here; its action is read by the caller.
-bool rule_matches(const nlohmann::json& rule) {
-  if (const auto* features = json_member(rule, "features"); features && features->is_object()) {
-    for (const auto& [name, enabled] : features->items()) {
+// Whether one rule applies here; its action is read by the caller.
+bool rule_matches(const ProfileRule& rule) {
+  if (rule.features) {
+    for (const auto& [name, enabled] : *rule.features) {
       // No optional feature (demo mode, custom resolution, ...) is ever switched on.
-      if (!enabled.is_boolean() || enabled.get<bool>()) return false;
+      if (!enabled || *enabled) return false;
     }
   }
-  if (const auto* os = json_member(rule, "os"); os && os->is_object()) {
-    if (const auto* name = json_text(*os, "name"); name && *name != kRulesOsName) return false;
-    if (const auto* arch = json_text(*os, "arch")) {
+  if (rule.os) {
+    if (const auto& name = rule.os->name; name && *name != kRulesOsName) return false;
+    if (const auto& arch = rule.os->arch) {
       if (std::find(kRulesArchNames.begin(), kRulesArchNames.end(), *arch) == kRulesArchNames.end())
         return false;
     }
@@ -43,17 +43,16 @@ bool rule_matches(const nlohmann::json& rule) {
 
 }  // namespace
 
-bool rules_allow(const nlohmann::json* rules) {
-  if (!rules || !rules->is_array()) return true;
+bool rules_allow(const ProfileRules& rules) {
+  if (!rules) return true;
   bool allowed = false;
   for (const auto& rule : *rules) {
-    if (!rule.is_object()) {
+    if (!rule) {
       allowed = false;
       continue;
     }
-    if (!rule_matches(rule)) continue;
-    const std::string* action = json_text(rule, "action");
-    allowed = action && *action == "allow";
+    if (!rule_matches(*rule)) continue;
+    allowed = rule->action && *rule->action == "allow";
   }
   return allowed;
 }

@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "downloader/version_profile.h"
 
 namespace quarn::downloader {
 
-// `rules` is the value of a `rules` member, or nullptr when the member is absent.
-bool rules_allow(const nlohmann::json* rules);
+// Whether an entry under these rules applies here: yes without a list, else as the last rule that
+// matches this machine says (no rule matching, or an empty list, means no).
+bool rules_allow(const ProfileRules& rules);
 
 // group:artifact:version[:classifier][@extension] ->
 // group/path/artifact/version/artifact-version[-classifier].ext

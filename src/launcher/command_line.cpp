@@ -59,31 +59,37 @@ std::vector<std::string> build_game_arguments(const CommandLineInputs& in) {
                                    "-Xmx" + std::to_string(in.memory_mb) + "M"};
   for (std::string& option : user_jvm_options(in.jvm_args)) args.push_back(std::move(option));
 
-  auto arguments_of = [](const nlohmann::json* profile, std::string_view list) -> const nlohmann::json* {
-    const nlohmann::json* arguments = profile ? downloader::json_member(*profile, "arguments") : nullptr;
-    return arguments ? downloader::json_member(*arguments, list) : nullptr;
+  using downloader::LaunchArguments;
+  using downloader::ProfileArguments;
+  static const LaunchArguments none;
+  auto arguments_of = [](const VersionProfile* profile,
+                         LaunchArguments ProfileArguments::*list) -> const LaunchArguments& {
+    return profile && profile->arguments ? *profile->arguments.*list : none;
   };
   auto append = [](std::vector<std::string>& to, std::vector<std::string> more) {
     to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   };
 
-  std::vector<std::string> jvm = expand_launch_arguments(arguments_of(in.version_profile, "jvm"), table);
+  std::vector<std::string> jvm =
+      expand_launch_arguments(arguments_of(in.version_profile, &ProfileArguments::jvm), table);
   if (jvm.empty()) {
     // Old profiles name neither the native libraries nor the class path.
     jvm = {"-Djava.library.path=" + path_text(in.natives), "-cp", *find_placeholder(table, "classpath")};
   }
   append(args, std::move(jvm));
-  if (in.loader_profile) append(args, expand_launch_arguments(arguments_of(in.loader_profile, "jvm"), table));
+  if (in.loader_profile)
+    append(args, expand_launch_arguments(arguments_of(in.loader_profile, &ProfileArguments::jvm), table));
 
-  std::vector<std::string> game = expand_launch_arguments(arguments_of(in.version_profile, "game"), table);
+  std::vector<std::string> game =
+      expand_launch_arguments(arguments_of(in.version_profile, &ProfileArguments::game), table);
   if (game.empty())
-    if (const std::string* legacy = downloader::json_text(*in.version_profile, "minecraftArguments"))
+    if (const auto& legacy = in.version_profile->minecraft_arguments)
       game = split_legacy_arguments(*legacy, table);
   if (in.loader_profile) {
-    if (const std::string* legacy = downloader::json_text(*in.loader_profile, "minecraftArguments"))
+    if (const auto& legacy = in.loader_profile->minecraft_arguments)
       game = split_legacy_arguments(*legacy, table);
     else
-      append(game, expand_launch_arguments(arguments_of(in.loader_profile, "game"), table));
+      append(game, expand_launch_arguments(arguments_of(in.loader_profile, &ProfileArguments::game), table));
   }
 
   args.push_back(in.main_class);

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "launcher/launch_profile.h"
 #include "launcher/placeholders.h"
 
@@ -49,8 +47,8 @@ std::vector<std::string> user_jvm_options(const std::optional<std::string>& jvm_
 struct CommandLineInputs {
   std::uint32_t memory_mb = kMinMemoryMb;
   std::optional<std::string> jvm_args;
-  const nlohmann::json* version_profile = nullptr;
-  const nlohmann::json* loader_profile = nullptr;  // null: none
+  const VersionProfile* version_profile = nullptr;
+  const VersionProfile* loader_profile = nullptr;  // null: none
   std::filesystem::path natives;
   std::string main_class;
   const PlaceholderTable* placeholders = nullptr;

@@ -98,14 +98,14 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
   if (data_dir.empty())
     return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
   QUARN_TRY(const GameFiles files, locate_game_files(data_dir, instance.version));
-  QUARN_TRY(const nlohmann::json version_profile, read_version_profile(files.version_profile));
+  QUARN_TRY(const VersionProfile version_profile, read_version_profile(files.version_profile));
   QUARN_CHECK(check_client_jar(files.client_jar));
 
   QUARN_TRY(const ChosenJava chosen,
             choose_java(instance.java_path, config.java_path, required_java_major(version_profile), java));
 
-  QUARN_TRY(const std::optional<nlohmann::json> loader_profile, read_loader_profile(dir));
-  const nlohmann::json* loader = loader_profile ? &*loader_profile : nullptr;
+  QUARN_TRY(const std::optional<VersionProfile> loader_profile, read_loader_profile(dir));
+  const VersionProfile* loader = loader_profile ? &*loader_profile : nullptr;
   QUARN_TRY(const LaunchProfile profile,
             derive_launch_profile(version_profile, loader, files, instance.version, dir));
   const PlaceholderTable placeholders =

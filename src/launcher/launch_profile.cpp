@@ -13,22 +13,14 @@
 namespace quarn::launcher {
 
 namespace fs = std::filesystem;
-using downloader::json_member;
-using downloader::json_text;
 
 namespace {
 
-const nlohmann::json* library_list(const nlohmann::json* profile) {
-  const nlohmann::json* list = profile ? json_member(*profile, "libraries") : nullptr;
-  return list && list->is_array() ? list : nullptr;
-}
-
-// A text of `key` from the loader profile, else from the version profile.
-const std::string* overlay_text(const nlohmann::json& version_profile, const nlohmann::json* loader_profile,
-                                std::string_view key) {
-  if (loader_profile)
-    if (const std::string* text = json_text(*loader_profile, key)) return text;
-  return json_text(version_profile, key);
+// A text member from the loader profile, else from the version profile.
+const std::string* overlay_text(const VersionProfile& version_profile, const VersionProfile* loader_profile,
+                                json::Lenient<std::string> VersionProfile::*member) {
+  if (loader_profile && loader_profile->*member) return &*(loader_profile->*member);
+  return version_profile.*member ? &*(version_profile.*member) : nullptr;
 }
 
 }  // namespace
@@ -41,11 +33,11 @@ Result<GameFiles> locate_game_files(const fs::path& data_dir, std::string_view v
                    downloader::libraries_dir(core), downloader::assets_dir(core)};
 }
 
-Result<nlohmann::json> read_version_profile(const fs::path& path) {
+Result<VersionProfile> read_version_profile(const fs::path& path) {
   auto text = platform::read_file(path, nullptr, kMaxProfileBytes);
   if (!text || !is_valid_utf8(*text))
     return fail("Esta instancia todavía no está instalada en disco. Instálala primero antes de jugar.");
-  auto profile = json::parse(*text);
+  auto profile = downloader::read_version_profile_text(*text);
   if (!profile) return fail("Perfil de versión corrupto: " + profile.error());
   return std::move(profile).value();
 }
@@ -55,46 +47,37 @@ Result<void> check_client_jar(const fs::path& path) {
   return {};
 }
 
-Result<std::optional<nlohmann::json>> read_loader_profile(const fs::path& instance_dir) {
+Result<std::optional<VersionProfile>> read_loader_profile(const fs::path& instance_dir) {
   const fs::path path = instance_dir / "loader_profile.json";
-  if (!downloader::path_exists(path)) return std::optional<nlohmann::json>{};
+  if (!downloader::path_exists(path)) return std::optional<VersionProfile>{};
   std::string cause;
   auto text = platform::read_file(path, &cause, kMaxProfileBytes);
   if (!text) return fail("No se pudo leer loader_profile.json: " + cause);
   if (!is_valid_utf8(*text))
     return fail("No se pudo leer loader_profile.json: el archivo no es texto UTF-8 válido");
-  auto profile = json::parse(*text);
+  auto profile = downloader::read_version_profile_text(*text);
   if (!profile) return fail("loader_profile.json inválido: " + profile.error());
-  return std::optional<nlohmann::json>(std::move(profile).value());
+  return std::optional<VersionProfile>(std::move(profile).value());
 }
 
-std::uint32_t required_java_major(const nlohmann::json& version_profile) {
-  const nlohmann::json* java = json_member(version_profile, "javaVersion");
-  const nlohmann::json* major = java ? json_member(*java, "majorVersion") : nullptr;
-  if (major && major->is_number_unsigned() && major->get<std::uint64_t>() <= UINT32_MAX)
-    return static_cast<std::uint32_t>(major->get<std::uint64_t>());
-  // A value built in memory may hold a non-negative integer in the signed form.
-  if (major && major->is_number_integer() && major->get<std::int64_t>() >= 0 &&
-      major->get<std::int64_t>() <= UINT32_MAX)
-    return static_cast<std::uint32_t>(major->get<std::int64_t>());
-  return 8;
+std::uint32_t required_java_major(const VersionProfile& version_profile) {
+  const auto& java = version_profile.java_version;
+  return java && java->major_version ? *java->major_version : 8;
 }
 
-std::optional<fs::path> library_jar_path(const nlohmann::json& entry, const fs::path& libraries) {
+std::optional<fs::path> library_jar_path(const ProfileLibrary& entry, const fs::path& libraries) {
   // A checked relative path has plain segments only, so joining the texts gives the same path.
   auto below = [&](const std::string& rel) { return fs::path(libraries.native() + "/" + rel); };
-  const nlohmann::json* downloads = json_member(entry, "downloads");
-  const nlohmann::json* artifact = downloads ? json_member(*downloads, "artifact") : nullptr;
-  if (const std::string* path = artifact ? json_text(*artifact, "path") : nullptr)
-    if (security::safe_relative_path(*path)) return below(*path);
-  if (const std::string* name = json_text(entry, "name"))
-    if (auto maven = downloader::maven_artifact_path(*name))  // checked as a relative path there
+  if (const downloader::ProfileFile* artifact = entry.artifact(); artifact && artifact->path)
+    if (security::safe_relative_path(*artifact->path)) return below(*artifact->path);
+  if (entry.name)
+    if (auto maven = downloader::maven_artifact_path(*entry.name))  // checked as a relative path there
       return below(*maven);
   return std::nullopt;
 }
 
-std::optional<std::string> library_key(const nlohmann::json& entry) {
-  const std::string* name = json_text(entry, "name");
+std::optional<std::string> library_key(const ProfileLibrary& entry) {
+  const auto& name = entry.name;
   if (!name) return std::nullopt;
   const std::string_view coordinate = std::string_view(*name).substr(0, name->find('@'));
   std::vector<std::string_view> parts;
@@ -111,33 +94,31 @@ std::optional<std::string> library_key(const nlohmann::json& entry) {
   return key;
 }
 
-std::vector<fs::path> build_classpath(const nlohmann::json& version_profile,
-                                      const nlohmann::json* loader_profile, const fs::path& libraries,
+std::vector<fs::path> build_classpath(const VersionProfile& version_profile,
+                                      const VersionProfile* loader_profile, const fs::path& libraries,
                                       const fs::path& client_jar) {
   std::vector<fs::path> classpath;
   // Every path here is the libraries folder joined with plain segments, so equal paths have equal
   // texts.
   std::unordered_set<std::string> on_classpath;
   std::unordered_set<std::string> loader_keys;
-  auto add = [&](const nlohmann::json& entry) -> bool {
+  auto add = [&](const ProfileLibrary& entry) -> bool {
     auto path = library_jar_path(entry, libraries);
     if (!path || !downloader::path_exists(*path) || !on_classpath.insert(path->native()).second) return false;
     classpath.push_back(std::move(*path));
     return true;
   };
-  if (const nlohmann::json* list = library_list(loader_profile)) {
-    for (const auto& entry : *list) {
-      if (!downloader::rules_allow(json_member(entry, "rules"))) continue;
-      if (!add(entry)) continue;
-      if (auto key = library_key(entry)) loader_keys.insert(*key);
+  if (loader_profile) {
+    for (const ProfileLibrary* entry : loader_profile->library_entries()) {
+      if (!downloader::rules_allow(entry->rules)) continue;
+      if (!add(*entry)) continue;
+      if (auto key = library_key(*entry)) loader_keys.insert(*key);
     }
   }
-  if (const nlohmann::json* list = library_list(&version_profile)) {
-    for (const auto& entry : *list) {
-      if (!downloader::rules_allow(json_member(entry, "rules"))) continue;
-      if (auto key = library_key(entry); key && loader_keys.count(*key)) continue;
-      add(entry);
-    }
+  for (const ProfileLibrary* entry : version_profile.library_entries()) {
+    if (!downloader::rules_allow(entry->rules)) continue;
+    if (auto key = library_key(*entry); key && loader_keys.count(*key)) continue;
+    add(*entry);
   }
   classpath.push_back(client_jar);
   return classpath;
@@ -156,24 +137,23 @@ std::string classpath_text(const std::vector<fs::path>& classpath) {
   return text;
 }
 
-Result<LaunchProfile> derive_launch_profile(const nlohmann::json& version_profile,
-                                            const nlohmann::json* loader_profile, const GameFiles& files,
+Result<LaunchProfile> derive_launch_profile(const VersionProfile& version_profile,
+                                            const VersionProfile* loader_profile, const GameFiles& files,
                                             std::string_view version, const fs::path& instance_dir) {
   LaunchProfile out;
   out.classpath =
       classpath_text(build_classpath(version_profile, loader_profile, files.libraries, files.client_jar));
-  const std::string* main_class = overlay_text(version_profile, loader_profile, "mainClass");
+  const std::string* main_class = overlay_text(version_profile, loader_profile, &VersionProfile::main_class);
   if (!main_class) return fail("No se encontró mainClass en el perfil de Minecraft.");
   out.main_class = *main_class;
 
-  const nlohmann::json* index = json_member(version_profile, "assetIndex");
-  const std::string* index_id = index ? json_text(*index, "id") : nullptr;
-  out.asset_index_name = index_id ? *index_id : std::string(version);
+  const auto& index = version_profile.asset_index;
+  out.asset_index_name = index && index->id ? *index->id : std::string(version);
   QUARN_TRY(const fs::path index_rel, security::safe_relative_path(out.asset_index_name));
   const fs::path virtual_assets = files.assets / "virtual" / index_rel;
   out.game_assets = downloader::path_exists(virtual_assets) ? virtual_assets : instance_dir / "resources";
 
-  const std::string* type = overlay_text(version_profile, loader_profile, "type");
+  const std::string* type = overlay_text(version_profile, loader_profile, &VersionProfile::type);
   out.version_type = type ? *type : "release";
   return out;
 }

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
+#include "downloader/version_profile.h"
 
 namespace quarn::launcher {
+
+using downloader::ProfileLibrary;
+using downloader::VersionProfile;
 
 inline constexpr std::uintmax_t kMaxProfileBytes = 64 * 1024 * 1024;
 
@@ -30,32 +32,32 @@ struct GameFiles {
 // The paths of game version `version` under `data_dir`, after checking it as a relative path.
 Result<GameFiles> locate_game_files(const std::filesystem::path& data_dir, std::string_view version);
 
-// The version profile as a JSON value ("todavía no está instalada" when it cannot be read as
-// UTF-8 text, "Perfil de versión corrupto: …" when it is no JSON).
-Result<nlohmann::json> read_version_profile(const std::filesystem::path& path);
+// The version profile ("todavía no está instalada" when it cannot be read as UTF-8 text, "Perfil
+// de versión corrupto: …" when it is no JSON).
+Result<VersionProfile> read_version_profile(const std::filesystem::path& path);
 
 // "Falta el archivo client.jar. Reinstala la instancia." when the client jar is not there.
 Result<void> check_client_jar(const std::filesystem::path& path);
 
 // loader_profile.json of the instance folder, or nothing when there is none.
-Result<std::optional<nlohmann::json>> read_loader_profile(const std::filesystem::path& instance_dir);
+Result<std::optional<VersionProfile>> read_loader_profile(const std::filesystem::path& instance_dir);
 
 // javaVersion.majorVersion of the version profile, else 8.
-std::uint32_t required_java_major(const nlohmann::json& version_profile);
+std::uint32_t required_java_major(const VersionProfile& version_profile);
 
 // The jar of a library entry under `libraries`: its download path when that is a safe relative
 // path, else the path of its Maven name; nothing when neither gives one.
-std::optional<std::filesystem::path> library_jar_path(const nlohmann::json& entry,
+std::optional<std::filesystem::path> library_jar_path(const ProfileLibrary& entry,
                                                       const std::filesystem::path& libraries);
 
 // "group:artifact:" or "group:artifact:classifier" from the entry's name (the version never
 // takes part), or nothing.
-std::optional<std::string> library_key(const nlohmann::json& entry);
+std::optional<std::string> library_key(const ProfileLibrary& entry);
 
 // Loader libraries, then official ones not hidden by a loader library of the same key, each jar
 // that exists once, and the client jar last.
-std::vector<std::filesystem::path> build_classpath(const nlohmann::json& version_profile,
-                                                   const nlohmann::json* loader_profile,
+std::vector<std::filesystem::path> build_classpath(const VersionProfile& version_profile,
+                                                   const VersionProfile* loader_profile,
                                                    const std::filesystem::path& libraries,
                                                    const std::filesystem::path& client_jar);
 
@@ -75,8 +77,8 @@ struct LaunchProfile {
 
 // Everything the command line needs from the two profiles; fails with "No se encontró mainClass
 // en el perfil de Minecraft." or the refusal of an unsafe asset index name.
-Result<LaunchProfile> derive_launch_profile(const nlohmann::json& version_profile,
-                                            const nlohmann::json* loader_profile, const GameFiles& files,
+Result<LaunchProfile> derive_launch_profile(const VersionProfile& version_profile,
+                                            const VersionProfile* loader_profile, const GameFiles& files,
                                             std::string_view version,
                                             const std::filesystem::path& instance_dir);
 

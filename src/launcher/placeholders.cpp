@@ -51,24 +51,13 @@ std::string substitute_placeholders(std::string_view text, const PlaceholderTabl
   return out;
 }
 
-std::vector<std::string> expand_launch_arguments(const nlohmann::json* value, const PlaceholderTable& table) {
+std::vector<std::string> expand_launch_arguments(const downloader::LaunchArguments& arguments,
+                                                 const PlaceholderTable& table) {
   std::vector<std::string> out;
-  if (!value || !value->is_array()) return out;
-  for (const auto& element : *value) {
-    if (element.is_string()) {
-      out.push_back(substitute_placeholders(element.get_ref<const std::string&>(), table));
-    } else if (element.is_object()) {
-      if (!downloader::rules_allow(downloader::json_member(element, "rules"))) continue;
-      const nlohmann::json* v = downloader::json_member(element, "value");
-      if (!v) continue;
-      if (v->is_string()) {
-        out.push_back(substitute_placeholders(v->get_ref<const std::string&>(), table));
-      } else if (v->is_array()) {
-        for (const auto& piece : *v)
-          if (piece.is_string())
-            out.push_back(substitute_placeholders(piece.get_ref<const std::string&>(), table));
-      }
-    }
+  if (!arguments) return out;
+  for (const auto& argument : *arguments) {
+    if (!argument || !downloader::rules_allow(argument->rules)) continue;
+    for (const std::string& value : argument->values) out.push_back(substitute_placeholders(value, table));
   }
   return out;
 }

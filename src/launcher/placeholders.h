@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "downloader/version_profile.h"
 
 namespace quarn::launcher {
 
@@ -23,7 +23,8 @@ std::string substitute_placeholders(std::string_view text, const PlaceholderTabl
 
 // An argument array of a profile: each string one argument, objects taken when their rules
 // allow them (their `value` a string or an array of strings). Anything else gives nothing.
-std::vector<std::string> expand_launch_arguments(const nlohmann::json* value, const PlaceholderTable& table);
+std::vector<std::string> expand_launch_arguments(const downloader::LaunchArguments& arguments,
+                                                 const PlaceholderTable& table);
 
 // An old profile's argument string, split at white space before substitution so that a value
 // holding blanks stays one argument.

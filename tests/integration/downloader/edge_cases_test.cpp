@@ -9,6 +9,7 @@
 #include "platform/uuid.h"
 #include "security/http_client.h"
 #include "support/event_recorder.h"
+#include "support/profiles.h"
 
 using namespace quarn;
 using Json = nlohmann::json;
@@ -111,7 +112,7 @@ TEST_F(EdgeCases, LibraryResolutionTable) {
   ASSERT_TRUE(client.ok()) << client.error();
   for (const auto& c : cases) {
     server.clear_requests();
-    auto r = downloader::resolve_library_download(c.entry, data / "libraries", **client);
+    auto r = downloader::resolve_library_download(test::library_of(c.entry), data / "libraries", **client);
     if (!c.error.empty()) {
       ASSERT_FALSE(r.ok()) << c.what;
       EXPECT_EQ(r.error(), c.error) << c.what;

@@ -18,6 +18,14 @@ std::string entry(const std::string& id, const std::string& extra = "") {
          R"(.json","sha1":"0123456789abcdef0123456789abcdef01234567","releaseTime":"2023-06-12T13:25:51+00:00")" +
          extra + "}";
 }
+
+// The text of a real fixture beside the checkout; the test is skipped when the fixtures are not there.
+#define REAL_FIXTURE_OR_SKIP(body, rel)                                                   \
+  const auto fixture_path = quarn::test::real_fixtures_dir() / (rel);                     \
+  if (quarn::test::real_fixtures_dir().empty() || !std::filesystem::exists(fixture_path)) \
+    GTEST_SKIP() << "real fixture " << (rel) << " is not available";                      \
+  auto body = quarn::platform::read_file(fixture_path);                                   \
+  ASSERT_TRUE(body)
 }  // namespace
 
 TEST(VersionManifest, ReadsEntriesAndIgnoresOtherMembers) {
@@ -35,11 +43,7 @@ TEST(VersionManifest, ReadsEntriesAndIgnoresOtherMembers) {
 }
 
 TEST(VersionManifest, ReadsThePublishedManifest) {
-  auto path = quarn::test::real_fixtures_dir() / "mojang/version_manifest_v2.json";
-  if (quarn::test::real_fixtures_dir().empty() || !std::filesystem::exists(path))
-    GTEST_SKIP() << "real fixture mojang/version_manifest_v2.json is not available";
-  auto body = quarn::platform::read_file(path);
-  ASSERT_TRUE(body);
+  REAL_FIXTURE_OR_SKIP(body, "mojang/version_manifest_v2.json");
   auto manifest = parse_manifest(*body, kUrl);
   ASSERT_TRUE(manifest.ok()) << manifest.error();
   ASSERT_EQ(manifest->versions.size(), 726u);
@@ -54,6 +58,19 @@ TEST(VersionManifest, ReadsThePublishedManifest) {
   EXPECT_EQ(entry->type, "release");
   EXPECT_EQ(entry->sha1.size(), 40u);
   EXPECT_EQ(entry->url.rfind("https://piston-meta.mojang.com/", 0), 0u) << entry->url;
+}
+
+TEST(AssetIndex, ReadsThePublishedIndexOfAnOldVersion) {
+  REAL_FIXTURE_OR_SKIP(body, "mojang/assets-index-1.7.10.json");
+  auto index = read_asset_index_text(*body);
+  ASSERT_TRUE(index.ok()) << index.error();
+  EXPECT_FALSE(index->virtual_copy || index->map_to_resources);
+  ASSERT_TRUE(index->objects);
+  EXPECT_EQ(index->objects->size(), 686u);
+  for (const auto& [name, object] : *index->objects) {
+    ASSERT_TRUE(object && object->hash) << name;
+    EXPECT_EQ(object->hash->size(), 40u) << name;
+  }
 }
 
 TEST(VersionManifest, RefusesMalformedDocumentsAsAWhole) {

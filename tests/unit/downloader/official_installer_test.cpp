@@ -8,6 +8,7 @@
 
 #include "downloader/libraries.h"
 #include "security/digest.h"
+#include "support/profiles.h"
 #include "support/temp_dir.h"
 #include "unit/downloader/zip_writer.h"
 
@@ -192,7 +193,7 @@ TEST(OfficialInstaller, LibrariesTheInstallerBuilds) {
       {entry({{"path", "../outside.jar"}, {"url", ""}}), "Segmento de ruta no permitido: "},
   };
   for (const auto& c : cases) {
-    auto got = check_installer_built_library(c.entry, libraries.path());
+    auto got = check_installer_built_library(test::library_of(c.entry), libraries.path());
     const std::string shown = got ? (*got ? "yes" : "no") : got.error();
     EXPECT_TRUE(shown.starts_with(c.expected)) << c.entry.dump() << " -> " << shown;
   }

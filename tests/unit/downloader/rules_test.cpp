@@ -5,6 +5,7 @@
 
 #include "downloader/platform_rules.h"
 #include "downloader/rules.h"
+#include "support/profiles.h"
 #include "support/temp_dir.h"
 
 using namespace quarn::downloader;
@@ -62,12 +63,8 @@ TEST(RulesAllow, Table) {
        R"([{"action":"allow"},{"action":"disallow","features":{"x":true}}])", true},
   };
   for (const auto& c : cases) {
-    if (c.rules.empty()) {
-      EXPECT_EQ(rules_allow(nullptr), c.expected) << c.what;
-    } else {
-      json rules = json::parse(c.rules);
-      EXPECT_EQ(rules_allow(&rules), c.expected) << c.what;
-    }
+    const ProfileRules rules = c.rules.empty() ? ProfileRules{} : quarn::test::rules_of(json::parse(c.rules));
+    EXPECT_EQ(rules_allow(rules), c.expected) << c.what;
   }
 }
 

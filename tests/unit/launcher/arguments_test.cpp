@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/command_line.h"
+#include "support/profiles.h"
 
 using namespace quarn;
 using namespace quarn::launcher;
@@ -91,12 +92,12 @@ TEST(Placeholders, ArgumentArraysFollowRulesAndNeverSplitOrJoin) {
     {"value": 7},
     12, null, ["nested"]
   ])");
-  EXPECT_EQ(expand_launch_arguments(&arguments, t),
+  EXPECT_EQ(expand_launch_arguments(test::arguments_of(arguments), t),
             (Args{"--username", "Steve", "-Dos=1.20.1", "-Dx", "--gameDir /data/instances/Mi mundo"}));
   const Json empty = Json::array(), object = Json::object();
-  EXPECT_TRUE(expand_launch_arguments(&empty, t).empty());
-  EXPECT_TRUE(expand_launch_arguments(&object, t).empty());
-  EXPECT_TRUE(expand_launch_arguments(nullptr, t).empty());
+  EXPECT_TRUE(expand_launch_arguments(test::arguments_of(empty), t).empty());
+  EXPECT_TRUE(expand_launch_arguments(test::arguments_of(object), t).empty());
+  EXPECT_TRUE(expand_launch_arguments(downloader::LaunchArguments{}, t).empty());
 }
 
 TEST(Placeholders, LegacyStringsSplitAtAnyWhiteSpaceBeforeSubstitution) {
@@ -120,23 +121,26 @@ TEST(CommandLine, MemoryIsClampedAndTheUsersMemoryOptionsAreDropped) {
 
 TEST(CommandLine, ListsComeInTheirOrderWithTheLegacyFallbacks) {
   const PlaceholderTable t = table_for("0");
-  const Json legacy = {{"minecraftArguments", "--username ${auth_player_name} --version ${version_name}"}};
+  const VersionProfile legacy =
+      test::profile_of({{"minecraftArguments", "--username ${auth_player_name} --version ${version_name}"}});
   CommandLineInputs in{4096, std::nullopt, &legacy, nullptr, "/core/versions/1.20.1/natives", "M", &t};
   EXPECT_EQ(build_game_arguments(in),
             (Args{"-Xms1024M", "-Xmx4096M", "-Djava.library.path=/core/versions/1.20.1/natives", "-cp",
                   "/l/a.jar:/core/v.jar", "M", "--username", "Steve", "--version", "1.20.1"}));
 
-  const Json modern = {
-      {"arguments", {{"jvm", {"-cp", "${classpath}"}}, {"game", {"--version", "${version_name}"}}}},
-      {"minecraftArguments", "--ignored"}};
-  const Json loader = {{"arguments", {{"jvm", {"-DFabricMcEmu=x"}}, {"game", {"--loader"}}}}};
+  const VersionProfile modern = test::profile_of(
+      {{"arguments", {{"jvm", {"-cp", "${classpath}"}}, {"game", {"--version", "${version_name}"}}}},
+       {"minecraftArguments", "--ignored"}});
+  const VersionProfile loader =
+      test::profile_of({{"arguments", {{"jvm", {"-DFabricMcEmu=x"}}, {"game", {"--loader"}}}}});
   in = {1024, "-XX:+UseG1GC -Xmx2G", &modern, &loader, "/n", "K", &t};
   EXPECT_EQ(build_game_arguments(in),
             (Args{"-Xms1024M", "-Xmx1024M", "-XX:+UseG1GC", "-cp", "/l/a.jar:/core/v.jar", "-DFabricMcEmu=x",
                   "K", "--version", "1.20.1", "--loader"}));
 
   // A loader's argument string replaces the official game arguments.
-  const Json old_loader = {{"minecraftArguments", "--tweakClass x"}, {"arguments", {{"game", {"--no"}}}}};
+  const VersionProfile old_loader =
+      test::profile_of({{"minecraftArguments", "--tweakClass x"}, {"arguments", {{"game", {"--no"}}}}});
   in.loader_profile = &old_loader;
   const Args args = build_game_arguments(in);
   EXPECT_EQ(Args(args.end() - 3, args.end()), (Args{"K", "--tweakClass", "x"}));

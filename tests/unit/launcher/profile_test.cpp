@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "launcher/launch_profile.h"
+#include "support/profiles.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;
@@ -36,9 +37,13 @@ struct Core {
   }
   std::vector<std::string> classpath(const Json& version, const Json* loader = nullptr) const {
     std::vector<std::string> out;
-    for (const auto& p : build_classpath(version, loader, libraries, client))
+    for (const auto& p : paths(version, loader))
       out.push_back(p == client ? "CLIENT" : fs::relative(p, libraries).string());
     return out;
+  }
+  std::vector<fs::path> paths(const Json& version, const Json* loader) const {
+    const VersionProfile loader_profile = test::profile_of(loader ? *loader : Json::object());
+    return build_classpath(test::profile_of(version), loader ? &loader_profile : nullptr, libraries, client);
   }
 };
 
@@ -57,7 +62,7 @@ TEST(LibraryKey, IsGroupArtifactAndClassifierWithoutTheVersion) {
       {Json{{"name", 5}}, std::nullopt},
       {Json::array(), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(library_key(c.entry), c.key) << c.entry.dump();
+  for (const auto& c : cases) EXPECT_EQ(library_key(test::library_of(c.entry)), c.key) << c.entry.dump();
 }
 
 TEST(LibraryJarPath, TakesTheSafeDownloadPathElseTheMavenName) {
@@ -76,7 +81,8 @@ TEST(LibraryJarPath, TakesTheSafeDownloadPathElseTheMavenName) {
       {lib("a:..:1"), std::nullopt},
       {Json{{"downloads", {{"artifact", {{"path", "..\\x.jar"}}}}}}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(library_jar_path(c.entry, libs), c.path) << c.entry.dump();
+  for (const auto& c : cases)
+    EXPECT_EQ(library_jar_path(test::library_of(c.entry), libs), c.path) << c.entry.dump();
 }
 
 TEST(Classpath, LoaderLibrariesComeFirstAndHideOfficialOnesOfTheSameKey) {
@@ -104,7 +110,7 @@ TEST(Classpath, LoaderLibrariesComeFirstAndHideOfficialOnesOfTheSameKey) {
   // A profile without libraries (or no object at all) gives the client jar alone.
   EXPECT_EQ(core.classpath(Json::array()), std::vector<std::string>{"CLIENT"});
 
-  const auto text = classpath_text(build_classpath(version, &loader, core.libraries, core.client));
+  const auto text = classpath_text(core.paths(version, &loader));
   EXPECT_EQ(text.find("::"), std::string::npos);
   EXPECT_TRUE(text.ends_with(core.client.string()));
   EXPECT_EQ(std::count(text.begin(), text.end(), ':'), 4);
@@ -155,7 +161,8 @@ TEST(ProfileFiles, RequiredJavaIsANonNegativeIntegerElse8) {
                {{{"javaVersion", {{"majorVersion", 4294967296}}}}, 8},
                {{{"javaVersion", 17}}, 8},
                {Json::object(), 8}};
-  for (const auto& c : cases) EXPECT_EQ(required_java_major(c.profile), c.major) << c.profile.dump();
+  for (const auto& c : cases)
+    EXPECT_EQ(required_java_major(test::profile_of(c.profile)), c.major) << c.profile.dump();
 }
 
 TEST(LaunchProfileOverlay, LoaderValuesWinAndAssetsFallBackToTheInstanceResources) {
@@ -163,6 +170,12 @@ TEST(LaunchProfileOverlay, LoaderValuesWinAndAssetsFallBackToTheInstanceResource
   const GameFiles files{dir / "v.json", dir / "v.jar", dir / "natives", dir / "libraries", dir / "assets"};
   const fs::path instance = dir / "instance";
   const Json version = {{"mainClass", "net.minecraft.client.main.Main"}, {"type", "snapshot"}};
+  auto derive_launch_profile = [&](const Json& version_profile, const Json* loader_profile,
+                                   const GameFiles& in, std::string_view id, const fs::path& instance_dir) {
+    const VersionProfile loader = test::profile_of(loader_profile ? *loader_profile : Json::object());
+    return launcher::derive_launch_profile(test::profile_of(version_profile),
+                                           loader_profile ? &loader : nullptr, in, id, instance_dir);
+  };
 
   auto p = derive_launch_profile(version, nullptr, files, "1.0", instance);
   ASSERT_TRUE(p) << p.error();
