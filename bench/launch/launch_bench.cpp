@@ -18,10 +18,10 @@
 
 #include "auth/accounts.h"
 #include "bench/support/cli.h"
-#include "bench/support/commands.h"
 #include "bench/support/figures.h"
 #include "launcher/launcher_state.h"
 #include "launcher/placeholders.h"
+#include "support/command_harness.h"
 #include "support/fake_game.h"
 #include "support/temp_dir.h"
 
@@ -133,7 +133,7 @@ struct Harness {
     return {ok, Json::parse(value.dump())};
   }
   Sink sink;
-  bench::Commands commands;
+  test::CommandHarness commands;
 };
 
 std::string make_instance(Harness& h, const fs::path& data, const std::string& jvm_args) {

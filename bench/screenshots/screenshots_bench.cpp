@@ -24,11 +24,11 @@
 #include <zlib.h>
 
 #include "bench/support/cli.h"
-#include "bench/support/commands.h"
 #include "bench/support/figures.h"
 #include "bench/support/pictures.h"
 #include "bench/support/process.h"
 #include "imaging/vips.h"
+#include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
@@ -69,7 +69,7 @@ std::string make_screenshot(int seed) {
 // Seconds the gallery command takes, answer serialised as the page receives it.
 double time_listing(const fs::path& data_dir, std::size_t expected) {
   test::EventRecorder app(data_dir);
-  bench::Commands commands;
+  test::CommandHarness commands;
 
   const auto start = Clock::now();
   auto [ok, value] = commands.call(app, "list_screenshots", nlohmann::json::object());

@@ -1,15 +1,12 @@
 #include "auth/accounts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "base/utf8.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace quarn::auth {
 namespace {
@@ -26,39 +23,21 @@ std::string os_error_text(int err) {
 
 ReadOutcome read_accounts_text(const std::filesystem::path& path) {
   ReadOutcome out;
-  // Without O_NONBLOCK, opening a FIFO in the file's place would wait for a writer for ever,
-  // holding the accounts lock; only a regular file is read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT)
+  // A FIFO in the file's place is never waited on (that would hold the accounts lock for ever);
+  // only a regular file is read.
+  std::error_code ec;
+  auto text = platform::read_regular_file(path, ec);
+  if (!text) {
+    if (ec == std::errc::no_such_file_or_directory)
       out.missing = true;
+    else if (ec == std::errc::invalid_argument)
+      out.error = "no es un archivo normal";
     else
-      out.error = os_error_text(errno);
+      out.error = os_error_text(ec.value());  // a directory in the file's place ends here (EISDIR)
     return out;
   }
-  // A directory goes on to the read, which fails with its own error.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0)
-    out.error = os_error_text(errno);
-  else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-    out.error = "no es un archivo normal";
-  if (!out.error.empty()) {
-    ::close(fd);
-    return out;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      out.error = os_error_text(errno);  // a directory in the file's place ends here (EISDIR)
-      break;
-    }
-    if (n == 0) break;
-    out.text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (out.error.empty() && !is_valid_utf8(out.text)) out.error = "stream did not contain valid UTF-8";
+  out.text = std::move(*text);
+  if (!is_valid_utf8(out.text)) out.error = "stream did not contain valid UTF-8";
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include "base/percent.h"
 #include "content/hosts.h"
 #include "content/modpack_download.h"
+#include "instances/validation.h"
 #include "json/json.h"
 #include "security/fetch.h"
 #include "security/remote.h"
@@ -52,9 +53,9 @@ Result<std::string> validate_modrinth_id(std::string_view id) {
 }
 
 Result<void> validate_minecraft_version(std::string_view version) {
-  bool ok = !version.empty() && version.size() <= 40;
-  for (char c : version) ok = ok && (is_ascii_alnum(c) || c == '-' || c == '.' || c == '_');
-  if (!ok) return fail("Versión de Minecraft inválida.");
+  // The instances' rule, held to the catalogues' shorter length and taken as it is, untrimmed.
+  if (instances::minecraft_version_refusal(version, kMaxCatalogueVersionBytes))
+    return fail("Versión de Minecraft inválida.");
   return {};
 }
 
@@ -106,7 +107,7 @@ Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client
   std::vector<std::pair<std::string, std::string>> query = {
       {"game_versions", modrinth_filter_value(game_version)}};
   if (is_mod) {
-    if (loader == "vanilla")
+    if (instances::loader_from_name(loader) == instances::Loader::Vanilla)
       return fail("Esta instancia es Vanilla y necesita Fabric, Forge, NeoForge o Quilt para ejecutar mods.");
     query.emplace_back("loaders", modrinth_filter_value(loader));
   }

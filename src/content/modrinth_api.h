@@ -3,6 +3,7 @@
 // versions that come from the page, the three API reads, the choice of the version that fits an
 // instance, and the download and digest check of a version's file. Every body is read under its
 // cap while it streams in; every failure is one Spanish text that callers pass on unchanged.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@ inline constexpr std::uint64_t kModrinthFileMaxBytes = 536'870'912;
 // Exactly 8 ASCII letters or digits, else "ID de Modrinth inválido: " + the text.
 Result<std::string> validate_modrinth_id(std::string_view id);
 
-// 1 to 40 bytes of ASCII letters, digits, "-", "." and "_", else "Versión de Minecraft inválida.".
+// A game version as the catalogues take it: the one version rule (instances/validation.h) over 1 to
+// 40 bytes, untrimmed, else "Versión de Minecraft inválida.".
+inline constexpr std::size_t kMaxCatalogueVersionBytes = 40;
 Result<void> validate_minecraft_version(std::string_view version);
 
 // API reads; a body that does not decode fails with "Respuesta de Modrinth inválida: " + the

@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "base/ascii.h"
 #include "base/text.h"
 #include "content/hosts.h"
 #include "content/loader_names.h"
@@ -88,10 +87,9 @@ Result<std::string> modrinth_search_url(const ContentSearchQuery& query) {
 
   const std::string_view loader_text = trim_unicode(query.loader);
   if (!loader_text.empty()) {
-    const std::string loader = ascii_lowercase(loader_text);
-    if (loader != "fabric" && loader != "forge" && loader != "neoforge" && loader != "quilt")
-      return fail("Filtro de cargador inválido.");
-    groups.push_back("categories:" + loader);
+    const std::optional<instances::Loader> loader = instances::loader_from_name(loader_text);
+    if (!loader || !is_mod_loader(*loader)) return fail("Filtro de cargador inválido.");
+    groups.push_back("categories:" + instances::lowercase_loader_name(*loader));
   }
 
   return std::string(MODRINTH_API_BASE) + "/search?" +

@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "content/modrinth_api.h"
+#include "instances/instance.h"
 #include "instances/paths.h"
 
 namespace quarn::content {
@@ -90,8 +91,9 @@ Result<void> stage_mod_with_dependencies(const security::HttpClient& client, Mod
 // Everything after the instance was marked busy; the staging folder goes when this returns or
 // throws.
 Result<std::uint64_t> run_installation(framework::AppHandle& app, const std::string& project_id,
-                                       const std::string& instance_id, std::string_view game_version,
-                                       const std::string& loader, const ModrinthInstallOptions& options) {
+                                       const instances::InstanceId& instance_id,
+                                       std::string_view game_version, const std::string& loader,
+                                       const ModrinthInstallOptions& options) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance_id));
   QUARN_CHECK(require_instance_record(folder));
   QUARN_TRY(ContentStaging staging, ContentStaging::create(app.data_dir(), options.limits));
@@ -122,17 +124,17 @@ Result<ContentInstallResult> install_modrinth_project(framework::AppHandle& app,
                                                       std::string_view instance_id,
                                                       std::string_view game_version, std::string_view loader,
                                                       const ModrinthInstallOptions& options) {
-  QUARN_TRY(const std::string id, instances::validate_instance_id(instance_id));
+  QUARN_TRY(const instances::InstanceId checked_id, instances::InstanceId::check(instance_id));
+  const std::string& id = checked_id.text();
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
   QUARN_CHECK(validate_minecraft_version(game_version));
-  const std::string lower_loader = ascii_lowercase(loader);
-  if (lower_loader != "vanilla" && lower_loader != "fabric" && lower_loader != "forge" &&
-      lower_loader != "neoforge" && lower_loader != "quilt")
-    return fail("Cargador de instancia inválido.");
+  const std::optional<instances::Loader> instance_loader = instances::loader_from_name(loader);
+  if (!instance_loader) return fail("Cargador de instancia inválido.");
+  const std::string lower_loader = instances::lowercase_loader_name(*instance_loader);
 
   QUARN_TRY(const ContentInstallGuard busy, ContentInstallGuard::begin(state, id, kModrinthInstallBusy));
   QUARN_TRY(const std::uint64_t moved,
-            run_installation(app, project, id, game_version, lower_loader, options));
+            run_installation(app, project, checked_id, game_version, lower_loader, options));
   return ContentInstallResult{
       "Contenido instalado y verificado (" + std::to_string(moved) + " archivos nuevos).", moved};
 }

@@ -1,7 +1,6 @@
 #include "content/staging.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 
 #include "base/log.h"
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
+#include "platform/unique_fd.h"
 #include "platform/uuid.h"
 #include "security/safe_path.h"
 
@@ -54,30 +55,25 @@ std::error_code write_all(int fd, const char* data, std::size_t size) {
 
 // Copies `from` into a new file `to`, flushed to disk before it is closed.
 std::error_code copy_flushed(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return last_error();
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) {
-    std::error_code ec = last_error();
-    ::close(in);
-    return ec;
-  }
+  const platform::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return last_error();
+  platform::UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!out) return last_error();
   std::error_code ec;
   std::vector<char> buffer(1 << 16);
   while (!ec) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       ec = last_error();
     } else if (n == 0) {
       break;
     } else {
-      ec = write_all(out, buffer.data(), static_cast<std::size_t>(n));
+      ec = write_all(out.get(), buffer.data(), static_cast<std::size_t>(n));
     }
   }
-  if (!ec && ::fsync(out) != 0) ec = last_error();
-  if (::close(out) != 0 && !ec) ec = last_error();
-  ::close(in);
+  if (!ec && ::fsync(out.get()) != 0) ec = last_error();
+  if (const int e = out.close(); e != 0 && !ec) ec = std::error_code(e, std::generic_category());
   return ec;
 }
 
@@ -168,14 +164,9 @@ class MovedFiles {
 
 // A staging folder is claimed by an exclusive lock on the folder itself for as long as its
 // installation runs; the lock ends with the process, however it ends.
-int claim_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+platform::FileLock claim_folder(const fs::path& folder, std::error_code& ec) {
+  return platform::FileLock::take(folder, platform::FileLock::Target::Folder, platform::FileLock::Wait::No,
+                                  ec);
 }
 
 }  // namespace
@@ -196,10 +187,10 @@ void remove_abandoned_staging(const fs::path& downloads, std::chrono::seconds mi
     std::error_code time_ec;
     const auto changed = fs::last_write_time(folder, time_ec);
     if (time_ec || now - changed < min_age) continue;
-    const int fd = claim_folder(folder);
-    if (fd < 0) continue;  // an installation is using it
+    std::error_code lock_ec;
+    const platform::FileLock lock = claim_folder(folder, lock_ec);
+    if (!lock.held()) continue;  // an installation is using it
     remove_left_over(folder, true);
-    ::close(fd);
   }
 }
 
@@ -210,28 +201,26 @@ Result<ContentStaging> ContentStaging::create(const fs::path& data_dir, StagingL
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail("No se pudo crear carpeta temporal: " + ec.message());
-  const int lock_fd = claim_folder(folder);
-  if (lock_fd < 0) {
-    const std::string cause = std::strerror(errno);
+  platform::FileLock lock = claim_folder(folder, ec);
+  if (!lock.held()) {
     remove_left_over(folder, true);
-    return fail("No se pudo crear carpeta temporal: " + cause);
+    return fail("No se pudo crear carpeta temporal: " + ec.message());
   }
-  return ContentStaging(std::move(folder), lock_fd, limits);
+  return ContentStaging(std::move(folder), std::move(lock), limits);
 }
 
 ContentStaging::ContentStaging(ContentStaging&& other) noexcept
     : folder_(std::move(other.folder_)),
-      lock_fd_(other.lock_fd_),
+      lock_(std::move(other.lock_)),
       limits_(other.limits_),
       staged_bytes_(other.staged_bytes_),
       files_(std::move(other.files_)) {
   other.folder_.clear();
-  other.lock_fd_ = -1;
 }
 
 ContentStaging::~ContentStaging() {
+  // The folder goes while its lock is still held; the lock goes with the object after.
   if (!folder_.empty()) remove_left_over(folder_, true);
-  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 Result<void> ContentStaging::stage_fetched(std::string_view relative_path, const security::HttpClient& client,

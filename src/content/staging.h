@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/result.h"
+#include "platform/file_lock.h"
 #include "security/fetch.h"
 
 namespace quarn::content {
@@ -57,10 +58,10 @@ class ContentStaging {
   const std::map<std::string, std::filesystem::path>& files() const { return files_; }
 
  private:
-  ContentStaging(std::filesystem::path folder, int lock_fd, StagingLimits limits)
-      : folder_(std::move(folder)), lock_fd_(lock_fd), limits_(limits) {}
+  ContentStaging(std::filesystem::path folder, platform::FileLock lock, StagingLimits limits)
+      : folder_(std::move(folder)), lock_(std::move(lock)), limits_(limits) {}
   std::filesystem::path folder_;
-  int lock_fd_ = -1;  // holds the folder's lock until the folder is removed
+  platform::FileLock lock_;  // holds the folder's lock until the folder is removed
   StagingLimits limits_;
   std::uint64_t staged_bytes_ = 0;
   std::map<std::string, std::filesystem::path> files_;

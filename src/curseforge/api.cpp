@@ -1,7 +1,9 @@
 #include "curseforge/api.h"
 
-#include "base/ascii.h"
+#include <utility>
+
 #include "curseforge/hosts.h"
+#include "instances/instance.h"
 #include "security/fetch.h"
 
 namespace quarn::curseforge {
@@ -90,11 +92,13 @@ Result<std::string> required_cf_sha1(const CfFile& file) {
 }
 
 std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader) {
-  const std::string lower = ascii_lowercase(loader);
-  if (lower == "forge") return 1;
-  if (lower == "fabric") return 4;
-  if (lower == "quilt") return 5;
-  if (lower == "neoforge") return 6;
+  using instances::Loader;
+  // CurseForge's numbers for the loaders that run mods.
+  constexpr std::pair<Loader, std::uint32_t> kTypes[] = {
+      {Loader::Forge, 1}, {Loader::Fabric, 4}, {Loader::Quilt, 5}, {Loader::NeoForge, 6}};
+  const std::optional<Loader> known = instances::loader_from_name(loader);
+  for (const auto& [each, type] : kTypes)
+    if (known == each) return type;
   return std::nullopt;
 }
 

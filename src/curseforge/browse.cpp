@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/ascii.h"
 #include "base/text.h"
+#include "content/loader_names.h"
 #include "content/modrinth_api.h"
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
@@ -53,8 +53,8 @@ std::optional<instances::Loader> loader_of_type(std::optional<std::uint32_t> mod
 // The loader words of a file's tags. The words are ASCII, and no other character lower-cases
 // into one of their letters alone, so ASCII lower-casing decides as full lower-casing would.
 bool is_loader_word(std::string_view tag) {
-  const std::string lower = ascii_lowercase(tag);
-  return lower == "fabric" || lower == "forge" || lower == "quilt" || lower == "neoforge";
+  const std::optional<instances::Loader> loader = instances::loader_from_name(tag);
+  return loader && content::is_mod_loader(*loader);
 }
 
 std::string channel_of(std::uint32_t release_type) {

@@ -11,15 +11,11 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "instances/unfinished_pack.h"
+#include "instances/validation.h"
 
 namespace quarn::downloader {
 
 namespace {
-
-bool is_version_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-         c == '_';
-}
 
 // Same files on disk: what the installer installed still matches the record.
 bool same_installation(const instances::Instance& a, const instances::Instance& b) {
@@ -67,15 +63,16 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
                                               const std::string& version, const std::string& loader,
                                               const std::optional<std::string>& loader_version,
                                               const std::optional<std::string>& java_path) {
-  QUARN_TRY(const std::string id, instances::validate_instance_id(instance_id));
+  QUARN_TRY(const instances::InstanceId checked_id, instances::InstanceId::check(instance_id));
+  const std::string& id = checked_id.text();
+  // The instances' version rule, refused in the installation's own words.
   const std::string trimmed(trim_unicode(version));
-  if (trimmed.empty() || trimmed.size() > 60 || !std::all_of(trimmed.begin(), trimmed.end(), is_version_byte))
-    return fail("Versión de Minecraft inválida.");
+  if (instances::minecraft_version_refusal(trimmed)) return fail("Versión de Minecraft inválida.");
 
   // What the record says before the installer starts; marking waits for a record that still says so.
   // Half a modpack is never installed as a game.
   std::optional<instances::Instance> before;
-  if (auto folder = instances::instance_dir(app, id)) {
+  if (auto folder = instances::instance_dir(app, checked_id)) {
     QUARN_CHECK(instances::refuse_unfinished_pack(*folder));
     if (auto loaded = instances::load_instance(*folder)) before = std::move(loaded).value();
   }

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "downloader/metadata.h"
 #include "downloader/rules.h"
+#include "instances/instance.h"
 
 namespace quarn::downloader {
 
@@ -83,22 +84,26 @@ Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app,
                                                      const security::HttpClient& client,
                                                      const LoaderRequest& request) {
   std::optional<std::string> requested = normalize_loader_version(request.loader_version);
-  std::string kind = ascii_lowercase(request.loader_name);
-  if (kind == "vanilla") return std::optional<nlohmann::json>{};
-  if (kind == "fabric") {
-    static constexpr MetaService fabric{"Fabric", kFabricMeta, "/v2", true};
-    return install_from_meta(client, fabric, request, requested);
+  const std::optional<instances::Loader> loader = instances::loader_from_name(request.loader_name);
+  if (!loader) return fail("Cargador de mods no soportado: " + ascii_lowercase(request.loader_name));
+  switch (*loader) {
+    case instances::Loader::Vanilla:
+      return std::optional<nlohmann::json>{};
+    case instances::Loader::Fabric: {
+      static constexpr MetaService fabric{"Fabric", kFabricMeta, "/v2", true};
+      return install_from_meta(client, fabric, request, requested);
+    }
+    case instances::Loader::Quilt: {
+      static constexpr MetaService quilt{"Quilt", kQuiltMeta, "/v3", false};
+      return install_from_meta(client, quilt, request, requested);
+    }
+    case instances::Loader::Forge:
+    case instances::Loader::NeoForge:
+      break;
   }
-  if (kind == "quilt") {
-    static constexpr MetaService quilt{"Quilt", kQuiltMeta, "/v3", false};
-    return install_from_meta(client, quilt, request, requested);
-  }
-  if (kind == "forge" || kind == "neoforge") {
-    LoaderRequest normalized = request;
-    normalized.loader_version = requested;
-    return install_with_official_installer(app, client, normalized);
-  }
-  return fail("Cargador de mods no soportado: " + kind);
+  LoaderRequest normalized = request;
+  normalized.loader_version = requested;
+  return install_with_official_installer(app, client, normalized);
 }
 
 }  // namespace quarn::downloader

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "security/safe_path.h"
 
 namespace quarn::downloader {
@@ -29,13 +31,6 @@ struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string archive_error(archive* a) {
   const char* text = archive_error_string(a);
@@ -102,18 +97,15 @@ struct FileCloser {
 };
 
 Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, const NativesLimits& limits) {
-  Fd fd{::open(jar.jar.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (fd.fd < 0) return fail("No se pudo abrir nativo: " + std::string(std::strerror(errno)));
-  // A folder opens for reading here, but it is no file to read a jar from.
-  struct stat st {};
-  if (::fstat(fd.fd, &st) != 0) return fail("No se pudo abrir nativo: " + std::string(std::strerror(errno)));
-  if (S_ISDIR(st.st_mode)) return fail("No se pudo abrir nativo: " + std::string(std::strerror(EISDIR)));
+  std::error_code ec;
+  const platform::UniqueFd fd = platform::open_regular_file(jar.jar, ec);
+  if (!fd) return fail("No se pudo abrir nativo: " + ec.message());
 
-  QUARN_TRY(std::size_t entries, count_entries(fd.fd, limits.max_entries));
+  QUARN_TRY(std::size_t entries, count_entries(fd.get(), limits.max_entries));
   if (entries > limits.max_entries)
     return fail("El paquete de nativos supera el límite de archivos permitidos.");
 
-  QUARN_TRY(ArchivePtr a, open_zip(fd.fd));
+  QUARN_TRY(ArchivePtr a, open_zip(fd.get()));
   std::uint64_t written = 0;
   std::vector<char> buffer(kChunk);
   archive_entry* entry = nullptr;

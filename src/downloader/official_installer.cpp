@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,10 +21,13 @@
 #include "downloader/progress.h"
 #include "downloader/rules.h"
 #include "downloader/version_profile.h"
+#include "instances/instance.h"
 #include "java/java.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
@@ -64,45 +66,17 @@ struct ArchiveReader {
   }
 };
 
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Holds an exclusive lock on a file beside the done-marker while an installer of that loader
-// version is judged and run, so that two installations never run the same installer into the
-// shared game folder at once (in this process or another one).
-class InstallerLock {
- public:
-  explicit InstallerLock(const fs::path& file)
-      : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~InstallerLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InstallerLock(const InstallerLock&) = delete;
-  InstallerLock& operator=(const InstallerLock&) = delete;
-
- private:
-  int fd_;
-};
-
 // launcher_profiles.json must exist for the installers; one that is there is left untouched.
 Result<void> ensure_launcher_profiles(const fs::path& core) {
   const fs::path file = core / "launcher_profiles.json";
-  FileDescriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-  if (out.fd < 0) {
+  const platform::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!out) {
     if (errno == EEXIST) return {};
     return fail("No se pudo preparar launcher_profiles.json: " + std::string(std::strerror(errno)));
   }
   std::string_view rest = kEmptyLauncherProfiles;
   while (!rest.empty()) {
-    const ssize_t n = ::write(out.fd, rest.data(), rest.size());
+    const ssize_t n = ::write(out.get(), rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
       return fail("No se pudo preparar launcher_profiles.json: " + std::string(std::strerror(errno)));
@@ -145,7 +119,12 @@ class OfficialInstallerRun {
                                                  name_ + " installer", kInstallerCap));
     QUARN_TRY(nlohmann::json profile, read_profile(jar));
 
-    InstallerLock lock(fs::path(marker).replace_extension(".lock"));
+    // One run of this installer into the shared game folder at a time, in this process or another
+    // one, from the judgement whether it is needed to its end.
+    std::error_code lock_ec;
+    const platform::FileLock lock = platform::FileLock::take(fs::path(marker).replace_extension(".lock"),
+                                                             platform::FileLock::Target::CreatedFile,
+                                                             platform::FileLock::Wait::Yes, lock_ec);
     if (fs::exists(marker, ec) && built_files_present(profile)) return profile;
     QUARN_CHECK(ensure_launcher_profiles(request_.minecraft_core));
     QUARN_TRY(const std::string java, choose_java(request_.java_path, find_java_));
@@ -164,7 +143,7 @@ class OfficialInstallerRun {
   }
 
   Result<OfficialInstaller> resolve() {
-    if (ascii_lowercase(name_) == "neoforge") {
+    if (instances::loader_from_name(name_) == instances::Loader::NeoForge) {
       QUARN_TRY(const std::string metadata,
                 security::fetch_bytes_capped(client_, kNeoForgeMetadataUrl, GAME_DOWNLOAD_HOSTS,
                                              kNeoForgeMetadataCap));
@@ -282,12 +261,12 @@ Result<OfficialInstaller> choose_neoforge_installer(const std::vector<std::strin
 }
 
 Result<nlohmann::json> read_installer_version_json(const fs::path& installer) {
-  FileDescriptor file{::open(installer.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return fail("No se pudo abrir el instalador: " + std::string(std::strerror(errno)));
+  const platform::UniqueFd file(::open(installer.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return fail("No se pudo abrir el instalador: " + std::string(std::strerror(errno)));
   ArchiveReader reader;
   if (!reader.a) return fail("Instalador JAR inválido: sin memoria");
   archive_read_support_format_zip_seekable(reader.a);
-  if (archive_read_open_fd(reader.a, file.fd, 65536) != ARCHIVE_OK)
+  if (archive_read_open_fd(reader.a, file.get(), 65536) != ARCHIVE_OK)
     return fail("Instalador JAR inválido: " + reader.error());
   archive_entry* entry = nullptr;
   for (;;) {

@@ -1,6 +1,19 @@
 #include "instances/instance.h"
 
+#include "base/ascii.h"
+
 namespace quarn::instances {
+
+std::optional<Loader> loader_from_name(std::string_view name) {
+  for (const Loader loader :
+       {Loader::Vanilla, Loader::Fabric, Loader::Forge, Loader::NeoForge, Loader::Quilt})
+    if (equal_ignoring_ascii_case(name, loader_name(loader))) return loader;
+  return std::nullopt;
+}
+
+std::string lowercase_loader_name(Loader loader) {
+  return ascii_lowercase(loader_name(loader));
+}
 
 std::string serialize_instance(const Instance& instance) {
   return json::to_json(instance);

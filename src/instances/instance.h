@@ -24,6 +24,13 @@ constexpr std::string_view loader_name(Loader l) {
   return json::enum_name(l);
 }
 
+// The loader a caller names, its name in any ASCII case ("fabric", "NeoForge"); nothing for any
+// other text. Where a loader arrives as text it is read here once and compared as a Loader after.
+std::optional<Loader> loader_from_name(std::string_view name);
+
+// The name in lower case, as the catalogues and the install texts write it ("neoforge").
+std::string lowercase_loader_name(Loader loader);
+
 struct Instance {
   std::string id;
   std::string name;

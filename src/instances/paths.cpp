@@ -11,6 +11,11 @@ Result<std::string> validate_instance_id(std::string_view id) {
   return std::move(*canonical);
 }
 
+Result<InstanceId> InstanceId::check(std::string_view text) {
+  QUARN_TRY(std::string id, validate_instance_id(text));
+  return InstanceId(std::move(id));
+}
+
 Result<std::filesystem::path> instances_root(const framework::AppHandle& app) {
   std::filesystem::path data = app.data_dir();
   if (data.empty())
@@ -19,11 +24,13 @@ Result<std::filesystem::path> instances_root(const framework::AppHandle& app) {
 }
 
 Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, std::string_view id) {
-  auto valid = validate_instance_id(id);
-  if (!valid) return valid.take_error();
-  auto root = instances_root(app);
-  if (!root) return root.take_error();
-  return *root / *valid;
+  QUARN_TRY(const InstanceId valid, InstanceId::check(id));
+  return instance_dir(app, valid);
+}
+
+Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, const InstanceId& id) {
+  QUARN_TRY(const std::filesystem::path root, instances_root(app));
+  return root / id.text();
 }
 
 }  // namespace quarn::instances

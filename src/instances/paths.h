@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
 #include "framework/app_handle.h"
@@ -14,10 +15,24 @@ namespace quarn::instances {
 // "Formato de UUID de instancia inválido." (a UUID, but upper case, braces, URN or no hyphens).
 Result<std::string> validate_instance_id(std::string_view id);
 
+// An instance id that passed validate_instance_id where it came in (a command's argument); only
+// that check makes one, so what is handed one never checks it again.
+class InstanceId {
+ public:
+  static Result<InstanceId> check(std::string_view text);
+  const std::string& text() const { return text_; }
+
+ private:
+  explicit InstanceId(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
 // <data dir>/instances; creates nothing.
 Result<std::filesystem::path> instances_root(const framework::AppHandle& app);
 
 // <data dir>/instances/<id> after validating the id; creates nothing.
 Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, std::string_view id);
+// The same for an id checked already.
+Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, const InstanceId& id);
 
 }  // namespace quarn::instances

@@ -6,8 +6,10 @@
 // installed with mods or overrides missing.
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
+#include "platform/file_lock.h"
 
 namespace quarn::instances {
 
@@ -17,18 +19,16 @@ class UnfinishedPack {
  public:
   // Writes the marker into the instance folder and holds its lock.
   static Result<UnfinishedPack> begin(const std::filesystem::path& instance_folder);
-  UnfinishedPack(UnfinishedPack&& other) noexcept;
-  UnfinishedPack& operator=(UnfinishedPack&&) = delete;
-  UnfinishedPack(const UnfinishedPack&) = delete;
-  ~UnfinishedPack();  // lets the lock go; the marker stays unless finish() took it away
+  // The lock goes with the object; the marker stays unless finish() took it away.
 
   // Every file of the pack is in place: the marker goes.
   Result<void> finish();
 
  private:
-  UnfinishedPack(std::filesystem::path marker, int fd) : marker_(std::move(marker)), fd_(fd) {}
+  UnfinishedPack(std::filesystem::path marker, platform::FileLock lock)
+      : marker_(std::move(marker)), lock_(std::move(lock)) {}
   std::filesystem::path marker_;
-  int fd_ = -1;
+  platform::FileLock lock_;
 };
 
 // Refuses an instance whose pack is still being installed, or whose pack installation ended

@@ -20,13 +20,21 @@ constexpr std::size_t kMaxNameChars = 80;
 
 }  // namespace
 
+std::optional<VersionRefusal> minecraft_version_refusal(std::string_view version, std::size_t max_bytes) {
+  if (version.empty() || version.size() > max_bytes) return VersionRefusal::Length;
+  if (!std::all_of(version.begin(), version.end(),
+                   [](char c) { return ascii_alnum(c) || c == '.' || c == '-' || c == '_'; }))
+    return VersionRefusal::Character;
+  return std::nullopt;
+}
+
 Result<std::string> validate_minecraft_version(std::string_view version) {
   std::string_view v = trim_unicode(version);
-  if (v.empty() || v.size() > 60)
-    return fail("La versión de Minecraft es obligatoria (máximo 60 caracteres).");
-  if (!std::all_of(v.begin(), v.end(),
-                   [](char c) { return ascii_alnum(c) || c == '.' || c == '-' || c == '_'; }))
+  if (const auto refusal = minecraft_version_refusal(v)) {
+    if (*refusal == VersionRefusal::Length)
+      return fail("La versión de Minecraft es obligatoria (máximo 60 caracteres).");
     return fail("La versión de Minecraft contiene caracteres no permitidos.");
+  }
   return std::string(v);
 }
 

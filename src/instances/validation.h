@@ -1,6 +1,7 @@
 #pragma once
 // The field checks that every value from outside passes before it reaches an instance record,
 // and the two command payloads that carry such values.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,14 @@
 namespace quarn::instances {
 
 inline constexpr const char* kDefaultIcon = "block:oak_planks";
+
+// The one rule for a Minecraft version id, whoever checks it: 1 to `max_bytes` bytes, each an ASCII
+// letter, digit, ".", "-" or "_". Nothing when `version` keeps it, else the first test it failed
+// (the length is tested first), so that each caller words the refusal its own way.
+enum class VersionRefusal { Length, Character };
+inline constexpr std::size_t kMaxMinecraftVersionBytes = 60;
+std::optional<VersionRefusal> minecraft_version_refusal(std::string_view version,
+                                                        std::size_t max_bytes = kMaxMinecraftVersionBytes);
 
 // Each check trims Unicode white space first; lengths count UTF-8 bytes.
 Result<std::string> validate_minecraft_version(std::string_view version);

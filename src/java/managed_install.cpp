@@ -1,9 +1,5 @@
 #include "java/managed_install.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -17,6 +13,7 @@
 #include "java/detect.h"
 #include "java/hosts.h"
 #include "java/install_progress.h"
+#include "platform/file_lock.h"
 #include "platform/uuid.h"
 #include "security/body_sink.h"
 #include "security/fetch.h"
@@ -65,26 +62,6 @@ std::string mebibytes(std::uint64_t bytes) {
 bool is_supported_major(std::uint32_t major) {
   return major == 8 || major == 17 || major == 21;
 }
-
-// Holds runtimes/.java-N.lock: one installation of a major version at a time, across processes,
-// so that the folders it leaves beside java-N are its own or a killed installation's.
-class RuntimeLock {
- public:
-  explicit RuntimeLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~RuntimeLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RuntimeLock(const RuntimeLock&) = delete;
-  RuntimeLock& operator=(const RuntimeLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 void remove_folder(const fs::path& folder) {
   std::error_code ec;
@@ -164,7 +141,12 @@ class ManagedInstall {
     std::error_code ec;
     fs::create_directories(runtimes_, ec);
     if (ec) return fail("No se pudo crear carpeta de runtimes: " + ec.message());
-    RuntimeLock lock(runtimes_ / (".java-" + n_ + ".lock"));
+    // One installation of a major version at a time, across processes, so that the folders it
+    // leaves beside java-N are its own or a killed installation's.
+    std::error_code lock_ec;
+    const platform::FileLock lock = platform::FileLock::take(runtimes_ / (".java-" + n_ + ".lock"),
+                                                             platform::FileLock::Target::CreatedFile,
+                                                             platform::FileLock::Wait::Yes, lock_ec);
     if (lock.held()) remove_leftovers();
 
     const fs::path package_dest = runtimes_ / ("temurin-" + n_ + ".pkg");

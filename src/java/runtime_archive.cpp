@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 
 namespace quarn::java {
 namespace fs = std::filesystem;
@@ -25,16 +27,6 @@ constexpr std::size_t kPiece = 32 * 1024;
 std::string errno_text(int e) {
   return std::strerror(e);
 }
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 struct ArchiveFree {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -139,8 +131,8 @@ class Extraction {
     std::error_code ec;
     fs::create_directories(out.parent_path(), ec);
     if (ec) return fail("No se pudo crear carpeta padre de Java: " + ec.message());
-    Fd file(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.fd < 0) return fail(texts_.create_file + errno_text(errno));
+    platform::UniqueFd file(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) return fail(texts_.create_file + errno_text(errno));
     while (true) {
       const la_ssize_t n = archive_read_data(a_, buffer_.data(), buffer_.size());
       if (n < 0) return fail(texts_.read_data + archive_text(a_));
@@ -149,15 +141,11 @@ class Extraction {
       if (written_ > limits_.max_bytes)
         return fail("El paquete de Java descomprimido supera el tamaño permitido (" +
                     std::to_string(limits_.max_bytes / (1024 * 1024)) + " MiB).");
-      QUARN_CHECK(write_all(file.fd, static_cast<std::size_t>(n)));
+      QUARN_CHECK(write_all(file.get(), static_cast<std::size_t>(n)));
     }
     // The archive's own bits: bin/java and its companions must stay executable.
-    if (::fchmod(file.fd, mode) != 0) return fail(texts_.write_data + errno_text(errno));
-    if (::close(file.fd) != 0) {
-      file.fd = -1;
-      return fail(texts_.write_data + errno_text(errno));
-    }
-    file.fd = -1;
+    if (::fchmod(file.get(), mode) != 0) return fail(texts_.write_data + errno_text(errno));
+    if (const int e = file.close(); e != 0) return fail(texts_.write_data + errno_text(e));
     return {};
   }
 
@@ -202,11 +190,9 @@ bool is_safe_archive_path(std::string_view name) {
 Result<void> extract_java_archive(const fs::path& archive_path, const fs::path& target, bool is_zip,
                                   const ExtractLimits& limits) {
   const FormatTexts& texts = is_zip ? kZipTexts : kTarTexts;
-  Fd file(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.fd < 0) return fail(texts.open + errno_text(errno));
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return fail(texts.open + errno_text(errno));
-  if (!S_ISREG(st.st_mode)) return fail(texts.open + errno_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  std::error_code ec;
+  const platform::UniqueFd file = platform::open_regular_file(archive_path, ec);
+  if (!file) return fail(texts.open + ec.message());
 
   ArchivePtr a(archive_read_new());
   if (!a) return fail(texts.open + errno_text(ENOMEM));
@@ -216,7 +202,7 @@ Result<void> extract_java_archive(const fs::path& archive_path, const fs::path& 
     archive_read_support_filter_gzip(a.get());
     archive_read_support_format_tar(a.get());
   }
-  if (archive_read_open_fd(a.get(), file.fd, 128 * 1024) != ARCHIVE_OK)
+  if (archive_read_open_fd(a.get(), file.get(), 128 * 1024) != ARCHIVE_OK)
     return fail(texts.read_format + archive_text(a.get()));
   // The tar reader takes an uncompressed stream too; a package named as gzip must be one.
   if (!is_zip && archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP)

@@ -81,16 +81,17 @@ void record_time_of_play(framework::AppHandle& app, instances::InstanceState& in
 
 Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instances::InstanceState& instances,
                          const LaunchConfig& config, const JavaLookup& java) {
-  QUARN_TRY(const std::string id, instances::validate_instance_id(config.instance_id));
+  QUARN_TRY(const instances::InstanceId instance_id, instances::InstanceId::check(config.instance_id));
+  const std::string& id = instance_id.text();
   // One hold of the table's lock both checks and claims the instance, so a second launch of it
   // is refused even while this one is still preparing.
   QUARN_TRY(auto game, reserve_game(*state.running_games, id));
   Reservation reservation(*state.running_games, id, std::move(game));
 
-  QUARN_TRY(const fs::path dir, instances::instance_dir(app, id));
+  QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
   QUARN_TRY(const instances::Instance instance, instances::load_instance(dir));
   // The same across launcher processes: held here until the game's process has it.
-  QUARN_TRY(const InstanceRunLock run_lock, InstanceRunLock::claim(dir));
+  QUARN_TRY(const platform::FileLock run_lock, claim_instance_run_lock(dir));
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
   const fs::path data_dir = app.data_dir();

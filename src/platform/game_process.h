@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/unique_fd.h"
 
 namespace quarn::platform {
 
@@ -28,27 +29,22 @@ class PipeStop {
  private:
   friend class ReadPipe;
   std::atomic<bool> raised_{false};
-  int wake_fd_;  // readable once raised; -1 when none could be made (readers then look every 200 ms)
+  UniqueFd wake_;  // readable once raised; empty when none could be made (readers then look every 200 ms)
 };
 
 // The read end of a pipe, closed with the object.
 class ReadPipe {
  public:
   explicit ReadPipe(int fd = -1) : fd_(fd) {}
-  ReadPipe(ReadPipe&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  ReadPipe& operator=(ReadPipe&& other) noexcept;
-  ReadPipe(const ReadPipe&) = delete;
-  ReadPipe& operator=(const ReadPipe&) = delete;
-  ~ReadPipe() { close(); }
 
   // Bytes read into `buffer`, 0 at the end of the stream or once `stop` (when given) is raised;
   // an interrupted read is repeated. Fails with the system's text.
   Result<std::size_t> read(char* buffer, std::size_t size, const PipeStop* stop = nullptr);
-  void close();
-  bool is_open() const { return fd_ >= 0; }
+  void close() { fd_.reset(); }
+  bool is_open() const { return static_cast<bool>(fd_); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 struct SpawnRequest {

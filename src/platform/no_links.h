@@ -14,30 +14,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/unique_fd.h"
+
 namespace quarn::platform {
-
-// An open file descriptor, closed with the object; -1 for none.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // What is at `relative` under `folder`, a link itself (not what it leads to). Nothing, with `ec`
 // set, when it is absent or a folder on the way is missing, a link or no folder.
@@ -48,12 +27,6 @@ std::optional<struct stat> status_without_links(const std::filesystem::path& fol
 // FIFO or device is not even opened). An empty descriptor, with `ec` set, on failure.
 UniqueFd open_file_without_links(const std::filesystem::path& folder, const std::filesystem::path& relative,
                                  std::error_code& ec);
-
-// The whole regular file open at `fd` (which stays open); nothing when it is no regular file, holds
-// more than `max_bytes` (told by its size before any byte is read) or cannot be read. The cause
-// goes to `error`. read_file (platform/atomic_file.h) reads through it.
-std::optional<std::string> read_open_file(int fd, std::string* error = nullptr,
-                                          std::uintmax_t max_bytes = UINTMAX_MAX);
 
 // Like read_file, for the regular file at `relative` under `folder`.
 std::optional<std::string> read_file_without_links(const std::filesystem::path& folder,

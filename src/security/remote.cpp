@@ -1,7 +1,5 @@
 #include "security/remote.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/hex.h"
+#include "platform/regular_file.h"
 #include "security/body_sink.h"
 #include "security/digest.h"
 #include "security/fetch.h"
@@ -57,29 +56,25 @@ Result<std::string> compute_file_sha1(const std::filesystem::path& path) {
 }
 
 Result<std::string> compute_file_digest(const std::filesystem::path& path, Hasher::Algorithm algorithm) {
-  // Non-blocking open so that a FIFO at the path cannot stall the caller; only regular files
-  // have a digest worth comparing.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail("not a regular file");
+  // Only regular files have a digest worth comparing; a FIFO at the path cannot stall the caller.
+  std::error_code ec;
+  const platform::UniqueFd file = platform::open_regular_file(path, ec);
+  if (!file) {
+    if (ec == std::errc::is_a_directory || ec == std::errc::invalid_argument)
+      return fail("not a regular file");
+    return fail(ec.message());
   }
   Hasher hasher(algorithm);
   std::string buffer(256 * 1024, '\0');
   while (true) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return fail(std::strerror(e));
+      return fail(std::strerror(errno));
     }
     if (n == 0) break;
     hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
-  ::close(fd);
   return hasher.hex_digest();
 }
 

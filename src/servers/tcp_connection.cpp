@@ -124,14 +124,12 @@ Result<std::vector<Endpoint>> resolve(const std::string& host, std::uint16_t por
 }
 
 // One connection attempt; the socket on success.
-Result<int> connect_to(const Endpoint& e, Deadline deadline, bool& deadline_passed) {
-  const int fd = ::socket(e.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(std::strerror(errno));
-  const auto failed = [fd](int err) {
-    ::close(fd);
-    return fail(std::strerror(err));
-  };
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) == 0) return fd;
+Result<platform::UniqueFd> connect_to(const Endpoint& e, Deadline deadline, bool& deadline_passed) {
+  platform::UniqueFd socket(::socket(e.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!socket) return fail(std::strerror(errno));
+  const int fd = socket.get();
+  const auto failed = [](int err) { return fail(std::strerror(err)); };
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&e.address), e.length) == 0) return socket;
   if (errno != EINPROGRESS && errno != EINTR) return failed(errno);
   if (!wait_for(fd, POLLOUT, deadline)) {
     deadline_passed = true;
@@ -141,7 +139,7 @@ Result<int> connect_to(const Endpoint& e, Deadline deadline, bool& deadline_pass
   socklen_t len = sizeof err;
   if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return failed(errno);
   if (err != 0) return failed(err);
-  return fd;
+  return socket;
 }
 
 }  // namespace
@@ -152,33 +150,17 @@ Result<TcpConnection> TcpConnection::open(const std::string& host, std::uint16_t
   for (const Endpoint& e : endpoints) {
     bool deadline_passed = false;
     auto fd = connect_to(e, deadline, deadline_passed);
-    if (fd) return TcpConnection(*fd, deadline);
+    if (fd) return TcpConnection(std::move(*fd), deadline);
     if (deadline_passed) return fail(kDeadlinePassed);
     last_error = fd.error();
   }
   return fail(last_error);
 }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), deadline_(other.deadline_) {}
-
-TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    deadline_ = other.deadline_;
-  }
-  return *this;
-}
-
-TcpConnection::~TcpConnection() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Result<void> TcpConnection::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     if (millis_left(deadline_) == 0) return fail(kDeadlinePassed);
-    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
@@ -186,7 +168,7 @@ Result<void> TcpConnection::write_all(std::string_view bytes) {
     if (n == 0) return fail("El servidor no aceptó la petición.");
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(std::strerror(errno));
-    if (!wait_for(fd_, POLLOUT, deadline_)) return fail(kDeadlinePassed);
+    if (!wait_for(fd_.get(), POLLOUT, deadline_)) return fail(kDeadlinePassed);
   }
   return {};
 }
@@ -195,12 +177,12 @@ Result<std::size_t> TcpConnection::read_some(char* buffer, std::size_t size) {
   while (true) {
     // Also when bytes keep coming without a pause: the deadline bounds the whole exchange.
     if (millis_left(deadline_) == 0) return fail(kDeadlinePassed);
-    const ssize_t n = ::recv(fd_, buffer, size, 0);
+    const ssize_t n = ::recv(fd_.get(), buffer, size, 0);
     if (n > 0) return static_cast<std::size_t>(n);
     if (n == 0) return fail("Conexión cerrada por el servidor.");
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(std::strerror(errno));
-    if (!wait_for(fd_, POLLIN, deadline_)) return fail(kDeadlinePassed);
+    if (!wait_for(fd_.get(), POLLIN, deadline_)) return fail(kDeadlinePassed);
   }
 }
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
+#include "platform/unique_fd.h"
 
 namespace quarn::servers {
 
@@ -19,20 +21,14 @@ class TcpConnection {
   // after another, in the order the lookup gave them; the first that connects is kept.
   static Result<TcpConnection> open(const std::string& host, std::uint16_t port, Deadline deadline);
 
-  TcpConnection(TcpConnection&& other) noexcept;
-  TcpConnection& operator=(TcpConnection&& other) noexcept;
-  TcpConnection(const TcpConnection&) = delete;
-  TcpConnection& operator=(const TcpConnection&) = delete;
-  ~TcpConnection();
-
   // Every byte, or a failure (a write that takes nothing fails too).
   Result<void> write_all(std::string_view bytes);
   // At least one byte into `buffer`; a closed connection is a failure.
   Result<std::size_t> read_some(char* buffer, std::size_t size);
 
  private:
-  TcpConnection(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
-  int fd_ = -1;
+  TcpConnection(platform::UniqueFd fd, Deadline deadline) : fd_(std::move(fd)), deadline_(deadline) {}
+  platform::UniqueFd fd_;
   Deadline deadline_;
 };
 

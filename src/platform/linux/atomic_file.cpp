@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "platform/no_links.h"
+#include "platform/regular_file.h"
 #include "platform/uuid.h"
 
 namespace quarn::platform {
@@ -53,18 +53,10 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::string* error,
                                      std::uintmax_t max_bytes) {
-  const auto failed = [&](std::string cause) {
-    if (error) *error = std::move(cause);
-    return std::nullopt;
-  };
-  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failed(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  return read_open_file(fd, error, max_bytes);
+  std::error_code ec;
+  auto bytes = read_regular_file(path, ec, max_bytes);
+  if (!bytes && error) *error = read_failure_text(ec);
+  return bytes;
 }
 
 }  // namespace quarn::platform

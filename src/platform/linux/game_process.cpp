@@ -16,27 +16,16 @@
 
 namespace quarn::platform {
 
-ReadPipe& ReadPipe::operator=(ReadPipe&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
+PipeStop::PipeStop() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-PipeStop::PipeStop() : wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-PipeStop::~PipeStop() {
-  if (wake_fd_ >= 0) ::close(wake_fd_);
-}
+PipeStop::~PipeStop() = default;
 
 void PipeStop::raise() {
   raised_.store(true);
-  if (wake_fd_ >= 0) {
+  if (wake_) {
     const std::uint64_t one = 1;
     // A counter that is already raised stays readable; nothing else can fail here.
-    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(wake_.get(), &one, sizeof one);
   }
 }
 
@@ -44,23 +33,18 @@ Result<std::size_t> ReadPipe::read(char* buffer, std::size_t size, const PipeSto
   for (;;) {
     if (stop) {
       if (stop->raised()) return 0;
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {stop->wake_fd_, POLLIN, 0}};
-      const bool woken = stop->wake_fd_ >= 0;
+      pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {stop->wake_.get(), POLLIN, 0}};
+      const bool woken = static_cast<bool>(stop->wake_);
       const int ready = ::poll(fds, woken ? 2 : 1, woken ? -1 : 200);
       if (ready < 0 && errno != EINTR) return fail(std::strerror(errno));
       if (stop->raised()) return 0;
       // Nothing yet (a look without the wake-up, or an interrupted wait): wait again.
       if (ready <= 0 || fds[0].revents == 0) continue;
     }
-    const ssize_t n = ::read(fd_, buffer, size);
+    const ssize_t n = ::read(fd_.get(), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return fail(std::strerror(errno));
   }
-}
-
-void ReadPipe::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 namespace {
@@ -139,29 +123,23 @@ class PosixProcess final : public SpawnedProcess {
   std::optional<ReadPipe> err_;
 };
 
-struct Fds {
-  int fd[2] = {-1, -1};
-  ~Fds() {
-    for (int f : fd)
-      if (f >= 0) ::close(f);
-  }
-};
-
 class PosixSpawner final : public ProcessSpawner {
  public:
   Result<std::unique_ptr<SpawnedProcess>> spawn(const SpawnRequest& request) override {
-    Fds out, err;
-    // Close-on-exec, so that no other child (another game) inherits these ends; the copies the
-    // child gets as its outputs are made by dup2 and stay open there.
-    if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+    // No other child (another game) inherits these ends; the copies the child gets as its
+    // outputs are made by dup2 and stay open there.
+    Pipe out, err;
+    int pipe_error = open_pipe(out);
+    if (pipe_error == 0) pipe_error = open_pipe(err);
+    if (pipe_error != 0) return fail(std::strerror(pipe_error));
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
     // The one file handed on, without its close-on-exec flag (also when it already is 3).
     if (request.inherited_fd >= 0) posix_spawn_file_actions_adddup2(&actions, request.inherited_fd, 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, request.inherited_fd >= 0 ? 4 : 3);
@@ -195,12 +173,10 @@ class PosixSpawner final : public ProcessSpawner {
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return fail(std::strerror(rc));
 
-    ::close(out.fd[1]);
-    ::close(err.fd[1]);
-    out.fd[1] = err.fd[1] = -1;
-    auto process = std::make_unique<PosixProcess>(pid, out.fd[0], err.fd[0]);
-    out.fd[0] = err.fd[0] = -1;
-    return std::unique_ptr<SpawnedProcess>(std::move(process));
+    out.write.reset();
+    err.write.reset();
+    return std::unique_ptr<SpawnedProcess>(
+        std::make_unique<PosixProcess>(pid, out.read.release(), err.read.release()));
   }
 };
 

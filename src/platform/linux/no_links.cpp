@@ -9,48 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace quarn::platform {
 
 namespace fs = std::filesystem;
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<std::string> read_open_file(int fd, std::string* error, std::uintmax_t max_bytes) {
-  const auto failed = [&](std::string cause) {
-    if (error) *error = std::move(cause);
-    return std::nullopt;
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return failed(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return failed(std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) return failed("no es un archivo normal");
-  // The size is known before anything is read: an oversized (or sparse) file costs nothing.
-  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
-    return failed("el archivo supera el tamaño permitido");
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[64 * 1024];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failed(std::strerror(errno));
-    if (n == 0) return out;
-    // A file that grows while it is read is held to the same limit.
-    if (static_cast<std::uintmax_t>(n) > max_bytes - out.size())
-      return failed("el archivo supera el tamaño permitido");
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-}
 
 namespace {
 
@@ -134,11 +97,10 @@ std::optional<std::string> read_file_without_links(const fs::path& folder, const
                                                    std::string* error, std::uintmax_t max_bytes) {
   std::error_code ec;
   const UniqueFd file = open_file_without_links(folder, relative, ec);
-  if (!file) {
-    if (error) *error = ec == std::errc::invalid_argument ? "no es un archivo normal" : ec.message();
-    return std::nullopt;
-  }
-  return read_open_file(file.get(), error, max_bytes);
+  std::optional<std::string> bytes;
+  if (file) bytes = read_open_file(file.get(), ec, max_bytes);
+  if (!bytes && error) *error = read_failure_text(ec);
+  return bytes;
 }
 
 bool remove_file_without_links(const fs::path& folder, const fs::path& relative, std::error_code& ec) {

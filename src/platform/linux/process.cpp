@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 extern char** environ;
 
 namespace quarn::platform {
@@ -21,34 +23,6 @@ namespace {
 
 std::string errno_text(int e) {
   return std::strerror(e);
-}
-
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
-struct Pipe {
-  Fd read;
-  Fd write;
-};
-
-Result<void> open_pipe(Pipe& p) {
-  int fds[2];
-  // Close-on-exec: a process that another thread starts meanwhile must not hold our write end,
-  // or this child's end of output would never be seen.
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(errno_text(errno));
-  p.read.fd = fds[0];
-  p.write.fd = fds[1];
-  return {};
 }
 
 class SpawnSetup {
@@ -67,8 +41,8 @@ class SpawnSetup {
   int prepare(const Pipe& out, const Pipe& err, const std::filesystem::path& working_dir) {
     if (!ok_) return ENOMEM;
     int rc = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, out.write.fd, STDOUT_FILENO);
-    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, err.write.fd, STDERR_FILENO);
+    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, out.write.get(), STDOUT_FILENO);
+    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, err.write.get(), STDERR_FILENO);
     if (rc == 0 && !working_dir.empty())
       rc = ::posix_spawn_file_actions_addchdir_np(&actions_, working_dir.c_str());
     // Its own process group (so that a time-out ends its children too), no blocked signals and the
@@ -152,8 +126,8 @@ Result<ProcessOutput> run_process(const std::string& program, const std::vector<
   }
 
   Pipe out, err;
-  QUARN_CHECK(open_pipe(out));
-  QUARN_CHECK(open_pipe(err));
+  if (const int e = open_pipe(out); e != 0) return fail(errno_text(e));
+  if (const int e = open_pipe(err); e != 0) return fail(errno_text(e));
   SpawnSetup setup;
   if (int rc = setup.prepare(out, err, options.working_dir); rc != 0) return fail(errno_text(rc));
 
@@ -171,7 +145,7 @@ Result<ProcessOutput> run_process(const std::string& program, const std::vector<
   ProcessOutput result;
   const auto deadline =
       options.timeout ? std::optional(std::chrono::steady_clock::now() + *options.timeout) : std::nullopt;
-  std::array<pollfd, 2> fds{pollfd{out.read.fd, POLLIN, 0}, pollfd{err.read.fd, POLLIN, 0}};
+  std::array<pollfd, 2> fds{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0}};
   std::array<std::string*, 2> kept{&result.out, &result.err};
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     int wait_ms = -1;

@@ -3,15 +3,12 @@
 // directory of their own and the Modrinth hosts sent to the loopback mirror.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "framework/task_runner.h"
 #include "integration/content/modrinth_mirror.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
+#include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
@@ -19,11 +16,7 @@ namespace quarn::test {
 
 class ContentCommands : public ::testing::Test {
  protected:
-  ContentCommands() : dispatcher(runner) {
-    lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
-    app.set_network_overrides(server.network_overrides());
-  }
+  ContentCommands() { app.set_network_overrides(server.network_overrides()); }
 
   // Answers keep their members in the order the command wrote them.
   struct Answer {
@@ -32,16 +25,8 @@ class ContentCommands : public ::testing::Test {
   };
 
   Answer call(const std::string& command, nlohmann::json args) {
-    framework::Invocation inv;
-    inv.command = command;
-    inv.args = std::move(args);
-    inv.app = &app;
-    inv.states = &states;
-    std::promise<Answer> answer;
-    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
-      answer.set_value({ok, std::move(value)});
-    }));
-    return answer.get_future().get();
+    CommandAnswer answer = commands.call(app, command, std::move(args));
+    return {answer.ok, std::move(answer.value)};
   }
 
   nlohmann::ordered_json ok(const std::string& command, nlohmann::json args) {
@@ -67,9 +52,8 @@ class ContentCommands : public ::testing::Test {
   ModrinthMirror mirror{server};
   TempDir data;
   EventRecorder app{data.path()};
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher;
+  CommandHarness commands;
+  framework::StateRegistry& states = commands.states;
 };
 
 }  // namespace quarn::test

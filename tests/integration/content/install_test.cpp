@@ -267,15 +267,8 @@ TEST_F(Install, SecondInstallationIntoOneInstanceIsRefused) {
                   std::chrono::milliseconds(40));
   mod("OTHERMOD", "VOTHERMO", "other.jar");
 
-  std::promise<Answer> first;
-  framework::Invocation inv;
-  inv.command = "install_modrinth_content";
-  inv.args = request("SLOWMOD1");
-  inv.app = &app;
-  inv.states = &states;
-  ASSERT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool done, nlohmann::ordered_json value) {
-    first.set_value({done, value});
-  }));
+  std::future<test::CommandAnswer> first =
+      commands.start(app, "install_modrinth_content", request("SLOWMOD1"));
   // Wait until the first one is downloading.
   for (int i = 0; i < 500 && mirror.cdn_request_count() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -283,7 +276,7 @@ TEST_F(Install, SecondInstallationIntoOneInstanceIsRefused) {
 
   EXPECT_EQ(error("install_modrinth_content", request("OTHERMOD")),
             "Ya hay otra instalación de contenido en curso en esta instancia.");
-  Answer done = first.get_future().get();
+  const test::CommandAnswer done = first.get();
   EXPECT_TRUE(done.ok) << done.value.dump();
   EXPECT_EQ(mods(), (std::set<std::string>{"slow.jar"}));
   // The first one freed the instance when it ended.

@@ -3,16 +3,14 @@
 // record changes and events can be seen.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <map>
 
 #include "content/content_state.h"
 #include "downloader/install_state.h"
-#include "framework/task_runner.h"
 #include "instances/instance_state.h"
 #include "instances/store.h"
 #include "integration/content/modrinth_mirror.h"
-#include "lib/dispatcher.h"
+#include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +24,7 @@ namespace {
 
 class LoaderUpgrade : public ::testing::Test {
  protected:
-  LoaderUpgrade() : dispatcher(runner) {
+  LoaderUpgrade() {
     states.manage(std::make_shared<instances::InstanceState>());
     states.manage(std::make_shared<content::ContentState>());
     states.manage(std::make_shared<downloader::InstallState>(
@@ -35,7 +33,6 @@ class LoaderUpgrade : public ::testing::Test {
           if (installer_error) return Result<std::string>(fail(*installer_error));
           return Result<std::string>("Instalada.");
         }));
-    lib::register_all_commands(dispatcher);
     app.set_network_overrides(server.network_overrides());
     mirror.project("SODIUMXX", "mod");
     mirror.version("SODIUMXX", "VSODIUM1",
@@ -47,16 +44,8 @@ class LoaderUpgrade : public ::testing::Test {
     OrderedJson value;
   };
   Answer call(const std::string& command, Json args) {
-    framework::Invocation inv;
-    inv.command = command;
-    inv.args = std::move(args);
-    inv.app = &app;
-    inv.states = &states;
-    std::promise<Answer> answer;
-    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, OrderedJson value) {
-      answer.set_value({ok, std::move(value)});
-    }));
-    return answer.get_future().get();
+    test::CommandAnswer answer = commands.call(app, command, std::move(args));
+    return {answer.ok, std::move(answer.value)};
   }
   std::string error(const std::string& command, Json args) {
     Answer a = call(command, std::move(args));
@@ -89,9 +78,8 @@ class LoaderUpgrade : public ::testing::Test {
   test::ModrinthMirror mirror{server};
   test::TempDir data;
   test::EventRecorder app{data.path()};
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher;
+  test::CommandHarness commands{test::CommandHarness::States::Own};
+  framework::StateRegistry& states = commands.states;
   std::vector<downloader::GameInstallRequest> installs;
   std::optional<std::string> installer_error;
 };

@@ -3,15 +3,11 @@
 // the real installation run.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "content/content_state.h"
 #include "content/install_frame.h"
 #include "curseforge/api_key.h"
-#include "framework/task_runner.h"
 #include "integration/downloader/synthetic_version.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
+#include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/invoke_tool.h"
 #include "support/scoped_env.h"
@@ -32,10 +28,7 @@ constexpr const char* kCdn = "edge.forgecdn.net";
 
 class CurseForgeModpacks : public ::testing::Test {
  protected:
-  CurseForgeModpacks()
-      : key(curseforge::kApiKeyEnvironmentVariable, "mirror-key-0123456789"), dispatcher(runner) {
-    lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
+  CurseForgeModpacks() : key(curseforge::kApiKeyEnvironmentVariable, "mirror-key-0123456789") {
     app.set_network_overrides(server.network_overrides());
   }
   void SetUp() override {
@@ -95,16 +88,8 @@ class CurseForgeModpacks : public ::testing::Test {
     nlohmann::ordered_json value;
   };
   Answer call(Json args, const std::string& command = "install_curseforge_modpack") {
-    framework::Invocation inv;
-    inv.command = command;
-    inv.args = std::move(args);
-    inv.app = &app;
-    inv.states = &states;
-    std::promise<Answer> answer;
-    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
-      answer.set_value({ok, std::move(value)});
-    }));
-    return answer.get_future().get();
+    test::CommandAnswer answer = commands.call(app, command, std::move(args));
+    return {answer.ok, std::move(answer.value)};
   }
   fs::path only_instance() const {
     return fs::begin(fs::directory_iterator(data.path() / "instances"))->path();
@@ -138,9 +123,8 @@ class CurseForgeModpacks : public ::testing::Test {
   test::SyntheticVersion version{game};
   test::TempDir data;
   test::EventRecorder app{data.path()};
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher;
+  test::CommandHarness commands;
+  framework::StateRegistry& states = commands.states;
 };
 
 TEST_F(CurseForgeModpacks, HundredTwentyFilesInThreeBatchesWithRestrictedOnes) {

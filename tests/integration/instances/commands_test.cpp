@@ -2,15 +2,11 @@
 // arguments, on a data directory of their own.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "downloader/install_state.h"
-#include "framework/task_runner.h"
 #include "helpers.h"
 #include "instances/store.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
 #include "security/digest.h"
+#include "support/command_harness.h"
 
 using namespace quarn;
 namespace fs = std::filesystem;
@@ -20,27 +16,14 @@ namespace {
 
 class InstanceCommands : public ::testing::Test {
  protected:
-  InstanceCommands() : dispatcher(runner) {
-    lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
-  }
-
   struct Answer {
     bool ok;
     Json value;
   };
 
   Answer call(const std::string& command, Json args) {
-    framework::Invocation inv;
-    inv.command = command;
-    inv.args = std::move(args);
-    inv.app = &app;
-    inv.states = &states;
-    std::promise<Answer> answer;
-    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, Json value) {
-      answer.set_value({ok, value});
-    }));
-    return answer.get_future().get();
+    test::CommandAnswer answer = commands.call(app, command, std::move(args));
+    return {answer.ok, Json(answer.value)};
   }
 
   Json ok(const std::string& command, Json args) {
@@ -59,9 +42,8 @@ class InstanceCommands : public ::testing::Test {
 
   test::TempDir data;
   test::EventRecorder app{data.path()};
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher;
+  test::CommandHarness commands;
+  framework::StateRegistry& states = commands.states;
 };
 
 TEST_F(InstanceCommands, CreateListAndGet) {

@@ -10,9 +10,7 @@
 
 #include "auth/accounts.h"
 #include "auth/token_store.h"
-#include "framework/task_runner.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
+#include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/fake_game.h"
 #include "support/scoped_env.h"
@@ -39,8 +37,6 @@ class Launch : public ::testing::Test {
     store.accounts.push_back({kOffline, "Steve", auth::AccountKind::Offline, 1});
     store.accounts.push_back({kMicrosoft, "Alex", auth::AccountKind::Microsoft, 2});
     ASSERT_TRUE(auth::save_accounts(recorder, store));
-    lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
   }
 
   struct Answer {
@@ -48,14 +44,8 @@ class Launch : public ::testing::Test {
     Json value;
   };
   Answer call(const std::string& command, Json args) {
-    std::promise<Answer> promise;
-    auto future = promise.get_future();
-    const bool handled = dispatcher.dispatch({command, std::move(args), &recorder, &states, "main"},
-                                             [&](bool ok, nlohmann::ordered_json v) {
-                                               promise.set_value({ok, Json::parse(v.dump())});
-                                             });
-    EXPECT_TRUE(handled) << command;
-    return future.get();
+    test::CommandAnswer answer = commands.call(recorder, command, std::move(args));
+    return {answer.ok, Json::parse(answer.value.dump())};
   }
 
   std::string create_instance(const std::string& jvm_args) {
@@ -107,9 +97,7 @@ class Launch : public ::testing::Test {
   test::TempDir work;
   const fs::path data = work / "data";
   test::EventRecorder recorder{data};
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher{runner};
+  test::CommandHarness commands;
 };
 
 }  // namespace

@@ -2,12 +2,8 @@
 // through quarn-invoke as a reviewer runs them.
 #include <gtest/gtest.h>
 
-#include <future>
-
-#include "framework/task_runner.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
 #include "pictures.h"
+#include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
@@ -23,9 +19,7 @@ constexpr const char* kOtherId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
 class ScreenshotCommands : public ::testing::Test {
  protected:
-  ScreenshotCommands() : dispatcher(runner) {
-    lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
+  ScreenshotCommands() {
     test::write_file(data.path() / "instances" / kId / "instance.json", R"({"name":"Supervivencia"})");
     test::write_file(shots(kId) / "2024-01-01_10.00.00.png", test::gradient_picture("png", 1920, 1080));
     test::set_mtime(shots(kId) / "2024-01-01_10.00.00.png", 1'704'103'200);
@@ -37,23 +31,13 @@ class ScreenshotCommands : public ::testing::Test {
   fs::path shots(const std::string& id) const { return data.path() / "instances" / id / "screenshots"; }
 
   std::pair<bool, nlohmann::ordered_json> call(const std::string& command, Json args) {
-    framework::Invocation inv;
-    inv.command = command;
-    inv.args = std::move(args);
-    inv.app = &app;
-    inv.states = &states;
-    std::promise<std::pair<bool, nlohmann::ordered_json>> answer;
-    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
-      answer.set_value({ok, std::move(value)});
-    }));
-    return answer.get_future().get();
+    test::CommandAnswer answer = commands.call(app, command, std::move(args));
+    return {answer.ok, std::move(answer.value)};
   }
 
   test::TempDir data;
   test::EventRecorder app{data.path()};
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher;
+  test::CommandHarness commands;
 };
 
 TEST_F(ScreenshotCommands, ListViewExportAndDeleteAsThePageDoes) {

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 
 #include "fake_server.h"
-#include "framework/task_runner.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
 #include "servers/status_ping.h"
+#include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
@@ -168,29 +165,14 @@ TEST(StatusPing, ReachesTheIpv6Loopback) {
 // Through the dispatcher, as the servers view calls it.
 class PingCommand : public ::testing::Test {
  protected:
-  PingCommand() : dispatcher(runner) {
-    lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
-  }
-
   std::pair<bool, nlohmann::ordered_json> call(nlohmann::json args) {
-    framework::Invocation inv;
-    inv.command = "ping_minecraft_server";
-    inv.args = std::move(args);
-    inv.app = &app;
-    inv.states = &states;
-    std::promise<std::pair<bool, nlohmann::ordered_json>> answer;
-    EXPECT_TRUE(dispatcher.dispatch(std::move(inv), [&](bool ok, nlohmann::ordered_json value) {
-      answer.set_value({ok, std::move(value)});
-    }));
-    return answer.get_future().get();
+    test::CommandAnswer answer = commands.call(app, "ping_minecraft_server", std::move(args));
+    return {answer.ok, std::move(answer.value)};
   }
 
   test::TempDir data;
   test::EventRecorder app{data.path()};
-  framework::StateRegistry states;
-  framework::TaskRunner runner;
-  lib::Dispatcher dispatcher;
+  test::CommandHarness commands;
 };
 
 TEST_F(PingCommand, AnswersTheStatusRecordOrTheRefusal) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "downloader/natives.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 #include "unit/downloader/zip_writer.h"
 
@@ -142,4 +143,12 @@ TEST(ExtractNatives, RefusesUnsafeNamesAndBrokenJars) {
   auto folder = extract_natives(dir / "natives3", {{dir / "folder.jar", {}}});
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error().rfind("No se pudo abrir nativo: ", 0), 0u) << folder.error();
+
+  // A FIFO in a jar's place is refused by its type; opening it to read would wait for a writer.
+  quarn::test::make_fifo(dir / "pipe.jar");
+  auto piped = quarn::test::without_waiting_on(dir / "pipe.jar", [&] {
+    return extract_natives(dir / "natives4", {{dir / "pipe.jar", {}}});
+  });
+  ASSERT_FALSE(piped.ok());
+  EXPECT_EQ(piped.error(), "No se pudo abrir nativo: Invalid argument");
 }

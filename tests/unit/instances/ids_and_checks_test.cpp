@@ -41,12 +41,18 @@ TEST(InstanceIds, OnlyTheCanonicalFormPasses) {
   };
   for (const auto& c : cases) {
     auto r = validate_instance_id(c.text);
+    // The typed id is made by the same check, with the same refusals.
+    auto typed = InstanceId::check(c.text);
     if (!c.error) {
       ASSERT_TRUE(r.ok()) << c.text;
       EXPECT_EQ(*r, c.text);
+      ASSERT_TRUE(typed.ok()) << c.text;
+      EXPECT_EQ(typed->text(), c.text);
     } else {
       ASSERT_FALSE(r.ok()) << c.text;
       EXPECT_EQ(r.error(), c.error) << c.text;
+      ASSERT_FALSE(typed.ok()) << c.text;
+      EXPECT_EQ(typed.error(), c.error) << c.text;
     }
   }
   const std::string fresh = platform::new_uuid_v4();
@@ -59,6 +65,7 @@ TEST(InstanceIds, FoldersAreNamedNotCreated) {
   auto dir = instance_dir(env.app, id);
   ASSERT_TRUE(dir.ok());
   EXPECT_EQ(*dir, env.dir.path() / "instances" / id);
+  EXPECT_EQ(*instance_dir(env.app, *InstanceId::check(id)), *dir);
   EXPECT_FALSE(std::filesystem::exists(env.root()));
   EXPECT_EQ(instance_dir(env.app, "../x").error(), kBad);
 }

@@ -145,4 +145,15 @@ TEST(InstanceRecord, InstallResultAndLoaderWriters) {
     EXPECT_FALSE(loader_from_value(bad).ok()) << bad.dump();
 }
 
+// A loader named by a caller (a command, a catalogue's tag) is read in any ASCII case, but only
+// by its own name: the record's stricter reading above is not loosened by it.
+TEST(InstanceRecord, LoaderNamedByACaller) {
+  const std::pair<const char*, std::optional<Loader>> cases[] = {
+      {"vanilla", Loader::Vanilla},   {"FABRIC", Loader::Fabric}, {"Forge", Loader::Forge},
+      {"neoForge", Loader::NeoForge}, {"quilt", Loader::Quilt},   {"fabric-loader", std::nullopt},
+      {" fabric", std::nullopt},      {"", std::nullopt},         {"forgé", std::nullopt}};
+  for (const auto& [text, loader] : cases) EXPECT_EQ(loader_from_name(text), loader) << text;
+  EXPECT_EQ(lowercase_loader_name(Loader::NeoForge), "neoforge");
+}
+
 }  // namespace

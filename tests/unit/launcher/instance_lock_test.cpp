@@ -15,11 +15,11 @@ namespace fs = std::filesystem;
 
 TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   test::TempDir dir;
-  auto claimed = InstanceRunLock::claim(dir.path());
+  auto claimed = claim_instance_run_lock(dir.path());
   ASSERT_TRUE(claimed) << claimed.error();
-  std::optional<InstanceRunLock> lock(std::move(*claimed));
+  std::optional<platform::FileLock> lock(std::move(*claimed));
   ASSERT_GE(lock->fd(), 0);
-  auto second = InstanceRunLock::claim(dir.path());
+  auto second = claim_instance_run_lock(dir.path());
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Esta instancia ya se encuentra en ejecución.");
 
@@ -30,24 +30,24 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   auto game = platform::system_process_spawner()->spawn(request);
   ASSERT_TRUE(game) << game.error();
   lock.reset();  // the launcher lets go of its descriptor
-  EXPECT_FALSE(InstanceRunLock::claim(dir.path())) << "the game holds the lock";
+  EXPECT_FALSE(claim_instance_run_lock(dir.path())) << "the game holds the lock";
 
   ASSERT_TRUE((*game)->kill_group());
   ASSERT_TRUE((*game)->exit_status());
-  auto after = InstanceRunLock::claim(dir.path());
+  auto after = claim_instance_run_lock(dir.path());
   ASSERT_TRUE(after) << after.error();
   EXPECT_GE(after->fd(), 0);
 }
 
 TEST(InstanceRunLock, AFolderWithoutALockIsNotRefusedAndALinkIsNotFollowed) {
   test::TempDir dir;
-  auto missing = InstanceRunLock::claim(dir / "gone");
+  auto missing = claim_instance_run_lock(dir / "gone");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->fd(), -1);
 
   fs::create_directory(dir / "instance");
   fs::create_symlink(dir / "elsewhere", dir / "instance/.game.lock");
-  auto linked = InstanceRunLock::claim(dir / "instance");
+  auto linked = claim_instance_run_lock(dir / "instance");
   ASSERT_TRUE(linked);
   EXPECT_EQ(linked->fd(), -1);
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));

@@ -1,0 +1,46 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace quarn::platform {
+
+namespace {
+
+int open_flags(FileLock::Target target) {
+  switch (target) {
+    case FileLock::Target::CreatedFile:
+      return O_RDWR | O_CREAT;
+    case FileLock::Target::ExistingFile:
+      return O_RDONLY;
+    case FileLock::Target::Folder:
+      return O_RDONLY | O_DIRECTORY;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+FileLock FileLock::take(const std::filesystem::path& path, Target target, Wait wait, std::error_code& ec) {
+  UniqueFd fd(::open(path.c_str(), open_flags(target) | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd) {
+    ec.assign(errno, std::generic_category());
+    return {};
+  }
+  const int operation = wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB;
+  int rc = 0;
+  do {
+    rc = ::flock(fd.get(), operation);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ec.assign(errno, std::generic_category());
+    return {};
+  }
+  ec.clear();
+  return FileLock(std::move(fd));
+}
+
+}  // namespace quarn::platform

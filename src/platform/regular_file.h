@@ -1,0 +1,31 @@
+#pragma once
+// Regular files opened and read whole: a FIFO is never waited on and a device never read, and a
+// size limit is told by the file's size before any byte is read.
+//
+// Failures are errno codes: EISDIR for a folder, EINVAL for anything else that is no regular
+// file, EFBIG for a file larger than the limit, or the system's own.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/unique_fd.h"
+
+namespace quarn::platform {
+
+// The regular file at `path`, opened for reading; empty, with `ec` set, on failure.
+UniqueFd open_regular_file(const std::filesystem::path& path, std::error_code& ec);
+
+// The whole regular file open at `fd` (which stays open), or nothing with `ec` set.
+std::optional<std::string> read_open_file(int fd, std::error_code& ec,
+                                          std::uintmax_t max_bytes = UINTMAX_MAX);
+
+// The whole regular file at `path`, or nothing with `ec` set.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::error_code& ec,
+                                             std::uintmax_t max_bytes = UINTMAX_MAX);
+
+// A failure above as read_file (platform/atomic_file.h) words it.
+std::string read_failure_text(const std::error_code& ec);
+
+}  // namespace quarn::platform
