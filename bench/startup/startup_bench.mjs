@@ -127,16 +127,20 @@ function treeMemory(root) {
   let rss = 0;
   let pss = 0;
   const pids = processTree(root);
+  const each = [];
   for (const pid of pids) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(/^Rss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-      pss += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      const own = { rss: Number(/^Rss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0), pss: Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0) };
+      rss += own.rss;
+      pss += own.pss;
+      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' '))?.[1] ?? 'launcher';
+      each.push(`${type} ${Math.round(own.rss / 1024)}/${Math.round(own.pss / 1024)}`);
     } catch {
       // the process ended meanwhile
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length };
+  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length, each: each.join(', ') };
 }
 
 // Clicks a tab of the navigation and resolves with the milliseconds until the first frame
@@ -239,6 +243,7 @@ async function oneRun(display, seed) {
     }
     await pause(SETTLE_MS);
     const visited = treeMemory(proc.pid);
+    if (args.includes("--detail")) console.log(`process memory (RSS/PSS MiB) loaded: ${loaded.each}; every view built: ${visited.each}`);
     await browser.close();
     return {
       visible: await visible,
