@@ -6,14 +6,18 @@
 //   - the peak RSS of the installation (target: below 2 x the largest file + 64 MiB beyond the
 //     overrides);
 //   - the Deflate64 decoder's MiB/s next to zlib's inflate of the same data as plain deflate
-//     (target >= 0.6 x zlib), both archives written by 7-Zip.
+//     (target >= 0.6 x zlib), both archives written by 7-Zip;
+//   - the wall time and peak RSS of `install_modrinth_content` taking one catalogue file of
+//     --content-mib MiB (512, the largest a catalogue file may be) into an instance: the file is
+//     never held in memory, so the peak stays far below its size (0 skips it).
 //
 //   build/bench/modpack/bench_modpack [--files N] [--min-mib A] [--max-mib B] [--overrides N]
-//                                     [--rounds R] [--decoder-mib M] [--work DIR]
+//                                     [--rounds R] [--decoder-mib M] [--content-mib C] [--work DIR]
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <random>
@@ -50,13 +54,14 @@ const std::vector<std::string> kHosts = {"cdn.modrinth.com", "piston-meta.mojang
 // The options, bound in this order to the members of Options.
 constexpr const char* kUsage =
     "bench_modpack [--files N] [--min-mib A] [--max-mib B] [--overrides N] [--rounds R] [--decoder-mib M] "
-    "[--work DIR]";
+    "[--content-mib C] [--work DIR]";
 
 struct Options {
   int files = 300, min_mib = 1, max_mib = 4;  // the pack's files and their sizes
   int overrides = 2000;
   int rounds = 1;
   int decoder_mib = 64;
+  int content_mib = 512;
   bench::WorkDir work;  // --work, or a temporary folder
 };
 
@@ -145,12 +150,92 @@ void bench_decoder(const Options& o) {
             << "  ratio             " << (mib / ours) / (mib / theirs) << "  (target >= 0.6)\n";
 }
 
+// The creation of an instance on `data`; answers its id.
+std::string create_instance(const std::string& invoke, const fs::path& data,
+                            const test::HttpsFixtureServer& server, const fs::path& log) {
+  auto make = bench::invoke_args(invoke, data, server, kHosts);
+  make.push_back("create_instance");
+  make.push_back(json{{"payload", {{"name", "Juego"}, {"version", kVersion}, {"loader", "Vanilla"}}}}.dump());
+  bench::run(make, log);
+  std::string created = read_file(log);
+  while (!created.empty() && created.back() == '\n') created.pop_back();
+  return json::parse(created.substr(created.rfind('\n') + 1)).value("id", "");
+}
+
+// One resource pack of --content-mib MiB in the Modrinth catalogue, installed into a new instance.
+void bench_content_file(const Options& o, test::HttpsFixtureServer& server) {
+  const std::string project = "BIGPACK1";
+  const std::string version = "VBIGPAK1";
+  const std::string file_path = "/data/" + project + "/versions/" + version + "/big.zip";
+  const std::uint64_t size = std::uint64_t(o.content_mib) << 20;
+
+  // Written and hashed a piece at a time: the benchmark holds no more of it than the installation may.
+  const fs::path file = o.work / "mirror" / "content" / "big.zip";
+  fs::create_directories(file.parent_path());
+  security::Hasher sha512(security::Hasher::Algorithm::Sha512);
+  security::Hasher sha1(security::Hasher::Algorithm::Sha1);
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::mt19937_64 rng(512);
+    std::string piece(1 << 20, '\0');
+    for (std::uint64_t left = size; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+      bench::fill_random(piece.data(), n, rng);
+      const std::string_view bytes(piece.data(), n);
+      out.write(bytes.data(), static_cast<std::streamsize>(n));
+      sha512.update(bytes);
+      sha1.update(bytes);
+      left -= n;
+    }
+  }
+  bench::serve_file(server, "cdn.modrinth.com", file_path, file);
+  const json record = {{"id", version},
+                       {"project_id", project},
+                       {"name", "Grande"},
+                       {"version_number", "1.0.0"},
+                       {"game_versions", {kVersion}},
+                       {"loaders", {"minecraft"}},
+                       {"dependencies", json::array()},
+                       {"files",
+                        {{{"url", "https://cdn.modrinth.com" + file_path},
+                          {"filename", "big.zip"},
+                          {"primary", true},
+                          {"hashes", {{"sha512", sha512.hex_digest()}, {"sha1", sha1.hex_digest()}}}}}}};
+  server.add("/v2/project/" + project,
+             test::FixtureResponse::json(
+                 json{{"id", project}, {"title", "Grande"}, {"project_type", "resourcepack"}}.dump()),
+             "", "api.modrinth.com");
+  server.add("/v2/project/" + project + "/version", test::FixtureResponse::json(json::array({record}).dump()),
+             "", "api.modrinth.com");
+
+  const std::string invoke = test::quarn_invoke_path().string();
+  const fs::path data = o.work / "data-content";
+  fs::remove_all(data);
+  const std::string id = create_instance(invoke, data, server, o.work / "create-content.log");
+  auto args = bench::invoke_args(invoke, data, server, {"api.modrinth.com", "cdn.modrinth.com"});
+  args.push_back("install_modrinth_content");
+  args.push_back(json{
+      {"request", {{"projectId", project}, {"instanceId", id}, {"version", kVersion}, {"loader", "vanilla"}}}}
+                     .dump());
+  const bench::ChildRun run = bench::run(args, o.work / "content.log");
+  const fs::path installed = data / "instances" / id / "resourcepacks" / "big.zip";
+  std::error_code ec;
+  if (fs::file_size(installed, ec) != size || ec) std::cerr << "the content file was not installed whole\n";
+  std::cout << "content file (" << o.content_mib << " MiB, from the Modrinth catalogue into an instance)\n"
+            << "  install_modrinth_content  " << run.seconds << " s  " << bench::mib(size) / run.seconds
+            << " MiB/s\n"
+            << "  peak RSS                  " << double(run.peak_rss_kib) / 1024.0 << " MiB  (the file is "
+            << o.content_mib << " MiB; it must never be held in memory)\n";
+  fs::remove(file);
+  fs::remove_all(data);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   bench::parse_command_line(kUsage, argc, argv, o.files, o.min_mib, o.max_mib, o.overrides, o.rounds,
-                            o.decoder_mib, o.work);
+                            o.decoder_mib, o.content_mib, o.work);
   std::cout << std::fixed << std::setprecision(3);
 
   test::HttpsFixtureServer server;
@@ -204,14 +289,7 @@ int main(int argc, char** argv) {
     const fs::path data = o.work / ("data-" + std::to_string(round));
     fs::remove_all(data);
     // The game version installed beforehand, into an instance of its own.
-    auto make = bench::invoke_args(invoke, data, server, kHosts);
-    make.push_back("create_instance");
-    make.push_back(
-        json{{"payload", {{"name", "Juego"}, {"version", kVersion}, {"loader", "Vanilla"}}}}.dump());
-    bench::run(make, o.work / "create.log");
-    std::string created = read_file(o.work / "create.log");
-    while (!created.empty() && created.back() == '\n') created.pop_back();
-    const std::string id = json::parse(created.substr(created.rfind('\n') + 1)).value("id", "");
+    const std::string id = create_instance(invoke, data, server, o.work / "create.log");
     auto pre = bench::invoke_args(invoke, data, server, kHosts);
     pre.push_back("install_minecraft_instance");
     pre.push_back(bench::vanilla_install_args(id, kVersion));
@@ -244,5 +322,6 @@ int main(int argc, char** argv) {
               << budget / 1024.0 << " MiB)\n";
   }
   bench_decoder(o);
+  if (o.content_mib > 0) bench_content_file(o, server);
   return 0;
 }

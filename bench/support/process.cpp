@@ -5,10 +5,16 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +23,44 @@
 extern char** environ;
 
 namespace quarn::bench {
+
+namespace {
+
+// The high-water mark of a running process's resident size, in KiB; 0 once it has ended.
+long resident_high_water_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// The kernel counts the pages of the process that spawned a child (shared with it until its exec)
+// in the child's ru_maxrss, so a benchmark that holds a lot would see its own size there. The
+// child's own high-water mark is read from /proc every few milliseconds while it runs instead.
+class PeakWatch {
+ public:
+  explicit PeakWatch(pid_t pid)
+      : thread_([this, pid] {
+          while (!done_) {
+            peak_ = std::max(peak_.load(), resident_high_water_kib(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  // Called once the child ended.
+  long stop() {
+    done_ = true;
+    thread_.join();
+    return peak_;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<long> peak_{0};
+  std::thread thread_;
+};
+
+}  // namespace
 
 ChildRun run(const std::vector<std::string>& args, const std::optional<std::filesystem::path>& log) {
   std::vector<char*> argv;
@@ -36,11 +80,14 @@ ChildRun run(const std::vector<std::string>& args, const std::optional<std::file
     std::cerr << "cannot run " << args[0] << ": " << std::strerror(rc) << "\n";
     std::exit(1);
   }
+  PeakWatch watch(pid);
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  const ChildRun out{seconds_since(start), usage.ru_maxrss};
+  const double seconds = seconds_since(start);
+  const long peak = watch.stop();
+  const ChildRun out{seconds, peak > 0 ? peak : usage.ru_maxrss};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::cerr << args[0] << " failed (status " << status << ")";
     if (log) std::cerr << "; see " << *log;

@@ -11,7 +11,7 @@ namespace quarn::bench {
 
 struct ChildRun {
   double seconds = 0;     // wall time from the start to the exit
-  long peak_rss_kib = 0;  // the child's peak resident size
+  long peak_rss_kib = 0;  // the child's own peak resident size, read while it runs
 };
 
 // Runs a program (a bare name is looked up in PATH) with both its outputs sent to `log`, or left

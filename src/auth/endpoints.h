@@ -1,5 +1,6 @@
 #pragma once
 // The identity services the sign-in code talks to, and the values that embed their names.
+#include <array>
 #include <string_view>
 
 namespace quarn::auth {
@@ -9,6 +10,9 @@ inline constexpr std::string_view kXstsHost = "xsts.auth.xboxlive.com";
 inline constexpr std::string_view kMinecraftServicesHost = "api.minecraftservices.com";
 inline constexpr std::string_view kMicrosoftIdentityHost = "login.microsoftonline.com";
 inline constexpr std::string_view kMicrosoftLiveHost = "login.live.com";
+// Every host the sign-in code sends a request to.
+inline constexpr std::array<std::string_view, 5> AUTH_HOSTS = {
+    kXboxUserAuthHost, kXstsHost, kMinecraftServicesHost, kMicrosoftIdentityHost, kMicrosoftLiveHost};
 
 inline constexpr std::string_view kXboxUserAuthUrl = "https://user.auth.xboxlive.com/user/authenticate";
 inline constexpr std::string_view kXstsAuthorizeUrl = "https://xsts.auth.xboxlive.com/xsts/authorize";

@@ -6,13 +6,23 @@
 #include "auth/endpoints.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "security/body_sink.h"
+#include "security/fetch.h"
 
 namespace quarn::auth {
 namespace {
 
 using security::HttpRequest;
 using security::status_text;
+
+// The callers put their own context before a failed exchange; a body that could not be read is
+// worded for the message of the refusal that carried it.
+constexpr security::FetchTexts kAuthExchangeTexts{
+    .send = "{cause}",
+    .read = "{cause}",
+    .declared_too_large = "la respuesta supera el límite de {max_bytes} bytes",
+    .too_large = "la respuesta supera el límite de {max_bytes} bytes",
+    .other = "{cause}",
+};
 
 HttpRequest post_json(std::string_view url, std::string body, bool accept_json) {
   HttpRequest r;
@@ -118,21 +128,16 @@ Result<std::shared_ptr<security::HttpClient>> build_auth_http_client(
 }
 
 Result<AuthResponse> auth_exchange(const security::HttpClient& client, security::HttpRequest request) {
-  security::MemoryBody body;
-  security::LengthLimit cap(kAuthMaxBodyBytes);  // not one byte of an announced oversized body is read
-  const security::BodyOutcome got = security::receive_body(client, request, body, {&cap});
-  using Kind = security::BodyFault::Kind;
-  if (!got.head) return fail(got.fault ? got.fault->cause : std::string());
-  AuthResponse out;
-  out.status = got.head->status;
-  if (got.ok()) {
-    out.body = body.take();
-  } else if (got.fault->kind == Kind::DeclaredTooLarge || got.fault->kind == Kind::TooLarge) {
-    out.body_error = "la respuesta supera el límite de " + std::to_string(kAuthMaxBodyBytes) + " bytes";
-  } else {
-    out.body_error = got.fault->cause;
-  }
-  return out;
+  const security::Fetch fetch{.url = std::move(request.url),
+                              .allowed_hosts = AUTH_HOSTS,
+                              .max_bytes = kAuthMaxBodyBytes,
+                              .method = std::move(request.method),
+                              .headers = std::move(request.headers),
+                              .body = std::move(request.body),
+                              .texts = &kAuthExchangeTexts};
+  // Not one byte of an announced oversized body is read.
+  QUARN_TRY(security::AnyStatusAnswer answer, security::fetch_any_status(client, fetch));
+  return AuthResponse{answer.status, std::move(answer.body), std::move(answer.body_fault)};
 }
 
 std::string AuthResponse::text() const {

@@ -120,8 +120,7 @@ Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client
   return std::move(versions.front());
 }
 
-Result<DownloadedFile> download_modrinth_file(const security::HttpClient& client,
-                                              const ModrinthVersion& version, std::string_view extension) {
+Result<ModrinthFileFetch> modrinth_file_fetch(const ModrinthVersion& version, std::string_view extension) {
   if (version.files.empty()) return fail("La versión de Modrinth no contiene archivos.");
   const ModrinthFile* chosen = &version.files.front();
   for (const auto& file : version.files) {
@@ -145,8 +144,14 @@ Result<DownloadedFile> download_modrinth_file(const security::HttpClient& client
     fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, *chosen->hashes.sha1};
   else
     return fail("Archivo de Modrinth sin hash verificable.");
-  QUARN_TRY(std::string bytes, security::fetch_to_memory(client, fetch));
-  return DownloadedFile{chosen->filename, std::move(bytes)};
+  return ModrinthFileFetch{chosen->filename, std::move(fetch)};
+}
+
+Result<DownloadedFile> download_modrinth_file(const security::HttpClient& client,
+                                              const ModrinthVersion& version, std::string_view extension) {
+  QUARN_TRY(ModrinthFileFetch file, modrinth_file_fetch(version, extension));
+  QUARN_TRY(std::string bytes, security::fetch_to_memory(client, file.fetch));
+  return DownloadedFile{std::move(file.filename), std::move(bytes)};
 }
 
 }  // namespace quarn::content

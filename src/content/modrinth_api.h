@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "content/modrinth_records.h"
+#include "security/fetch.h"
 #include "security/http_client.h"
 
 namespace quarn::content {
@@ -44,14 +45,23 @@ Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client
                                               std::string_view game_version, std::string_view loader,
                                               bool is_mod);
 
-struct DownloadedFile {
+// The download of a version's file.
+struct ModrinthFileFetch {
   std::string filename;  // as the catalogue names it, letter case kept
-  std::string bytes;
+  security::Fetch fetch;
 };
 
 // The primary file of the version (else its first), its name checked against `extension`
-// (lower case, with its dot) and the safe-path rules, fetched from the Modrinth CDN and verified
-// by SHA-512, else SHA-1. Nothing is written to disk.
+// (lower case, with its dot) and the safe-path rules, as a fetch from the Modrinth CDN verified
+// by SHA-512, else SHA-1.
+Result<ModrinthFileFetch> modrinth_file_fetch(const ModrinthVersion& version, std::string_view extension);
+
+struct DownloadedFile {
+  std::string filename;
+  std::string bytes;
+};
+
+// That file fetched into memory. Nothing is written to disk.
 Result<DownloadedFile> download_modrinth_file(const security::HttpClient& client,
                                               const ModrinthVersion& version, std::string_view extension);
 

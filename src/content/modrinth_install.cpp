@@ -81,8 +81,8 @@ Result<void> stage_mod_with_dependencies(const security::HttpClient& client, Mod
       }
     }
 
-    QUARN_TRY(DownloadedFile file, download_modrinth_file(client, v, ".jar"));
-    QUARN_CHECK(staging.stage(relative_target(ContentKind::Mod, file.filename), file.bytes));
+    QUARN_TRY(const ModrinthFileFetch file, modrinth_file_fetch(v, ".jar"));
+    QUARN_CHECK(staging.stage_fetched(relative_target(ContentKind::Mod, file.filename), client, file.fetch));
   }
   return {};
 }
@@ -108,8 +108,8 @@ Result<std::uint64_t> run_installation(framework::AppHandle& app, const std::str
     QUARN_CHECK(stage_mod_with_dependencies(*client, std::move(root), game_version, loader,
                                             options.max_resolved_projects, staging));
   } else {
-    QUARN_TRY(DownloadedFile file, download_modrinth_file(*client, root, target->extension));
-    QUARN_CHECK(staging.stage(relative_target(target->kind, file.filename), file.bytes));
+    QUARN_TRY(const ModrinthFileFetch file, modrinth_file_fetch(root, target->extension));
+    QUARN_CHECK(staging.stage_fetched(relative_target(target->kind, file.filename), *client, file.fetch));
   }
 
   return finish_content_install(staging, folder, options.rename);

@@ -128,11 +128,6 @@ Result<bool> same_bytes(const fs::path& existing, const fs::path& staged, Compar
   return true;
 }
 
-bool file_holds(const fs::path& file, std::string_view bytes) {
-  auto held = platform::read_file(file, nullptr, bytes.size());
-  return held && *held == bytes;
-}
-
 // Takes back what a finish moved in, unless it completed: the new files are deleted and the files
 // they replaced, kept aside under a temporary name, are renamed back. Once it completed, the
 // files kept aside are deleted.
@@ -239,23 +234,49 @@ ContentStaging::~ContentStaging() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-Result<void> ContentStaging::stage(std::string_view relative_path, std::string_view bytes) {
+Result<void> ContentStaging::stage_fetched(std::string_view relative_path, const security::HttpClient& client,
+                                           const security::Fetch& fetch) {
+  // The network's faults keep the caller's words; the staging folder's disk has its own.
+  constexpr std::string_view kDiskFault = "Error guardando archivo en staging: {cause}";
+  security::FetchTexts texts = fetch.texts ? *fetch.texts : security::FetchTexts{};
+  texts.open = texts.write = texts.close = texts.commit = kDiskFault;
+  security::Fetch into_staging = fetch;
+  into_staging.texts = &texts;
+  return stage(relative_path,
+               [&](const fs::path& file) { return security::fetch_to_file(client, into_staging, file); });
+}
+
+Result<void> ContentStaging::stage(std::string_view relative_path, const FillFile& fill) {
   QUARN_CHECK(security::safe_relative_path(relative_path));
   const std::string key(relative_path);
+  fs::path file = folder_ / (std::to_string(files_.size()) + "-" + platform::new_uuid_v4() + ".bin");
+  if (auto filled = fill(file); !filled) {
+    remove_left_over(file);
+    return filled;
+  }
+
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) {
+    remove_left_over(file);
+    return fail("Error guardando archivo en staging: " + ec.message());
+  }
   if (auto it = files_.find(key); it != files_.end()) {
-    if (file_holds(it->second, bytes)) return {};
+    CompareFault fault{};
+    const auto same = same_bytes(it->second, file, fault);
+    remove_left_over(file);
+    if (same && *same) return {};
     return fail("Conflicto de destino en " + key);
   }
-  if (bytes.size() > UINT64_MAX - staged_bytes_) return fail("Desbordamiento de tamaño de instalación.");
-  staged_bytes_ += bytes.size();
-  if (staged_bytes_ > limits_.max_bytes || files_.size() >= limits_.max_files)
+  if (size > UINT64_MAX - staged_bytes_) {
+    remove_left_over(file);
+    return fail("Desbordamiento de tamaño de instalación.");
+  }
+  staged_bytes_ += size;
+  if (staged_bytes_ > limits_.max_bytes || files_.size() >= limits_.max_files) {
+    remove_left_over(file);
     return fail("El paquete supera el límite de instalación (1 GB / 5000 archivos).");
-
-  fs::path file = folder_ / (std::to_string(files_.size()) + "-" + platform::new_uuid_v4() + ".bin");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) return fail("Error guardando archivo en staging: " + std::string(std::strerror(errno)));
+  }
   files_.emplace(key, std::move(file));
   return {};
 }

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/result.h"
+#include "security/fetch.h"
 
 namespace quarn::content {
 
@@ -34,10 +35,22 @@ class ContentStaging {
   ContentStaging(const ContentStaging&) = delete;
   ~ContentStaging();  // removes the folder and everything in it
 
-  // Writes the bytes as the next staged file for the instance path `relative_path` ("mods/x.jar").
-  // The same path staged again with other bytes is refused with "Conflicto de destino en " + path:
-  // two projects would otherwise claim one file and only one of them would be installed.
-  Result<void> stage(std::string_view relative_path, std::string_view bytes);
+  // Writes a new file at the path it is given (nothing is there yet); what it leaves on a failure
+  // goes.
+  using FillFile = std::function<Result<void>(const std::filesystem::path& file)>;
+
+  // Adds the next staged file for the instance path `relative_path` ("mods/x.jar"), written by
+  // `fill` inside the staging folder. The same path staged again with other bytes is refused with
+  // "Conflicto de destino en " + path: two projects would otherwise claim one file and only one of
+  // them would be installed.
+  Result<void> stage(std::string_view relative_path, const FillFile& fill);
+
+  // The same with a fetch as the file: its digest is computed while it streams in, it is kept
+  // only once every check of the fetch held, and it is never held in memory. Faults are worded by
+  // the fetch's texts, but those of the staging folder's own disk:
+  // "Error guardando archivo en staging: " + cause.
+  Result<void> stage_fetched(std::string_view relative_path, const security::HttpClient& client,
+                             const security::Fetch& fetch);
 
   const std::filesystem::path& folder() const { return folder_; }
   // Instance path ("/"-separated, as formed) → staged file.

@@ -69,8 +69,17 @@ security::Fetch cf_cdn_fetch(std::string_view url, std::string_view label) {
                          .texts = &kCfCdnTexts};
 }
 
-Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url) {
-  return security::fetch_to_memory(client, cf_cdn_fetch(url, url));
+Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url,
+                                         std::string_view expected_sha1) {
+  security::Fetch fetch = cf_cdn_fetch(url, url);
+  fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, std::string(expected_sha1)};
+  return security::fetch_to_memory(client, fetch);
+}
+
+security::Fetch cf_cdn_file_fetch(const CfFile& file, std::string_view expected_sha1) {
+  security::Fetch fetch = cf_cdn_fetch(file.download_url.value_or(""), file.file_name);
+  fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, std::string(expected_sha1)};
+  return fetch;
 }
 
 Result<std::string> required_cf_sha1(const CfFile& file) {

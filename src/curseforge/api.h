@@ -49,8 +49,12 @@ Result<std::vector<CfFile>> fetch_cf_file_list(const security::HttpClient& clien
 // "Error confirmando <label>: ", "Verificación de integridad SHA-1 fallida." (with a digest).
 security::Fetch cf_cdn_fetch(std::string_view url, std::string_view label);
 
-// A CDN file into memory.
-Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url);
+// A CDN file with the expected SHA-1, verified while it streams into memory.
+Result<std::string> download_cf_cdn_file(const security::HttpClient& client, std::string_view url,
+                                         std::string_view expected_sha1);
+
+// The fetch of a catalogue file from the CDN, named by its file name and verified by `expected_sha1`.
+security::Fetch cf_cdn_file_fetch(const CfFile& file, std::string_view expected_sha1);
 
 // The SHA-1 the catalogue lists for a file (its first entry of algorithm 1). A file without one
 // is refused before it is downloaded: what arrives could not be checked, and mods, packs and

@@ -15,7 +15,6 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "security/http_client.h"
-#include "security/integrity.h"
 #include "security/safe_path.h"
 
 namespace quarn::curseforge {
@@ -110,9 +109,7 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
           "» desactivó las descargas de terceros en CurseForge. Descárgalo manualmente en: " + website);
     QUARN_TRY(const std::string name, content_file_name(file.file_name));
     QUARN_TRY(const std::string sha1, required_cf_sha1(file));
-    QUARN_TRY(const std::string bytes, download_cf_cdn_file(*client, *file.download_url));
-    QUARN_CHECK(security::verify_hash(bytes, sha1, "sha1"));
-    QUARN_CHECK(staging.stage(folder + "/" + name, bytes));
+    QUARN_CHECK(staging.stage_fetched(folder + "/" + name, *client, cf_cdn_file_fetch(file, sha1)));
 
     if (kind != ContentKind::Mod) continue;
     for (const CfDependency& dependency : file.dependencies)

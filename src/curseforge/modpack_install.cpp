@@ -24,7 +24,6 @@
 #include "instances/unfinished_pack.h"
 #include "platform/atomic_file.h"
 #include "security/fetch.h"
-#include "security/integrity.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
@@ -112,9 +111,7 @@ Result<std::vector<CfFile>> fetch_file_records(const security::HttpClient& clien
 // content installation: mods are code.
 Result<void> download_mod(const security::HttpClient& client, const CfFile& record, const fs::path& target) {
   QUARN_TRY(const std::string sha1, required_cf_sha1(record));
-  security::Fetch fetch = cf_cdn_fetch(*record.download_url, record.file_name);
-  fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, sha1};
-  return security::fetch_to_file(client, fetch, target);
+  return security::fetch_to_file(client, cf_cdn_file_fetch(record, sha1), target);
 }
 
 struct ModJob {
@@ -214,8 +211,7 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
   if (!file.download_url) return fail("URL de descarga de modpack ausente.");
   // The overrides of a pack can carry mods too: an archive that cannot be checked is not opened.
   QUARN_TRY(const std::string pack_sha1, required_cf_sha1(file));
-  QUARN_TRY(std::string archive, download_cf_cdn_file(*client, *file.download_url));
-  QUARN_CHECK(security::verify_hash(archive, pack_sha1, "sha1"));
+  QUARN_TRY(std::string archive, download_cf_cdn_file(*client, *file.download_url, pack_sha1));
   QUARN_TRY(const CfModpackContents pack, read_cf_modpack_archive(archive));
   archive = std::string();
   QUARN_TRY(const std::vector<std::string> overridden, override_paths(pack.overrides));

@@ -65,8 +65,9 @@ std::string_view pattern_for(const FetchTexts& texts, BodyFault::Kind kind) {
 // label or a cause that contains a placeholder stays as it is.
 std::string fill_fetch_pattern(std::string_view pattern, const Fetch& fetch, std::string_view cause) {
   const std::string_view algorithm = fetch.digest ? algorithm_name(fetch.digest->algorithm) : "";
+  const std::string max_bytes = std::to_string(fetch.max_bytes);
   const std::pair<std::string_view, std::string_view> fills[] = {
-      {"{label}", fetch.label}, {"{cause}", cause}, {"{algorithm}", algorithm}};
+      {"{label}", fetch.label}, {"{cause}", cause}, {"{algorithm}", algorithm}, {"{max_bytes}", max_bytes}};
   std::string out;
   for (std::size_t at = 0; at < pattern.size();) {
     bool filled = false;
@@ -120,6 +121,47 @@ std::optional<FetchFailure> check_expected_digest(const Fetch& fetch) {
   return FetchFailure{BodyFault::Kind::Digest, 0, fetch_text(fetch, pattern)};
 }
 
+HttpRequest request_of(const Fetch& fetch, const RemoteUrl& target) {
+  HttpRequest http;
+  http.method = fetch.method;
+  http.url = target.without_fragment();
+  http.headers = fetch.headers;
+  http.body = fetch.body;
+  http.max_body_bytes = fetch.max_bytes;
+  return http;
+}
+
+// The first bytes of a body, up to a cap; the transfer ends once that much has arrived.
+class BodyStart final : public BodySink {
+ public:
+  explicit BodyStart(std::uint64_t max_bytes) : max_(max_bytes) {}
+  std::optional<BodyFault> open() override { return std::nullopt; }
+  std::optional<BodyFault> write(std::string_view chunk) override {
+    bytes_.append(chunk.substr(0, max_ - bytes_.size()));
+    if (bytes_.size() < max_) return std::nullopt;
+    return BodyFault{BodyFault::Kind::TooLarge, {}};
+  }
+  std::optional<BodyFault> close() override { return std::nullopt; }
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  std::uint64_t max_;
+  std::string bytes_;
+};
+
+bool is_success(long status) {
+  return status >= 200 && status <= 299;
+}
+
+// Ends the transfer at the head of a success.
+class EndAtSuccess final : public BodyCheck {
+ public:
+  std::optional<BodyFault> on_head(const ResponseHead& head) override {
+    if (!is_success(head.status)) return std::nullopt;
+    return BodyFault{BodyFault::Kind::Status, status_text(head.status)};
+  }
+};
+
 }  // namespace
 
 std::string fetch_fault_text(const Fetch& fetch, BodyFault::Kind kind, std::string_view cause) {
@@ -134,12 +176,7 @@ std::optional<FetchFailure> fetch_into(const HttpClient& client, const Fetch& fe
     if (request == 1)
       if (auto refused = check_expected_digest(fetch)) return refused;
 
-    HttpRequest http;
-    http.method = fetch.method;
-    http.url = target->without_fragment();
-    http.headers = fetch.headers;
-    http.body = fetch.body;
-    http.max_body_bytes = fetch.max_bytes;
+    const HttpRequest http = request_of(fetch, *target);
     SuccessStatus success;
     LengthLimit cap(fetch.max_bytes);
     std::optional<DigestCheck> digest;
@@ -165,6 +202,35 @@ std::optional<FetchFailure> fetch_into(const HttpClient& client, const Fetch& fe
       return FetchFailure{fault.kind, status, fetch_text(fetch, texts_of(fetch).forbidden, fault.cause)};
     return FetchFailure{fault.kind, status, fetch_fault_text(fetch, fault.kind, fault.cause)};
   }
+}
+
+Result<AnyStatusAnswer> fetch_any_status(const HttpClient& client, const Fetch& fetch,
+                                         AnyStatusOptions options) {
+  QUARN_TRY(const RemoteUrl target, validate_remote_url(fetch.url, fetch.allowed_hosts));
+  const HttpRequest http = request_of(fetch, target);
+  MemoryBody whole;
+  BodyStart start(fetch.max_bytes);
+  BodySink& sink = options.cut_at_cap ? static_cast<BodySink&>(start) : whole;
+  LengthLimit cap(fetch.max_bytes);
+  EndAtSuccess end_at_success;
+  BodyCheck* const all[] = {options.skip_success_body ? &end_at_success : nullptr,
+                            options.cut_at_cap ? nullptr : &cap};
+  std::vector<BodyCheck*> checks;
+  for (BodyCheck* check : all)
+    if (check) checks.push_back(check);
+  const BodyOutcome got = receive_body(client, http, sink, checks);
+  if (!got.head) {
+    const BodyFault& fault = *got.fault;
+    return fail(fetch_fault_text(fetch, fault.kind, fault.cause));
+  }
+  AnyStatusAnswer answer{.status = got.head->status};
+  if (options.skip_success_body && answer.success()) return answer;
+  const bool cut = options.cut_at_cap && got.fault && got.fault->kind == BodyFault::Kind::TooLarge;
+  if (got.ok() || cut)
+    answer.body = options.cut_at_cap ? start.take() : whole.take();
+  else
+    answer.body_fault = fetch_fault_text(fetch, got.fault->kind, got.fault->cause);
+  return answer;
 }
 
 Result<std::string> fetch_to_memory(const HttpClient& client, const Fetch& fetch) {

@@ -1,9 +1,9 @@
 #pragma once
 // The verified fetch: one description of a download (address, allowed hosts, size cap, expected
 // digest, headers, progress check, redirects to follow and the caller's wording of each fault),
-// run into memory, into a file that takes its destination's place only once verified, or into
-// any body sink. Every downloader of the program is a call of it, and the faults of a transfer
-// become texts in one place only: fetch_fault_text.
+// run into memory, into a file that takes its destination's place only once verified, into any
+// body sink, or as an answer of any status whose body the caller judges. Every downloader of the program is a
+// call of it, and the faults of a transfer become texts in one place only: fetch_fault_text.
 //
 //   constexpr FetchTexts kTexts{.send = "Error de red descargando {label}: {cause}", ...};
 //   Fetch fetch{.url = url, .allowed_hosts = HOSTS, .max_bytes = cap, .texts = &kTexts};
@@ -26,7 +26,8 @@ namespace quarn::security {
 
 // A caller's wording of the ways a fetch fails. In each text "{label}" stands for the fetch's
 // label, "{cause}" for the fault's own words (the system's, the client's, or a status such as
-// "404 Not Found") and "{algorithm}" for the digest's name ("SHA-1"). An empty text takes `other`.
+// "404 Not Found"), "{algorithm}" for the digest's name ("SHA-1") and "{max_bytes}" for the size
+// cap in bytes. An empty text takes `other`.
 struct FetchTexts {
   std::string_view send;                // no answer arrived
   std::string_view read;                // the body broke off
@@ -99,5 +100,26 @@ struct FileFetchOptions {
 // file stays.
 Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
                            const std::filesystem::path& destination, FileFetchOptions options = {});
+
+// An answer whatever its status: a refusal's body often says why.
+struct AnyStatusAnswer {
+  long status = 0;
+  std::optional<std::string> body;  // empty when the body could not be taken
+  std::string body_fault;           // then why, in the caller's words
+  bool success() const { return status >= 200 && status <= 299; }
+};
+
+struct AnyStatusOptions {
+  // A body longer than the cap is cut there and given back, instead of being a fault.
+  bool cut_at_cap = false;
+  // The body of a 2xx answer is not wanted: the transfer ends at its head (`body` stays empty).
+  bool skip_success_body = false;
+};
+
+// One request (redirects are answers like any other) whose status the caller judges. Fails, in the
+// caller's words, only when the address is refused or no answer arrived; a body fault after the
+// head is the answer's `body_fault`.
+Result<AnyStatusAnswer> fetch_any_status(const HttpClient& client, const Fetch& fetch,
+                                         AnyStatusOptions options = {});
 
 }  // namespace quarn::security

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "curseforge/api.h"
+#include "security/digest.h"
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* kKey = "$2a$10$test-key-of-the-loopback-mirror";
 const std::string kApi = "api.curseforge.com";
 const std::string kEdge = "edge.forgecdn.net";
+// A well-formed digest for downloads that fail before their body is judged.
+const std::string kAnySha1 = security::sha1_hex("");
 
 class CurseForgeApi : public ::testing::Test {
  protected:
@@ -41,7 +44,8 @@ TEST_F(CurseForgeApi, ProjectReadSendsTheKeyAndFileDownloadsDoNot) {
   auto mod = fetch_cf_project(*client_, kKey, api("/mods/238222"));
   ASSERT_TRUE(mod.ok()) << mod.error();
   EXPECT_EQ(mod->name, "JEI");
-  auto bytes = download_cf_cdn_file(*client_, "https://edge.forgecdn.net/files/1/2/jei.jar");
+  auto bytes = download_cf_cdn_file(*client_, "https://edge.forgecdn.net/files/1/2/jei.jar",
+                                    security::sha1_hex("jar bytes"));
   ASSERT_TRUE(bytes.ok()) << bytes.error();
   EXPECT_EQ(*bytes, "jar bytes");
 
@@ -108,23 +112,25 @@ TEST_F(CurseForgeApi, CdnRedirectsAreFollowedByHandWithinTheLimit) {
   server_.add("/nolocation", FixtureResponse::status_only(302));
   server_.add_status("/gone", 410);
 
-  auto two_redirects = download_cf_cdn_file(*client_, "https://edge.forgecdn.net/a");
+  auto two_redirects =
+      download_cf_cdn_file(*client_, "https://edge.forgecdn.net/a", security::sha1_hex("file"));
   ASSERT_TRUE(two_redirects.ok()) << two_redirects.error();
   EXPECT_EQ(*two_redirects, "file");
   EXPECT_EQ(server_.request_count(), 3u);
 
   server_.clear_requests();
-  auto three = download_cf_cdn_file(*client_, "https://edge.forgecdn.net/d");
+  auto three = download_cf_cdn_file(*client_, "https://edge.forgecdn.net/d", kAnySha1);
   EXPECT_EQ(three.error(), "Demasiadas redirecciones descargando desde CurseForge CDN.");
   EXPECT_EQ(server_.request_count(), 3u);
 
   server_.clear_requests();
-  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/off").error(),
+  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/off", kAnySha1).error(),
             "Origen remoto no autorizado: evil.example");
-  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/relative").error(), "URL inválida: /c");
-  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/nolocation").error(),
+  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/relative", kAnySha1).error(),
+            "URL inválida: /c");
+  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/nolocation", kAnySha1).error(),
             "Redirección sin destino en CurseForge CDN.");
-  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/gone").error(),
+  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/gone", kAnySha1).error(),
             "CurseForge CDN devolvió HTTP 410 Gone al descargar archivo.");
   // No request ever left for the refused addresses.
   for (const auto& request : server_.requests()) EXPECT_NE(request.host, "evil.example");
@@ -144,12 +150,12 @@ TEST_F(CurseForgeApi, CdnFilesStopAtTheirCap) {
   chunked.chunk_size = 1024 * 1024;
   server_.add("/chunked", chunked);
 
-  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/declared").error(),
+  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/declared", kAnySha1).error(),
             "El archivo de CurseForge supera los 256 MB.");
   // 256 MiB through loopback TLS can take longer than a request's usual 30 s on a busy machine.
   auto patient = security::build_http_client(600, &overrides_);
   ASSERT_TRUE(patient.ok()) << patient.error();
-  EXPECT_EQ(download_cf_cdn_file(**patient, "https://edge.forgecdn.net/chunked").error(),
+  EXPECT_EQ(download_cf_cdn_file(**patient, "https://edge.forgecdn.net/chunked", kAnySha1).error(),
             "El archivo de CurseForge excedió el límite de 256 MB.");
 }
 

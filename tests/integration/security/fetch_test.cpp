@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "downloader/hosts.h"
+#include "security/fetch.h"
 #include "security/remote.h"
 #include "support/https_fixture_server.h"
 
@@ -185,4 +186,61 @@ TEST_F(FetchTest, TheSystemCertificateStoreIsNotConsulted) {
   unsetenv("SSL_CERT_DIR");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().starts_with("Error de red: ")) << r.error();
+}
+
+TEST_F(FetchTest, AnyStatusGivesBackTheAnswerAndWordsItsBodyFaults) {
+  const std::string twenty(20, 'r');
+  server.add_status("/refused", 400, "why not");
+  server.add_body("/fine", "success");
+  server.add_status("/long", 403, twenty);
+  server.add_redirect("/moved", 302, url("/fine"));
+  server.add_false_length("/broken", 1000, "short");
+
+  constexpr FetchTexts kTexts{.send = "sin respuesta: {cause}",
+                              .read = "cortada: {cause}",
+                              .declared_too_large = "más de {max_bytes} bytes",
+                              .too_large = "creció más de {max_bytes} bytes",
+                              .other = "otro: {cause}"};
+  const struct {
+    const char* path;
+    AnyStatusOptions options;
+    long status;
+    std::optional<std::string> body;
+    std::string body_fault;  // starts so
+  } cases[] = {
+      {"/refused", {}, 400, "why not", ""},
+      {"/fine", {}, 200, "success", ""},
+      {"/long", {}, 403, std::nullopt, "más de 10 bytes"},
+      {"/long", {.cut_at_cap = true}, 403, std::string(10, 'r'), ""},
+      {"/fine", {.cut_at_cap = true, .skip_success_body = true}, 200, std::nullopt, ""},
+      {"/refused", {.skip_success_body = true}, 400, "why not", ""},
+      // A redirect is an answer like any other: nothing is followed.
+      {"/moved", {}, 302, "redirect", ""},
+      {"/broken", {.cut_at_cap = true}, 200, std::nullopt, "cortada: "},
+  };
+  auto c = client();
+  for (const auto& tc : cases) {
+    const Fetch fetch{.url = url(tc.path), .allowed_hosts = kHosts, .max_bytes = 10, .texts = &kTexts};
+    const std::size_t before = server.request_count();
+    auto r = fetch_any_status(*c, fetch, tc.options);
+    ASSERT_TRUE(r.ok()) << tc.path << ": " << r.error();
+    EXPECT_EQ(r->status, tc.status) << tc.path;
+    EXPECT_EQ(r->body, tc.body) << tc.path;
+    EXPECT_TRUE(r->body_fault.starts_with(tc.body_fault)) << tc.path << ": " << r->body_fault;
+    EXPECT_EQ(r->body_fault.empty(), tc.body_fault.empty()) << tc.path;
+    EXPECT_EQ(server.request_count(), before + 1) << tc.path;
+  }
+
+  // No answer, or an address outside the list, is the fetch's own failure.
+  framework::NetworkOverrides nowhere = server.network_overrides();
+  nowhere.connect_to = {std::string(kHost) + ":443:127.0.0.1:1"};
+  auto unreachable = build_http_client(30, &nowhere);
+  ASSERT_TRUE(unreachable.ok());
+  auto r =
+      fetch_any_status(**unreachable, Fetch{.url = url("/fine"), .allowed_hosts = kHosts, .texts = &kTexts});
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("sin respuesta: ")) << r.error();
+  r = fetch_any_status(*c, Fetch{.url = "https://evil.example/x", .allowed_hosts = kHosts, .texts = &kTexts});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Origen remoto no autorizado: evil.example");
 }

@@ -25,6 +25,14 @@ void put(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
+// Stages a file holding `bytes`.
+Result<void> stage_bytes(ContentStaging& staging, std::string_view relative_path, const std::string& bytes) {
+  return staging.stage(relative_path, [&](const fs::path& file) -> Result<void> {
+    put(file, bytes);
+    return {};
+  });
+}
+
 // The staging folder of an installation that was killed goes with the next one; the folders of
 // running installations, folders made a moment ago and anything else in `downloads` stay.
 TEST(Staging, AbandonedFoldersGoWithTheNextInstallation) {
@@ -42,7 +50,7 @@ TEST(Staging, AbandonedFoldersGoWithTheNextInstallation) {
 
   auto running = ContentStaging::create(data.path());
   ASSERT_TRUE(running.ok()) << running.error();
-  ASSERT_TRUE(running->stage("mods/a.jar", "aaaa").ok());
+  ASSERT_TRUE(stage_bytes(*running, "mods/a.jar", "aaaa").ok());
   fs::last_write_time(running->folder(), hour_ago);
   EXPECT_FALSE(fs::exists(abandoned));
 
@@ -66,25 +74,25 @@ TEST(Staging, NamesLimitsAndRemoval) {
     EXPECT_EQ(folder.parent_path(), data / "downloads");
     EXPECT_EQ(folder.filename().string().size(), 36u);
 
-    ASSERT_TRUE(staging->stage("mods/a.jar", "aaaa").ok());
-    ASSERT_TRUE(staging->stage("resourcepacks/p.zip", "bbbb").ok());
+    ASSERT_TRUE(stage_bytes(*staging, "mods/a.jar", "aaaa").ok());
+    ASSERT_TRUE(stage_bytes(*staging, "resourcepacks/p.zip", "bbbb").ok());
     EXPECT_EQ(staging->files().at("mods/a.jar").filename().string().substr(0, 2), "0-");
     EXPECT_EQ(staging->files().at("resourcepacks/p.zip").filename().string().substr(0, 2), "1-");
     EXPECT_EQ(staging->files().at("mods/a.jar").extension(), ".bin");
     EXPECT_EQ(slurp(staging->files().at("mods/a.jar")), "aaaa");
 
     // Over the byte limit (8 + 3 > 10).
-    EXPECT_EQ(staging->stage("mods/c.jar", "ccc").error(),
+    EXPECT_EQ(stage_bytes(*staging, "mods/c.jar", "ccc").error(),
               "El paquete supera el límite de instalación (1 GB / 5000 archivos).");
-    EXPECT_EQ(staging->stage("../x.jar", "x").error(), "Segmento de ruta no permitido: ../x.jar");
+    EXPECT_EQ(stage_bytes(*staging, "../x.jar", "x").error(), "Segmento de ruta no permitido: ../x.jar");
   }
   EXPECT_FALSE(fs::exists(folder));
 
   auto counted = ContentStaging::create(data.path(), {1000, 2});
   ASSERT_TRUE(counted.ok());
-  ASSERT_TRUE(counted->stage("mods/a.jar", "a").ok());
-  ASSERT_TRUE(counted->stage("mods/b.jar", "b").ok());
-  EXPECT_EQ(counted->stage("mods/c.jar", "c").error(),
+  ASSERT_TRUE(stage_bytes(*counted, "mods/a.jar", "a").ok());
+  ASSERT_TRUE(stage_bytes(*counted, "mods/b.jar", "b").ok());
+  EXPECT_EQ(stage_bytes(*counted, "mods/c.jar", "c").error(),
             "El paquete supera el límite de instalación (1 GB / 5000 archivos).");
 }
 
@@ -93,10 +101,10 @@ TEST(Staging, OnePathClaimedTwice) {
   test::TempDir data;
   auto staging = ContentStaging::create(data.path());
   ASSERT_TRUE(staging.ok());
-  ASSERT_TRUE(staging->stage("mods/lib.jar", "first").ok());
-  EXPECT_TRUE(staging->stage("mods/lib.jar", "first").ok());  // the very same file: one copy
+  ASSERT_TRUE(stage_bytes(*staging, "mods/lib.jar", "first").ok());
+  EXPECT_TRUE(stage_bytes(*staging, "mods/lib.jar", "first").ok());  // the very same file: one copy
   EXPECT_EQ(staging->files().size(), 1u);
-  EXPECT_EQ(staging->stage("mods/lib.jar", "second").error(), "Conflicto de destino en mods/lib.jar");
+  EXPECT_EQ(stage_bytes(*staging, "mods/lib.jar", "second").error(), "Conflicto de destino en mods/lib.jar");
   EXPECT_EQ(slurp(staging->files().at("mods/lib.jar")), "first");
 }
 
@@ -113,7 +121,7 @@ class Finish : public ::testing::Test {
   ContentStaging stage(const std::vector<std::pair<std::string, std::string>>& files) {
     auto s = ContentStaging::create(data.path());
     EXPECT_TRUE(s.ok());
-    for (const auto& [path, bytes] : files) EXPECT_TRUE(s->stage(path, bytes).ok()) << path;
+    for (const auto& [path, bytes] : files) EXPECT_TRUE(stage_bytes(*s, path, bytes).ok()) << path;
     return std::move(s).value();
   }
   test::TempDir data;
