@@ -1,11 +1,14 @@
 #include "content/install_frame.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <mutex>
-#include <new>
 #include <system_error>
 
-#include "downloader/install_run.h"
+#include "content/modpack_download.h"
 #include "downloader/progress.h"
+#include "framework/parallel.h"
 
 namespace quarn::content {
 
@@ -63,12 +66,6 @@ Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
   return finish_staged_content(staging, instance_folder, rename, existing);
 }
 
-std::string thrown_fault_text(const std::exception* fault) {
-  if (dynamic_cast<const std::bad_alloc*>(fault)) return downloader::kOutOfMemoryDuringInstall;
-  if (fault) return std::string("Error interno durante la instalación: ") + fault->what();
-  return "Error interno durante la instalación.";
-}
-
 std::string serialize_content_install_result(const ContentInstallResult& result) {
   return json::to_json(result);
 }
@@ -78,6 +75,55 @@ void report_content_progress(framework::AppHandle& app, const std::string& insta
                              const std::string& current_file, const std::optional<std::string>& error) {
   // An event nobody can receive changes nothing for the installation.
   downloader::report_install_progress(app, instance_id, status, phase, percent, current_file, error);
+}
+
+void ModpackProgress::prepared(std::string_view loader, std::string_view game_version,
+                               const std::string& file) const {
+  report_content_progress(app_, id_, "installing", phases_.prepare.shown({loader, game_version}),
+                          phases_.prepare.start, file, std::nullopt);
+}
+
+void ModpackProgress::overrides() const {
+  report_content_progress(app_, id_, "installing", phases_.overrides.shown(), phases_.overrides.start,
+                          "overrides/", std::nullopt);
+}
+
+downloader::WithinOperation ModpackProgress::game() const {
+  return {framework::PercentSpan{}.nested(phases_.game.start, phases_.game.end())};
+}
+
+Result<std::uint64_t> ModpackProgress::download_all(
+    std::size_t count, std::uint64_t total,
+    const std::function<Result<std::string>(std::size_t)>& download) const {
+  std::atomic<std::uint64_t> done{0};
+  QUARN_CHECK(framework::run_in_parallel({
+      .count = count,
+      .slots = MODPACK_DOWNLOAD_SLOTS,
+      .job = [&](std::size_t i) -> Result<void> {
+        QUARN_TRY(const std::string file, download(i));
+        const std::uint64_t now = ++done;
+        const std::string counted = std::to_string(now) + "/" + std::to_string(total);
+        report_content_progress(app_, id_, "installing", phases_.downloads.shown({counted}),
+                                pack_download_percent(now, total, phases_.downloads), file, std::nullopt);
+        return {};
+      },
+      .fault_text =
+          [this](const std::exception* fault) {
+            return std::string(phases_.thrown_download) + (fault ? fault->what() : "excepción desconocida");
+          },
+  }));
+  return done.load();
+}
+
+void ModpackProgress::finish(const std::optional<std::string>& error) const {
+  downloader::report_install_end(app_, id_, error, phases_.failed);
+}
+
+std::uint8_t pack_download_percent(std::uint64_t done, std::uint64_t total, const framework::Phase& phase) {
+  const float q = static_cast<float>(done) / static_cast<float>(std::max<std::uint64_t>(total, 1)) *
+                  static_cast<float>(phase.span);
+  const float n = std::clamp(std::round(q), 0.0f, 255.0f);
+  return static_cast<std::uint8_t>(std::min<unsigned>(phase.end(), static_cast<unsigned>(n) + phase.start));
 }
 
 }  // namespace quarn::content

@@ -1,11 +1,12 @@
 #pragma once
 // What every installation into an instance shares, whichever catalogue it comes from: the guard
 // that lets one instance run one content or modpack installation at a time, the answer of the
-// content-installing commands, the progress event of the modpack installations, and the folder
+// content-installing commands, the progress and final events of the modpack installations, and the folder
 // each kind of content goes to.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@
 #include "base/result.h"
 #include "content/content_state.h"
 #include "content/staging.h"
+#include "downloader/install_run.h"
 #include "framework/app_handle.h"
+#include "framework/operation.h"
 #include "json/json.h"
 
 namespace quarn::content {
@@ -89,31 +92,62 @@ void report_content_progress(framework::AppHandle& app, const std::string& insta
                              const std::string& status, const std::string& phase, std::uint8_t percent,
                              const std::string& current_file, const std::optional<std::string>& error);
 
-// The text a thrown fault leaves as the failure of an installation, as in the game installation.
-std::string thrown_fault_text(const std::exception* fault);
+// The phases of a modpack installation, one table per catalogue: its texts and percents, the
+// part of the scale its game installation takes, and the texts of its failures.
+struct ModpackPhases {
+  framework::Phase prepare;    // "{} {}": the loader's name and the game version
+  framework::Phase downloads;  // "{}": the files done of their total, as "3/25"
+  framework::Phase overrides;
+  framework::Phase game;             // the game installation's own 0..100 is shown on this range
+  std::string_view failed;           // the phase of the final "error" event
+  std::string_view thrown_download;  // before the words of a download that threw
+};
 
-// Fills the instance a modpack installation has just created, with the instance marked busy
-// while `fill` runs. Every failure, a fault thrown by `fill` included, ends the run with one
-// "error" event of `error_phase`, sent once the instance is free again, and the failure as the
-// answer; the instance stays as `fill` left it (not installed, as the game installation marks it
-// only at its very end).
-template <class Fill>
-auto fill_new_instance(framework::AppHandle& app, ContentState& state, const std::string& instance_id,
-                       const std::string& error_phase, Fill&& fill) -> decltype(fill()) {
-  decltype(fill()) filled = fail("");
-  {
-    const ContentInstallGuard busy = ContentInstallGuard::mark(state, instance_id);
-    try {
-      filled = fill();
-    } catch (const std::exception& e) {
-      filled = fail(thrown_fault_text(&e));
-    } catch (...) {
-      filled = fail(thrown_fault_text(nullptr));
+// The "installing" events of one modpack installation, placed by its phase table.
+class ModpackProgress {
+ public:
+  ModpackProgress(framework::AppHandle& app, std::string instance_id, const ModpackPhases& phases)
+      : app_(app), id_(std::move(instance_id)), phases_(phases) {}
+
+  void prepared(std::string_view loader, std::string_view game_version, const std::string& file) const;
+  void overrides() const;
+  // The part of the scale the game installation reports on; it leaves the final event to the
+  // modpack.
+  downloader::WithinOperation game() const;
+
+  // Runs download(0) … download(count - 1), ten at a time, and waits for all of them. Each one
+  // that succeeds reports the downloads phase with the files done of `total` and the current
+  // file it answered. Answers how many succeeded, or the first failure in job order.
+  Result<std::uint64_t> download_all(std::size_t count, std::uint64_t total,
+                                     const std::function<Result<std::string>(std::size_t)>& download) const;
+
+  // Runs `fill` with the instance marked busy (it has just been created), then sends the one
+  // final event of the modpack: "installed" when `fill` succeeded, else "error" with the table's
+  // phase and the failure (a fault thrown by `fill` included), once the instance is free again.
+  // The instance stays as `fill` left it: not installed, as the game installation marks it only
+  // at its very end.
+  template <class Fill>
+  auto fill_new_instance(ContentState& state, Fill&& fill) const -> decltype(fill()) {
+    decltype(fill()) filled = fail("");
+    {
+      const ContentInstallGuard busy = ContentInstallGuard::mark(state, id_);
+      filled = framework::catch_install_faults(fill);
     }
+    finish(filled ? std::nullopt : std::optional<std::string>(filled.error()));
+    return filled;
   }
-  if (!filled) report_content_progress(app, instance_id, "error", error_phase, 0, "", filled.error());
-  return filled;
-}
+
+ private:
+  void finish(const std::optional<std::string>& error) const;
+
+  framework::AppHandle& app_;
+  std::string id_;
+  const ModpackPhases& phases_;
+};
+
+// The percent of a download event: round(done / max(total, 1) × span) + start in single
+// precision, halves away from zero, at most the phase's end.
+std::uint8_t pack_download_percent(std::uint64_t done, std::uint64_t total, const framework::Phase& phase);
 
 // The kinds of content and the folder of the instance each goes to.
 enum class ContentKind { Mod, ResourcePack, ShaderPack, DataPack, World };

@@ -1,11 +1,10 @@
 #pragma once
 // The file downloads of a modpack installation: each file streamed from its allowed host into a
 // temporary file beside its target while its digest is computed, and moved over the target only
-// once size and digest held; and the runner that keeps at most ten of them going at once.
+// once size and digest held; at most ten of them run at once.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,16 +47,5 @@ struct PackFileDownload {
 // "Error confirmando <label>: ". A failure leaves no temporary file and the target unchanged.
 Result<void> download_pack_file(const security::HttpClient& client, const PackFileDownload& file,
                                 security::HostList hosts, std::uint64_t max_bytes);
-
-// Runs job(0) … job(count - 1), started in that order with at most `slots` running, and waits for
-// every one of them before it answers the first failure in job order. A job that throws counts as
-// failed with `thrown_prefix` followed by the exception's text.
-Result<void> run_parallel(std::size_t count, std::size_t slots,
-                          const std::function<Result<void>(std::size_t)>& job,
-                          std::string_view thrown_prefix);
-
-// The percent of a download event: round(done / max(total, 1) × span) + start in single
-// precision, halves away from zero, at most 45.
-std::uint8_t pack_download_percent(std::uint64_t done, std::uint64_t total, float span, unsigned start);
 
 }  // namespace quarn::content

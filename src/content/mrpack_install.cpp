@@ -1,6 +1,5 @@
 #include "content/mrpack_install.h"
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -29,6 +28,15 @@ namespace fs = std::filesystem;
 namespace {
 
 using instances::Instance;
+
+constexpr ModpackPhases kModrinthModpackPhases{
+    .prepare = {"Preparando modpack ({} {})", 3, 0},
+    .downloads = {"Descargando mods del modpack ({})", 5, 40},
+    .overrides = {"Aplicando configuraciones y overrides del modpack", 47, 0},
+    .game = {"", 47, 53},
+    .failed = "Error instalando modpack",
+    .thrown_download = "Fallo en descarga paralela del modpack: ",
+};
 
 // Everything of the pack, checked before the instance exists.
 struct PreparedPack {
@@ -86,37 +94,29 @@ Result<void> write_marker(const fs::path& folder, const MrpackDependencies& depe
 
 // The work while the instance is marked busy. Returns the number of files written.
 Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStates& states,
-                                    const Instance& instance, const PreparedPack& pack,
-                                    const MrpackSource& source, const security::HttpClient& client,
+                                    const ModpackProgress& progress, const Instance& instance,
+                                    const PreparedPack& pack, const MrpackSource& source,
+                                    const security::HttpClient& client,
                                     instances::UnfinishedPack& unfinished) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
   const std::uint64_t selected = pack.jobs.size();
-  std::atomic<std::uint64_t> done{0};
-  const auto download = [&](std::size_t i) -> Result<void> {
+  const auto download = [&](std::size_t i) -> Result<std::string> {
     const ModpackFileJob& job = pack.jobs[i];
     const PackFileDownload file{job.url, job.digest, job.algorithm, folder / job.relative_path,
                                 job.index_path};
-    if (auto fetched = download_pack_file(client, file, MODPACK_DOWNLOAD_HOSTS, kModrinthFileMaxBytes);
-        !fetched)
-      return fetched;
-    const std::uint64_t now = ++done;
-    report_content_progress(
-        app, instance.id, "installing",
-        "Descargando mods del modpack (" + std::to_string(now) + "/" + std::to_string(selected) + ")",
-        pack_download_percent(now, selected, 40.0f, 5), job.index_path, std::nullopt);
-    return {};
+    QUARN_CHECK(download_pack_file(client, file, MODPACK_DOWNLOAD_HOSTS, kModrinthFileMaxBytes));
+    return job.index_path;
   };
-  QUARN_CHECK(run_parallel(pack.jobs.size(), MODPACK_DOWNLOAD_SLOTS, download,
-                           "Fallo en descarga paralela del modpack: "));
+  QUARN_CHECK(progress.download_all(pack.jobs.size(), selected, download));
 
-  report_content_progress(app, instance.id, "installing", "Aplicando configuraciones y overrides del modpack",
-                          47, "overrides/", std::nullopt);
+  progress.overrides();
   QUARN_CHECK(write_overrides(folder, pack.contents.overrides));
   QUARN_CHECK(write_marker(folder, pack.contents.index.dependencies, source));
   QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(downloader::install_instance_and_mark(
       app, states.instances, states.install, instance.id, pack.plan.game_version,
-      std::string(instances::loader_name(pack.plan.loader)), pack.plan.loader_version, source.java_path));
+      std::string(instances::loader_name(pack.plan.loader)), pack.plan.loader_version, source.java_path,
+      progress.game()));
   return selected + pack.contents.overrides.size();
 }
 
@@ -143,15 +143,13 @@ Result<instances::InstanceInstallResult> install_mrpack_archive(
     instances::set_instance_icon_from_url(app, states.instances, created.id, *source.icon_url);
   instances::emit_instances_changed(app);
   const std::string loader = std::string(instances::loader_name(plan.loader));
-  report_content_progress(app, created.id, "installing",
-                          "Preparando modpack (" + loader + " " + plan.game_version + ")", 3,
-                          "modrinth.index.json", std::nullopt);
+  const ModpackProgress progress(app, created.id, kModrinthModpackPhases);
+  progress.prepared(loader, plan.game_version, "modrinth.index.json");
 
-  Result<std::uint64_t> filled = fill_new_instance(
-      app, states.content, created.id, "Error instalando modpack", [&]() -> Result<std::uint64_t> {
-        if (!unfinished) return fail(unfinished.error());
-        return fill_instance(app, states, created, pack, source, client, *unfinished);
-      });
+  Result<std::uint64_t> filled = progress.fill_new_instance(states.content, [&]() -> Result<std::uint64_t> {
+    if (!unfinished) return fail(unfinished.error());
+    return fill_instance(app, states, progress, created, pack, source, client, *unfinished);
+  });
   if (!filled) return filled.take_error();
 
   QUARN_TRY(Instance stored, instances::load_instance(folder));

@@ -1,6 +1,5 @@
 #include "curseforge/modpack_install.h"
 
-#include <atomic>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -36,6 +35,15 @@ namespace {
 
 using instances::Instance;
 constexpr std::uint64_t kModpackTimeoutSeconds = 120;
+
+constexpr content::ModpackPhases kCurseForgeModpackPhases{
+    .prepare = {"Resolviendo archivos de CurseForge ({} {})", 4, 0},
+    .downloads = {"Descargando mods de CurseForge ({})", 6, 39},
+    .overrides = {"Copiando overrides del modpack", 47, 0},
+    .game = {"", 47, 53},
+    .failed = "Error instalando modpack CurseForge",
+    .thrown_download = "Fallo descargando modpack CurseForge: ",
+};
 
 constexpr security::FetchTexts kCfFileBatchTexts{
     .send = "Error enviando consulta a CurseForge: {cause}",
@@ -143,8 +151,8 @@ struct Filled {
 };
 
 Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentStates& states,
-                             const security::HttpClient& client, const std::string& key,
-                             const Instance& instance, const CfModpackContents& pack,
+                             const content::ModpackProgress& progress, const security::HttpClient& client,
+                             const std::string& key, const Instance& instance, const CfModpackContents& pack,
                              const CfLoaderChoice& loader, const std::optional<std::string>& java_path,
                              instances::UnfinishedPack& unfinished) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
@@ -172,30 +180,20 @@ Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentSt
   for (const auto& job : jobs) written.push_back(job.relative);
   QUARN_CHECK(content::check_file_and_folder_clash(written));
 
-  const std::uint64_t total = records.size();
-  std::atomic<std::uint64_t> done{0};
-  const auto download = [&](std::size_t i) -> Result<void> {
+  const auto download = [&](std::size_t i) -> Result<std::string> {
     const ModJob& job = jobs[i];
-    if (auto fetched = download_mod(client, job.record, job.target); !fetched) return fetched;
-    const std::uint64_t now = ++done;
-    content::report_content_progress(
-        app, instance.id, "installing",
-        "Descargando mods de CurseForge (" + std::to_string(now) + "/" + std::to_string(total) + ")",
-        content::pack_download_percent(now, total, 39.0f, 6), job.record.file_name, std::nullopt);
-    return {};
+    QUARN_CHECK(download_mod(client, job.record, job.target));
+    return job.record.file_name;
   };
-  QUARN_CHECK(content::run_parallel(jobs.size(), content::MODPACK_DOWNLOAD_SLOTS, download,
-                                    "Fallo descargando modpack CurseForge: "));
-  filled.files = done;
+  QUARN_TRY(filled.files, progress.download_all(jobs.size(), records.size(), download));
 
-  content::report_content_progress(app, instance.id, "installing", "Copiando overrides del modpack", 47,
-                                   "overrides/", std::nullopt);
+  progress.overrides();
   QUARN_CHECK(write_overrides(folder, pack.overrides));
   filled.files += pack.overrides.size();
   QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(downloader::install_instance_and_mark(
       app, states.instances, states.install, instance.id, pack.manifest.minecraft.version,
-      std::string(instances::loader_name(loader.loader)), loader.version, java_path));
+      std::string(instances::loader_name(loader.loader)), loader.version, java_path, progress.game()));
   return filled;
 }
 
@@ -241,16 +239,13 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
   if (project.logo && project.logo->url)
     instances::set_instance_icon_from_url(app, states.instances, created.id, *project.logo->url);
   instances::emit_instances_changed(app);
-  content::report_content_progress(
-      app, created.id, "installing",
-      "Resolviendo archivos de CurseForge (" + loader_text + " " + game_version + ")", 4, "manifest.json",
-      std::nullopt);
+  const content::ModpackProgress progress(app, created.id, kCurseForgeModpackPhases);
+  progress.prepared(loader_text, game_version, "manifest.json");
 
-  Result<Filled> filled = content::fill_new_instance(
-      app, states.content, created.id, "Error instalando modpack CurseForge", [&]() -> Result<Filled> {
-        if (!unfinished) return fail(unfinished.error());
-        return fill_instance(app, states, *client, key, created, pack, loader, java_path, *unfinished);
-      });
+  Result<Filled> filled = progress.fill_new_instance(states.content, [&]() -> Result<Filled> {
+    if (!unfinished) return fail(unfinished.error());
+    return fill_instance(app, states, progress, *client, key, created, pack, loader, java_path, *unfinished);
+  });
   if (!filled) return filled.take_error();
 
   QUARN_TRY(Instance stored, instances::load_instance(folder));

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/result.h"
+#include "downloader/progress.h"
 #include "framework/app_handle.h"
+#include "framework/operation.h"
 #include "security/http_client.h"
 
 namespace quarn::downloader {
@@ -29,11 +31,11 @@ using DownloadFn = std::function<Result<void>(const DownloadJob&)>;
 DownloadFn verified_download(const security::HttpClient& client);
 
 // Runs every job (at most `parallel` at once, started in list order), waits for all of them,
-// and answers the first failure by job order. Each success emits "install-progress" with
-// the batch's phase and its percent; an empty batch emits one event at start + span.
-Result<void> download_all_verified(framework::AppHandle& app, const DownloadFn& download,
-                                   const std::string& instance_id, const std::string& phase,
-                                   const std::vector<DownloadJob>& jobs, float start, float span,
+// and answers the first failure by job order. Each success reports "installing" with the
+// phase's text and a percent from its start towards its end; an empty batch reports once, at
+// its end.
+Result<void> download_all_verified(const InstallReporter& reporter, const DownloadFn& download,
+                                   const framework::Phase& phase, const std::vector<DownloadJob>& jobs,
                                    std::size_t parallel = kParallelDownloads);
 
 }  // namespace quarn::downloader

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +12,7 @@
 #include "downloader/downloads.h"
 #include "downloader/game_files.h"
 #include "downloader/hosts.h"
-#include "downloader/install_run.h"
+#include "downloader/install_phases.h"
 #include "downloader/libraries.h"
 #include "downloader/loaders.h"
 #include "downloader/metadata.h"
@@ -61,6 +60,7 @@ class Installation {
   Installation(framework::AppHandle& app, NativesLocks& natives_locks, const GameInstallRequest& request)
       : app_(app),
         natives_locks_(natives_locks),
+        reporter_{app, request.instance_id, request.span},
         instance_id_(request.instance_id),
         version_(request.version),
         loader_name_(request.loader),
@@ -72,7 +72,7 @@ class Installation {
     QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
     download_ = verified_download(*client_);
 
-    progress("Consultando manifiesto oficial de Mojang", 2, "version_manifest_v2.json");
+    progress(kGameInstallPhases.manifest, "version_manifest_v2.json");
     QUARN_TRY(ManifestVersion entry, find_version());
     QUARN_TRY(const VersionProfile profile, fetch_version_profile(entry));
     QUARN_CHECK(download_client(profile));
@@ -89,13 +89,12 @@ class Installation {
   }
 
  private:
-  void progress(const std::string& phase, std::uint8_t percent, const std::string& file) {
-    report_install_progress(app_, instance_id_, "installing", phase, percent, file, std::nullopt);
+  void progress(const framework::Phase& phase, const std::string& file) {
+    reporter_.installing(phase.shown(), phase.start, file);
   }
 
-  Result<void> batch(const std::string& phase, const std::vector<DownloadJob>& jobs, float start,
-                     float span) {
-    return download_all_verified(app_, download_, instance_id_, phase, jobs, start, span);
+  Result<void> batch(const framework::Phase& phase, const std::vector<DownloadJob>& jobs) {
+    return download_all_verified(reporter_, download_, phase, jobs);
   }
 
   Result<void> prepare_folders() {
@@ -143,7 +142,7 @@ class Installation {
     const auto& sha1 = client->sha1;
     if (!sha1) return fail("SHA-1 de client.jar ausente en el perfil oficial.");
     std::string label = version_ + ".jar";
-    return batch("Descargando cliente de Minecraft", {{*url, version_dir_ / label, *sha1, label}}, 5, 15);
+    return batch(kGameInstallPhases.client, {{*url, version_dir_ / label, *sha1, label}});
   }
 
   // The jar of a native-library entry, when its profile names one for this system.
@@ -205,7 +204,8 @@ class Installation {
   }
 
   Result<void> loader_step(LibraryPlan& plan) {
-    LoaderRequest request{instance_id_, version_, loader_name_, core_, loader_version_, java_path_};
+    LoaderRequest request{instance_id_,    version_,   loader_name_,  core_,
+                          loader_version_, java_path_, reporter_.span};
     QUARN_TRY(std::optional<Json> profile, install_loader(app_, *client_, request));
     fs::path loader_profile = instance_dir_ / "loader_profile.json";
     if (!profile) {
@@ -247,7 +247,7 @@ class Installation {
       else
         jobs[it->second] = job;
     }
-    return batch("Descargando librerías y cargador", jobs, 35, 30);
+    return batch(kGameInstallPhases.libraries, jobs);
   }
 
   Result<void> unpack_natives(const LibraryPlan& plan) {
@@ -310,7 +310,7 @@ class Installation {
     std::vector<DownloadJob> jobs;
     jobs.reserve(plan.jobs.size());
     for (const auto& [sha1, job] : plan.jobs) jobs.push_back(job);
-    return batch("Verificando recursos (Assets)", jobs, 65, 33);
+    return batch(kGameInstallPhases.assets, jobs);
   }
 
   Result<void> copy_legacy_assets(const AssetPlan& plan, const std::string& index_id) {
@@ -335,6 +335,7 @@ class Installation {
 
   framework::AppHandle& app_;
   NativesLocks& natives_locks_;
+  InstallReporter reporter_;
   std::string instance_id_;
   std::string version_;
   std::string loader_name_;
@@ -353,16 +354,7 @@ class Installation {
 
 Result<std::string> install_game_version(framework::AppHandle& app, NativesLocks& natives_locks,
                                          const GameInstallRequest& request) {
-  Installation installation(app, natives_locks, request);
-  // Errors are values across module boundaries; anything thrown below (allocation, a library
-  // fault) ends this installation with its text instead of taking the process down.
-  try {
-    return installation.run();
-  } catch (const std::bad_alloc&) {
-    return fail(kOutOfMemoryDuringInstall);
-  } catch (const std::exception& e) {
-    return fail("Error interno durante la instalación: " + std::string(e.what()));
-  }
+  return Installation(app, natives_locks, request).run();
 }
 
 }  // namespace quarn::downloader

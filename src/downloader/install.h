@@ -17,7 +17,9 @@ inline constexpr std::string_view kAssetObjectsBase = "https://resources.downloa
 // Runs the whole pipeline: manifest, version profile, client jar, libraries and natives, loader
 // profile, assets and the legacy copies. Emits "installing" progress only; the caller reports
 // the final outcome. `game_version` is already trimmed and checked.
-// The natives step holds the lock of the version folder from `natives_locks` while it works.
+// Its events take the request's span of the percent scale. A fault thrown inside it leaves
+// through the installation run's catcher. The natives step holds the lock of the version folder from
+// `natives_locks` while it works.
 Result<std::string> install_game_version(framework::AppHandle& app, NativesLocks& natives_locks,
                                          const GameInstallRequest& request);
 

@@ -1,8 +1,6 @@
 #include "downloader/install_run.h"
 
 #include <algorithm>
-#include <exception>
-#include <new>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -27,15 +25,8 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
   if (!install.installer) return fail(kInstallerMissing);
   // A fault thrown by the installer still ends the run with its one final event, and never
   // leaves the command's thread.
-  try {
-    return install.installer(app, install.natives_locks, request);
-  } catch (const std::bad_alloc&) {
-    return fail(kOutOfMemoryDuringInstall);
-  } catch (const std::exception& e) {
-    return fail(std::string("Error interno durante la instalación: ") + e.what());
-  } catch (...) {
-    return fail("Error interno durante la instalación.");
-  }
+  return framework::catch_install_faults(
+      [&] { return install.installer(app, install.natives_locks, request); });
 }
 
 // The record step: marks the record installed when it still describes what was installed. Only
@@ -62,7 +53,8 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
                                               InstallState& install, const std::string& instance_id,
                                               const std::string& version, const std::string& loader,
                                               const std::optional<std::string>& loader_version,
-                                              const std::optional<std::string>& java_path) {
+                                              const std::optional<std::string>& java_path,
+                                              const std::optional<WithinOperation>& within) {
   QUARN_TRY(const instances::InstanceId checked_id, instances::InstanceId::check(instance_id));
   const std::string& id = checked_id.text();
   // The instances' version rule, refused in the installation's own words.
@@ -78,15 +70,13 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   }
 
   Result<std::string> outcome =
-      run_installer(app, install, GameInstallRequest{id, trimmed, loader, loader_version, java_path});
+      run_installer(app, install,
+                    GameInstallRequest{id, trimmed, loader, loader_version, java_path,
+                                       within ? within->span : framework::PercentSpan{}});
   if (outcome) {
     if (auto marked = mark_installed(app, instances, id, before); !marked) outcome = marked.take_error();
   }
-  if (!outcome) {
-    report_install_progress(app, id, "error", "Error de instalación", 0, "", outcome.error());
-    return outcome.take_error();
-  }
-  report_install_progress(app, id, "installed", "Instalado", 100, "");
+  if (!within) report_install_end(app, id, outcome ? std::nullopt : std::optional(outcome.error()));
   return outcome;
 }
 

@@ -9,13 +9,11 @@
 #include "base/result.h"
 #include "downloader/install_state.h"
 #include "framework/app_handle.h"
+#include "framework/operation.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
 
 namespace quarn::downloader {
-
-// An installation that ran out of memory.
-inline constexpr const char* kOutOfMemoryDuringInstall = "Memoria insuficiente durante la instalación.";
 
 // Answered when the install state holds no installer.
 inline constexpr const char* kInstallerMissing =
@@ -28,10 +26,18 @@ inline constexpr const char* kInstallerMissing =
 // cannot be read, or whose version or loader changed meanwhile, is left as it is (the run still
 // ends "installed"); a record that cannot be saved ends the run with the save's error.
 // Holds no lock while the installer works; the marking takes the instances lock.
+//
+// Run inside a larger operation (`within`, a modpack), its events take the part of the parent's
+// percent scale given there and it sends no final event: the parent ends the whole operation with
+// its own one.
+struct WithinOperation {
+  framework::PercentSpan span;
+};
 Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
                                               InstallState& install, const std::string& instance_id,
                                               const std::string& version, const std::string& loader,
                                               const std::optional<std::string>& loader_version,
-                                              const std::optional<std::string>& java_path);
+                                              const std::optional<std::string>& java_path,
+                                              const std::optional<WithinOperation>& within = std::nullopt);
 
 }  // namespace quarn::downloader

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "framework/app_handle.h"
+#include "framework/operation.h"
 
 namespace quarn::downloader {
 
@@ -22,6 +23,9 @@ struct GameInstallRequest {
   std::string loader;  // the loader's name as the caller gave it ("Fabric", "fabric", ...)
   std::optional<std::string> loader_version;
   std::optional<std::string> java_path;
+  // The part of the percent scale the installation's events are shown on: all of it, or the
+  // part a modpack gives its game installation.
+  framework::PercentSpan span{};
 };
 
 // Two installations of one game version at the same time would delete and refill the same

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "framework/app_handle.h"
+#include "framework/operation.h"
 #include "security/http_client.h"
 
 namespace quarn::downloader {
@@ -25,6 +26,7 @@ struct LoaderRequest {
   std::filesystem::path minecraft_core;
   std::optional<std::string> loader_version;
   std::optional<std::string> java_path;
+  framework::PercentSpan span{};  // where the installation's events are shown
 };
 
 // Trimmed; empty and "recommended" mean that the loader's own choice is wanted.

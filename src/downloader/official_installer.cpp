@@ -15,6 +15,7 @@
 #include "base/utf8.h"
 #include "downloader/game_files.h"
 #include "downloader/hosts.h"
+#include "downloader/install_phases.h"
 #include "downloader/libraries.h"
 #include "downloader/loaders.h"
 #include "downloader/metadata.h"
@@ -36,8 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint8_t kDownloadPercent = 28;
-constexpr std::uint8_t kRunPercent = 34;
 constexpr std::string_view kEmptyLauncherProfiles = R"({"profiles":{}})";
 
 bool is_forge_version_char(char c) {
@@ -102,7 +101,7 @@ class OfficialInstallerRun {
   Result<nlohmann::json> run() {
     QUARN_TRY(const OfficialInstaller chosen, resolve());
     full_version_ = chosen.full_version;
-    progress("Descargando instalador " + name_, kDownloadPercent);
+    progress(kGameInstallPhases.installer_download);
     QUARN_TRY(const std::string sha1, fetch_maven_sha1(client_, chosen.url));
 
     const fs::path installers = request_.minecraft_core / "installers";
@@ -128,7 +127,7 @@ class OfficialInstallerRun {
     if (fs::exists(marker, ec) && built_files_present(profile)) return profile;
     QUARN_CHECK(ensure_launcher_profiles(request_.minecraft_core));
     QUARN_TRY(const std::string java, choose_java(request_.java_path, find_java_));
-    progress("Ejecutando instalador oficial " + name_, kRunPercent);
+    progress(kGameInstallPhases.installer_run);
     QUARN_CHECK(run_installer(java, jar));
     if (auto failure =
             platform::write_file_atomic(marker, full_version_, platform::temp_name(".marker-", ".tmp")))
@@ -137,9 +136,9 @@ class OfficialInstallerRun {
   }
 
  private:
-  void progress(const std::string& phase, std::uint8_t percent) {
-    report_install_progress(app_, request_.instance_id, "installing", phase, percent, full_version_,
-                            std::nullopt);
+  void progress(const framework::Phase& phase) {
+    InstallReporter{app_, request_.instance_id, request_.span}.installing(phase.shown({name_}), phase.start,
+                                                                          full_version_);
   }
 
   Result<OfficialInstaller> resolve() {

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "framework/operation.h"
 #include "java/adoptium.h"
 #include "java/detect.h"
 #include "java/hosts.h"
@@ -23,10 +24,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint8_t kQueryPercent = 5;
-constexpr std::uint8_t kChosenPercent = 12;
-constexpr std::uint64_t kDownloadSpan = 68;  // 12 to 80
-constexpr std::uint8_t kUnpackPercent = 84;
+// The phases of a managed Java installation, in the order they run; "{}" is the major version
+// asked for unless said otherwise.
+struct JavaInstallPhases {
+  framework::Phase query;
+  framework::Phase chosen;     // "{}": the release's name
+  framework::Phase download;   // "{}": the version, then the megabytes received and expected
+  std::uint8_t download_step;  // a download event only once the percent rose this much
+  framework::Phase unpack;
+  framework::Phase installed;  // "{}": the version the probe found
+  std::uint8_t failed;
+};
+
+constexpr JavaInstallPhases kJavaInstallPhases{
+    .query = {"Consultando Eclipse Temurin Java {}...", 5, 0},
+    .chosen = {"Descargando {}...", 12, 0},
+    .download = {"Descargando Java {} ({} / {} MB)", 12, 68},
+    .download_step = 2,
+    .unpack = {"Extrayendo Java {} en Quarn...", 84, 0},
+    .installed = {"Java {} instalado y listo para jugar", framework::kFinishedPercent, 0},
+    .failed = framework::kFailedPercent,
+};
 
 constexpr const char* kChecksumMismatch =
     "El hash SHA-256 de Java no coincide. Descarga cancelada por seguridad.";
@@ -85,7 +103,7 @@ class FolderGuard {
 };
 
 // Follows the download: the expected size against the cap before the first byte, then the
-// running total against it, and a progress event every two points from 12 to 80 percent.
+// running total against it, and a progress event every few points through the download phase.
 class PackageProgress final : public security::BodyCheck {
  public:
   using Report = std::function<void(std::uint8_t percent, const std::string& phase)>;
@@ -102,13 +120,13 @@ class PackageProgress final : public security::BodyCheck {
   std::optional<security::BodyFault> on_chunk(std::string_view chunk) override {
     downloaded_ += chunk.size();
     if (downloaded_ > cap_) return security::BodyFault{security::BodyFault::Kind::TooLarge, {}};
-    const std::uint64_t scaled =
-        downloaded_ > UINT64_MAX / kDownloadSpan ? UINT64_MAX : downloaded_ * kDownloadSpan;
-    const auto percent = static_cast<std::uint8_t>(kChosenPercent + std::min(scaled / total_, kDownloadSpan));
-    if (percent >= last_ + 2) {
+    const framework::Phase& phase = kJavaInstallPhases.download;
+    const std::uint64_t span = phase.span;
+    const std::uint64_t scaled = downloaded_ > UINT64_MAX / span ? UINT64_MAX : downloaded_ * span;
+    const auto percent = static_cast<std::uint8_t>(phase.start + std::min(scaled / total_, span));
+    if (percent >= last_ + kJavaInstallPhases.download_step) {
       last_ = percent;
-      report_(percent, "Descargando Java " + std::to_string(major_) + " (" + mebibytes(downloaded_) + " / " +
-                           mebibytes(total_) + " MB)");
+      report_(percent, phase.shown({std::to_string(major_), mebibytes(downloaded_), mebibytes(total_)}));
     }
     return std::nullopt;
   }
@@ -120,7 +138,7 @@ class PackageProgress final : public security::BodyCheck {
   Report report_;
   std::uint64_t total_ = 1;
   std::uint64_t downloaded_ = 0;
-  std::uint8_t last_ = kChosenPercent;
+  std::uint8_t last_ = kJavaInstallPhases.download.start;
 };
 
 class ManagedInstall {
@@ -128,14 +146,31 @@ class ManagedInstall {
   ManagedInstall(framework::AppHandle& app, std::uint32_t major, const ManagedInstallLimits& limits)
       : app_(app), major_(major), n_(std::to_string(major)), limits_(limits) {}
 
+  // The installation with its one final event: "installed" on success, "error" for the failures
+  // the page is told about (no package, no or a wrong checksum); the others only fail the command.
   Result<JavaInstallation> run() {
+    Result<JavaInstallation> outcome = install();
+    const auto& phases = kJavaInstallPhases;
+    if (outcome) {
+      emit_java_install_progress(
+          app_, {major_, "installed", phases.installed.shown({std::to_string(outcome->major_version)}),
+                 phases.installed.start, outcome->path, std::nullopt});
+    } else if (announced_) {
+      emit_java_install_progress(
+          app_, {major_, "error", outcome.error(), phases.failed, std::nullopt, outcome.error()});
+    }
+    return outcome;
+  }
+
+ private:
+  Result<JavaInstallation> install() {
     if (!is_supported_major(major_)) return fail("Solo se admite instalación automática de Java 8, 17 o 21.");
-    progress("installing", "Consultando Eclipse Temurin Java " + n_ + "...", kQueryPercent);
+    progress(kJavaInstallPhases.query.shown({n_}), kJavaInstallPhases.query.start);
     QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
     QUARN_TRY(const ChosenPackage chosen, find_package());
     // Nothing unverified is ever unpacked and run.
-    if (trim_unicode(chosen.package.checksum).empty()) return failure_event(kChecksumMissing);
-    progress("installing", "Descargando " + chosen.release_name + "...", kChosenPercent);
+    if (trim_unicode(chosen.package.checksum).empty()) return announced(kChecksumMissing);
+    progress(kJavaInstallPhases.chosen.shown({chosen.release_name}), kJavaInstallPhases.chosen.start);
 
     QUARN_TRY(runtimes_, managed_runtimes_dir(app_));
     std::error_code ec;
@@ -157,7 +192,7 @@ class ManagedInstall {
     {
       security::TempFileBody package(package_dest);  // removed at the end of this block
       QUARN_CHECK(download(chosen.package, package));
-      progress("installing", "Extrayendo Java " + n_ + " en Quarn...", kUnpackPercent);
+      progress(kJavaInstallPhases.unpack.shown({n_}), kJavaInstallPhases.unpack.start);
       fs::create_directories(staging, ec);
       if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + ec.message());
       QUARN_CHECK(
@@ -168,21 +203,16 @@ class ManagedInstall {
     QUARN_TRY(const std::uint32_t probed, probe_java_major(found->string()));
     QUARN_TRY(exe, put_in_place(staging, *found));
     staging_guard.release();
-
-    const std::string m = std::to_string(probed);
-    JavaInstallProgressPayload done{major_, "installed",  "Java " + m + " instalado y listo para jugar",
-                                    100,    exe.string(), std::nullopt};
-    emit_java_install_progress(app_, done);
     return JavaInstallation{exe.string(), probed, true, installation_label(probed, true)};
   }
 
- private:
-  void progress(const std::string& status, const std::string& phase, std::uint8_t percent) {
-    emit_java_install_progress(app_, {major_, status, phase, percent, std::nullopt, std::nullopt});
+  void progress(const std::string& phase, std::uint8_t percent) {
+    emit_java_install_progress(app_, {major_, "installing", phase, percent, std::nullopt, std::nullopt});
   }
 
-  Error failure_event(const std::string& message) {
-    emit_java_install_progress(app_, {major_, "error", message, 0, std::nullopt, message});
+  // A failure the final "error" event tells the page about.
+  Error announced(const std::string& message) {
+    announced_ = true;
     return fail(message);
   }
 
@@ -203,8 +233,8 @@ class ManagedInstall {
       if (!assets) return fail("Respuesta de Adoptium inválida: " + assets.error());
       if (auto chosen = first_package(*assets)) return std::move(*chosen);
     }
-    return failure_event("No se encontró paquete oficial de Java " + n_ + " para " +
-                         std::string(kAdoptiumOs) + "/" + std::string(kAdoptiumArch) + ".");
+    return announced("No se encontró paquete oficial de Java " + n_ + " para " + std::string(kAdoptiumOs) +
+                     "/" + std::string(kAdoptiumArch) + ".");
   }
 
   // Leftovers of an installation of this major version that was killed: its unpacked folder and
@@ -224,7 +254,7 @@ class ManagedInstall {
   Result<void> download(const AdoptiumPackage& package, security::TempFileBody& file) {
     PackageProgress watch(
         major_, package.size, limits_.max_package_bytes,
-        [this](std::uint8_t percent, const std::string& phase) { progress("installing", phase, percent); });
+        [this](std::uint8_t percent, const std::string& phase) { progress(phase, percent); });
     const security::Fetch fetch{
         .url = package.link,
         .allowed_hosts = JAVA_HOSTS,
@@ -237,7 +267,7 @@ class ManagedInstall {
         .texts = &kJavaPackageTexts};
     auto failed = security::fetch_into(*client_, fetch, file);
     if (!failed) return {};
-    if (failed->kind == security::BodyFault::Kind::Digest) return failure_event(failed->text);
+    if (failed->kind == security::BodyFault::Kind::Digest) return announced(failed->text);
     return fail(std::move(failed->text));
   }
 
@@ -279,6 +309,7 @@ class ManagedInstall {
   const ManagedInstallLimits& limits_;
   std::shared_ptr<security::HttpClient> client_;
   fs::path runtimes_;
+  bool announced_ = false;
 };
 
 }  // namespace

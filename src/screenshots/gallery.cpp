@@ -4,14 +4,14 @@
 #include <vips/vips.h>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "base/log.h"
 #include "base/utf8.h"
+#include "framework/parallel.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -149,32 +149,21 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
   }
 
   // Reading and decoding: the costly part, spread over the workers. Each slot is written by
-  // exactly one worker.
+  // exactly one job; the budgets bound the memory all of them hold at once.
   std::vector<std::optional<ScreenshotEntry>> made(candidates.size());
-  std::atomic<std::size_t> next{0};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    try {
-      for (std::size_t i = next++; i < candidates.size(); i = next++)
+  auto listed = framework::run_in_parallel({
+      .count = candidates.size(),
+      .slots = std::max(1u, workers),
+      .job = [&](std::size_t i) -> Result<void> {
         made[i] = make_entry(candidates[i], instances[candidates[i].instance], budgets);
-    } catch (...) {
-      std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      next = candidates.size();  // the others stop too
-    }
-  };
-  {
-    std::vector<std::jthread> pool;
-    const std::size_t count = std::min<std::size_t>(std::max(1u, workers), candidates.size());
-    for (std::size_t i = 1; i < count; ++i)
-      pool.emplace_back([&work] {
-        work();
-        vips_thread_shutdown();  // a thread that used libvips frees its buffers as it ends
-      });
-    if (count > 0) work();
-  }
-  if (failure) std::rethrow_exception(failure);
+        return {};
+      },
+      .fault_text = [](const std::exception* fault) -> std::string {
+        return fault ? fault->what() : "excepción desconocida";
+      },
+      .on_thread_end = [] { vips_thread_shutdown(); },  // a thread that used libvips frees its buffers
+  });
+  if (!listed) throw std::runtime_error(listed.error());
 
   std::vector<ScreenshotEntry> entries;
   entries.reserve(made.size());

@@ -107,6 +107,41 @@ TEST_F(Modpacks, NoFilesGoesFromThreeToFortySeven) {
   EXPECT_EQ(answer["filesInstalled"], 0);
 }
 
+// The game installation is part of the modpack's bar: it goes on from the overrides' 47 to the
+// one final event instead of starting again at 2, and a failure in it ends the modpack with one
+// "error" event, the modpack's.
+TEST_F(Modpacks, TheGameInstallationContinuesTheModpacksBarAndEndsIt) {
+  pack.file("mods/a.jar", "a");
+  ok("import_local_mrpack", {{"mrpackPath", write_pack("g.mrpack", pack.bytes()).string()}});
+  auto events = progress();
+  ASSERT_EQ(events[2].payload["percent"], 47);
+  ASSERT_GT(events.size(), 4u);
+  EXPECT_EQ(events[3].payload["phase"], "Consultando manifiesto oficial de Mojang");
+  EXPECT_EQ(events[3].payload["percent"], 48);
+  for (std::size_t i = 3; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].payload["status"], "installing") << i;
+    EXPECT_GE(events[i].payload["percent"].get<int>(), 48) << i;
+    EXPECT_LE(events[i].payload["percent"].get<int>(), 99) << i;
+  }
+  EXPECT_EQ(events.back().payload["status"], "installed");
+  EXPECT_EQ(events.back().payload["phase"], "Instalado");
+  EXPECT_EQ(events.back().payload["percent"], 100);
+
+  app.clear();
+  test::PackBuilder unknown{server, {{"minecraft", "9.9.9"}}};
+  const std::string text =
+      error("import_local_mrpack", {{"mrpackPath", write_pack("u.mrpack", unknown.bytes()).string()}});
+  EXPECT_EQ(text, "La versión 9.9.9 no existe en el manifiesto oficial.");
+  events = progress();
+  std::size_t finals = 0;
+  for (const auto& e : events) finals += e.payload["status"] != "installing";
+  EXPECT_EQ(finals, 1u);
+  EXPECT_EQ(events.back().payload["status"], "error");
+  EXPECT_EQ(events.back().payload["phase"], "Error instalando modpack");
+  EXPECT_EQ(events.back().payload["percent"], 0);
+  EXPECT_EQ(events.back().payload["error"], text);
+}
+
 TEST_F(Modpacks, FailedDownloadLeavesAnUninstalledInstanceAndNoTemporaryFile) {
   for (int i = 0; i < 12; ++i)
     pack.file("mods/m" + std::to_string(i) + ".jar", std::string(200'000, static_cast<char>('a' + i)));
