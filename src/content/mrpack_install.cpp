@@ -67,20 +67,6 @@ Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits
   return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
 }
 
-Result<void> write_overrides(const fs::path& folder, const std::vector<OverrideFile>& overrides) {
-  for (const auto& entry : overrides) {
-    QUARN_TRY(const std::string relative, checked_pack_path(entry.path));
-    const fs::path target = folder / relative;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Error creando carpeta override: " + ec.message());
-    if (auto failed =
-            platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
-      return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
-  }
-  return {};
-}
-
 Result<void> write_marker(const fs::path& folder, const MrpackDependencies& dependencies,
                           const MrpackSource& source) {
   nlohmann::json marker = nlohmann::json::object();

@@ -1,14 +1,18 @@
 #include "content/pack_paths.h"
 
 #include <array>
+#include <system_error>
 #include <unordered_set>
 
 #include "base/ascii.h"
 #include "instances/create.h"
 #include "instances/unfinished_pack.h"
+#include "platform/atomic_file.h"
 #include "security/safe_path.h"
 
 namespace quarn::content {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,6 +45,20 @@ Result<void> check_file_and_folder_clash(const std::vector<std::string>& files) 
       const std::string_view above = std::string_view(file).substr(0, slash);
       if (written.contains(above)) return clash(above);
     }
+  }
+  return {};
+}
+
+Result<void> write_overrides(const fs::path& folder, const std::vector<PackOverride>& overrides) {
+  for (const auto& entry : overrides) {
+    QUARN_TRY(const std::string relative, checked_pack_path(entry.path));
+    const fs::path target = folder / relative;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail("Error creando carpeta override: " + ec.message());
+    if (auto failed =
+            platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
+      return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
   }
   return {};
 }
