@@ -5,12 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/percent.h"
 #include "security/http_client.h"
 
 namespace quarn::auth {
-
-// application/x-www-form-urlencoded, fields in the given order.
-std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& fields);
 
 // A POST of such a form.
 security::HttpRequest form_post(std::string_view url,

@@ -1,5 +1,6 @@
 #include "base/percent.h"
 
+#include "base/ascii.h"
 #include "base/hex.h"
 
 namespace quarn {
@@ -21,6 +22,27 @@ std::string percent_decode(std::string_view in) {
 void append_percent_escape(std::string& out, unsigned char byte) {
   out.push_back('%');
   append_hex_byte(out, byte, true);
+}
+
+std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  auto encode = [](std::string_view text, std::string& out) {
+    for (unsigned char c : text) {
+      if (is_ascii_alnum(static_cast<char>(c)) || c == '*' || c == '-' || c == '.' || c == '_')
+        out += static_cast<char>(c);
+      else if (c == ' ')
+        out += '+';
+      else
+        append_percent_escape(out, c);
+    }
+  };
+  std::string out;
+  for (const auto& [name, value] : pairs) {
+    if (!out.empty()) out += '&';
+    encode(name, out);
+    out += '=';
+    encode(value, out);
+  }
+  return out;
 }
 
 }  // namespace quarn

@@ -37,7 +37,7 @@ struct ContentSearchQuery {
 };
 
 // One hit of a search page, with the Modrinth search API's own keys.
-struct ModrinthHit {
+struct ContentSearchHit {
   std::string project_id;
   std::string title;
   std::string description;
@@ -50,8 +50,8 @@ struct ModrinthHit {
 
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    using H = ModrinthHit;
-    return record<H>("ModrinthHit", required("project_id", &H::project_id), required("title", &H::title),
+    using H = ContentSearchHit;
+    return record<H>("ContentSearchHit", required("project_id", &H::project_id), required("title", &H::title),
                      required("description", &H::description), optional("icon_url", &H::icon_url),
                      required("downloads", &H::downloads), required("author", &H::author),
                      required("project_type", &H::project_type),
@@ -60,14 +60,14 @@ struct ModrinthHit {
 };
 
 // The answer of both search commands.
-struct ModrinthSearchResult {
-  std::vector<ModrinthHit> hits;
+struct ContentSearchResult {
+  std::vector<ContentSearchHit> hits;
   std::uint64_t total_hits = 0;
 
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    using R = ModrinthSearchResult;
-    return record<R>("ModrinthSearchResult", required("hits", &R::hits),
+    using R = ContentSearchResult;
+    return record<R>("ContentSearchResult", required("hits", &R::hits),
                      required("total_hits", &R::total_hits));
   }
 };
@@ -116,7 +116,7 @@ struct ContentVersionEntry {
 };
 
 // Compact JSON texts of the answers.
-std::string serialize_search_result(const ModrinthSearchResult& result);
+std::string serialize_search_result(const ContentSearchResult& result);
 std::string serialize_project_compatibility(const ProjectCompatibility& compatibility);
 std::string serialize_version_entries(const std::vector<ContentVersionEntry>& entries);
 

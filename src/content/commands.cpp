@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 
 Result<Json> cmd_search_modrinth(const Invocation& inv) {
   QUARN_TRY(const ContentSearchQuery query, framework::record_arg<ContentSearchQuery>(inv, "query"));
-  QUARN_TRY(const ModrinthSearchResult result, search_modrinth(query, inv.app->network_overrides()));
+  QUARN_TRY(const ContentSearchResult result, search_modrinth(query, inv.app->network_overrides()));
   return json::to_value(result);
 }
 

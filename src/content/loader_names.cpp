@@ -11,4 +11,20 @@ std::optional<instances::Loader> parse_loader_name(std::string_view text) {
   return instances::loader_from_name(text);
 }
 
+std::string_view loader_icon(instances::Loader loader) {
+  switch (loader) {
+    case instances::Loader::Vanilla:
+      return "block:grass";
+    case instances::Loader::Fabric:
+      return "block:crafting_table";
+    case instances::Loader::Forge:
+      return "block:diamond";
+    case instances::Loader::NeoForge:
+      return "block:obsidian";
+    case instances::Loader::Quilt:
+      return "block:bricks";
+  }
+  return "block:grass";
+}
+
 }  // namespace quarn::content

@@ -16,4 +16,7 @@ inline bool is_mod_loader(instances::Loader loader) {
   return loader != instances::Loader::Vanilla;
 }
 
+// The built-in block icon of a loader.
+std::string_view loader_icon(instances::Loader loader);
+
 }  // namespace quarn::content

@@ -14,10 +14,6 @@ namespace quarn::content {
 
 namespace {
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 template <class T, class Reader>
 Result<T> fetch_record(const security::HttpClient& client, std::string_view url, Reader read) {
   QUARN_TRY(const std::string body,
@@ -78,27 +74,6 @@ std::string modrinth_filter_value(std::string_view text) {
   w.string(text);
   w.end_array();
   return w.take();
-}
-
-std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  auto encode = [](std::string_view text, std::string& out) {
-    for (unsigned char c : text) {
-      if (is_ascii_alnum(static_cast<char>(c)) || c == '*' || c == '-' || c == '.' || c == '_')
-        out += static_cast<char>(c);
-      else if (c == ' ')
-        out += '+';
-      else
-        append_percent_escape(out, c);
-    }
-  };
-  std::string out;
-  for (const auto& [name, value] : pairs) {
-    if (!out.empty()) out += '&';
-    encode(name, out);
-    out += '=';
-    encode(value, out);
-  }
-  return out;
 }
 
 Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client, std::string_view project_id,

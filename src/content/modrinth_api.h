@@ -39,9 +39,6 @@ Result<std::vector<ModrinthVersion>> fetch_modrinth_versions(const security::Htt
 // The text as a one-element JSON array of one string: 1.20.1 -> ["1.20.1"].
 std::string modrinth_filter_value(std::string_view text);
 
-// application/x-www-form-urlencoded pairs, in the given order.
-std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs);
-
 // The first version the catalogue lists for the game version (and, for a mod, the lower-case
 // loader). A mod for "vanilla" is refused before any request.
 Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client, std::string_view project_id,

@@ -100,8 +100,8 @@ Result<std::string> modrinth_search_url(const ContentSearchQuery& query) {
                          {"index", "relevance"}});
 }
 
-Result<ModrinthSearchResult> read_modrinth_search_result(std::string_view body) {
-  auto result = json::from_text<ModrinthSearchResult>(body);
+Result<ContentSearchResult> read_modrinth_search_result(std::string_view body) {
+  auto result = json::from_text<ContentSearchResult>(body);
   if (!result) return fail("Respuesta de Modrinth inválida: " + result.error());
   return std::move(result).value();
 }
@@ -156,8 +156,8 @@ ProjectCompatibility modrinth_compatibility(const std::string& project_id, const
   return out;
 }
 
-Result<ModrinthSearchResult> search_modrinth(const ContentSearchQuery& query,
-                                             const framework::NetworkOverrides* overrides) {
+Result<ContentSearchResult> search_modrinth(const ContentSearchQuery& query,
+                                            const framework::NetworkOverrides* overrides) {
   QUARN_TRY(const std::string url, modrinth_search_url(query));
   QUARN_TRY(const auto client, security::build_http_client(kBrowseTimeoutSeconds, overrides));
   QUARN_TRY(const std::string body,

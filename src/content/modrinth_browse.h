@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxListedVersions = 50;
 Result<std::string> modrinth_search_url(const ContentSearchQuery& query);
 
 // The search page answer read from a reply body.
-Result<ModrinthSearchResult> read_modrinth_search_result(std::string_view body);
+Result<ContentSearchResult> read_modrinth_search_result(std::string_view body);
 
 // The first 50 versions as version-picker entries.
 std::vector<ContentVersionEntry> modrinth_version_entries(const std::vector<ModrinthVersion>& versions);
@@ -32,8 +32,8 @@ ProjectCompatibility modrinth_compatibility(const std::string& project_id, const
                                             const std::vector<ModrinthVersion>& versions);
 
 // The commands' work, with the test seam of the caller's app handle.
-Result<ModrinthSearchResult> search_modrinth(const ContentSearchQuery& query,
-                                             const framework::NetworkOverrides* overrides);
+Result<ContentSearchResult> search_modrinth(const ContentSearchQuery& query,
+                                            const framework::NetworkOverrides* overrides);
 Result<std::vector<ContentVersionEntry>> list_modrinth_versions(std::string_view project_id,
                                                                 const framework::NetworkOverrides* overrides);
 Result<ProjectCompatibility> inspect_modrinth_project(std::string_view project_id,

@@ -10,13 +10,11 @@
 
 #include "base/result.h"
 #include "content/mrpack_index.h"
+#include "content/pack_paths.h"
 
 namespace quarn::content {
 
-struct OverrideFile {
-  std::string path;  // relative to the instance, '/'-separated, checked
-  std::string data;
-};
+using OverrideFile = PackOverride;
 
 struct MrpackContents {
   MrpackIndex index;

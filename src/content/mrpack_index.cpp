@@ -1,13 +1,12 @@
 #include "content/mrpack_index.h"
 
-#include <array>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/ascii.h"
 #include "content/hosts.h"
 #include "content/loader_names.h"
 #include "content/modrinth_api.h"
+#include "content/pack_paths.h"
 #include "instances/create.h"
 #include "instances/unfinished_pack.h"
 #include "security/remote.h"
@@ -19,11 +18,6 @@ namespace {
 
 constexpr std::uint32_t MRPACK_FORMAT_VERSION = 1;
 constexpr const char* kIncompatible = "El archivo .mrpack tiene un formato incompatible.";
-
-// The files of an instance that only the launcher writes.
-constexpr std::array<std::string_view, 5> kLauncherFiles = {"instance.json", "loader_profile.json",
-                                                            "icon.png", "quarn-modpack.json",
-                                                            instances::kUnfinishedPackMarker};
 
 }  // namespace
 
@@ -68,51 +62,9 @@ std::string mrpack_instance_name(const std::optional<std::string>& preferred, co
   return std::string(instances::loader_name(plan.loader)) + " " + plan.game_version;
 }
 
-std::string_view loader_icon(instances::Loader loader) {
-  switch (loader) {
-    case instances::Loader::Vanilla:
-      return "block:grass";
-    case instances::Loader::Fabric:
-      return "block:crafting_table";
-    case instances::Loader::Forge:
-      return "block:diamond";
-    case instances::Loader::NeoForge:
-      return "block:obsidian";
-    case instances::Loader::Quilt:
-      return "block:bricks";
-  }
-  return "block:grass";
-}
-
 bool is_client_file(const MrpackFile& file) {
   if (!file.env || !file.env->client) return true;
   return *file.env->client != "optional" && *file.env->client != "unsupported";
-}
-
-Result<std::string> checked_pack_path(std::string_view path) {
-  QUARN_TRY(const auto relative, security::safe_relative_path(path));
-  const std::string text = relative.generic_string();
-  for (std::string_view own : kLauncherFiles) {
-    if (equal_ignoring_ascii_case(text, own))
-      return fail("Ruta relativa insegura rechazada: " + std::string(path));
-  }
-  return text;
-}
-
-Result<void> check_file_and_folder_clash(const std::vector<std::string>& files) {
-  const auto clash = [](std::string_view path) {
-    return fail("El modpack usa «" + std::string(path) + "» como archivo y como carpeta a la vez.");
-  };
-  const std::unordered_set<std::string_view> written(files.begin(), files.end());
-  for (const std::string& file : files) {
-    for (const std::string_view folder : instances::kInstanceFolders)
-      if (file == folder) return clash(file);
-    for (auto slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-      const std::string_view above = std::string_view(file).substr(0, slash);
-      if (written.contains(above)) return clash(above);
-    }
-  }
-  return {};
 }
 
 Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file) {

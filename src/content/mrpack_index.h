@@ -85,9 +85,6 @@ Result<MrpackPlan> plan_mrpack(const MrpackIndex& index);
 std::string mrpack_instance_name(const std::optional<std::string>& preferred, const MrpackIndex& index,
                                  const MrpackPlan& plan);
 
-// The built-in block icon of a loader.
-std::string_view loader_icon(instances::Loader loader);
-
 // Whether the client needs the file (env.client is neither "optional" nor "unsupported").
 bool is_client_file(const MrpackFile& file);
 
@@ -103,17 +100,6 @@ struct ModpackFileJob {
 // Checks the path (also that it names none of the launcher's own files), picks the URL (first on
 // the Modrinth CDN, else first on the modpack download hosts) and the digest (SHA-512, else SHA-1).
 Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file);
-
-// A relative path that the launcher keeps for itself at the instance root (instance.json,
-// loader_profile.json, icon.png, quarn-modpack.json, the mark of an unfinished pack) is refused
-// with the unsafe-path text, so a pack cannot set the Java path or the arguments a launch runs
-// with, nor replace the launcher's marks.
-Result<std::string> checked_pack_path(std::string_view path);
-
-// Refuses a pack that writes one path both as a file and as a folder: a file above another of its
-// files, or a file where every instance has a folder (mods, saves …). `files` are paths as
-// `checked_pack_path` answers them; one path written twice is no clash (the later write wins).
-Result<void> check_file_and_folder_clash(const std::vector<std::string>& files);
 
 }  // namespace quarn::content
 

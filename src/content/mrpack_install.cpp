@@ -10,8 +10,10 @@
 #include "base/utf8.h"
 #include "content/hosts.h"
 #include "content/install_frame.h"
+#include "content/loader_names.h"
 #include "content/modpack_download.h"
 #include "content/modrinth_api.h"
+#include "content/pack_paths.h"
 #include "downloader/install_run.h"
 #include "instances/create.h"
 #include "instances/edit.h"
@@ -63,20 +65,6 @@ Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits
   }
   QUARN_CHECK(check_file_and_folder_clash(written));
   return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
-}
-
-Result<void> write_overrides(const fs::path& folder, const std::vector<OverrideFile>& overrides) {
-  for (const auto& entry : overrides) {
-    QUARN_TRY(const std::string relative, checked_pack_path(entry.path));
-    const fs::path target = folder / relative;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Error creando carpeta override: " + ec.message());
-    if (auto failed =
-            platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
-      return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
-  }
-  return {};
 }
 
 Result<void> write_marker(const fs::path& folder, const MrpackDependencies& dependencies,

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/percent.h"
 #include "base/text.h"
 #include "content/loader_names.h"
-#include "content/modrinth_api.h"
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
 #include "security/http_client.h"
@@ -100,15 +100,15 @@ Result<std::string> curseforge_search_url(const content::ContentSearchQuery& que
     pairs.emplace_back("gameVersion", std::string(version));
   if (const auto loader = cf_mod_loader_type(query.loader))
     pairs.emplace_back("modLoaderType", std::to_string(*loader));
-  return std::string(CURSEFORGE_API_BASE) + "/mods/search?" + content::form_urlencode(pairs);
+  return std::string(CURSEFORGE_API_BASE) + "/mods/search?" + form_urlencode(pairs);
 }
 
-content::ModrinthSearchResult to_search_result(const CfSearchResponse& response) {
-  content::ModrinthSearchResult result;
+content::ContentSearchResult to_search_result(const CfSearchResponse& response) {
+  content::ContentSearchResult result;
   result.total_hits = response.pagination.total_count;
   result.hits.reserve(response.data.size());
   for (const CfMod& mod : response.data) {
-    content::ModrinthHit hit;
+    content::ContentSearchHit hit;
     hit.project_id = std::to_string(mod.id);
     hit.title = mod.name;
     hit.description = mod.summary;
@@ -161,8 +161,8 @@ content::ContentVersionEntry to_version_entry(const CfFile& file) {
   return entry;
 }
 
-Result<content::ModrinthSearchResult> search_curseforge(const content::ContentSearchQuery& query,
-                                                        const framework::NetworkOverrides* overrides) {
+Result<content::ContentSearchResult> search_curseforge(const content::ContentSearchQuery& query,
+                                                       const framework::NetworkOverrides* overrides) {
   if (query.query.size() > kMaxSearchTextBytes || query.offset > kMaxSearchOffset)
     return fail("Parámetros de búsqueda inválidos.");
   QUARN_TRY(const std::string key, resolve_curseforge_api_key());

@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "content/modrinth_api.h"
-#include "content/mrpack_index.h"
+#include "base/percent.h"
+#include "content/loader_names.h"
 #include "content/staging.h"
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
@@ -57,7 +57,7 @@ std::string files_url(std::uint64_t project_id, const std::string& game_version,
                                                             {"pageSize", "10"}};
   if (loader_type) pairs.emplace_back("modLoaderType", std::to_string(*loader_type));
   return std::string(CURSEFORGE_API_BASE) + "/mods/" + std::to_string(project_id) + "/files?" +
-         content::form_urlencode(pairs);
+         form_urlencode(pairs);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "archive/zip_reader.h"
 #include "base/ascii.h"
-#include "content/mrpack_index.h"
+#include "content/pack_paths.h"
 #include "json/value_count.h"
 
 namespace quarn::curseforge {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "content/pack_paths.h"
 #include "instances/instance.h"
 #include "json/json.h"
 
@@ -65,10 +66,7 @@ struct CfManifest {
   }
 };
 
-struct CfOverrideFile {
-  std::string path;  // relative to the override folder, '/'-separated, checked
-  std::string data;
-};
+using CfOverrideFile = content::PackOverride;
 
 struct CfModpackContents {
   CfManifest manifest;

@@ -10,8 +10,9 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "content/install_frame.h"
+#include "content/loader_names.h"
 #include "content/modpack_download.h"
-#include "content/mrpack_index.h"
+#include "content/pack_paths.h"
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
 #include "curseforge/hosts.h"
@@ -131,20 +132,6 @@ Result<std::vector<std::string>> override_paths(const std::vector<CfOverrideFile
   return paths;
 }
 
-Result<void> write_overrides(const fs::path& folder, const std::vector<CfOverrideFile>& overrides) {
-  for (const auto& entry : overrides) {
-    QUARN_TRY(const std::string relative, content::checked_pack_path(entry.path));
-    const fs::path target = folder / relative;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Error creando carpeta override: " + ec.message());
-    if (auto failed =
-            platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
-      return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
-  }
-  return {};
-}
-
 struct Filled {
   std::uint64_t files = 0;
   std::uint64_t skipped = 0;
@@ -188,7 +175,7 @@ Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentSt
   QUARN_TRY(filled.files, progress.download_all(jobs.size(), records.size(), download));
 
   progress.overrides();
-  QUARN_CHECK(write_overrides(folder, pack.overrides));
+  QUARN_CHECK(content::write_overrides(folder, pack.overrides));
   filled.files += pack.overrides.size();
   QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(downloader::install_instance_and_mark(

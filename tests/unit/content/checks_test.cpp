@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "base/percent.h"
 #include "content/install_frame.h"
 #include "content/loader_names.h"
 #include "content/modrinth_api.h"

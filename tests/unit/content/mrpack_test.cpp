@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "content/loader_names.h"
 #include "content/mrpack_archive.h"
 #include "content/mrpack_index.h"
+#include "content/pack_paths.h"
 #include "support/seven_zip.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
