@@ -18,7 +18,8 @@
 //   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--engine-flags '--a --b']
 // --engine-flags adds flags of the web engine (to compare their cost).
 // --detail also prints, for each run, the page's own milestones (ms after its navigation
-// start): resources, DOM ready, paints and marks.
+// start): resources, DOM ready, paints and marks; and each process's RSS/PSS (MiB) by its
+// engine process type (a renderer forked from the zygote shows as "zygote").
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -243,7 +244,7 @@ async function oneRun(display, seed) {
     }
     await pause(SETTLE_MS);
     const visited = treeMemory(proc.pid);
-    if (args.includes("--detail")) console.log(`process memory (RSS/PSS MiB) loaded: ${loaded.each}; every view built: ${visited.each}`);
+    if (args.includes('--detail')) console.log(`process memory (RSS/PSS MiB) loaded: ${loaded.each}; every view built: ${visited.each}`);
     await browser.close();
     return {
       visible: await visible,
