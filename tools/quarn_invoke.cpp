@@ -16,10 +16,10 @@
 #include <optional>
 #include <sstream>
 
+#include "app/dispatcher.h"
+#include "app/managed_states.h"
 #include "framework/app_handle.h"
 #include "framework/task_runner.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
 #include "platform/data_dir.h"
 
 using namespace quarn;
@@ -130,10 +130,10 @@ int main(int argc, char** argv) {
   }
 
   framework::StateRegistry states;
-  lib::register_managed_states(states);
+  app::register_managed_states(states);
   framework::TaskRunner runner;
-  lib::Dispatcher dispatcher(runner);
-  lib::register_all_commands(dispatcher);
+  app::Dispatcher dispatcher(runner);
+  app::register_all_commands(dispatcher);
 
   std::mutex mutex;
   std::condition_variable cv;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     answer.emplace(ok, std::move(value));
     cv.notify_all();
   });
-  if (!handled) answer.emplace(false, lib::not_found_text(positional[0]));
+  if (!handled) answer.emplace(false, app::not_found_text(positional[0]));
 
   {
     std::unique_lock lock(mutex);

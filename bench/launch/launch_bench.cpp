@@ -19,8 +19,8 @@
 #include "auth/accounts.h"
 #include "bench/support/cli.h"
 #include "bench/support/figures.h"
-#include "launcher/launcher_state.h"
-#include "launcher/placeholders.h"
+#include "launch/launcher_state.h"
+#include "launch/placeholders.h"
 #include "support/command_harness.h"
 #include "support/fake_game.h"
 #include "support/temp_dir.h"
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     (void)auth::save_accounts(h.sink, store);
     const std::string id = make_instance(h, data, "-XX:+UseG1GC");
     auto stop = std::make_shared<StopAtSpawn>();
-    h.commands.states.get<launcher::LauncherState>().spawner = stop;
+    h.commands.states.get<launch::LauncherState>().spawner = stop;
     std::vector<double> ms;
     for (int i = 0; i < runs + 1; ++i) {
       const auto start = Clock::now();
@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
 
   // 3. Placeholders.
   {
-    launcher::PlaceholderTable table;
-    launcher::insert_placeholder(table, "version_name", "1.20.1");
+    launch::PlaceholderTable table;
+    launch::insert_placeholder(table, "version_name", "1.20.1");
     std::string argument;
     while (argument.size() < 1024 * 1024) argument += "${";
     argument += "}";
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     std::size_t size = 0;
     for (int i = 0; i < 5; ++i) {
       const auto start = Clock::now();
-      size = launcher::substitute_placeholders(argument, table).size();
+      size = launch::substitute_placeholders(argument, table).size();
       ms.push_back(bench::milliseconds_since(start));
     }
     std::printf("placeholders: a %zu-byte argument of \"${\" and one \"}\" (%zu bytes out): median %.2f ms\n",

@@ -19,7 +19,7 @@
 #include "bench/support/figures.h"
 #include "bench/support/mirror.h"
 #include "bench/support/process.h"
-#include "downloader/hosts.h"
+#include "install/hosts.h"
 #include "security/digest.h"
 #include "security/remote.h"
 #include "support/https_fixture_server.h"
@@ -86,7 +86,7 @@ double run_ours(const Batch& batch, const security::HttpClient& client, const fs
       for (std::size_t i = next++; i < batch.files.size(); i = next++) {
         const File& f = batch.files[i];
         auto r = security::download_verified_file(
-            client, test::HttpsFixtureServer::url(kHost, "/files/" + f.name), downloader::GAME_DOWNLOAD_HOSTS,
+            client, test::HttpsFixtureServer::url(kHost, "/files/" + f.name), install::GAME_DOWNLOAD_HOSTS,
             out / f.name, f.sha1, f.name, 1ull << 30);
         if (!r.ok()) {
           std::lock_guard lock(error_mutex);

@@ -5,8 +5,8 @@
 #include "content/modrinth_browse.h"
 #include "content/modrinth_install.h"
 #include "content/mrpack_install.h"
-#include "downloader/install_state.h"
 #include "framework/record_arg.h"
+#include "install/install_state.h"
 #include "instances/instance_state.h"
 
 namespace quarn::content {
@@ -45,7 +45,7 @@ Result<Json> cmd_install_modrinth_content(const Invocation& inv) {
 }
 
 ContentStates states_of(const Invocation& inv) {
-  return {inv.state<instances::InstanceState>(), inv.state<downloader::InstallState>(),
+  return {inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
           inv.state<ContentState>()};
 }
 

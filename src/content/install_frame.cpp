@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "content/modpack_download.h"
-#include "downloader/progress.h"
 #include "framework/parallel.h"
+#include "install/progress.h"
 
 namespace quarn::content {
 
@@ -74,7 +74,7 @@ void report_content_progress(framework::AppHandle& app, const std::string& insta
                              const std::string& status, const std::string& phase, std::uint8_t percent,
                              const std::string& current_file, const std::optional<std::string>& error) {
   // An event nobody can receive changes nothing for the installation.
-  downloader::report_install_progress(app, instance_id, status, phase, percent, current_file, error);
+  install::report_install_progress(app, instance_id, status, phase, percent, current_file, error);
 }
 
 void ModpackProgress::prepared(std::string_view loader, std::string_view game_version,
@@ -88,7 +88,7 @@ void ModpackProgress::overrides() const {
                           "overrides/", std::nullopt);
 }
 
-downloader::WithinOperation ModpackProgress::game() const {
+install::WithinOperation ModpackProgress::game() const {
   return {framework::PercentSpan{}.nested(phases_.game.start, phases_.game.end())};
 }
 
@@ -116,7 +116,7 @@ Result<std::uint64_t> ModpackProgress::download_all(
 }
 
 void ModpackProgress::finish(const std::optional<std::string>& error) const {
-  downloader::report_install_end(app_, id_, error, phases_.failed);
+  install::report_install_end(app_, id_, error, phases_.failed);
 }
 
 std::uint8_t pack_download_percent(std::uint64_t done, std::uint64_t total, const framework::Phase& phase) {

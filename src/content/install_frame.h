@@ -14,9 +14,9 @@
 #include "base/result.h"
 #include "content/content_state.h"
 #include "content/staging.h"
-#include "downloader/install_run.h"
 #include "framework/app_handle.h"
 #include "framework/operation.h"
+#include "install/install_run.h"
 #include "json/json.h"
 
 namespace quarn::content {
@@ -113,7 +113,7 @@ class ModpackProgress {
   void overrides() const;
   // The part of the scale the game installation reports on; it leaves the final event to the
   // modpack.
-  downloader::WithinOperation game() const;
+  install::WithinOperation game() const;
 
   // Runs download(0) … download(count - 1), ten at a time, and waits for all of them. Each one
   // that succeeds reports the downloads phase with the files done of `total` and the current

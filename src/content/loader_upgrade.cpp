@@ -3,7 +3,7 @@
 #include "content/loader_names.h"
 #include "content/modrinth_api.h"
 #include "content/modrinth_install.h"
-#include "downloader/install_run.h"
+#include "install/install_run.h"
 #include "instances/create.h"
 #include "instances/edit.h"
 #include "instances/paths.h"
@@ -33,7 +33,7 @@ std::string_view icon_for(Loader loader) {
 // the program takes.
 Result<void> install_game(framework::AppHandle& app, const ContentStates& states, const Instance& instance,
                           const std::optional<std::string>& java_path) {
-  QUARN_CHECK(downloader::install_instance_and_mark(
+  QUARN_CHECK(install::install_instance_and_mark(
       app, states.instances, states.install, instance.id, instance.version,
       std::string(instances::loader_name(instance.loader)), instance.loader_version, java_path));
   return {};

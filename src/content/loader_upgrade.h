@@ -10,8 +10,8 @@
 #include "base/result.h"
 #include "content/content_state.h"
 #include "content/install_frame.h"
-#include "downloader/install_state.h"
 #include "framework/app_handle.h"
+#include "install/install_state.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
 
@@ -20,7 +20,7 @@ namespace quarn::content {
 // The managed states both commands work with.
 struct ContentStates {
   instances::InstanceState& instances;
-  downloader::InstallState& install;
+  install::InstallState& install;
   ContentState& content;
 };
 

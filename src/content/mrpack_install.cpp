@@ -14,7 +14,7 @@
 #include "content/modpack_download.h"
 #include "content/modrinth_api.h"
 #include "content/pack_paths.h"
-#include "downloader/install_run.h"
+#include "install/install_run.h"
 #include "instances/create.h"
 #include "instances/edit.h"
 #include "instances/icons.h"
@@ -101,7 +101,7 @@ Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStat
   QUARN_CHECK(write_overrides(folder, pack.contents.overrides));
   QUARN_CHECK(write_marker(folder, pack.contents.index.dependencies, source));
   QUARN_CHECK(unfinished.finish());
-  QUARN_CHECK(downloader::install_instance_and_mark(
+  QUARN_CHECK(install::install_instance_and_mark(
       app, states.instances, states.install, instance.id, pack.plan.game_version,
       std::string(instances::loader_name(pack.plan.loader)), pack.plan.loader_version, source.java_path,
       progress.game()));

@@ -5,8 +5,8 @@
 #include "curseforge/browse.h"
 #include "curseforge/install.h"
 #include "curseforge/modpack_install.h"
-#include "downloader/install_state.h"
 #include "framework/record_arg.h"
+#include "install/install_state.h"
 #include "instances/instance_state.h"
 
 namespace quarn::curseforge {
@@ -71,7 +71,7 @@ Result<Json> cmd_install_cf_mod_with_loader_upgrade(const Invocation& inv) {
   QUARN_TRY(const std::optional<std::string> java_path, inv.opt_arg<std::string>("javaPath"));
   QUARN_TRY(const content::ContentInstallResult result,
             install_cf_mod_with_loader_upgrade(
-                *inv.app, inv.state<instances::InstanceState>(), inv.state<downloader::InstallState>(),
+                *inv.app, inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
                 inv.state<content::ContentState>(), instance_id, project_id, target_loader, java_path));
   return json::to_value(result);
 }
@@ -83,7 +83,7 @@ Result<Json> cmd_create_compatible_instance_and_install_cf_mod(const Invocation&
   QUARN_TRY(const std::optional<std::string> java_path, inv.opt_arg<std::string>("javaPath"));
   QUARN_TRY(const instances::InstanceInstallResult result,
             create_compatible_instance_and_install_cf_mod(
-                *inv.app, inv.state<instances::InstanceState>(), inv.state<downloader::InstallState>(),
+                *inv.app, inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
                 inv.state<content::ContentState>(), project_id, mc_version, loader, java_path));
   return json::to_value(result);
 }
@@ -93,8 +93,7 @@ Result<Json> cmd_install_curseforge_modpack(const Invocation& inv) {
   QUARN_TRY(const std::optional<std::uint64_t> file_id, inv.opt_arg<std::uint64_t>("fileId"));
   QUARN_TRY(const std::optional<std::string> java_path, inv.opt_arg<std::string>("javaPath"));
   const content::ContentStates states{inv.state<instances::InstanceState>(),
-                                      inv.state<downloader::InstallState>(),
-                                      inv.state<content::ContentState>()};
+                                      inv.state<install::InstallState>(), inv.state<content::ContentState>()};
   QUARN_TRY(const instances::InstanceInstallResult result,
             install_curseforge_modpack(*inv.app, states, project_id, file_id, java_path));
   return json::to_value(result);

@@ -9,7 +9,7 @@
 #include "content/staging.h"
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
-#include "downloader/install_run.h"
+#include "install/install_run.h"
 #include "instances/create.h"
 #include "instances/edit.h"
 #include "instances/paths.h"
@@ -126,7 +126,7 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
 }
 
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
-    framework::AppHandle& app, instances::InstanceState& instances, downloader::InstallState& install,
+    framework::AppHandle& app, instances::InstanceState& instances, install::InstallState& install,
     content::ContentState& content, const std::string& instance_id, std::uint64_t project_id,
     instances::Loader target_loader, const std::optional<std::string>& java_path) {
   if (target_loader == instances::Loader::Vanilla) return fail("Selecciona un cargador de mods compatible.");
@@ -135,14 +135,14 @@ Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
             instances::set_instance_loader(app, instances, id, target_loader, std::nullopt));
   instances::emit_instances_changed(app);
   const std::string loader_name(instances::loader_name(changed.loader));
-  QUARN_CHECK(downloader::install_instance_and_mark(app, instances, install, changed.id, changed.version,
-                                                    loader_name, std::nullopt, java_path));
+  QUARN_CHECK(install::install_instance_and_mark(app, instances, install, changed.id, changed.version,
+                                                 loader_name, std::nullopt, java_path));
   instances::emit_instances_changed(app);
   return install_cf_project_into_instance(app, content, project_id, changed.id, changed.version, loader_name);
 }
 
 Result<instances::InstanceInstallResult> create_compatible_instance_and_install_cf_mod(
-    framework::AppHandle& app, instances::InstanceState& instances, downloader::InstallState& install,
+    framework::AppHandle& app, instances::InstanceState& instances, install::InstallState& install,
     content::ContentState& content, std::uint64_t project_id, const std::string& mc_version,
     instances::Loader loader, const std::optional<std::string>& java_path) {
   if (loader == instances::Loader::Vanilla)
@@ -155,8 +155,8 @@ Result<instances::InstanceInstallResult> create_compatible_instance_and_install_
   payload.loader = loader;
   QUARN_TRY(const instances::Instance created, instances::create_instance_on_disk(app, instances, payload));
   instances::emit_instances_changed(app);
-  QUARN_CHECK(downloader::install_instance_and_mark(app, instances, install, created.id, created.version,
-                                                    loader_name, std::nullopt, java_path));
+  QUARN_CHECK(install::install_instance_and_mark(app, instances, install, created.id, created.version,
+                                                 loader_name, std::nullopt, java_path));
   QUARN_TRY(
       const content::ContentInstallResult mod,
       install_cf_project_into_instance(app, content, project_id, created.id, created.version, loader_name));

@@ -11,8 +11,8 @@
 #include "base/result.h"
 #include "content/content_state.h"
 #include "content/install_frame.h"
-#include "downloader/install_state.h"
 #include "framework/app_handle.h"
+#include "install/install_state.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
 
@@ -33,13 +33,13 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
 
 // Gives the instance `target_loader` (no loader version), reinstalls it, then installs the mod.
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
-    framework::AppHandle& app, instances::InstanceState& instances, downloader::InstallState& install,
+    framework::AppHandle& app, instances::InstanceState& instances, install::InstallState& install,
     content::ContentState& content, const std::string& instance_id, std::uint64_t project_id,
     instances::Loader target_loader, const std::optional<std::string>& java_path);
 
 // Creates "<Loader> <version>", installs it, then installs the mod into it.
 Result<instances::InstanceInstallResult> create_compatible_instance_and_install_cf_mod(
-    framework::AppHandle& app, instances::InstanceState& instances, downloader::InstallState& install,
+    framework::AppHandle& app, instances::InstanceState& instances, install::InstallState& install,
     content::ContentState& content, std::uint64_t project_id, const std::string& mc_version,
     instances::Loader loader, const std::optional<std::string>& java_path);
 

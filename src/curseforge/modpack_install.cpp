@@ -16,7 +16,7 @@
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
 #include "curseforge/hosts.h"
-#include "downloader/install_run.h"
+#include "install/install_run.h"
 #include "instances/create.h"
 #include "instances/edit.h"
 #include "instances/icons.h"
@@ -178,7 +178,7 @@ Result<Filled> fill_instance(framework::AppHandle& app, const content::ContentSt
   QUARN_CHECK(content::write_overrides(folder, pack.overrides));
   filled.files += pack.overrides.size();
   QUARN_CHECK(unfinished.finish());
-  QUARN_CHECK(downloader::install_instance_and_mark(
+  QUARN_CHECK(install::install_instance_and_mark(
       app, states.instances, states.install, instance.id, pack.manifest.minecraft.version,
       std::string(instances::loader_name(loader.loader)), loader.version, java_path, progress.game()));
   return filled;

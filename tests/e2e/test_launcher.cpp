@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/run_app.h"
+#include "app/run_app.h"
 
 int main(int argc, char** argv) {
   pthread_setname_np(pthread_self(), "main");
@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
     rest.push_back(argv[i]);
   }
   rest.push_back(nullptr);
-  quarn::lib::run_app(static_cast<int>(rest.size() - 1), rest.data(), std::move(overrides));
+  quarn::app::run_app(static_cast<int>(rest.size() - 1), rest.data(), std::move(overrides));
 }

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/dispatcher.h"
+#include "app/managed_states.h"
 #include "framework/app_handle.h"
 #include "framework/task_runner.h"
-#include "lib/dispatcher.h"
-#include "lib/managed_states.h"
 
 namespace quarn::test {
 
@@ -31,8 +31,8 @@ class CommandHarness {
   enum class States { Managed, Own };
 
   explicit CommandHarness(States kind = States::Managed) {
-    if (kind == States::Managed) lib::register_managed_states(states);
-    lib::register_all_commands(dispatcher);
+    if (kind == States::Managed) app::register_managed_states(states);
+    app::register_all_commands(dispatcher);
   }
 
   // Calls `command` for `app` from the window `window` and answers at once; the answer comes
@@ -46,7 +46,7 @@ class CommandHarness {
                                              [answer](bool ok, nlohmann::ordered_json value) {
                                                answer->set_value({ok, std::move(value)});
                                              });
-    if (!handled) answer->set_value({false, lib::not_found_text(command)});
+    if (!handled) answer->set_value({false, app::not_found_text(command)});
     return future;
   }
 
@@ -58,7 +58,7 @@ class CommandHarness {
 
   framework::StateRegistry states;
   framework::TaskRunner runner;
-  lib::Dispatcher dispatcher{runner};
+  app::Dispatcher dispatcher{runner};
 };
 
 }  // namespace quarn::test

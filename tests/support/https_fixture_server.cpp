@@ -28,7 +28,7 @@
 #include "base/ascii.h"
 #include "content/hosts.h"
 #include "curseforge/hosts.h"
-#include "downloader/hosts.h"
+#include "install/hosts.h"
 #include "java/hosts.h"
 #include "skins/hosts.h"
 
@@ -207,7 +207,7 @@ const std::vector<std::string>& known_hosts() {
       for (std::string_view h : list)
         if (std::find(all.begin(), all.end(), h) == all.end()) all.emplace_back(h);
     };
-    add(downloader::GAME_DOWNLOAD_HOSTS);
+    add(install::GAME_DOWNLOAD_HOSTS);
     add(java::JAVA_HOSTS);
     add(skins::SKIN_HOSTS);
     add(content::MODRINTH_API_HOSTS);

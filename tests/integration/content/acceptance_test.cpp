@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "integration/content/modrinth_mirror.h"
-#include "integration/downloader/synthetic_version.h"
+#include "integration/install/synthetic_version.h"
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 

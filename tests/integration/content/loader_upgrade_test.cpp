@@ -6,7 +6,7 @@
 #include <map>
 
 #include "content/content_state.h"
-#include "downloader/install_state.h"
+#include "install/install_state.h"
 #include "instances/instance_state.h"
 #include "instances/store.h"
 #include "integration/content/modrinth_mirror.h"
@@ -27,8 +27,8 @@ class LoaderUpgrade : public ::testing::Test {
   LoaderUpgrade() {
     states.manage(std::make_shared<instances::InstanceState>());
     states.manage(std::make_shared<content::ContentState>());
-    states.manage(std::make_shared<downloader::InstallState>(
-        [this](framework::AppHandle&, downloader::NativesLocks&, const downloader::GameInstallRequest& r) {
+    states.manage(std::make_shared<install::InstallState>(
+        [this](framework::AppHandle&, install::NativesLocks&, const install::GameInstallRequest& r) {
           installs.push_back(r);
           if (installer_error) return Result<std::string>(fail(*installer_error));
           return Result<std::string>("Instalada.");
@@ -80,7 +80,7 @@ class LoaderUpgrade : public ::testing::Test {
   test::EventRecorder app{data.path()};
   test::CommandHarness commands{test::CommandHarness::States::Own};
   framework::StateRegistry& states = commands.states;
-  std::vector<downloader::GameInstallRequest> installs;
+  std::vector<install::GameInstallRequest> installs;
   std::optional<std::string> installer_error;
 };
 

@@ -10,7 +10,7 @@
 
 #include "integration/content/modpack_pack.h"
 #include "integration/content/modrinth_mirror.h"
-#include "integration/downloader/synthetic_version.h"
+#include "integration/install/synthetic_version.h"
 #include "support/invoke_tool.h"
 #include "support/seven_zip.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include "content/content_state.h"
 #include "integration/content/content_fixture.h"
 #include "integration/content/modpack_pack.h"
-#include "integration/downloader/synthetic_version.h"
+#include "integration/install/synthetic_version.h"
 
 using namespace quarn;
 using Json = nlohmann::json;

@@ -29,8 +29,7 @@ class CurseForgeCommands : public ::testing::Test {
       : app_(data_.path()),
         mirror_(server_),
         key_(kApiKeyEnvironmentVariable, "mirror-key-0123456789"),
-        install_([this](framework::AppHandle&, downloader::NativesLocks&,
-                        const downloader::GameInstallRequest& r) {
+        install_([this](framework::AppHandle&, install::NativesLocks&, const install::GameInstallRequest& r) {
           installs_.push_back(r);
           return Result<std::string>(std::string("instalado"));
         }) {
@@ -48,8 +47,8 @@ class CurseForgeCommands : public ::testing::Test {
   test::CurseForgeMirror mirror_;
   test::ScopedEnv key_;
   framework::NetworkOverrides overrides_;
-  std::vector<downloader::GameInstallRequest> installs_;
-  downloader::InstallState install_;
+  std::vector<install::GameInstallRequest> installs_;
+  install::InstallState install_;
   instances::InstanceState instances_;
   content::ContentState content_;
 };

@@ -6,7 +6,7 @@
 #include "content/content_state.h"
 #include "content/install_frame.h"
 #include "curseforge/api_key.h"
-#include "integration/downloader/synthetic_version.h"
+#include "integration/install/synthetic_version.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/invoke_tool.h"

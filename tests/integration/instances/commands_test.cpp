@@ -2,8 +2,8 @@
 // arguments, on a data directory of their own.
 #include <gtest/gtest.h>
 
-#include "downloader/install_state.h"
 #include "helpers.h"
+#include "install/install_state.h"
 #include "instances/store.h"
 #include "security/digest.h"
 #include "support/command_harness.h"
@@ -169,12 +169,12 @@ TEST_F(InstanceCommands, CustomIconCommand) {
 }
 
 TEST_F(InstanceCommands, InstallCommandRunsTheInstallationRun) {
-  states.get<downloader::InstallState>().installer =
-      [](framework::AppHandle& handle, downloader::NativesLocks&, const downloader::GameInstallRequest& r) {
-        handle.emit("install-progress",
-                    {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
-        return Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
-      };
+  states.get<install::InstallState>().installer = [](framework::AppHandle& handle, install::NativesLocks&,
+                                                     const install::GameInstallRequest& r) {
+    handle.emit("install-progress",
+                {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
+    return Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
+  };
   Json a =
       ok("create_instance", {{"payload", {{"name", "A"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}});
   const std::string id = a["id"];

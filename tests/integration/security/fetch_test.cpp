@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "downloader/hosts.h"
+#include "install/hosts.h"
 #include "security/fetch.h"
 #include "security/remote.h"
 #include "support/https_fixture_server.h"

@@ -1,4 +1,4 @@
-import commandTable from '../../../src/lib/command_table.cpp?raw';
+import commandTable from '../../../src/app/command_table.cpp?raw';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { api, errorText } from './client';
 

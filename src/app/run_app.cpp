@@ -1,0 +1,109 @@
+#include "app/run_app.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/dispatcher.h"
+#include "app/display_check.h"
+#include "app/managed_states.h"
+#include "framework/app_context.h"
+#include "framework/asset_set.h"
+#include "framework/qt/shell.h"
+#include "framework/task_runner.h"
+
+namespace quarn::app {
+
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+struct ContextJob {
+  const framework::AssetSet* assets;
+  std::optional<framework::AppContext> context;
+  std::string failure;
+};
+
+void* build_context_thread(void* arg) {
+  pthread_setname_np(pthread_self(), "app-context");
+  auto* job = static_cast<ContextJob*>(arg);
+  // A fault must not cross the thread (that would abort); the main thread reports it.
+  try {
+    job->context = framework::build_app_context(*job->assets);
+  } catch (const std::exception& e) {
+    job->failure = e.what();
+  } catch (...) {
+    job->failure = "unknown failure";
+  }
+  return nullptr;
+}
+
+// Builds the app context on its own thread with an 8 MiB stack and waits for it.
+framework::AppContext build_context_on_own_thread(const framework::AssetSet& assets) {
+  ContextJob job{&assets, std::nullopt, {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStackBytes);
+  pthread_t thread;
+  int err = pthread_create(&thread, &attr, build_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(err) << std::endl;
+    std::exit(1);
+  }
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    std::cerr << "failed to build the app context"
+              << (job.failure.empty() ? std::string() : ": " + job.failure) << std::endl;
+    std::exit(101);
+  }
+  return std::move(*job.context);
+}
+
+}  // namespace
+
+void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
+  // Without a display Qt would end with advice about reinstalling; say what is missing instead.
+  if (auto message =
+          missing_display_message(argc, argv, [](const char* name) { return std::getenv(name); })) {
+    std::cerr << *message << std::endl;
+    std::exit(1);
+  }
+  // Process-wide objects: they live until the process ends and are never torn down.
+  static int qt_argc = argc;
+  // Qt giving up while it starts (no display, no web engine) is a failed build as well;
+  // that path must not run exit handlers inside a half-made Qt, hence _Exit.
+  auto* shell = new framework::qt::Shell(qt_argc, argv, [](const std::string& why) {
+    std::cerr << "Error al iniciar Quarn Launcher: " << why << std::endl;
+    std::_Exit(1);
+  });
+  shell->add_plugin(framework::qt::Plugin::Dialog);
+  shell->add_plugin(framework::qt::Plugin::Opener);
+  shell->set_network_overrides(std::move(overrides));
+  register_managed_states(shell->states());
+
+  auto* runner = new framework::TaskRunner();
+  auto* dispatcher = new Dispatcher(*runner);
+  register_all_commands(*dispatcher);
+  shell->set_dispatcher(
+      [dispatcher](framework::Invocation inv, std::function<void(bool, nlohmann::ordered_json)> reply) {
+        return dispatcher->dispatch(std::move(inv), std::move(reply));
+      });
+
+  static const framework::AssetSet assets(embedded_asset_table());
+  framework::AppContext context = build_context_on_own_thread(assets);
+
+  if (auto built = shell->build(std::move(context)); !built) {
+    std::cerr << "Error al iniciar Quarn Launcher: " << built.error() << std::endl;
+    std::exit(1);
+  }
+  shell->run();
+}
+
+}  // namespace quarn::app

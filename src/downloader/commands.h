@@ -1,9 +1,0 @@
-#pragma once
-#include "framework/command.h"
-
-namespace quarn::downloader {
-
-// Binds the commands this module owns.
-void register_commands(framework::CommandBinder& binder);
-
-}  // namespace quarn::downloader

@@ -1,0 +1,83 @@
+#include "install/install_run.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "install/progress.h"
+#include "instances/edit.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+#include "instances/unfinished_pack.h"
+#include "instances/validation.h"
+
+namespace quarn::install {
+
+namespace {
+
+// Same files on disk: what the installer installed still matches the record.
+bool same_installation(const instances::Instance& a, const instances::Instance& b) {
+  return a.version == b.version && a.loader == b.loader && a.loader_version == b.loader_version;
+}
+
+Result<std::string> run_installer(framework::AppHandle& app, InstallState& install,
+                                  const GameInstallRequest& request) {
+  if (!install.installer) return fail(kInstallerMissing);
+  // A fault thrown by the installer still ends the run with its one final event, and never
+  // leaves the command's thread.
+  return framework::catch_install_faults(
+      [&] { return install.installer(app, install.natives_locks, request); });
+}
+
+// The record step: marks the record installed when it still describes what was installed. Only
+// a failed save is an error; the rest leaves the record as it is.
+Result<void> mark_installed(framework::AppHandle& app, instances::InstanceState& state, const std::string& id,
+                            const std::optional<instances::Instance>& installed_as) {
+  bool marked = false;
+  auto saved = instances::modify_instance(app, state, id, [&](instances::Instance& instance) -> Result<void> {
+    if (installed_as && !same_installation(instance, *installed_as))
+      return fail("La versión o el cargador de la instancia cambiaron durante la instalación.");
+    instance.installed = true;
+    marked = true;
+    return {};
+  });
+  if (saved) return {};
+  if (marked) return saved.take_error();
+  log_ignored_error("instancia " + id + " no marcada como instalada", saved.error());
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
+                                              InstallState& install, const std::string& instance_id,
+                                              const std::string& version, const std::string& loader,
+                                              const std::optional<std::string>& loader_version,
+                                              const std::optional<std::string>& java_path,
+                                              const std::optional<WithinOperation>& within) {
+  QUARN_TRY(const instances::InstanceId checked_id, instances::InstanceId::check(instance_id));
+  const std::string& id = checked_id.text();
+  // The instances' version rule, refused in the installation's own words.
+  const std::string trimmed(trim_unicode(version));
+  if (instances::minecraft_version_refusal(trimmed)) return fail("Versión de Minecraft inválida.");
+
+  // What the record says before the installer starts; marking waits for a record that still says so.
+  // Half a modpack is never installed as a game.
+  std::optional<instances::Instance> before;
+  if (auto folder = instances::instance_dir(app, checked_id)) {
+    QUARN_CHECK(instances::refuse_unfinished_pack(*folder));
+    if (auto loaded = instances::load_instance(*folder)) before = std::move(loaded).value();
+  }
+
+  Result<std::string> outcome =
+      run_installer(app, install,
+                    GameInstallRequest{id, trimmed, loader, loader_version, java_path,
+                                       within ? within->span : framework::PercentSpan{}});
+  if (outcome) {
+    if (auto marked = mark_installed(app, instances, id, before); !marked) outcome = marked.take_error();
+  }
+  if (!within) report_install_end(app, id, outcome ? std::nullopt : std::optional(outcome.error()));
+  return outcome;
+}
+
+}  // namespace quarn::install

@@ -1,0 +1,43 @@
+#pragma once
+// The installation run: every installation of a game version into an instance goes through
+// install_instance_and_mark, which checks its inputs, has the game installer of the install state
+// do the work, marks the record installed and sends the one final install-progress event. The
+// command install_minecraft_instance runs it, and so do the content and modpack commands.
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "framework/app_handle.h"
+#include "framework/operation.h"
+#include "install/install_state.h"
+#include "instances/instance.h"
+#include "instances/instance_state.h"
+
+namespace quarn::install {
+
+// Answered when the install state holds no installer.
+inline constexpr const char* kInstallerMissing =
+    "La instalación de versiones de Minecraft aún no está disponible en esta versión de Quarn Launcher.";
+
+// The installation run. Refuses a bad id ("ID de instancia inválido." / "Formato de UUID de
+// instancia inválido.") or version ("Versión de Minecraft inválida.") without any event.
+// Otherwise runs the installer, then on success marks the record installed and emits "installed"
+// (percent 100), or on failure emits "error" (percent 0) with the failure's text. A record that
+// cannot be read, or whose version or loader changed meanwhile, is left as it is (the run still
+// ends "installed"); a record that cannot be saved ends the run with the save's error.
+// Holds no lock while the installer works; the marking takes the instances lock.
+//
+// Run inside a larger operation (`within`, a modpack), its events take the part of the parent's
+// percent scale given there and it sends no final event: the parent ends the whole operation with
+// its own one.
+struct WithinOperation {
+  framework::PercentSpan span;
+};
+Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
+                                              InstallState& install, const std::string& instance_id,
+                                              const std::string& version, const std::string& loader,
+                                              const std::optional<std::string>& loader_version,
+                                              const std::optional<std::string>& java_path,
+                                              const std::optional<WithinOperation>& within = std::nullopt);
+
+}  // namespace quarn::install

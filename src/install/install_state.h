@@ -1,0 +1,54 @@
+#pragma once
+// What the installations of the running program share, kept as a managed state: the game
+// installer they run (tests put a double in its place) and one lock per version folder.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "framework/app_handle.h"
+#include "framework/operation.h"
+
+namespace quarn::install {
+
+// What the installation run hands to the installer; id and version are already validated (the
+// version trimmed).
+struct GameInstallRequest {
+  std::string instance_id;
+  std::string version;
+  std::string loader;  // the loader's name as the caller gave it ("Fabric", "fabric", ...)
+  std::optional<std::string> loader_version;
+  std::optional<std::string> java_path;
+  // The part of the percent scale the installation's events are shown on: all of it, or the
+  // part a modpack gives its game installation.
+  framework::PercentSpan span{};
+};
+
+// Two installations of one game version at the same time would delete and refill the same
+// natives folder under each other; one lock per version folder keeps that step whole.
+class NativesLocks {
+ public:
+  std::mutex& for_folder(const std::filesystem::path& version_dir);
+
+ private:
+  std::mutex guard_;
+  std::map<std::string, std::unique_ptr<std::mutex>> locks_;
+};
+
+// Installs the game files; emits only "installing" progress; answers its message or an error text.
+using GameInstaller = std::function<Result<std::string>(
+    framework::AppHandle& app, NativesLocks& natives_locks, const GameInstallRequest& request)>;
+
+struct InstallState {
+  InstallState();  // with the real installer, install_game_version
+  explicit InstallState(GameInstaller game_installer) : installer(std::move(game_installer)) {}
+
+  GameInstaller installer;
+  NativesLocks natives_locks;
+};
+
+}  // namespace quarn::install

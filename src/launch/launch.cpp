@@ -1,0 +1,166 @@
+#include "launch/launch.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "auth/accounts.h"
+#include "auth/token_refresh.h"
+#include "base/build_info.h"
+#include "base/log.h"
+#include "instances/edit.h"
+#include "instances/paths.h"
+#include "instances/store.h"
+#include "launch/command_line.h"
+#include "launch/game_output.h"
+#include "launch/instance_lock.h"
+#include "launch/launch_profile.h"
+#include "launch/monitor.h"
+#include "launch/running_games.h"
+#include "platform/process.h"
+
+namespace quarn::launch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gives the table entry back unless the game started.
+class Reservation {
+ public:
+  Reservation(RunningGames& table, std::string id, std::shared_ptr<GameProcess> game)
+      : table_(table), id_(std::move(id)), game_(std::move(game)) {}
+  ~Reservation() {
+    if (!kept_) release_game(table_, id_, game_);
+  }
+  Reservation(const Reservation&) = delete;
+  Reservation& operator=(const Reservation&) = delete;
+  const std::shared_ptr<GameProcess>& game() const { return game_; }
+  void keep() { kept_ = true; }
+
+ private:
+  RunningGames& table_;
+  std::string id_;
+  std::shared_ptr<GameProcess> game_;
+  bool kept_ = false;
+};
+
+Result<PlayerIdentity> player_identity(framework::AppHandle& app, const std::string& account_id) {
+  QUARN_TRY(const auth::Account account, auth::find_account(app, account_id));
+  PlayerIdentity player{account.username, undashed_id(account.id), "0", "legacy"};
+  if (account.kind == auth::AccountKind::Microsoft) {
+    QUARN_TRY(player.access_token, auth::ensure_minecraft_token(app, account.id));
+    player.user_type = "msa";
+  }
+  return player;
+}
+
+// The executable the probe ran: a bare name from PATH, a relative path from the launcher's own
+// folder (not from the instance folder the game starts in).
+fs::path program_path(const std::string& java) {
+  if (java.find('/') == std::string::npos)
+    if (auto found = platform::find_in_path(java)) return *found;
+  const fs::path path(java);
+  return path.is_relative() ? fs::absolute(path) : path;
+}
+
+void record_time_of_play(framework::AppHandle& app, instances::InstanceState& instances,
+                         const std::string& id) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  auto saved =
+      instances::modify_instance(app, instances, id, [now](instances::Instance& record) -> Result<void> {
+        record.last_played = now;
+        return {};
+      });
+  if (!saved) log_ignored_error("lastPlayed", saved.error());
+}
+
+}  // namespace
+
+Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instances::InstanceState& instances,
+                         const LaunchConfig& config, const JavaLookup& java) {
+  QUARN_TRY(const instances::InstanceId instance_id, instances::InstanceId::check(config.instance_id));
+  const std::string& id = instance_id.text();
+  // One hold of the table's lock both checks and claims the instance, so a second launch of it
+  // is refused even while this one is still preparing.
+  QUARN_TRY(auto game, reserve_game(*state.running_games, id));
+  Reservation reservation(*state.running_games, id, std::move(game));
+
+  QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
+  QUARN_TRY(const instances::Instance instance, instances::load_instance(dir));
+  // The same across launcher processes: held here until the game's process has it.
+  QUARN_TRY(const platform::FileLock run_lock, claim_instance_run_lock(dir));
+  QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
+
+  const fs::path data_dir = app.data_dir();
+  if (data_dir.empty())
+    return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
+  QUARN_TRY(const GameFiles files, locate_game_files(data_dir, instance.version));
+  QUARN_TRY(const VersionProfile version_profile, read_version_profile(files.version_profile));
+  QUARN_CHECK(check_client_jar(files.client_jar));
+
+  QUARN_TRY(const ChosenJava chosen,
+            choose_java(instance.java_path, config.java_path, required_java_major(version_profile), java));
+
+  QUARN_TRY(const std::optional<VersionProfile> loader_profile, read_loader_profile(dir));
+  const VersionProfile* loader = loader_profile ? &*loader_profile : nullptr;
+  QUARN_TRY(const LaunchProfile profile,
+            derive_launch_profile(version_profile, loader, files, instance.version, dir));
+  const PlaceholderTable placeholders =
+      fill_placeholders({player, instance.version, dir, files, profile, kAppVersion});
+  const std::uint32_t memory_mb = launch_memory_mb(instance.memory_mb, config.ram_mb);
+
+  platform::SpawnRequest request;
+  request.program = program_path(chosen.path);
+  request.args = build_game_arguments({memory_mb, instance.jvm_args, &version_profile, loader, files.natives,
+                                       profile.main_class, &placeholders});
+  request.working_dir = dir;
+  request.environment = game_environment(environ);
+  request.inherited_fd = run_lock.fd();
+
+  auto spawned = state.spawner->spawn(request);
+  if (!spawned) return fail("No se pudo ejecutar Java ('" + chosen.path + "'): " + spawned.error());
+  std::unique_ptr<platform::SpawnedProcess> process = std::move(spawned).value();
+  std::optional<platform::ReadPipe> out = process->take_stdout();
+  std::optional<platform::ReadPipe> err = process->take_stderr();
+  if (!out || !err) {
+    // The launch already failed; a child that cannot be ended or reaped as well is only reported.
+    if (auto killed = process->kill_group(); !killed) log_ignored_error("Java no detenido", killed.error());
+    if (auto reaped = process->exit_status(); !reaped) log_ignored_error("Java no recogido", reaped.error());
+    return fail(!out ? "No se pudo capturar la salida estándar (stdout) de Minecraft."
+                     : "No se pudo capturar la salida de error (stderr) de Minecraft.");
+  }
+
+  record_time_of_play(app, instances, id);
+
+  const std::shared_ptr<GameProcess>& handle = reservation.game();
+  {
+    std::lock_guard guard(handle->lock);
+    handle->process = std::move(process);
+  }
+  handle->started = true;
+  reservation.keep();
+
+  auto secrets = std::make_shared<const SessionSecrets>(
+      player.access_token == "0" ? SessionSecrets{} : SessionSecrets{player.access_token});
+  auto recent = std::make_shared<RecentLines>();
+  emit_game_log(app, id, "INFO",
+                first_log_line(instance.name, instance.version, instances::loader_name(instance.loader),
+                               chosen.major_version, memory_mb));
+
+  const OutputReader reader{&app, id, recent, secrets};
+  auto watch = std::make_shared<GameWatch>();
+  watch->app = &app;
+  watch->instance_id = id;
+  watch->readers = GameOutputReaders(reader, std::move(*out), std::move(*err));
+  watch->game = handle;
+  watch->table = state.running_games;
+  watch->recent = recent;
+  watch->started_at = std::chrono::steady_clock::now();
+  state.monitors->spawn([watch] { monitor_game_process(std::move(*watch)); });
+  return {};
+}
+
+}  // namespace quarn::launch
