@@ -180,12 +180,11 @@ const PALETTE = [
   ['#14b8a6', '#1d4ed8'],
 ];
 
-/**
- * Serves a drawn PNG for every icon request to the catalogues' CDN hosts (the harness refuses
- * every other request off the loopback host). `hold` keeps the answers back until released,
- * to watch the grid while its icons are still loading.
- */
-export async function serveIcons(page, { hold = false } = {}) {
+// The icons are drawn once by the page's canvas and kept for every later page: drawing and
+// encoding them takes seconds on a busy machine.
+let drawnIcons = null;
+
+async function drawIcons(page) {
   const pngs = await page.evaluate(async (palette) => {
     const out = [];
     for (const [from, to] of palette) {
@@ -220,7 +219,17 @@ export async function serveIcons(page, { hold = false } = {}) {
     }
     return out;
   }, PALETTE);
-  const bodies = pngs.map((b) => Buffer.from(b, 'base64'));
+  return pngs.map((b) => Buffer.from(b, 'base64'));
+}
+
+/**
+ * Serves a drawn PNG for every icon request to the catalogues' CDN hosts (the harness refuses
+ * every other request off the loopback host). `hold` keeps the answers back until released,
+ * to watch the grid while its icons are still loading.
+ */
+export async function serveIcons(page, { hold = false } = {}) {
+  drawnIcons ??= await drawIcons(page);
+  const bodies = drawnIcons;
   const held = [];
   let holding = hold;
   const requests = [];

@@ -104,6 +104,22 @@ function installMockBridge() {
   Object.defineProperty(window, '__QUARN_IPC__', { value: Object.freeze(bridge), configurable: false, writable: false });
 }
 
+// Runs in the page before any of its scripts. This browser composes the window in software,
+// and under the app's blurred surfaces every repaint composes the whole window again: one
+// spinning icon kept a core busy, and the blinking caret of an open dialog half of one, which
+// starved the other tests running beside it. Endless animations (spinners, pings, pulsing
+// placeholders) stand still and the caret is not drawn; no check looks at either, and
+// screenshots hide the caret anyway.
+function holdStill() {
+  const style = document.createElement('style');
+  style.textContent =
+    '*, *::before, *::after { caret-color: transparent !important; } ' +
+    '.animate-spin, .animate-ping, .animate-pulse { animation-play-state: paused !important; }';
+  const add = () => document.documentElement.appendChild(style);
+  if (document.documentElement) add();
+  else document.addEventListener('DOMContentLoaded', add, { once: true });
+}
+
 export const blockedRequests = [];
 
 // One browser, context and page for a whole spec file: opening a fresh page costs more
@@ -125,6 +141,7 @@ async function sharedPage() {
       return route.abort();
     });
     await context.addInitScript(installMockBridge);
+    await context.addInitScript(holdStill);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e));

@@ -11,7 +11,7 @@ export const settings = (fields = {}) => ({ language: 'es', compact: false, moti
 
 /** Resolves once the toast shows exactly `text`. */
 export async function toastSays(page, text) {
-  await page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text, { timeout: 10000 });
+  await page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text);
 }
 
 export const toastText = (page) => page.evaluate(() => document.querySelector('[data-toast-text]')?.textContent ?? null);
