@@ -27,6 +27,8 @@ interface SkinStageProps {
 
 type Status = 'loading' | 'ready' | 'error';
 
+const afterNextPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+
 export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
   const stageRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -44,8 +46,10 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
   useEffect(() => {
     let left = false;
     let observer: ResizeObserver | null = null;
-    import('skinview3d').then(
-      (lib) => {
+    // The WebGL context takes the page's thread for a while: the studio's own frame is painted
+    // first, so that switching to it never waits for the 3D view.
+    Promise.all([import('skinview3d'), afterNextPaint()]).then(
+      ([lib]) => {
         const canvas = canvasRef.current;
         const stage = stageRef.current;
         if (left || !canvas || !stage) return;
