@@ -5,7 +5,7 @@ import { AnimatePresence, motion, useIsPresent } from 'motion/react';
 import { api, errorText } from '../api/client';
 import { isDesktopShell } from '../shell';
 import { quickInstance } from '../lib/instances';
-import { MotionProvider, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
+import { MotionProvider, ViewEnteredContext, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
 import { PERSISTED, type Settings } from '../lib/settings';
 import { usePersisted } from '../lib/usePersisted';
 import { AddAccountDialog } from '../features/accounts/AddAccountDialog';
@@ -45,9 +45,12 @@ export type DialogSlot = 'none' | 'newInstance' | 'addAccount' | 'settings';
 // the fade ends instead of being built only then.
 function ViewSwitcher({ tabKey, children }: { tabKey: string; children: ReactNode }) {
   const reduced = useReducedMotionFlag();
+  const [firstKey] = useState(tabKey);
+  const [switched, setSwitched] = useState(false);
+  if (tabKey !== firstKey && !switched) setSwitched(true);
   return (
     <AnimatePresence initial={false}>
-      <ViewLayer key={tabKey} reduced={reduced}>
+      <ViewLayer key={tabKey} animated={switched && !reduced}>
         {children}
       </ViewLayer>
     </AnimatePresence>
@@ -57,23 +60,26 @@ function ViewSwitcher({ tabKey, children }: { tabKey: string; children: ReactNod
 const VIEW_EXIT_SECONDS = presets.view.exit.transition.duration;
 
 // One view in the switcher. While it leaves it takes no input and is hidden from assistive
-// technology; an entering view waits for the leaving one's fade before it rises.
-function ViewLayer({ reduced, children }: { reduced: boolean; children: ReactNode }) {
+// technology; an entering view waits for the leaving one's fade before it rises, and tells
+// its content when it has arrived.
+function ViewLayer({ animated, children }: { animated: boolean; children: ReactNode }) {
   const present = useIsPresent();
+  const [entered, setEntered] = useState(!animated);
   return (
     <motion.div
       className="absolute inset-0"
       inert={!present}
       aria-hidden={present ? undefined : true}
-      initial={reduced ? false : presets.view.initial}
+      initial={animated ? presets.view.initial : false}
       animate={
-        reduced
-          ? { opacity: 1, y: 0, transition: instant }
-          : { ...presets.view.animate, transition: { ...standardSpring, delay: VIEW_EXIT_SECONDS } }
+        animated
+          ? { ...presets.view.animate, transition: { ...standardSpring, delay: VIEW_EXIT_SECONDS } }
+          : { opacity: 1, y: 0, transition: instant }
       }
-      exit={reduced ? { opacity: 0, transition: instant } : presets.view.exit}
+      exit={animated ? presets.view.exit : { opacity: 0, transition: instant }}
+      onAnimationComplete={() => setEntered(true)}
     >
-      {children}
+      <ViewEnteredContext.Provider value={entered}>{children}</ViewEnteredContext.Provider>
     </motion.div>
   );
 }
