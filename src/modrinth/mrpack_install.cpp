@@ -1,4 +1,4 @@
-#include "content/mrpack_install.h"
+#include "modrinth/mrpack_install.h"
 
 #include <filesystem>
 #include <map>
@@ -8,11 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
-#include "content/hosts.h"
 #include "content/install_frame.h"
 #include "content/loader_names.h"
 #include "content/modpack_download.h"
-#include "content/modrinth_api.h"
 #include "content/pack_paths.h"
 #include "install/install_run.h"
 #include "instances/create.h"
@@ -21,9 +19,11 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "instances/unfinished_pack.h"
+#include "modrinth/api.h"
+#include "modrinth/hosts.h"
 #include "platform/atomic_file.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 namespace fs = std::filesystem;
 
@@ -31,7 +31,7 @@ namespace {
 
 using instances::Instance;
 
-constexpr ModpackPhases kModrinthModpackPhases{
+constexpr content::ModpackPhases kModrinthModpackPhases{
     .prepare = {"Preparando modpack ({} {})", 3, 0},
     .downloads = {"Descargando mods del modpack ({})", 5, 40},
     .overrides = {"Aplicando configuraciones y overrides del modpack", 47, 0},
@@ -60,10 +60,10 @@ Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits
     jobs.push_back(std::move(job));
   }
   for (const auto& entry : contents.overrides) {
-    QUARN_TRY(std::string path, checked_pack_path(entry.path));
+    QUARN_TRY(std::string path, content::checked_pack_path(entry.path));
     written.push_back(std::move(path));
   }
-  QUARN_CHECK(check_file_and_folder_clash(written));
+  QUARN_CHECK(content::check_file_and_folder_clash(written));
   return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
 }
 
@@ -81,8 +81,8 @@ Result<void> write_marker(const fs::path& folder, const MrpackDependencies& depe
 }
 
 // The work while the instance is marked busy. Returns the number of files written.
-Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStates& states,
-                                    const ModpackProgress& progress, const Instance& instance,
+Result<std::uint64_t> fill_instance(framework::AppHandle& app, const content::ContentStates& states,
+                                    const content::ModpackProgress& progress, const Instance& instance,
                                     const PreparedPack& pack, const MrpackSource& source,
                                     const security::HttpClient& client,
                                     instances::UnfinishedPack& unfinished) {
@@ -90,15 +90,15 @@ Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStat
   const std::uint64_t selected = pack.jobs.size();
   const auto download = [&](std::size_t i) -> Result<std::string> {
     const ModpackFileJob& job = pack.jobs[i];
-    const PackFileDownload file{job.url, job.digest, job.algorithm, folder / job.relative_path,
-                                job.index_path};
-    QUARN_CHECK(download_pack_file(client, file, MODPACK_DOWNLOAD_HOSTS, kModrinthFileMaxBytes));
+    const content::PackFileDownload file{job.url, job.digest, job.algorithm, folder / job.relative_path,
+                                         job.index_path};
+    QUARN_CHECK(content::download_pack_file(client, file, MODPACK_DOWNLOAD_HOSTS, kModrinthFileMaxBytes));
     return job.index_path;
   };
   QUARN_CHECK(progress.download_all(pack.jobs.size(), selected, download));
 
   progress.overrides();
-  QUARN_CHECK(write_overrides(folder, pack.contents.overrides));
+  QUARN_CHECK(content::write_overrides(folder, pack.contents.overrides));
   QUARN_CHECK(write_marker(folder, pack.contents.index.dependencies, source));
   QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(install::install_instance_and_mark(
@@ -111,14 +111,14 @@ Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStat
 }  // namespace
 
 Result<instances::InstanceInstallResult> install_mrpack_archive(
-    framework::AppHandle& app, const ContentStates& states, std::string archive, const MrpackSource& source,
-    const security::HttpClient& client, const MrpackReadLimits& limits) {
+    framework::AppHandle& app, const content::ContentStates& states, std::string archive,
+    const MrpackSource& source, const security::HttpClient& client, const MrpackReadLimits& limits) {
   QUARN_TRY(const PreparedPack pack, prepare(std::move(archive), limits));
   const MrpackPlan& plan = pack.plan;
 
   instances::CreateInstancePayload payload;
   payload.name = mrpack_instance_name(source.preferred_name, pack.contents.index, plan);
-  payload.icon = std::string(loader_icon(plan.loader));
+  payload.icon = std::string(content::loader_icon(plan.loader));
   payload.version = plan.game_version;
   payload.loader = plan.loader;
   payload.loader_version = plan.loader_version;
@@ -131,7 +131,7 @@ Result<instances::InstanceInstallResult> install_mrpack_archive(
     instances::set_instance_icon_from_url(app, states.instances, created.id, *source.icon_url);
   instances::emit_instances_changed(app);
   const std::string loader = std::string(instances::loader_name(plan.loader));
-  const ModpackProgress progress(app, created.id, kModrinthModpackPhases);
+  const content::ModpackProgress progress(app, created.id, kModrinthModpackPhases);
   progress.prepared(loader, plan.game_version, "modrinth.index.json");
 
   Result<std::uint64_t> filled = progress.fill_new_instance(states.content, [&]() -> Result<std::uint64_t> {
@@ -149,7 +149,7 @@ Result<instances::InstanceInstallResult> install_mrpack_archive(
 }
 
 Result<instances::InstanceInstallResult> install_modrinth_modpack(
-    framework::AppHandle& app, const ContentStates& states, std::string_view project_id,
+    framework::AppHandle& app, const content::ContentStates& states, std::string_view project_id,
     const std::optional<std::string>& version_id, const std::optional<std::string>& java_path) {
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
   QUARN_TRY(const auto client, security::build_http_client(kModpackTimeoutSeconds, app.network_overrides()));
@@ -188,7 +188,7 @@ std::optional<std::string> local_pack_name(const std::string& path) {
 }
 
 Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandle& app,
-                                                             const ContentStates& states,
+                                                             const content::ContentStates& states,
                                                              const std::string& mrpack_path,
                                                              const std::optional<std::string>& java_path) {
   std::error_code ec;
@@ -212,4 +212,4 @@ Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandl
   return install_mrpack_archive(app, states, std::move(*bytes), source, *client);
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth
