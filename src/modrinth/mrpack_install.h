@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "content/loader_upgrade.h"
+#include "content/modpack_install.h"
 #include "framework/app_handle.h"
 #include "instances/instance.h"
 #include "modrinth/mrpack_archive.h"
@@ -16,8 +17,6 @@
 namespace quarn::modrinth {
 
 inline constexpr std::uint64_t LOCAL_MRPACK_MAX_BYTES = 268'435'456;
-inline constexpr std::uint64_t kModpackTimeoutSeconds = 120;
-inline constexpr const char* kModpackMarker = "quarn-modpack.json";
 
 // Where the archive came from and what the caller adds to it.
 struct MrpackSource {
