@@ -20,8 +20,8 @@
 #include "bench/support/cli.h"
 #include "bench/support/figures.h"
 #include "bench/support/process.h"
-#include "content/mrpack_archive.h"
 #include "curseforge/modpack_archive.h"
+#include "modrinth/mrpack_archive.h"
 #include "support/zip_builder.h"
 
 namespace fs = std::filesystem;
@@ -130,7 +130,7 @@ int probe(const std::string& reader, const fs::path& file) {
   std::string answer;
   try {
     if (reader == "mrpack") {
-      auto read = content::read_mrpack_archive(bytes);
+      auto read = modrinth::read_mrpack_archive(bytes);
       answer = read ? "leído" : read.error();
     } else {
       auto read = curseforge::read_cf_modpack_archive(bytes);
@@ -159,7 +159,7 @@ void time_many_keys(const Options& o) {
   std::vector<double> times;
   for (int r = 0; r < o.rounds; ++r) {
     const auto start = bench::Clock::now();
-    auto index = content::parse_mrpack_index(text);
+    auto index = modrinth::parse_mrpack_index(text);
     times.push_back(bench::milliseconds_since(start));
     if (!index) {
       std::cerr << "the index did not read: " << index.error() << "\n";

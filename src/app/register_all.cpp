@@ -1,11 +1,11 @@
 #include "app/dispatcher.h"
 #include "auth/commands.h"
-#include "content/commands.h"
 #include "curseforge/commands.h"
 #include "install/commands.h"
 #include "instances/commands.h"
 #include "java/commands.h"
 #include "launch/commands.h"
+#include "modrinth/commands.h"
 #include "screenshots/commands.h"
 #include "servers/commands.h"
 #include "skins/commands.h"
@@ -19,7 +19,7 @@ void register_all_commands(framework::CommandBinder& binder) {
   auth::register_commands(binder);
   skins::register_commands(binder);
   launch::register_commands(binder);
-  content::register_commands(binder);
+  modrinth::register_commands(binder);
   curseforge::register_commands(binder);
   screenshots::register_commands(binder);
   servers::register_commands(binder);

@@ -1,8 +1,10 @@
 #pragma once
-// Installing a Modrinth mod where the instance cannot take it yet: switching an instance to a mod
-// loader, or making a new instance with one, then installing the game with it through the
-// installation run (with its progress events) and the mod into it. A later step that fails
-// leaves the earlier ones in place: the switched or new instance stays in the library.
+// Installing a mod where the instance cannot take it yet, whichever catalogue the mod comes from:
+// switching an instance to a mod loader, or making a new instance with one, then installing the
+// game with it through the installation run (with its progress events) and the mod into it. A
+// later step that fails leaves the earlier ones in place: the switched or new instance stays in
+// the library. Each catalogue checks its own arguments first and names the mod installation.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,26 +19,34 @@
 
 namespace quarn::content {
 
-// The managed states both commands work with.
+// The managed states the loader switch, the compatible instance and the modpacks work with.
 struct ContentStates {
   instances::InstanceState& instances;
   install::InstallState& install;
   ContentState& content;
 };
 
-// Switches the instance to `target_loader` (also the loader it has), installs it and installs
-// the mod; answers the mod installation's result.
-Result<ContentInstallResult> install_mod_with_loader_upgrade(framework::AppHandle& app,
-                                                             const ContentStates& states,
-                                                             std::string_view instance_id,
-                                                             std::string_view project_id,
-                                                             instances::Loader target_loader,
-                                                             const std::optional<std::string>& java_path);
+// Refusal of a new instance for a mod without a mod loader.
+inline constexpr const char* kModsNeedLoader = "Los mods requieren Fabric, Forge, NeoForge o Quilt.";
 
-// Creates the instance "<Loader> <version>", installs it and installs the mod; answers the
-// instance as stored at the end with the mod installation's count.
-Result<instances::InstanceInstallResult> create_compatible_instance_and_install_mod(
-    framework::AppHandle& app, const ContentStates& states, std::string_view project_id,
-    std::string_view mc_version, instances::Loader loader, const std::optional<std::string>& java_path);
+// The catalogue's installation of the mod into an instance made ready for it.
+using InstallModInto = std::function<Result<ContentInstallResult>(const instances::Instance& instance)>;
+
+// Switches the instance (a checked id) to `target_loader`, without a loader version, announces
+// it, installs the game with it, announces it again and installs the mod; answers the mod
+// installation's result.
+Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle& app,
+                                                           const ContentStates& states,
+                                                           const std::string& instance_id,
+                                                           instances::Loader target_loader,
+                                                           const std::optional<std::string>& java_path,
+                                                           const InstallModInto& install_mod);
+
+// Creates the instance "<Loader> <version>" with the loader's icon, announces it, installs the
+// game and the mod, then answers the instance as stored at the end with the mod installation's
+// count and "Instancia «<name>» creada e instalada. " before the mod's message.
+Result<instances::InstanceInstallResult> create_instance_and_install_mod(
+    framework::AppHandle& app, const ContentStates& states, std::string_view mc_version,
+    instances::Loader loader, const std::optional<std::string>& java_path, const InstallModInto& install_mod);
 
 }  // namespace quarn::content

@@ -1,25 +1,22 @@
 #include "content/modpack_download.h"
 
-#include "security/fetch.h"
-
 namespace quarn::content {
 
-Result<void> download_pack_file(const security::HttpClient& client, const PackFileDownload& file,
-                                security::HostList hosts, std::uint64_t max_bytes) {
+Result<security::Fetch> pack_file_fetch(const PackFileSource& file, security::HostList hosts,
+                                        std::uint64_t max_bytes) {
   const bool sha1 = file.algorithm == "sha1";
   if (!sha1 && file.algorithm != "sha512") {
     QUARN_CHECK(security::validate_remote_url(file.url, hosts));
     return fail("Algoritmo de hash no soportado.");
   }
-  const security::Fetch fetch{.url = file.url,
-                              .allowed_hosts = hosts,
-                              .max_bytes = max_bytes,
-                              .digest = security::ExpectedDigest{sha1 ? security::Hasher::Algorithm::Sha1
-                                                                      : security::Hasher::Algorithm::Sha512,
-                                                                 file.digest},
-                              .label = file.label,
-                              .texts = &kCatalogueFileTexts};
-  return security::fetch_to_file(client, fetch, file.target);
+  return security::Fetch{.url = file.url,
+                         .allowed_hosts = hosts,
+                         .max_bytes = max_bytes,
+                         .digest = security::ExpectedDigest{sha1 ? security::Hasher::Algorithm::Sha1
+                                                                 : security::Hasher::Algorithm::Sha512,
+                                                            file.digest},
+                         .label = file.label,
+                         .texts = &kCatalogueFileTexts};
 }
 
 }  // namespace quarn::content

@@ -1,10 +1,10 @@
 #pragma once
 // The file downloads of a modpack installation: each file streamed from its allowed host into a
 // temporary file beside its target while its digest is computed, and moved over the target only
-// once size and digest held; at most ten of them run at once.
+// once size and digest held; at most ten of them run at once. Also the wording of every catalogue
+// file's download.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -34,18 +34,18 @@ inline constexpr security::FetchTexts kCatalogueFileTexts{
     .other = "Error de red: {cause}",
 };
 
-struct PackFileDownload {
+// A pack file as an index lists it.
+struct PackFileSource {
   std::string url;
   std::string digest;     // hexadecimal, either case
   std::string algorithm;  // "sha512" or "sha1"
-  std::filesystem::path target;
-  std::string label;  // names the file in messages
+  std::string label;      // names the file in messages
 };
 
-// Fetches one file under `max_bytes`. Failures: the texts of the capped fetch (address, network,
-// status, size), of the digest check, "Error creando carpeta: ", "Error guardando <label>: ",
-// "Error confirmando <label>: ". A failure leaves no temporary file and the target unchanged.
-Result<void> download_pack_file(const security::HttpClient& client, const PackFileDownload& file,
-                                security::HostList hosts, std::uint64_t max_bytes);
+// The fetch of one pack file under `max_bytes`, verified by its digest, worded by the catalogue
+// file texts ("Error guardando <label>: ", "Error confirmando <label>: " …). A digest of another
+// algorithm is refused with "Algoritmo de hash no soportado." once the address passed its checks.
+Result<security::Fetch> pack_file_fetch(const PackFileSource& file, security::HostList hosts,
+                                        std::uint64_t max_bytes);
 
 }  // namespace quarn::content

@@ -63,6 +63,11 @@ Result<Json> cmd_install_curseforge_content(const Invocation& inv) {
   return json::to_value(result);
 }
 
+content::ContentStates states_of(const Invocation& inv) {
+  return {inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
+          inv.state<content::ContentState>()};
+}
+
 Result<Json> cmd_install_cf_mod_with_loader_upgrade(const Invocation& inv) {
   QUARN_TRY(const std::string instance_id, inv.arg<std::string>("instanceId"));
   QUARN_TRY(const std::uint64_t project_id, inv.arg<std::uint64_t>("projectId"));
@@ -70,9 +75,8 @@ Result<Json> cmd_install_cf_mod_with_loader_upgrade(const Invocation& inv) {
             framework::record_arg<instances::Loader>(inv, "targetLoader"));
   QUARN_TRY(const std::optional<std::string> java_path, inv.opt_arg<std::string>("javaPath"));
   QUARN_TRY(const content::ContentInstallResult result,
-            install_cf_mod_with_loader_upgrade(
-                *inv.app, inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
-                inv.state<content::ContentState>(), instance_id, project_id, target_loader, java_path));
+            install_cf_mod_with_loader_upgrade(*inv.app, states_of(inv), instance_id, project_id,
+                                               target_loader, java_path));
   return json::to_value(result);
 }
 
@@ -82,9 +86,8 @@ Result<Json> cmd_create_compatible_instance_and_install_cf_mod(const Invocation&
   QUARN_TRY(const instances::Loader loader, framework::record_arg<instances::Loader>(inv, "loader"));
   QUARN_TRY(const std::optional<std::string> java_path, inv.opt_arg<std::string>("javaPath"));
   QUARN_TRY(const instances::InstanceInstallResult result,
-            create_compatible_instance_and_install_cf_mod(
-                *inv.app, inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
-                inv.state<content::ContentState>(), project_id, mc_version, loader, java_path));
+            create_compatible_instance_and_install_cf_mod(*inv.app, states_of(inv), project_id, mc_version,
+                                                          loader, java_path));
   return json::to_value(result);
 }
 
@@ -92,10 +95,8 @@ Result<Json> cmd_install_curseforge_modpack(const Invocation& inv) {
   QUARN_TRY(const std::uint64_t project_id, inv.arg<std::uint64_t>("projectId"));
   QUARN_TRY(const std::optional<std::uint64_t> file_id, inv.opt_arg<std::uint64_t>("fileId"));
   QUARN_TRY(const std::optional<std::string> java_path, inv.opt_arg<std::string>("javaPath"));
-  const content::ContentStates states{inv.state<instances::InstanceState>(),
-                                      inv.state<install::InstallState>(), inv.state<content::ContentState>()};
   QUARN_TRY(const instances::InstanceInstallResult result,
-            install_curseforge_modpack(*inv.app, states, project_id, file_id, java_path));
+            install_curseforge_modpack(*inv.app, states_of(inv), project_id, file_id, java_path));
   return json::to_value(result);
 }
 

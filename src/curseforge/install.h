@@ -1,8 +1,8 @@
 #pragma once
 // Installing one CurseForge project into an instance: a mod with every required dependency
-// (depth first, at most 80 projects), or a resource pack, shader pack, data pack or world. Each
-// file comes from the CDN, must carry a SHA-1 and match it, and is staged; only when every file
-// is there are they moved into the instance, all or nothing. Also the two commands that first
+// (depth first, at most 80 projects), or a resource pack, shader pack, data pack or world, as a
+// plan run by the content installer. Each file comes from the CDN and must carry a SHA-1 and match
+// it. Also the two commands that first
 // give an instance a loader, or create one, for a mod.
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "content/content_state.h"
 #include "content/install_frame.h"
+#include "content/loader_upgrade.h"
 #include "framework/app_handle.h"
 #include "install/install_state.h"
 #include "instances/instance.h"
@@ -18,7 +19,6 @@
 
 namespace quarn::curseforge {
 
-inline constexpr std::uint64_t kInstallTimeoutSeconds = 120;
 inline constexpr std::size_t kMaxInstallProjects = 80;
 
 // The project, then the required dependencies of each installed file (last listed first), for
@@ -33,14 +33,12 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
 
 // Gives the instance `target_loader` (no loader version), reinstalls it, then installs the mod.
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
-    framework::AppHandle& app, instances::InstanceState& instances, install::InstallState& install,
-    content::ContentState& content, const std::string& instance_id, std::uint64_t project_id,
-    instances::Loader target_loader, const std::optional<std::string>& java_path);
+    framework::AppHandle& app, const content::ContentStates& states, const std::string& instance_id,
+    std::uint64_t project_id, instances::Loader target_loader, const std::optional<std::string>& java_path);
 
 // Creates "<Loader> <version>", installs it, then installs the mod into it.
 Result<instances::InstanceInstallResult> create_compatible_instance_and_install_cf_mod(
-    framework::AppHandle& app, instances::InstanceState& instances, install::InstallState& install,
-    content::ContentState& content, std::uint64_t project_id, const std::string& mc_version,
-    instances::Loader loader, const std::optional<std::string>& java_path);
+    framework::AppHandle& app, const content::ContentStates& states, std::uint64_t project_id,
+    const std::string& mc_version, instances::Loader loader, const std::optional<std::string>& java_path);
 
 }  // namespace quarn::curseforge

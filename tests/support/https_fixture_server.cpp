@@ -26,10 +26,10 @@
 #include <thread>
 
 #include "base/ascii.h"
-#include "content/hosts.h"
 #include "curseforge/hosts.h"
 #include "install/hosts.h"
 #include "java/hosts.h"
+#include "modrinth/hosts.h"
 #include "skins/hosts.h"
 
 extern char** environ;
@@ -210,9 +210,9 @@ const std::vector<std::string>& known_hosts() {
     add(install::GAME_DOWNLOAD_HOSTS);
     add(java::JAVA_HOSTS);
     add(skins::SKIN_HOSTS);
-    add(content::MODRINTH_API_HOSTS);
-    add(content::MODRINTH_CDN_HOSTS);
-    add(content::MODPACK_DOWNLOAD_HOSTS);
+    add(modrinth::MODRINTH_API_HOSTS);
+    add(modrinth::MODRINTH_CDN_HOSTS);
+    add(modrinth::MODPACK_DOWNLOAD_HOSTS);
     add(curseforge::CURSEFORGE_API_HOSTS);
     add(curseforge::CURSEFORGE_CDN_HOSTS);
     // The sign-in chain's fixed endpoints.

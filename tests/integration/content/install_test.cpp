@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "content/modrinth_install.h"
 #include "integration/content/content_fixture.h"
+#include "modrinth/install.h"
 #include "platform/uuid.h"
 
 using namespace quarn;
@@ -291,7 +291,7 @@ TEST_F(Install, FailedMoveOfTheThirdOfFiveTakesAllBack) {
   }
   mod("ROOTMOD1", "VROOT001", "root.jar", deps);
   content::ContentState state;
-  content::ModrinthInstallOptions options;
+  modrinth::ModrinthInstallOptions options;
   int calls = 0;
   options.rename = [&](const fs::path& from, const fs::path& to) {
     if (++calls == 3) return std::make_error_code(std::errc::no_space_on_device);
@@ -299,7 +299,7 @@ TEST_F(Install, FailedMoveOfTheThirdOfFiveTakesAllBack) {
     fs::rename(from, to, ec);
     return ec;
   };
-  auto r = content::install_modrinth_project(app, state, "ROOTMOD1", id, "1.20.1", "fabric", options);
+  auto r = modrinth::install_modrinth_project(app, state, "ROOTMOD1", id, "1.20.1", "fabric", options);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Error moviendo archivo instalado: " +
                            std::make_error_code(std::errc::no_space_on_device).message());
@@ -317,7 +317,7 @@ TEST_F(Install, FailedMoveOfTheThirdOfFiveTakesAllBack) {
     return ec;
   };
   EXPECT_THROW(
-      (void)content::install_modrinth_project(app, state, "ROOTMOD1", id, "1.20.1", "fabric", options),
+      (void)modrinth::install_modrinth_project(app, state, "ROOTMOD1", id, "1.20.1", "fabric", options),
       std::bad_alloc);
   EXPECT_TRUE(mods().empty());
   expect_no_staging();

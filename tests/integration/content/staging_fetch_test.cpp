@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "content/hosts.h"
 #include "content/modpack_download.h"
 #include "content/staging.h"
+#include "modrinth/hosts.h"
 #include "security/digest.h"
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
@@ -40,7 +40,7 @@ class StagingFetch : public ::testing::Test {
   }
   security::Fetch fetch(const std::string& path, const std::string& sha1, int max_requests = 1) const {
     return security::Fetch{.url = test::HttpsFixtureServer::url(kCdn, path),
-                           .allowed_hosts = MODRINTH_CDN_HOSTS,
+                           .allowed_hosts = modrinth::MODRINTH_CDN_HOSTS,
                            .max_bytes = 1024,
                            .digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, sha1},
                            .max_requests = max_requests,

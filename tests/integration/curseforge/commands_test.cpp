@@ -97,7 +97,7 @@ TEST_F(CurseForgeCommands, InspectionAndFileListReadTheirPaths) {
 }
 
 TEST_F(CurseForgeCommands, CompatibleInstanceIsCreatedInstalledAndFilled) {
-  EXPECT_EQ(create_compatible_instance_and_install_cf_mod(app_, instances_, install_, content_, 1, "1.20.1",
+  EXPECT_EQ(create_compatible_instance_and_install_cf_mod(app_, {instances_, install_, content_}, 1, "1.20.1",
                                                           instances::Loader::Vanilla, std::nullopt)
                 .error(),
             "Los mods requieren Fabric, Forge, NeoForge o Quilt.");
@@ -105,7 +105,7 @@ TEST_F(CurseForgeCommands, CompatibleInstanceIsCreatedInstalledAndFilled) {
 
   mirror_.add_project(1, "Mod", 6, {{"mod.jar", "mod"}});
   auto result = create_compatible_instance_and_install_cf_mod(
-      app_, instances_, install_, content_, 1, "1.20.1", instances::Loader::Quilt, "/opt/java/bin/java");
+      app_, {instances_, install_, content_}, 1, "1.20.1", instances::Loader::Quilt, "/opt/java/bin/java");
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(
       result->message,
@@ -127,7 +127,7 @@ TEST_F(CurseForgeCommands, CompatibleInstanceIsCreatedInstalledAndFilled) {
 TEST_F(CurseForgeCommands, CompatibleInstanceStaysWhenTheModHasNoFile) {
   mirror_.add_project(1, "Mod", 6, {});
   auto result = create_compatible_instance_and_install_cf_mod(
-      app_, instances_, install_, content_, 1, "1.20.1", instances::Loader::Fabric, std::nullopt);
+      app_, {instances_, install_, content_}, 1, "1.20.1", instances::Loader::Fabric, std::nullopt);
   EXPECT_EQ(result.error(), "No existe una versión en CurseForge compatible con Minecraft 1.20.1 (Fabric).");
   EXPECT_EQ(instances_changed(), 1u);
   std::vector<fs::path> folders;
@@ -140,7 +140,7 @@ TEST_F(CurseForgeCommands, CompatibleInstanceStaysWhenTheModHasNoFile) {
 }
 
 TEST_F(CurseForgeCommands, LoaderUpgradeReinstallsThenInstallsTheMod) {
-  EXPECT_EQ(install_cf_mod_with_loader_upgrade(app_, instances_, install_, content_, "not-an-id", 1,
+  EXPECT_EQ(install_cf_mod_with_loader_upgrade(app_, {instances_, install_, content_}, "not-an-id", 1,
                                                instances::Loader::Vanilla, std::nullopt)
                 .error(),
             "Selecciona un cargador de mods compatible.");
@@ -153,7 +153,7 @@ TEST_F(CurseForgeCommands, LoaderUpgradeReinstallsThenInstallsTheMod) {
   mirror_.add_project(1, "Mod", 6, {{"mod.jar", "mod", {{2, 3}}}});
   mirror_.add_project(2, "Library", 6, {{"lib.jar", "lib"}});
 
-  auto result = install_cf_mod_with_loader_upgrade(app_, instances_, install_, content_, created->id, 1,
+  auto result = install_cf_mod_with_loader_upgrade(app_, {instances_, install_, content_}, created->id, 1,
                                                    instances::Loader::Fabric, std::nullopt);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result->message, "Instalado desde CurseForge (2 archivos verificados).");

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "content/modrinth_records.h"
+#include "modrinth/records.h"
 #include "security/fetch.h"
 #include "security/http_client.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 inline constexpr std::string_view MODRINTH_API_BASE = "https://api.modrinth.com/v2";
 inline constexpr std::uint64_t kModrinthApiMaxBytes = 16'777'216;
@@ -65,4 +65,4 @@ struct DownloadedFile {
 Result<DownloadedFile> download_modrinth_file(const security::HttpClient& client,
                                               const ModrinthVersion& version, std::string_view extension);
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

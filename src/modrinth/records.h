@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "json/json.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 struct ModrinthProject {
   std::string title;
@@ -101,4 +101,4 @@ inline Result<std::vector<ModrinthVersion>> read_modrinth_versions(std::string_v
   return json::from_text<std::vector<ModrinthVersion>>(body);
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/result.h"
-#include "content/mrpack_index.h"
 #include "content/pack_paths.h"
+#include "modrinth/mrpack_index.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
-using OverrideFile = PackOverride;
+using OverrideFile = content::PackOverride;
 
 struct MrpackContents {
   MrpackIndex index;
@@ -34,4 +34,4 @@ struct MrpackReadLimits {
 
 Result<MrpackContents> read_mrpack_archive(std::string_view bytes, const MrpackReadLimits& limits = {});
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

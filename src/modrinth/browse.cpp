@@ -1,16 +1,16 @@
-#include "content/modrinth_browse.h"
+#include "modrinth/browse.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "base/text.h"
-#include "content/hosts.h"
 #include "content/loader_names.h"
-#include "content/modrinth_api.h"
+#include "modrinth/api.h"
+#include "modrinth/hosts.h"
 #include "security/remote.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 namespace {
 
@@ -49,16 +49,16 @@ std::string facets_text(const std::vector<std::string>& groups) {
 
 void append_game_loaders(std::vector<instances::Loader>& out, const std::vector<std::string>& names) {
   for (const auto& name : names) {
-    auto loader = parse_loader_name(name);
-    if (loader && is_mod_loader(*loader) && std::find(out.begin(), out.end(), *loader) == out.end())
+    auto loader = content::parse_loader_name(name);
+    if (loader && content::is_mod_loader(*loader) && std::find(out.begin(), out.end(), *loader) == out.end())
       out.push_back(*loader);
   }
 }
 
 std::optional<instances::Loader> first_game_loader(const std::vector<std::string>& names) {
   for (const auto& name : names) {
-    auto loader = parse_loader_name(name);
-    if (loader && is_mod_loader(*loader)) return loader;
+    auto loader = content::parse_loader_name(name);
+    if (loader && content::is_mod_loader(*loader)) return loader;
   }
   return std::nullopt;
 }
@@ -69,7 +69,7 @@ std::string project_url(std::string_view project_id) {
 
 }  // namespace
 
-Result<std::string> modrinth_search_url(const ContentSearchQuery& query) {
+Result<std::string> modrinth_search_url(const content::ContentSearchQuery& query) {
   if (query.query.size() > kMaxQueryBytes || query.offset > kMaxOffset)
     return fail("Parámetros de búsqueda inválidos.");
 
@@ -88,7 +88,7 @@ Result<std::string> modrinth_search_url(const ContentSearchQuery& query) {
   const std::string_view loader_text = trim_unicode(query.loader);
   if (!loader_text.empty()) {
     const std::optional<instances::Loader> loader = instances::loader_from_name(loader_text);
-    if (!loader || !is_mod_loader(*loader)) return fail("Filtro de cargador inválido.");
+    if (!loader || !content::is_mod_loader(*loader)) return fail("Filtro de cargador inválido.");
     groups.push_back("categories:" + instances::lowercase_loader_name(*loader));
   }
 
@@ -100,19 +100,20 @@ Result<std::string> modrinth_search_url(const ContentSearchQuery& query) {
                          {"index", "relevance"}});
 }
 
-Result<ContentSearchResult> read_modrinth_search_result(std::string_view body) {
-  auto result = json::from_text<ContentSearchResult>(body);
+Result<content::ContentSearchResult> read_modrinth_search_result(std::string_view body) {
+  auto result = json::from_text<content::ContentSearchResult>(body);
   if (!result) return fail("Respuesta de Modrinth inválida: " + result.error());
   return std::move(result).value();
 }
 
-std::vector<ContentVersionEntry> modrinth_version_entries(const std::vector<ModrinthVersion>& versions) {
-  std::vector<ContentVersionEntry> entries;
+std::vector<content::ContentVersionEntry> modrinth_version_entries(
+    const std::vector<ModrinthVersion>& versions) {
+  std::vector<content::ContentVersionEntry> entries;
   const std::size_t count = std::min(versions.size(), kMaxListedVersions);
   entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const ModrinthVersion& v = versions[i];
-    entries.push_back(ContentVersionEntry{
+    entries.push_back(content::ContentVersionEntry{
         v.id,
         trim_unicode(v.name).empty() ? v.version_number : v.name,
         v.version_number,
@@ -125,9 +126,10 @@ std::vector<ContentVersionEntry> modrinth_version_entries(const std::vector<Modr
   return entries;
 }
 
-ProjectCompatibility modrinth_compatibility(const std::string& project_id, const ModrinthProject& project,
-                                            const std::vector<ModrinthVersion>& versions) {
-  ProjectCompatibility out;
+content::ProjectCompatibility modrinth_compatibility(const std::string& project_id,
+                                                     const ModrinthProject& project,
+                                                     const std::vector<ModrinthVersion>& versions) {
+  content::ProjectCompatibility out;
   out.project_id = project_id;
   out.title = project.title;
   out.project_type = project.project_type;
@@ -156,8 +158,8 @@ ProjectCompatibility modrinth_compatibility(const std::string& project_id, const
   return out;
 }
 
-Result<ContentSearchResult> search_modrinth(const ContentSearchQuery& query,
-                                            const framework::NetworkOverrides* overrides) {
+Result<content::ContentSearchResult> search_modrinth(const content::ContentSearchQuery& query,
+                                                     const framework::NetworkOverrides* overrides) {
   QUARN_TRY(const std::string url, modrinth_search_url(query));
   QUARN_TRY(const auto client, security::build_http_client(kBrowseTimeoutSeconds, overrides));
   QUARN_TRY(const std::string body,
@@ -165,7 +167,7 @@ Result<ContentSearchResult> search_modrinth(const ContentSearchQuery& query,
   return read_modrinth_search_result(body);
 }
 
-Result<std::vector<ContentVersionEntry>> list_modrinth_versions(
+Result<std::vector<content::ContentVersionEntry>> list_modrinth_versions(
     std::string_view project_id, const framework::NetworkOverrides* overrides) {
   QUARN_TRY(const std::string id, validate_modrinth_id(project_id));
   QUARN_TRY(const auto client, security::build_http_client(kBrowseTimeoutSeconds, overrides));
@@ -173,8 +175,8 @@ Result<std::vector<ContentVersionEntry>> list_modrinth_versions(
   return modrinth_version_entries(versions);
 }
 
-Result<ProjectCompatibility> inspect_modrinth_project(std::string_view project_id,
-                                                      const framework::NetworkOverrides* overrides) {
+Result<content::ProjectCompatibility> inspect_modrinth_project(std::string_view project_id,
+                                                               const framework::NetworkOverrides* overrides) {
   QUARN_TRY(const std::string id, validate_modrinth_id(project_id));
   QUARN_TRY(const auto client, security::build_http_client(kBrowseTimeoutSeconds, overrides));
   QUARN_TRY(const ModrinthProject project, fetch_modrinth_project(*client, project_url(id)));
@@ -182,4 +184,4 @@ Result<ProjectCompatibility> inspect_modrinth_project(std::string_view project_i
   return modrinth_compatibility(id, project, versions);
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

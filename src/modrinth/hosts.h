@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 inline constexpr std::array<std::string_view, 1> MODRINTH_API_HOSTS = {"api.modrinth.com"};
 
@@ -18,4 +18,4 @@ inline constexpr std::array<std::string_view, 6> MODPACK_DOWNLOAD_HOSTS = {
     "gitlab.com",
 };
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

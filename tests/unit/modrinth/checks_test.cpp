@@ -6,11 +6,12 @@
 #include "base/percent.h"
 #include "content/install_frame.h"
 #include "content/loader_names.h"
-#include "content/modrinth_api.h"
+#include "modrinth/api.h"
 #include "security/http_client.h"
 
 using namespace quarn;
 using namespace quarn::content;
+using namespace quarn::modrinth;
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "content/commands.h"
+#include "modrinth/commands.h"
 
 #include "content/content_state.h"
 #include "content/loader_upgrade.h"
-#include "content/modrinth_browse.h"
-#include "content/modrinth_install.h"
-#include "content/mrpack_install.h"
 #include "framework/record_arg.h"
 #include "install/install_state.h"
 #include "instances/instance_state.h"
+#include "modrinth/browse.h"
+#include "modrinth/install.h"
+#include "modrinth/mrpack_install.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 namespace {
 
@@ -17,8 +17,9 @@ using framework::Invocation;
 using Json = nlohmann::ordered_json;
 
 Result<Json> cmd_search_modrinth(const Invocation& inv) {
-  QUARN_TRY(const ContentSearchQuery query, framework::record_arg<ContentSearchQuery>(inv, "query"));
-  QUARN_TRY(const ContentSearchResult result, search_modrinth(query, inv.app->network_overrides()));
+  QUARN_TRY(const content::ContentSearchQuery query,
+            framework::record_arg<content::ContentSearchQuery>(inv, "query"));
+  QUARN_TRY(const content::ContentSearchResult result, search_modrinth(query, inv.app->network_overrides()));
   return json::to_value(result);
 }
 
@@ -30,7 +31,7 @@ Result<Json> cmd_list_modrinth_versions(const Invocation& inv) {
 
 Result<Json> cmd_inspect_modrinth_project(const Invocation& inv) {
   QUARN_TRY(const std::string project_id, inv.arg<std::string>("projectId"));
-  QUARN_TRY(const ProjectCompatibility result,
+  QUARN_TRY(const content::ProjectCompatibility result,
             inspect_modrinth_project(project_id, inv.app->network_overrides()));
   return json::to_value(result);
 }
@@ -38,15 +39,15 @@ Result<Json> cmd_inspect_modrinth_project(const Invocation& inv) {
 Result<Json> cmd_install_modrinth_content(const Invocation& inv) {
   QUARN_TRY(const InstallContentRequest request,
             framework::record_arg<InstallContentRequest>(inv, "request"));
-  QUARN_TRY(const ContentInstallResult result,
-            install_modrinth_project(*inv.app, inv.state<ContentState>(), request.project_id,
+  QUARN_TRY(const content::ContentInstallResult result,
+            install_modrinth_project(*inv.app, inv.state<content::ContentState>(), request.project_id,
                                      request.instance_id, request.version, request.loader));
   return json::to_value(result);
 }
 
-ContentStates states_of(const Invocation& inv) {
+content::ContentStates states_of(const Invocation& inv) {
   return {inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
-          inv.state<ContentState>()};
+          inv.state<content::ContentState>()};
 }
 
 Result<Json> cmd_install_mod_with_loader_upgrade(const Invocation& inv) {
@@ -55,7 +56,7 @@ Result<Json> cmd_install_mod_with_loader_upgrade(const Invocation& inv) {
   QUARN_TRY(const instances::Loader target, framework::record_arg<instances::Loader>(inv, "targetLoader"));
   QUARN_TRY(const std::optional<std::string> java_path, inv.opt_arg<std::string>("javaPath"));
   QUARN_TRY(
-      const ContentInstallResult result,
+      const content::ContentInstallResult result,
       install_mod_with_loader_upgrade(*inv.app, states_of(inv), instance_id, project_id, target, java_path));
   return json::to_value(result);
 }
@@ -101,4 +102,4 @@ void register_commands(framework::CommandBinder& binder) {
   binder.bind("import_local_mrpack", &cmd_import_local_mrpack);
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

@@ -1,4 +1,4 @@
-#include "content/mrpack_install.h"
+#include "modrinth/mrpack_install.h"
 
 #include <filesystem>
 #include <map>
@@ -8,30 +8,22 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
-#include "content/hosts.h"
 #include "content/install_frame.h"
 #include "content/loader_names.h"
 #include "content/modpack_download.h"
-#include "content/modrinth_api.h"
+#include "content/modpack_install.h"
 #include "content/pack_paths.h"
-#include "install/install_run.h"
-#include "instances/create.h"
-#include "instances/edit.h"
-#include "instances/icons.h"
-#include "instances/paths.h"
-#include "instances/store.h"
-#include "instances/unfinished_pack.h"
+#include "modrinth/api.h"
+#include "modrinth/hosts.h"
 #include "platform/atomic_file.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using instances::Instance;
-
-constexpr ModpackPhases kModrinthModpackPhases{
+constexpr content::ModpackPhases kModrinthModpackPhases{
     .prepare = {"Preparando modpack ({} {})", 3, 0},
     .downloads = {"Descargando mods del modpack ({})", 5, 40},
     .overrides = {"Aplicando configuraciones y overrides del modpack", 47, 0},
@@ -60,99 +52,71 @@ Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits
     jobs.push_back(std::move(job));
   }
   for (const auto& entry : contents.overrides) {
-    QUARN_TRY(std::string path, checked_pack_path(entry.path));
+    QUARN_TRY(std::string path, content::checked_pack_path(entry.path));
     written.push_back(std::move(path));
   }
-  QUARN_CHECK(check_file_and_folder_clash(written));
+  QUARN_CHECK(content::check_file_and_folder_clash(written));
   return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
 }
 
-Result<void> write_marker(const fs::path& folder, const MrpackDependencies& dependencies,
-                          const MrpackSource& source) {
+std::string marker_text(const MrpackDependencies& dependencies, const MrpackSource& source) {
   nlohmann::json marker = nlohmann::json::object();
   marker["dependencies"] = dependencies.sorted();
   const bool has_ids = source.project_id && source.version_id;
   marker["projectId"] = has_ids ? nlohmann::json(*source.project_id) : nlohmann::json(nullptr);
   marker["versionId"] = has_ids ? nlohmann::json(*source.version_id) : nlohmann::json(nullptr);
-  if (auto failed = platform::write_file_atomic(folder / kModpackMarker, marker.dump(2),
-                                                platform::temp_name("quarn-modpack-", ".tmp")))
-    return fail("Error guardando quarn-modpack.json: " + failed->cause);
-  return {};
+  return marker.dump(2);
 }
 
-// The work while the instance is marked busy. Returns the number of files written.
-Result<std::uint64_t> fill_instance(framework::AppHandle& app, const ContentStates& states,
-                                    const ModpackProgress& progress, const Instance& instance,
-                                    const PreparedPack& pack, const MrpackSource& source,
-                                    const security::HttpClient& client,
-                                    instances::UnfinishedPack& unfinished) {
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
-  const std::uint64_t selected = pack.jobs.size();
-  const auto download = [&](std::size_t i) -> Result<std::string> {
-    const ModpackFileJob& job = pack.jobs[i];
-    const PackFileDownload file{job.url, job.digest, job.algorithm, folder / job.relative_path,
-                                job.index_path};
-    QUARN_CHECK(download_pack_file(client, file, MODPACK_DOWNLOAD_HOSTS, kModrinthFileMaxBytes));
-    return job.index_path;
-  };
-  QUARN_CHECK(progress.download_all(pack.jobs.size(), selected, download));
-
-  progress.overrides();
-  QUARN_CHECK(write_overrides(folder, pack.contents.overrides));
-  QUARN_CHECK(write_marker(folder, pack.contents.index.dependencies, source));
-  QUARN_CHECK(unfinished.finish());
-  QUARN_CHECK(install::install_instance_and_mark(
-      app, states.instances, states.install, instance.id, pack.plan.game_version,
-      std::string(instances::loader_name(pack.plan.loader)), pack.plan.loader_version, source.java_path,
-      progress.game()));
-  return selected + pack.contents.overrides.size();
+// The index's client files, each from its allowed host and verified by its digest.
+content::PackFiles pack_files(const std::vector<ModpackFileJob>& jobs) {
+  content::PackFiles files;
+  files.files.reserve(jobs.size());
+  for (const ModpackFileJob& job : jobs) {
+    files.files.push_back({job.relative_path, job.index_path,
+                           content::pack_file_fetch({job.url, job.digest, job.algorithm, job.index_path},
+                                                    MODPACK_DOWNLOAD_HOSTS, kModrinthFileMaxBytes)});
+  }
+  files.counted = jobs.size();
+  return files;
 }
 
 }  // namespace
 
 Result<instances::InstanceInstallResult> install_mrpack_archive(
-    framework::AppHandle& app, const ContentStates& states, std::string archive, const MrpackSource& source,
-    const security::HttpClient& client, const MrpackReadLimits& limits) {
+    framework::AppHandle& app, const content::ContentStates& states, std::string archive,
+    const MrpackSource& source, const security::HttpClient& client, const MrpackReadLimits& limits) {
   QUARN_TRY(const PreparedPack pack, prepare(std::move(archive), limits));
   const MrpackPlan& plan = pack.plan;
 
-  instances::CreateInstancePayload payload;
-  payload.name = mrpack_instance_name(source.preferred_name, pack.contents.index, plan);
-  payload.icon = std::string(loader_icon(plan.loader));
-  payload.version = plan.game_version;
-  payload.loader = plan.loader;
-  payload.loader_version = plan.loader_version;
-  QUARN_TRY(const Instance created,
-            instances::create_instance_on_disk(app, states.instances, std::move(payload)));
-  // Known as unfinished from its first moment, so that no other run installs half of it.
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
-  Result<instances::UnfinishedPack> unfinished = instances::UnfinishedPack::begin(folder);
-  if (source.icon_url)
-    instances::set_instance_icon_from_url(app, states.instances, created.id, *source.icon_url);
-  instances::emit_instances_changed(app);
-  const std::string loader = std::string(instances::loader_name(plan.loader));
-  const ModpackProgress progress(app, created.id, kModrinthModpackPhases);
-  progress.prepared(loader, plan.game_version, "modrinth.index.json");
+  content::ModpackPlan install;
+  install.phases = &kModrinthModpackPhases;
+  install.instance.name = mrpack_instance_name(source.preferred_name, pack.contents.index, plan);
+  install.instance.icon = std::string(content::loader_icon(plan.loader));
+  install.instance.version = plan.game_version;
+  install.instance.loader = plan.loader;
+  install.instance.loader_version = plan.loader_version;
+  install.icon_url = source.icon_url;
+  install.index_file = "modrinth.index.json";
+  install.overrides = &pack.contents.overrides;
+  install.files = [&pack]() -> Result<content::PackFiles> { return pack_files(pack.jobs); };
+  install.marker = marker_text(pack.contents.index.dependencies, source);
+  install.java_path = source.java_path;
+  QUARN_TRY(content::ModpackInstalled installed, content::run_modpack_install(app, states, client, install));
 
-  Result<std::uint64_t> filled = progress.fill_new_instance(states.content, [&]() -> Result<std::uint64_t> {
-    if (!unfinished) return fail(unfinished.error());
-    return fill_instance(app, states, progress, created, pack, source, client, *unfinished);
-  });
-  if (!filled) return filled.take_error();
-
-  QUARN_TRY(Instance stored, instances::load_instance(folder));
-  instances::emit_instances_changed(app);
-  std::string message = "Modpack «" + stored.name + "» instalado (" + std::to_string(*filled) +
+  const instances::Instance& stored = installed.instance;
+  std::string message = "Modpack «" + stored.name + "» instalado (" + std::to_string(installed.files) +
                         " archivos + " + std::string(instances::loader_name(stored.loader)) + " " +
                         stored.version + "). Listo para jugar.";
-  return instances::InstanceInstallResult{std::move(stored), *filled, std::move(message)};
+  return instances::InstanceInstallResult{std::move(installed.instance), installed.files, std::move(message)};
 }
 
 Result<instances::InstanceInstallResult> install_modrinth_modpack(
-    framework::AppHandle& app, const ContentStates& states, std::string_view project_id,
+    framework::AppHandle& app, const content::ContentStates& states, std::string_view project_id,
     const std::optional<std::string>& version_id, const std::optional<std::string>& java_path) {
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
-  QUARN_TRY(const auto client, security::build_http_client(kModpackTimeoutSeconds, app.network_overrides()));
+  QUARN_TRY(const auto client,
+            security::build_http_client(content::kModpackTimeoutSeconds, app.network_overrides()));
   const std::string base(MODRINTH_API_BASE);
   QUARN_TRY(const ModrinthProject info, fetch_modrinth_project(*client, base + "/project/" + project));
   if (info.project_type != "modpack") return fail("El proyecto seleccionado no es un modpack (.mrpack).");
@@ -188,7 +152,7 @@ std::optional<std::string> local_pack_name(const std::string& path) {
 }
 
 Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandle& app,
-                                                             const ContentStates& states,
+                                                             const content::ContentStates& states,
                                                              const std::string& mrpack_path,
                                                              const std::optional<std::string>& java_path) {
   std::error_code ec;
@@ -205,11 +169,12 @@ Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandl
   auto bytes = platform::read_file(mrpack_path, &error, LOCAL_MRPACK_MAX_BYTES);
   if (!bytes) return fail("Error leyendo .mrpack: " + error);
 
-  QUARN_TRY(const auto client, security::build_http_client(kModpackTimeoutSeconds, app.network_overrides()));
+  QUARN_TRY(const auto client,
+            security::build_http_client(content::kModpackTimeoutSeconds, app.network_overrides()));
   MrpackSource source;
   source.preferred_name = local_pack_name(mrpack_path);
   source.java_path = java_path;
   return install_mrpack_archive(app, states, std::move(*bytes), source, *client);
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

@@ -6,11 +6,12 @@
 
 #include "content/catalogue_records.h"
 #include "content/install_frame.h"
-#include "content/modrinth_records.h"
+#include "modrinth/records.h"
 #include "support/temp_dir.h"
 
 using namespace quarn;
 using namespace quarn::content;
+using namespace quarn::modrinth;
 
 namespace {
 

@@ -8,16 +8,15 @@
 
 #include "base/result.h"
 #include "content/loader_upgrade.h"
-#include "content/mrpack_archive.h"
+#include "content/modpack_install.h"
 #include "framework/app_handle.h"
 #include "instances/instance.h"
+#include "modrinth/mrpack_archive.h"
 #include "security/http_client.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 inline constexpr std::uint64_t LOCAL_MRPACK_MAX_BYTES = 268'435'456;
-inline constexpr std::uint64_t kModpackTimeoutSeconds = 120;
-inline constexpr const char* kModpackMarker = "quarn-modpack.json";
 
 // Where the archive came from and what the caller adds to it.
 struct MrpackSource {
@@ -33,22 +32,22 @@ struct MrpackSource {
 // loader. A failure after the instance exists leaves it in the library, not installed, once every
 // download has ended, and sends one "error" progress event.
 Result<instances::InstanceInstallResult> install_mrpack_archive(
-    framework::AppHandle& app, const ContentStates& states, std::string archive, const MrpackSource& source,
-    const security::HttpClient& client, const MrpackReadLimits& limits = {});
+    framework::AppHandle& app, const content::ContentStates& states, std::string archive,
+    const MrpackSource& source, const security::HttpClient& client, const MrpackReadLimits& limits = {});
 
 // The catalogue command: the project's version (the given one, else the first listed), its
 // .mrpack downloaded and verified, then the shared installation.
 Result<instances::InstanceInstallResult> install_modrinth_modpack(
-    framework::AppHandle& app, const ContentStates& states, std::string_view project_id,
+    framework::AppHandle& app, const content::ContentStates& states, std::string_view project_id,
     const std::optional<std::string>& version_id, const std::optional<std::string>& java_path);
 
 // A .mrpack from disk (at most 256 MiB), named after its file.
 Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandle& app,
-                                                             const ContentStates& states,
+                                                             const content::ContentStates& states,
                                                              const std::string& mrpack_path,
                                                              const std::optional<std::string>& java_path);
 
 // The instance name a local file gives: its last component without its last extension.
 std::optional<std::string> local_pack_name(const std::string& path);
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

@@ -1,16 +1,16 @@
-#include "content/modrinth_api.h"
+#include "modrinth/api.h"
 
 #include "base/ascii.h"
 #include "base/percent.h"
-#include "content/hosts.h"
 #include "content/modpack_download.h"
 #include "instances/validation.h"
 #include "json/json.h"
+#include "modrinth/hosts.h"
 #include "security/fetch.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 namespace {
 
@@ -113,7 +113,7 @@ Result<ModrinthFileFetch> modrinth_file_fetch(const ModrinthVersion& version, st
                         .allowed_hosts = MODRINTH_CDN_HOSTS,
                         .max_bytes = kModrinthFileMaxBytes,
                         .label = chosen->filename,
-                        .texts = &kCatalogueFileTexts};
+                        .texts = &content::kCatalogueFileTexts};
   if (chosen->hashes.sha512)
     fetch.digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha512, *chosen->hashes.sha512};
   else if (chosen->hashes.sha1)
@@ -130,4 +130,4 @@ Result<DownloadedFile> download_modrinth_file(const security::HttpClient& client
   return DownloadedFile{std::move(file.filename), std::move(bytes)};
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

@@ -1,4 +1,4 @@
-#include "content/mrpack_archive.h"
+#include "modrinth/mrpack_archive.h"
 
 #include <optional>
 
@@ -6,7 +6,7 @@
 #include "json/value_count.h"
 #include "security/safe_path.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 namespace {
 
@@ -89,4 +89,4 @@ Result<MrpackContents> read_mrpack_archive(std::string_view bytes, const MrpackR
   return MrpackContents{std::move(*index), std::move(overrides)};
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

@@ -1,9 +1,9 @@
 #pragma once
 #include "framework/command.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 // Binds the commands this module owns.
 void register_commands(framework::CommandBinder& binder);
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

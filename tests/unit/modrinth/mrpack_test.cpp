@@ -5,14 +5,16 @@
 #include <fstream>
 
 #include "content/loader_names.h"
-#include "content/mrpack_archive.h"
-#include "content/mrpack_index.h"
 #include "content/pack_paths.h"
+#include "modrinth/mrpack_archive.h"
+#include "modrinth/mrpack_index.h"
 #include "support/seven_zip.h"
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
+
+using namespace quarn::content;
 namespace {
 
 namespace fs = std::filesystem;
@@ -359,4 +361,4 @@ TEST(MrpackArchive, SevenZipDeflate64PackReads) {
 }
 
 }  // namespace
-}  // namespace quarn::content
+}  // namespace quarn::modrinth

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "content/modrinth_records.h"
 #include "instances/instance.h"
 #include "json/json.h"
+#include "modrinth/records.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 // The dependencies object in the order the index writes it; a key given twice keeps its first
 // place and its later value.
@@ -101,12 +101,12 @@ struct ModpackFileJob {
 // the Modrinth CDN, else first on the modpack download hosts) and the digest (SHA-512, else SHA-1).
 Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file);
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth
 
 namespace quarn::json {
 template <>
-struct Codec<content::MrpackDependencies> {
-  static Result<void> read(Source& src, content::MrpackDependencies& out);
-  static void write(Writer& w, const content::MrpackDependencies& v);
+struct Codec<modrinth::MrpackDependencies> {
+  static Result<void> read(Source& src, modrinth::MrpackDependencies& out);
+  static void write(Writer& w, const modrinth::MrpackDependencies& v);
 };
 }  // namespace quarn::json

@@ -1,18 +1,18 @@
-#include "content/mrpack_index.h"
+#include "modrinth/mrpack_index.h"
 
 #include <unordered_map>
 
 #include "base/ascii.h"
-#include "content/hosts.h"
 #include "content/loader_names.h"
-#include "content/modrinth_api.h"
 #include "content/pack_paths.h"
 #include "instances/create.h"
 #include "instances/unfinished_pack.h"
+#include "modrinth/api.h"
+#include "modrinth/hosts.h"
 #include "security/remote.h"
 #include "security/safe_path.h"
 
-namespace quarn::content {
+namespace quarn::modrinth {
 
 namespace {
 
@@ -46,7 +46,7 @@ Result<MrpackPlan> plan_mrpack(const MrpackIndex& index) {
   plan.game_version = *version;
   for (const auto& [key, value] : index.dependencies.entries) {
     if (key == "minecraft") continue;
-    if (const auto loader = parse_loader_name(key)) {
+    if (const auto loader = content::parse_loader_name(key)) {
       plan.loader = *loader;
       plan.loader_version = value;
       break;
@@ -73,7 +73,7 @@ Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file) {
   std::string slashed = file.path;
   for (char& c : slashed)
     if (c == '\\') c = '/';
-  QUARN_TRY(job.relative_path, checked_pack_path(slashed));
+  QUARN_TRY(job.relative_path, content::checked_pack_path(slashed));
 
   const auto first_allowed = [&](security::HostList hosts) -> std::optional<std::string> {
     for (const auto& url : file.downloads)
@@ -97,16 +97,16 @@ Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file) {
   return job;
 }
 
-}  // namespace quarn::content
+}  // namespace quarn::modrinth
 
 namespace quarn::json {
 
-Result<void> Codec<content::MrpackDependencies>::read(Source& src, content::MrpackDependencies& out) {
+Result<void> Codec<modrinth::MrpackDependencies>::read(Source& src, modrinth::MrpackDependencies& out) {
   auto kind = src.peek();
   if (!kind) return kind.take_error();
   if (*kind != Kind::Object) return mismatch(src, "a map");
   QUARN_CHECK(src.begin_object());
-  content::MrpackDependencies deps;
+  modrinth::MrpackDependencies deps;
   // Where each key stands, so that a key met again is found at once however many there are.
   std::unordered_map<std::string, std::size_t> places;
   while (true) {
@@ -125,7 +125,7 @@ Result<void> Codec<content::MrpackDependencies>::read(Source& src, content::Mrpa
   return {};
 }
 
-void Codec<content::MrpackDependencies>::write(Writer& w, const content::MrpackDependencies& v) {
+void Codec<modrinth::MrpackDependencies>::write(Writer& w, const modrinth::MrpackDependencies& v) {
   w.begin_object();
   for (const auto& [k, item] : v.entries) {
     w.key(k);

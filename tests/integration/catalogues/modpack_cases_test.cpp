@@ -1,0 +1,124 @@
+// The modpack cases every catalogue shares, run over Modrinth and CurseForge through the real
+// dispatcher: the pack's mods and overrides in a new, installed instance, and the runs that end
+// with the instance left not installed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "content/content_state.h"
+#include "content/install_frame.h"
+#include "content/modpack_install.h"
+#include "integration/catalogues/modpack_traits.h"
+#include "integration/install/files.h"
+#include "integration/install/synthetic_version.h"
+#include "support/command_harness.h"
+#include "support/event_recorder.h"
+#include "support/temp_dir.h"
+
+namespace quarn::test_modpack_cases {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using test_modpack_traits::CurseForgeModpack;
+using test_modpack_traits::ModrinthModpack;
+
+template <class Catalogue>
+class ModpackCases : public ::testing::Test {
+ protected:
+  ModpackCases() : catalogue_(server_) { app_.set_network_overrides(server_.network_overrides()); }
+  void SetUp() override {
+    if (auto reason = catalogue_.unavailable()) GTEST_SKIP() << *reason;
+  }
+
+  test::CommandAnswer install() { return commands_.call(app_, Catalogue::kCommand, catalogue_.publish()); }
+  std::vector<test::RecordedEvent> progress() const { return app_.events_named("install-progress"); }
+  // The instance the run made: the one its events name.
+  fs::path instance() const {
+    return data_.path() / "instances" / progress().back().payload["instanceId"].template get<std::string>();
+  }
+
+  test::HttpsFixtureServer server_;
+  test::Mirror game_{server_};
+  test::SyntheticVersion version_{game_};
+  test::TempDir data_;
+  test::EventRecorder app_{data_.path()};
+  test::CommandHarness commands_;
+  Catalogue catalogue_;
+};
+
+using Catalogues = ::testing::Types<ModrinthModpack, CurseForgeModpack>;
+TYPED_TEST_SUITE(ModpackCases, Catalogues);
+
+TYPED_TEST(ModpackCases, ModsAndOverridesMakeAnInstalledInstance) {
+  this->catalogue_.mod("a.jar", "a bytes");
+  this->catalogue_.mod("b.jar", "b bytes");
+  this->catalogue_.override_file("config/a.toml", "a=1");
+  this->catalogue_.override_file("mods/b.jar", "override wins");
+
+  const test::CommandAnswer answer = this->install();
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  EXPECT_EQ(answer.value["filesInstalled"], 4);
+  EXPECT_EQ(answer.value["instance"]["installed"], true);
+  const fs::path folder = this->instance();
+  EXPECT_EQ(test::slurp(folder / "mods/a.jar"), "a bytes");
+  EXPECT_EQ(test::slurp(folder / "mods/b.jar"), "override wins");
+  EXPECT_EQ(test::slurp(folder / "config/a.toml"), "a=1");
+  EXPECT_EQ(fs::exists(folder / content::kModpackMarker), TypeParam::kLeavesMarker);
+
+  // The bar only goes up: the pack's phases, then the game on the last part, "installed" at 100.
+  const auto events = this->progress();
+  ASSERT_GE(events.size(), 4u);
+  int last = 0;
+  for (const auto& event : events) {
+    const int percent = event.payload["percent"].template get<int>();
+    EXPECT_GE(percent, last) << event.payload.dump();
+    last = percent;
+  }
+  EXPECT_EQ(events.back().payload["status"], "installed");
+  EXPECT_EQ(events.back().payload["percent"], 100);
+  EXPECT_TRUE(this->commands_.states.template get<content::ContentState>().installing_instances.empty());
+}
+
+TYPED_TEST(ModpackCases, AModThatFailsItsDigestLeavesTheInstanceNotInstalled) {
+  this->catalogue_.mod("a.jar", "a bytes");
+  this->catalogue_.mod("b.jar", "b bytes");
+  this->catalogue_.override_file("config/a.toml", "a=1");
+  this->catalogue_.corrupt("b.jar", "other bytes");
+
+  const test::CommandAnswer answer = this->install();
+  ASSERT_FALSE(answer.ok);
+  EXPECT_TRUE(answer.value.template get<std::string>().starts_with("Verificación de integridad SHA-"))
+      << answer.value.dump();
+  const auto events = this->progress();
+  ASSERT_FALSE(events.empty());
+  std::size_t errors = 0;
+  for (const auto& event : events) errors += event.payload["status"] == "error" ? 1 : 0;
+  EXPECT_EQ(errors, 1u);
+  EXPECT_EQ(events.back().payload["status"], "error");
+  EXPECT_EQ(events.back().payload["phase"], TypeParam::kFailedPhase);
+  EXPECT_EQ(events.back().payload["error"], answer.value);
+
+  const fs::path folder = this->instance();
+  EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
+  EXPECT_FALSE(fs::exists(folder / "mods/b.jar"));
+  EXPECT_FALSE(fs::exists(folder / "config/a.toml"));
+  EXPECT_FALSE(fs::exists(folder / content::kModpackMarker));
+  for (const auto& f : test::files_below(folder)) EXPECT_FALSE(f.ends_with(".tmp")) << f;
+  EXPECT_TRUE(this->commands_.states.template get<content::ContentState>().installing_instances.empty());
+}
+
+TYPED_TEST(ModpackCases, AnOverrideOutsideTheInstanceIsRefusedBeforeItExists) {
+  this->catalogue_.mod("a.jar", "a bytes");
+  this->catalogue_.override_file("../escape.txt", "escape");
+
+  const test::CommandAnswer answer = this->install();
+  ASSERT_FALSE(answer.ok);
+  EXPECT_FALSE(fs::exists(this->data_.path() / "instances") &&
+               !fs::is_empty(this->data_.path() / "instances"));
+  EXPECT_FALSE(fs::exists(this->data_.path() / "escape.txt"));
+  EXPECT_FALSE(fs::exists(this->data_.path() / "instances/escape.txt"));
+  EXPECT_TRUE(this->progress().empty());
+}
+
+}  // namespace quarn::test_modpack_cases

@@ -1,0 +1,119 @@
+#pragma once
+// Each catalogue's modpack as the shared cases see it: a pack with mods on the catalogue's CDN and
+// override files in its archive, published on the loopback mirror, and the command that installs
+// it into a new instance.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "curseforge/api_key.h"
+#include "integration/content/modpack_pack.h"
+#include "integration/content/modrinth_mirror.h"
+#include "integration/install/synthetic_version.h"
+#include "security/digest.h"
+#include "support/https_fixture_server.h"
+#include "support/scoped_env.h"
+#include "support/zip_builder.h"
+
+namespace quarn::test_modpack_traits {
+
+struct ModrinthModpack {
+  static constexpr const char* kCommand = "install_modrinth_modpack";
+  static constexpr const char* kFailedPhase = "Error instalando modpack";
+  static constexpr bool kLeavesMarker = true;
+
+  explicit ModrinthModpack(test::HttpsFixtureServer& server) : server_(server), mirror_(server) {}
+  std::optional<std::string> unavailable() const { return std::nullopt; }
+
+  void mod(const std::string& name, const std::string& bytes) { pack_.file("mods/" + name, bytes); }
+  void override_file(const std::string& path, const std::string& bytes) {
+    pack_.entry("overrides/" + path, bytes);
+  }
+  void corrupt(const std::string& name, const std::string& bytes) {
+    server_.add("/data/pack/mods/" + name, test::FixtureResponse::text(bytes), "", test::kModrinthCdn);
+  }
+  nlohmann::json publish() {
+    mirror_.project("PACK0001", "modpack");
+    mirror_.version("PACK0001", "VPACK001", {"pack.mrpack", pack_.bytes(), {test::kVersion}, {"minecraft"}});
+    return {{"projectId", "PACK0001"}, {"versionId", "VPACK001"}, {"javaPath", nullptr}};
+  }
+
+ private:
+  test::HttpsFixtureServer& server_;
+  test::ModrinthMirror mirror_;
+  test::PackBuilder pack_{server_, {{"minecraft", test::kVersion}}};
+};
+
+struct CurseForgeModpack {
+  static constexpr const char* kCommand = "install_curseforge_modpack";
+  static constexpr const char* kFailedPhase = "Error instalando modpack CurseForge";
+  static constexpr bool kLeavesMarker = false;
+
+  explicit CurseForgeModpack(test::HttpsFixtureServer& server)
+      : server_(server), key_(curseforge::kApiKeyEnvironmentVariable, "mirror-key-0123456789") {}
+  std::optional<std::string> unavailable() const {
+    if (curseforge::read_stored_curseforge_key()) return "a CurseForge key is stored in this keyring";
+    return std::nullopt;
+  }
+
+  void mod(const std::string& name, const std::string& bytes) {
+    const std::uint64_t id = 11 + records_.size();
+    const std::string path = "/files/" + std::to_string(id) + "/" + name;
+    server_.add(path, test::FixtureResponse::text(bytes), "", kCdn);
+    records_.push_back({{"id", id},
+                        {"modId", id},
+                        {"fileName", name},
+                        {"downloadUrl", std::string("https://") + kCdn + path},
+                        {"hashes", {{{"value", security::sha1_hex(bytes)}, {"algo", 1}}}}});
+  }
+  void override_file(const std::string& path, const std::string& bytes) {
+    entries_.push_back(test::ZipItem::stored("overrides/" + path, bytes));
+  }
+  void corrupt(const std::string& name, const std::string& bytes) {
+    for (const auto& record : records_)
+      if (record["fileName"] == name)
+        server_.add("/files/" + std::to_string(record["id"].get<std::uint64_t>()) + "/" + name,
+                    test::FixtureResponse::text(bytes), "", kCdn);
+  }
+  nlohmann::json publish() {
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& record : records_)
+      files.push_back({{"projectID", record["modId"]}, {"fileID", record["id"]}});
+    const std::string manifest = nlohmann::json{
+        {"minecraft", {{"version", test::kVersion}, {"modLoaders", nlohmann::json::array()}}},
+        {"files", files}}.dump();
+    std::vector<test::ZipItem> items = {test::ZipItem::stored("manifest.json", manifest)};
+    items.insert(items.end(), entries_.begin(), entries_.end());
+    const std::string zip = test::build_zip(items);
+    server_.add("/files/pack/pack.zip", test::FixtureResponse::text(zip), "", kCdn);
+    const nlohmann::json pack_file = {
+        {"id", kPackFile},
+        {"modId", kProject},
+        {"fileName", "pack.zip"},
+        {"downloadUrl", std::string("https://") + kCdn + "/files/pack/pack.zip"},
+        {"hashes", {{{"value", security::sha1_hex(zip)}, {"algo", 1}}}}};
+    server_.add(
+        "/v1/mods/" + std::to_string(kProject),
+        test::FixtureResponse::json(nlohmann::json{{"data", {{"id", kProject}, {"name", "Pack"}}}}.dump()),
+        "", kApi);
+    server_.add("/v1/mods/" + std::to_string(kProject) + "/files/" + std::to_string(kPackFile),
+                test::FixtureResponse::json(nlohmann::json{{"data", pack_file}}.dump()), "", kApi);
+    server_.add("/v1/mods/files", test::FixtureResponse::json(nlohmann::json{{"data", records_}}.dump()),
+                "POST", kApi);
+    return {{"projectId", kProject}, {"fileId", kPackFile}, {"javaPath", nullptr}};
+  }
+
+ private:
+  static constexpr std::uint64_t kProject = 900;
+  static constexpr std::uint64_t kPackFile = 9001;
+  static constexpr const char* kApi = "api.curseforge.com";
+  static constexpr const char* kCdn = "edge.forgecdn.net";
+  test::HttpsFixtureServer& server_;
+  test::ScopedEnv key_;
+  nlohmann::json records_ = nlohmann::json::array();
+  std::vector<test::ZipItem> entries_;
+};
+
+}  // namespace quarn::test_modpack_traits
