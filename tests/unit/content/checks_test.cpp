@@ -9,6 +9,8 @@
 #include "content/modrinth_api.h"
 #include "security/http_client.h"
 
+namespace checks_test {
+
 using namespace quarn;
 using namespace quarn::content;
 
@@ -143,3 +145,5 @@ TEST(ContentProgress, AnEventNobodyCanReceiveIsPassedOver) {
 }
 
 }  // namespace
+
+}  // namespace checks_test

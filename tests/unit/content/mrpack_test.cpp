@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
-namespace quarn::content {
+namespace quarn::content::mrpack_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -359,4 +359,4 @@ TEST(MrpackArchive, SevenZipDeflate64PackReads) {
 }
 
 }  // namespace
-}  // namespace quarn::content
+}  // namespace quarn::content::mrpack_test

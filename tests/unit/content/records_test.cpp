@@ -9,6 +9,8 @@
 #include "content/modrinth_records.h"
 #include "support/temp_dir.h"
 
+namespace records_test {
+
 using namespace quarn;
 using namespace quarn::content;
 
@@ -237,3 +239,5 @@ TEST(ModrinthRecords, RealReplies) {
 }
 
 }  // namespace
+
+}  // namespace records_test
