@@ -193,11 +193,6 @@ CertificateStore& certificates() {
   return store;
 }
 
-struct Route {
-  std::string method, host, path;
-  FixtureHandler handler;
-};
-
 }  // namespace
 
 const std::vector<std::string>& known_hosts() {
@@ -243,6 +238,11 @@ FixtureResponse FixtureResponse::status_only(int status, std::string body) {
 }
 
 struct HttpsFixtureServer::Impl {
+  struct Route {
+    std::string method, host, path;
+    FixtureHandler handler;
+  };
+
   std::vector<std::string> hosts;
   std::uint16_t port = 0;
   int listen_fd = -1;

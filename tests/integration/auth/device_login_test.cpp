@@ -14,6 +14,8 @@
 #include "keyring_support.h"
 #include "support/event_recorder.h"
 
+namespace device_login_test {
+
 using namespace quarn;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(DeviceCommands, CompletionRecordsTheAccountAndAnEarlierCancelDoesNotStopI
 }
 
 }  // namespace
+
+}  // namespace device_login_test

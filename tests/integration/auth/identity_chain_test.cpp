@@ -3,6 +3,8 @@
 #include "auth/identity_chain.h"
 #include "chain_fixture.h"
 
+namespace identity_chain_test {
+
 using namespace quarn;
 using test::ChainTest;
 
@@ -273,3 +275,5 @@ TEST_F(ChainTest, UnreachableServiceIsAConnectionError) {
   EXPECT_EQ(result.error().rfind("Error al conectar con Xbox Live: ", 0), 0u) << result.error();
   EXPECT_GT(result.error().size(), std::string("Error al conectar con Xbox Live: ").size());
 }
+
+}  // namespace identity_chain_test

@@ -11,6 +11,8 @@
 #include "chain_fixture.h"
 #include "support/invoke_tool.h"
 
+namespace invoke_acceptance_test {
+
 using namespace quarn;
 
 namespace {
@@ -60,8 +62,6 @@ class InvokeAcceptance : public test::ChainTest {
 
   test::TempDir data;
 };
-
-}  // namespace
 
 TEST_F(InvokeAcceptance, OfflineAccountThenRenewedSessionKeepsSecretsInTheKeyring) {
   auto created = nlohmann::json::parse(invoke("create_offline_account", R"({"username":" Steve "})"));
@@ -115,3 +115,7 @@ TEST_F(InvokeAcceptance, DeviceCodePairSignsInAndKeepsSecretsInTheKeyring) {
   EXPECT_NE(polls[0].body.find("device_code=" + info["deviceCode"].get<std::string>()), std::string::npos);
   expect_no_secret_on_disk(*saved);
 }
+
+}  // namespace
+
+}  // namespace invoke_acceptance_test

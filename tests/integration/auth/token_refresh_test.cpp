@@ -12,6 +12,8 @@
 #include "keyring_support.h"
 #include "support/event_recorder.h"
 
+namespace token_refresh_test {
+
 using namespace quarn;
 
 namespace {
@@ -47,8 +49,6 @@ class RefreshTest : public test::ChainTest {
 
   std::string new_ms_access, new_ms_refresh, new_mc_access;
 };
-
-}  // namespace
 
 TEST_F(RefreshTest, StoredTokenIsUsedUntilFiveMinutesBeforeExpiry) {
   store(stored(kNow + 301));
@@ -223,3 +223,7 @@ TEST_F(RefreshTest, CommandAnswersTrueAndKeepsSecretsOffDisk) {
   EXPECT_EQ(auth::cmd_refresh_account_session(inv).error(),
             "No hay sesión Microsoft guardada en el llavero: No matching entry found in secure storage");
 }
+
+}  // namespace
+
+}  // namespace token_refresh_test

@@ -12,6 +12,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace token_store_test {
+
 using namespace quarn;
 using auth::MicrosoftTokens;
 
@@ -168,3 +170,5 @@ TEST(TokenStoreDeathTest, UnreachableKeyring) {
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace token_store_test

@@ -14,6 +14,8 @@
 #include "platform/atomic_file.h"
 #include "support/fake_sign_in_window.h"
 
+namespace webview_login_test {
+
 using namespace quarn;
 
 namespace {
@@ -164,3 +166,5 @@ TEST_F(SignedInRecord, UnreadableAccountsFileKeepsTheSavedTokensAndTheFile) {
 }
 
 }  // namespace
+
+}  // namespace webview_login_test

@@ -9,6 +9,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace acceptance_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -170,3 +172,5 @@ TEST_F(Acceptance, LoaderUpgradeOfAVanillaInstance) {
 }
 
 }  // namespace
+
+}  // namespace acceptance_test

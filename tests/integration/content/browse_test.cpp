@@ -2,6 +2,8 @@
 // and the answers they build from the replies.
 #include "integration/content/content_fixture.h"
 
+namespace browse_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -314,3 +316,5 @@ TEST_F(Browse, RealVersionList) {
 }
 
 }  // namespace
+
+}  // namespace browse_test

@@ -10,6 +10,8 @@
 #include "modrinth/install.h"
 #include "platform/uuid.h"
 
+namespace install_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -352,3 +354,5 @@ TEST_F(Install, InstancesFolderOnAnotherFileSystem) {
 }
 
 }  // namespace
+
+}  // namespace install_test

@@ -14,6 +14,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace loader_upgrade_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
@@ -256,3 +258,5 @@ TEST_F(LoaderUpgrade, CompatibleInstanceRefusalsCreateNothing) {
 }
 
 }  // namespace
+
+}  // namespace loader_upgrade_test

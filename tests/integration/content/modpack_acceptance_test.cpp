@@ -15,6 +15,8 @@
 #include "support/seven_zip.h"
 #include "support/temp_dir.h"
 
+namespace modpack_acceptance_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -171,3 +173,5 @@ TEST_F(ModpackAcceptance, CatalogueModpackInstalls) {
 }
 
 }  // namespace
+
+}  // namespace modpack_acceptance_test

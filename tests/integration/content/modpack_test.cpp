@@ -10,6 +10,8 @@
 #include "integration/content/modpack_pack.h"
 #include "integration/install/synthetic_version.h"
 
+namespace modpack_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -265,3 +267,5 @@ TEST_F(Modpacks, CatalogueModpackNamedAfterTheProjectWithItsIds) {
 }
 
 }  // namespace
+
+}  // namespace modpack_test

@@ -11,6 +11,8 @@
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 
+namespace staging_fetch_test {
+
 using namespace quarn;
 using namespace quarn::content;
 namespace fs = std::filesystem;
@@ -92,3 +94,5 @@ TEST_F(StagingFetch, OnlyVerifiedFilesStayInTheFolder) {
 }
 
 }  // namespace
+
+}  // namespace staging_fetch_test

@@ -8,6 +8,8 @@
 #include "platform/credential_store.h"
 #include "platform/uuid.h"
 
+namespace credential_store_test {
+
 using namespace quarn;
 using platform::CredentialEntry;
 using platform::CredentialFailure;
@@ -174,3 +176,5 @@ TEST(CredentialStoreDeathTest, NoSessionBusMeansNoAccess) {
   };
   EXPECT_EXIT(unreachable(), ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace credential_store_test

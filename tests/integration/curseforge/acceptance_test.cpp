@@ -12,6 +12,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+namespace acceptance_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -157,3 +159,5 @@ TEST_F(CurseForgeAcceptance, ArgumentsAreCheckedBeforeAnyWork) {
 }
 
 }  // namespace
+
+}  // namespace acceptance_test

@@ -7,6 +7,8 @@
 #include "platform/credential_store.h"
 #include "support/scoped_env.h"
 
+namespace api_key_test {
+
 using namespace quarn;
 using namespace quarn::curseforge;
 
@@ -92,3 +94,5 @@ TEST_F(CurseForgeKey, DeletingNothingIsSuccess) {
 }
 
 }  // namespace
+
+}  // namespace api_key_test

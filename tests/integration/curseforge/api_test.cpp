@@ -10,6 +10,8 @@
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 
+namespace api_test {
+
 using namespace quarn;
 using namespace quarn::curseforge;
 using test::FixtureResponse;
@@ -160,3 +162,5 @@ TEST_F(CurseForgeApi, CdnFilesStopAtTheirCap) {
 }
 
 }  // namespace
+
+}  // namespace api_test

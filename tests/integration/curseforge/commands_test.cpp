@@ -16,6 +16,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+namespace commands_test {
+
 using namespace quarn;
 using namespace quarn::curseforge;
 namespace fs = std::filesystem;
@@ -173,3 +175,5 @@ TEST_F(CurseForgeCommands, LoaderUpgradeReinstallsThenInstallsTheMod) {
 }
 
 }  // namespace
+
+}  // namespace commands_test

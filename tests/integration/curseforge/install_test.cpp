@@ -17,6 +17,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+namespace install_test {
+
 using namespace quarn;
 using namespace quarn::curseforge;
 namespace fs = std::filesystem;
@@ -297,3 +299,5 @@ TEST_F(CurseForgeInstall, OneInstallationPerInstance) {
 }
 
 }  // namespace
+
+}  // namespace install_test

@@ -14,6 +14,8 @@
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
+namespace modpack_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -328,3 +330,5 @@ TEST_F(CurseForgeModpacks, AcceptanceThroughQuarnInvoke) {
 }
 
 }  // namespace
+
+}  // namespace modpack_test

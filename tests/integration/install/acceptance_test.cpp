@@ -10,6 +10,8 @@
 #include "integration/install/synthetic_version.h"
 #include "support/invoke_tool.h"
 
+namespace acceptance_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using quarn::test::FixtureResponse;
@@ -83,8 +85,6 @@ class Acceptance : public ::testing::Test {
   const std::string id = create_instance(data);
 };
 
-}  // namespace
-
 TEST_F(Acceptance, CreatedInstanceInstallsThroughTheDispatcher) {
   ASSERT_FALSE(id.empty());
   EXPECT_FALSE(
@@ -156,3 +156,7 @@ TEST_F(Acceptance, TemporaryFilesOfAKilledInstallationGoWithTheNext) {
   EXPECT_TRUE(part_files_below(data).empty());
   EXPECT_EQ(test::files_below(data / "minecraft_core"), version.core_files());
 }
+
+}  // namespace
+
+}  // namespace acceptance_test

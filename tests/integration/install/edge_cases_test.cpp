@@ -11,6 +11,8 @@
 #include "support/event_recorder.h"
 #include "support/profiles.h"
 
+namespace edge_cases_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -52,8 +54,6 @@ class EdgeCases : public ::testing::Test {
   instances::InstanceState state;
   install::InstallState install_state;  // the real installer
 };
-
-}  // namespace
 
 TEST_F(EdgeCases, LibraryResolutionTable) {
   const std::string hash = mirror.serve("https://libraries.minecraft.net/g/a/1/a-1.jar", "a");
@@ -224,3 +224,7 @@ TEST_F(EdgeCases, NativesAreRebuiltOnEveryInstall) {
   ASSERT_TRUE(install("nat", id).ok());
   EXPECT_EQ(test::files_below(core() / "versions/nat/natives"), (std::set<std::string>{"libfresh.so"}));
 }
+
+}  // namespace
+
+}  // namespace edge_cases_test

@@ -14,6 +14,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace install_test {
+
 using namespace quarn;
 using test::files_below;
 using test::kVersion;
@@ -59,8 +61,6 @@ class InstallTest : public ::testing::Test {
   install::InstallState install_state;  // the real installer
   std::string id = platform::new_uuid_v4();
 };
-
-}  // namespace
 
 TEST_F(InstallTest, VanillaInstallsExactlyTheNamedFilesInOrder) {
   SyntheticVersion v(mirror);
@@ -253,3 +253,7 @@ TEST_F(InstallTest, VersionListFromTheManifest) {
   EXPECT_EQ((*list)[0].id, kVersion);
   EXPECT_EQ((*list)[0].release_time, "2024-01-01T00:00:00+00:00");
 }
+
+}  // namespace
+
+}  // namespace install_test

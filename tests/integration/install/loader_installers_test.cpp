@@ -18,6 +18,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace loader_installers_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -175,3 +177,5 @@ TEST(LoaderInstallers, NeoForgeInstanceInstalls) {
   expect_loader_installed(data.path(), id, setup);
   EXPECT_EQ(test::slurp(data / "minecraft_core/installers/NeoForge-21.1.228.installed"), "21.1.228");
 }
+
+}  // namespace loader_installers_test

@@ -14,6 +14,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace official_installer_test {
+
 using namespace quarn;
 using namespace quarn::install;
 using Json = nlohmann::json;
@@ -213,3 +215,5 @@ TEST(OfficialInstallerRun, JavaThatIsMissingRefusedOrCannotStart) {
   EXPECT_EQ(test::slurp(f.core / "launcher_profiles.json"), R"({"profiles":{}})");
   EXPECT_EQ(f.installer_runs(), 0u);
 }
+
+}  // namespace official_installer_test

@@ -17,6 +17,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace real_profiles_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -99,3 +101,5 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
   auto events = app.events_named("install-progress");
   EXPECT_EQ(events.back().payload.at("status"), "installed");
 }
+
+}  // namespace real_profiles_test

@@ -8,6 +8,8 @@
 #include "security/digest.h"
 #include "support/command_harness.h"
 
+namespace commands_test {
+
 using namespace quarn;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -195,3 +197,5 @@ TEST_F(InstanceCommands, InstallCommandRunsTheInstallationRun) {
 }
 
 }  // namespace
+
+}  // namespace commands_test

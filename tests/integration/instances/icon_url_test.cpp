@@ -9,6 +9,8 @@
 #include "instances/store.h"
 #include "support/https_fixture_server.h"
 
+namespace icon_url_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 namespace fs = std::filesystem;
@@ -75,3 +77,5 @@ TEST_F(IconFromUrl, FailuresChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace icon_url_test

@@ -9,6 +9,8 @@
 #include "platform/process.h"
 #include "support/invoke_tool.h"
 
+namespace acceptance_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -129,3 +131,5 @@ TEST(JavaAcceptance, ManagedInstallFromTheMirrorRuns) {
   EXPECT_EQ(run->exit_code, 0) << run->err;
   EXPECT_NE(run->err.find("version \"" + std::to_string(*major)), std::string::npos) << run->err;
 }
+
+}  // namespace acceptance_test

@@ -15,6 +15,8 @@
 #include "support/event_recorder.h"
 #include "support/scoped_locale.h"
 
+namespace managed_install_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 using test::FixtureResponse;
@@ -74,8 +76,6 @@ class ManagedJava : public ::testing::Test {
   test::EventRecorder app{data.path()};
   Json asset;
 };
-
-}  // namespace
 
 TEST_F(ManagedJava, InstallsThroughARedirectWithProgress) {
   // GitHub sends the download on to its object storage, as it does for release assets.
@@ -361,3 +361,7 @@ TEST_F(ManagedJava, FailedReinstallKeepsTheRuntimeThatWorked) {
   EXPECT_FALSE(fs::exists(first->path));
   EXPECT_EQ(runtimes_folder(), (std::set<std::string>{"java-17", ".java-17.lock"}));
 }
+
+}  // namespace
+
+}  // namespace managed_install_test

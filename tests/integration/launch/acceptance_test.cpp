@@ -10,6 +10,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace acceptance_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -114,3 +116,5 @@ TEST(LaunchAcceptance, CreateInstallLaunchAndFollowTheGameToItsEnd) {
   EXPECT_EQ(exits[0].at("exitCode"), 0);
   EXPECT_TRUE(game.events("game-crash").empty());
 }
+
+}  // namespace acceptance_test

@@ -16,6 +16,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+namespace launch_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -99,8 +101,6 @@ class Launch : public ::testing::Test {
   test::EventRecorder recorder{data};
   test::CommandHarness commands;
 };
-
-}  // namespace
 
 TEST_F(Launch, AGameRunsFromItsFirstLineToItsExit) {
   const std::string id = create_instance("-Dfake.code=3 -Xmx8G");
@@ -320,3 +320,7 @@ TEST_F(Launch, FailuresLeaveNoTraceBehind) {
   EXPECT_EQ(launch(id).value,
             "Esta instancia todavía no está instalada en disco. Instálala primero antes de jugar.");
 }
+
+}  // namespace
+
+}  // namespace launch_test

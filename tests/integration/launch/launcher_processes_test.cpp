@@ -13,6 +13,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace launcher_processes_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -112,3 +114,5 @@ TEST(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLaunc
   EXPECT_EQ(again.exit_code, 0) << again.answer();
   EXPECT_TRUE(games.wait_for(2));
 }
+
+}  // namespace launcher_processes_test

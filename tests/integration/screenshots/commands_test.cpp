@@ -8,6 +8,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace commands_test {
+
 using namespace quarn;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -100,3 +102,5 @@ TEST_F(ScreenshotCommands, QuarnInvokeListsScreenshotsWithJpegThumbnails) {
 }
 
 }  // namespace
+
+}  // namespace commands_test

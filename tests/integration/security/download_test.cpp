@@ -15,6 +15,8 @@
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 
+namespace download_test {
+
 using namespace quarn;
 using namespace quarn::security;
 using test::HttpsFixtureServer;
@@ -65,8 +67,6 @@ class DownloadTest : public ::testing::Test {
   std::shared_ptr<HttpClient> client;
   test::TempDir dir;
 };
-
-}  // namespace
 
 TEST_F(DownloadTest, WritesTheVerifiedFileCreatingItsDirectory) {
   const fs::path dest = dir / "libraries/a/b/lib.jar";
@@ -265,3 +265,7 @@ TEST_F(DownloadTest, ASpecialFileAtTheDestinationIsNotReadButReplaced) {
   EXPECT_TRUE(fs::is_regular_file(dest));
   EXPECT_EQ(read(dest), kBody);
 }
+
+}  // namespace
+
+}  // namespace download_test

@@ -11,6 +11,8 @@
 #include "security/remote.h"
 #include "support/https_fixture_server.h"
 
+namespace fetch_test {
+
 using namespace quarn;
 using namespace quarn::security;
 using test::HttpsFixtureServer;
@@ -34,8 +36,6 @@ class FetchTest : public ::testing::Test {
   }
   HttpsFixtureServer server;
 };
-
-}  // namespace
 
 TEST_F(FetchTest, CapBoundariesDeclaredAndUndeclared) {
   const std::string ten(10, 'x');
@@ -244,3 +244,7 @@ TEST_F(FetchTest, AnyStatusGivesBackTheAnswerAndWordsItsBodyFaults) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Origen remoto no autorizado: evil.example");
 }
+
+}  // namespace
+
+}  // namespace fetch_test

@@ -8,6 +8,8 @@
 #include "security/http_client.h"
 #include "support/https_fixture_server.h"
 
+namespace http_client_test {
+
 using namespace quarn;
 using namespace quarn::security;
 using test::FixtureResponse;
@@ -25,8 +27,6 @@ class HttpClientTest : public ::testing::Test {
   }
   HttpsFixtureServer server;
 };
-
-}  // namespace
 
 TEST_F(HttpClientTest, PostsBodiesWithHeadersAndReadsAnyStatus) {
   server.route(
@@ -180,3 +180,7 @@ TEST_F(HttpClientTest, AThrowingCallbackReachesTheCallerAndLeavesNoConnectionBeh
     EXPECT_EQ(server.open_connection_count(), 0u) << (in_head ? "head" : "chunk");
   }
 }
+
+}  // namespace
+
+}  // namespace http_client_test

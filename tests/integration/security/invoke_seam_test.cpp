@@ -8,6 +8,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace invoke_seam_test {
+
 namespace fs = std::filesystem;
 
 TEST(InvokeSeam, CaFileAndConnectToReachTheFixtureServer) {
@@ -36,3 +38,5 @@ TEST(InvokeSeam, CaFileAndConnectToReachTheFixtureServer) {
   EXPECT_NE(run.answer().find("Error de red: "), std::string::npos) << run.answer();
   EXPECT_EQ(server.request_count(), 0u);
 }
+
+}  // namespace invoke_seam_test

@@ -21,6 +21,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace peer_test {
+
 extern char** environ;
 
 using namespace quarn;
@@ -135,3 +137,5 @@ TEST(StatusPingPeer, ReadsPlayersMaximumAndLatencyOfARealServer) {
 }
 
 }  // namespace
+
+}  // namespace peer_test

@@ -10,6 +10,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace ping_test {
+
 using namespace quarn;
 using namespace quarn::servers;
 using test::FakeStatusServer;
@@ -223,3 +225,5 @@ TEST_F(PingCommand, ASilentServerAnswersOfflineAfterFourAndAHalfSeconds) {
 }
 
 }  // namespace
+
+}  // namespace ping_test

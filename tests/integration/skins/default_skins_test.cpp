@@ -7,6 +7,8 @@
 #include "skins_env.h"
 #include "support/https_fixture_server.h"
 
+namespace default_skins_test {
+
 using namespace quarn;
 
 namespace {
@@ -109,3 +111,5 @@ TEST_F(DefaultSkins, FailedFetchesAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace default_skins_test

@@ -20,6 +20,8 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
+namespace invoke_acceptance_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -110,3 +112,5 @@ TEST_F(SkinsAcceptance, ImportListApplyAndUpload) {
 }
 
 }  // namespace
+
+}  // namespace invoke_acceptance_test

@@ -16,6 +16,8 @@
 #include "skins_env.h"
 #include "support/https_fixture_server.h"
 
+namespace upload_test {
+
 using namespace quarn;
 
 namespace {
@@ -196,3 +198,5 @@ TEST_F(Upload, NoUsableTokenMeansNoUpload) {
 }
 
 }  // namespace
+
+}  // namespace upload_test

@@ -20,6 +20,8 @@
 #include "instances/instance_state.h"
 #include "launch/launcher_state.h"
 
+namespace dispatch_test {
+
 using namespace quarn;
 using nlohmann::json;
 
@@ -232,3 +234,5 @@ TEST(SystemMemory, ClampsWholeGibibytes) {
 }
 
 }  // namespace
+
+}  // namespace dispatch_test

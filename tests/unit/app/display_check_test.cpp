@@ -6,6 +6,8 @@
 
 #include "app/display_check.h"
 
+namespace display_check_test {
+
 namespace {
 
 struct DisplayCase {
@@ -49,3 +51,5 @@ TEST(MissingDisplay, MessageNamesTheVariablesAndXvfbRun) {
 }
 
 }  // namespace
+
+}  // namespace display_check_test

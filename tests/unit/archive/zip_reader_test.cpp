@@ -17,7 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
-namespace quarn::archive {
+namespace quarn::archive::zip_reader_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -315,4 +315,4 @@ TEST(Deflate64Decoder, EveryTruncationFails) {
 }
 
 }  // namespace
-}  // namespace quarn::archive
+}  // namespace quarn::archive::zip_reader_test

@@ -11,6 +11,8 @@
 #include "support/fifo.h"
 #include "support/temp_dir.h"
 
+namespace account_commands_test {
+
 using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -51,8 +53,6 @@ class AccountCommands : public ::testing::Test {
   test::EventRecorder app;
   framework::StateRegistry states;
 };
-
-}  // namespace
 
 TEST(OfflineUsername, LengthAndCharacterRules) {
   const std::string length = "El nombre de jugador debe tener entre 3 y 16 caracteres.";
@@ -250,3 +250,7 @@ TEST_F(AccountCommands, ConcurrentCreationsLoseNothing) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(names().size(), 8u);
 }
+
+}  // namespace
+
+}  // namespace account_commands_test

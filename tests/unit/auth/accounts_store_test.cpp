@@ -8,6 +8,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace accounts_store_test {
+
 using namespace quarn;
 using auth::Account;
 using auth::AccountKind;
@@ -176,3 +178,5 @@ TEST(AccountsFile, FindAccountComparesIdsExactly) {
   for (const char* id : {"abc-def", "ABC-DEF", "abc-DEF ", ""})
     EXPECT_EQ(auth::find_account(app, id).error(), "La cuenta seleccionada no existe.") << id;
 }
+
+}  // namespace accounts_store_test

@@ -11,6 +11,8 @@
 #include "auth/webview_login.h"
 #include "support/fake_sign_in_window.h"
 
+namespace sign_in_window_test {
+
 using namespace quarn;
 using namespace std::chrono_literals;
 
@@ -319,3 +321,5 @@ TEST(DeviceClientId, ArgumentThenEnvironmentTrimmed) {
 }
 
 }  // namespace
+
+}  // namespace sign_in_window_test

@@ -5,6 +5,8 @@
 #include "base/number_text.h"
 #include "support/scoped_locale.h"
 
+namespace number_text_test {
+
 using namespace quarn;
 
 TEST(NumberText, FixedDecimalsUseAPointWhateverTheLocale) {
@@ -28,3 +30,5 @@ TEST(NumberText, FixedDecimalsUseAPointWhateverTheLocale) {
   std::snprintf(printed, sizeof printed, "%.1f", 3.5);
   EXPECT_STREQ(printed, "3,5");
 }
+
+}  // namespace number_text_test

@@ -3,6 +3,8 @@
 #include "base/text.h"
 #include "base/utf8.h"
 
+namespace text_test {
+
 using namespace quarn;
 
 TEST(TextHelpers, TrimsUnicodeWhiteSpaceOnly) {
@@ -65,3 +67,5 @@ TEST(TextHelpers, FirstTokenStopsAtUnicodeWhiteSpace) {
   EXPECT_EQ(first_token("\xFF\xFEz  x"), "\xFF\xFEz");  // ill-formed bytes are not spaces
   EXPECT_EQ(first_token(" \t\n"), "");
 }
+
+}  // namespace text_test

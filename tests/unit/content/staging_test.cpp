@@ -9,6 +9,8 @@
 #include "content/staging.h"
 #include "support/temp_dir.h"
 
+namespace staging_test {
+
 using namespace quarn;
 using namespace quarn::content;
 namespace fs = std::filesystem;
@@ -265,3 +267,5 @@ TEST_F(Finish, AcrossFileSystemsTheCopyLandsWhole) {
 }
 
 }  // namespace
+
+}  // namespace staging_test

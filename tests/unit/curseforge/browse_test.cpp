@@ -5,6 +5,8 @@
 #include "curseforge/browse.h"
 #include "json/json.h"
 
+namespace browse_test {
+
 using namespace quarn;
 using namespace quarn::curseforge;
 
@@ -140,3 +142,5 @@ TEST(CurseForgeCatalogueRecords, VersionEntries) {
 }
 
 }  // namespace
+
+}  // namespace browse_test

@@ -4,7 +4,7 @@
 
 #include "support/zip_builder.h"
 
-namespace quarn::curseforge {
+namespace quarn::curseforge::modpack_archive_test {
 namespace {
 
 using test::ZipItem;
@@ -125,4 +125,4 @@ TEST(CfModpackArchive, LoaderChoice) {
 }
 
 }  // namespace
-}  // namespace quarn::curseforge
+}  // namespace quarn::curseforge::modpack_archive_test

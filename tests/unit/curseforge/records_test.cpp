@@ -11,6 +11,8 @@
 #include "curseforge/records.h"
 #include "support/temp_dir.h"
 
+namespace records_test {
+
 using namespace quarn;
 using namespace quarn::curseforge;
 
@@ -184,3 +186,5 @@ TEST(CurseForgeRecords, RealExportReads) {
 }
 
 }  // namespace
+
+}  // namespace records_test

@@ -6,6 +6,8 @@
 #include "framework/asset_set.h"
 #include "framework/permissions.h"
 
+namespace asset_set_test {
+
 using namespace quarn::framework;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(Permissions, OpenerTakesSecureWebMailAndPhoneOnly) {
 }
 
 }  // namespace
+
+}  // namespace asset_set_test

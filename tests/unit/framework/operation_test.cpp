@@ -13,6 +13,8 @@
 #include "framework/operation.h"
 #include "framework/parallel.h"
 
+namespace operation_test {
+
 using namespace quarn;
 using namespace quarn::framework;
 
@@ -158,3 +160,5 @@ TEST(RunInParallel, EachStartedThreadRunsItsEndHook) {
   EXPECT_EQ(ended.size(), 3u);
   for (const auto& id : ended) EXPECT_NE(id, caller);
 }
+
+}  // namespace operation_test

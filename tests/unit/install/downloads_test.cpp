@@ -9,6 +9,8 @@
 #include "install/downloads.h"
 #include "support/event_recorder.h"
 
+namespace downloads_test {
+
 using namespace quarn;
 using namespace quarn::install;
 
@@ -171,3 +173,5 @@ TEST(DownloadBatch, AnEventChannelThatThrowsChangesNoOutcome) {
   EXPECT_EQ(download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 35, 30}, make_jobs(3)).error(),
             "falló job1");
 }
+
+}  // namespace downloads_test

@@ -18,6 +18,8 @@
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
+namespace install_run_test {
+
 using namespace quarn;
 using namespace quarn::install;
 using quarn::instances::CreateInstancePayload;
@@ -305,3 +307,5 @@ TEST(InstallRun, ARecordThatCannotBeSavedEndsTheRunInError) {
 }
 
 }  // namespace
+
+}  // namespace install_run_test

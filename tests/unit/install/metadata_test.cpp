@@ -7,6 +7,8 @@
 #include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 
+namespace metadata_test {
+
 using namespace quarn::install;
 using nlohmann::json;
 
@@ -181,3 +183,5 @@ TEST(LoaderVersion, NormalisationAndChoice) {
   auto quilt = choose_loader_version({v("0.26.0-beta.1", false), v("0.30.0", true)}, std::nullopt, false);
   EXPECT_EQ(quilt.version, "0.26.0-beta.1");
 }
+
+}  // namespace metadata_test

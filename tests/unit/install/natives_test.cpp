@@ -8,6 +8,8 @@
 #include "support/temp_dir.h"
 #include "unit/install/zip_writer.h"
 
+namespace natives_test {
+
 using namespace quarn::install;
 using quarn::test::TempDir;
 using quarn::test::write_zip;
@@ -152,3 +154,5 @@ TEST(ExtractNatives, RefusesUnsafeNamesAndBrokenJars) {
   ASSERT_FALSE(piped.ok());
   EXPECT_EQ(piped.error(), "No se pudo abrir nativo: Invalid argument");
 }
+
+}  // namespace natives_test

@@ -12,6 +12,8 @@
 #include "support/temp_dir.h"
 #include "unit/install/zip_writer.h"
 
+namespace official_installer_test {
+
 using namespace quarn;
 using namespace quarn::install;
 using Json = nlohmann::json;
@@ -198,3 +200,5 @@ TEST(OfficialInstaller, LibrariesTheInstallerBuilds) {
     EXPECT_TRUE(shown.starts_with(c.expected)) << c.entry.dump() << " -> " << shown;
   }
 }
+
+}  // namespace official_installer_test

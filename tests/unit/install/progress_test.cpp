@@ -3,6 +3,8 @@
 #include "install/progress.h"
 #include "support/event_recorder.h"
 
+namespace progress_test {
+
 using namespace quarn::install;
 
 TEST(InstallPercent, EmptyBatchesLandAtTheirEnd) {
@@ -50,3 +52,5 @@ TEST(InstallProgressEvent, PayloadAndPercentCap) {
   EXPECT_EQ(events[1].payload.at("error"), "mal");
   EXPECT_EQ(events[1].payload.at("percent"), 0);
 }
+
+}  // namespace progress_test

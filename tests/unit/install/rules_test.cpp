@@ -8,6 +8,8 @@
 #include "support/profiles.h"
 #include "support/temp_dir.h"
 
+namespace rules_test {
+
 using namespace quarn::install;
 using nlohmann::json;
 
@@ -108,3 +110,5 @@ TEST(PathExists, FilesFoldersAndNothing) {
   EXPECT_FALSE(path_exists(dir / "missing"));
   EXPECT_FALSE(path_exists(dir / "file" / "below-a-file"));
 }
+
+}  // namespace rules_test

@@ -9,6 +9,8 @@
 #include "install/rules.h"
 #include "support/temp_dir.h"
 
+namespace version_profile_test {
+
 using namespace quarn;
 using namespace quarn::install;
 
@@ -166,3 +168,5 @@ TEST(VersionProfile, OtherKindsReadAsAbsentAndBrokenTextsAreRefused) {
     EXPECT_EQ(read.error(), b.error) << b.text;
   }
 }
+
+}  // namespace version_profile_test

@@ -12,6 +12,8 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 
+namespace create_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 namespace fs = std::filesystem;
@@ -254,3 +256,5 @@ TEST(CreateInstance, ConcurrentCreationsGetDistinctIds) {
 }
 
 }  // namespace
+
+}  // namespace create_test

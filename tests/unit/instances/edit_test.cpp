@@ -5,6 +5,8 @@
 #include "instances/edit.h"
 #include "instances/store.h"
 
+namespace edit_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 namespace fs = std::filesystem;
@@ -228,3 +230,5 @@ TEST(SetInstanceCustomIcon, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace edit_test

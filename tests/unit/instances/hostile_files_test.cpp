@@ -16,6 +16,8 @@
 #include "platform/uuid.h"
 #include "support/fifo.h"
 
+namespace hostile_files_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 namespace fs = std::filesystem;
@@ -215,3 +217,5 @@ TEST(HostileFiles, IconSidesAreBoundedWhateverTheAspect) {
 }
 
 }  // namespace
+
+}  // namespace hostile_files_test

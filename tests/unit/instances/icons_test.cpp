@@ -4,6 +4,8 @@
 #include "imaging/vips.h"
 #include "instances/icons.h"
 
+namespace icons_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 
@@ -166,3 +168,5 @@ TEST(InstanceIcons, SaveReplacesIconPngWhole) {
 }
 
 }  // namespace
+
+}  // namespace icons_test

@@ -5,6 +5,8 @@
 #include "instances/validation.h"
 #include "platform/uuid.h"
 
+namespace ids_and_checks_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 
@@ -187,3 +189,5 @@ TEST(FieldChecks, MemoryAndNames) {
 }
 
 }  // namespace
+
+}  // namespace ids_and_checks_test

@@ -3,6 +3,8 @@
 #include "helpers.h"
 #include "instances/instance.h"
 
+namespace record_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 
@@ -157,3 +159,5 @@ TEST(InstanceRecord, LoaderNamedByACaller) {
 }
 
 }  // namespace
+
+}  // namespace record_test

@@ -6,6 +6,8 @@
 #include "platform/uuid.h"
 #include "security/digest.h"
 
+namespace store_test {
+
 using namespace quarn;
 using namespace quarn::instances;
 namespace fs = std::filesystem;
@@ -189,3 +191,5 @@ TEST(ScanInstances, CreatesTheRootAndReportsWhenItCannot) {
 }
 
 }  // namespace
+
+}  // namespace store_test

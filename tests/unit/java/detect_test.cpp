@@ -12,6 +12,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+namespace detect_test {
+
 using namespace quarn;
 namespace fs = std::filesystem;
 
@@ -198,3 +200,5 @@ TEST(JavaDetection, FindsTheMachinesOpenJdk) {
   fs::create_symlink(real_java, dir / "linked/bin/java");
   EXPECT_EQ(java::probe_java_major((dir / "linked/bin/java").string()).value(), found->major_version);
 }
+
+}  // namespace detect_test

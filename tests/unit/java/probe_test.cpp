@@ -3,6 +3,8 @@
 
 #include "java/probe.h"
 
+namespace probe_test {
+
 using namespace quarn;
 
 namespace {
@@ -47,3 +49,5 @@ TEST(JavaProbe, MajorFromPropertyListing) {
   };
   for (const auto& c : cases) EXPECT_EQ(java::major_from_properties(c.text), c.major) << c.text;
 }
+
+}  // namespace probe_test

@@ -12,6 +12,8 @@
 #include "support/archive_writer.h"
 #include "support/temp_dir.h"
 
+namespace runtime_archive_test {
+
 using namespace quarn;
 using test::ArchiveItem;
 namespace fs = std::filesystem;
@@ -175,3 +177,5 @@ TEST(RuntimeArchive, EntryAndSizeCaps) {
   EXPECT_EQ(java::extract_java_archive(dir / "big.tar.gz", dir / "out", false, limits).error(),
             "El paquete de Java descomprimido supera el tamaño permitido (11 MiB).");
 }
+
+}  // namespace runtime_archive_test

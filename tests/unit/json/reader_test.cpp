@@ -6,6 +6,8 @@
 #include "json/json.h"
 #include "json/value_count.h"
 
+namespace reader_test {
+
 using namespace quarn;
 
 namespace {
@@ -320,3 +322,5 @@ TEST(Writers, NumbersAndGenericValues) {
 }
 
 }  // namespace
+
+}  // namespace reader_test

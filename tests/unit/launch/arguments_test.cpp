@@ -3,6 +3,8 @@
 #include "launch/command_line.h"
 #include "support/profiles.h"
 
+namespace arguments_test {
+
 using namespace quarn;
 using namespace quarn::launch;
 using Json = nlohmann::json;
@@ -154,3 +156,5 @@ TEST(CommandLine, TheGameGetsNoneOfTheLaunchersOwnSettings) {
   EXPECT_EQ(first_log_line("Mi mundo", "1.20.1", "Fabric", 17, 4096),
             "Iniciando Mi mundo (1.20.1 · Fabric) con Java 17 y 4096 MB RAM...");
 }
+
+}  // namespace arguments_test

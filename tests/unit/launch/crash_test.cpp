@@ -5,6 +5,8 @@
 #include "launch/crash_analysis.h"
 #include "support/temp_dir.h"
 
+namespace crash_test {
+
 using namespace quarn;
 using namespace quarn::launch;
 using Lines = std::vector<std::string>;
@@ -77,3 +79,5 @@ TEST(CrashAnalysis, RealGameLogs) {
     EXPECT_EQ(crash->missing_mod, std::nullopt) << c.file;
   }
 }
+
+}  // namespace crash_test

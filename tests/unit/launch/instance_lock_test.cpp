@@ -9,6 +9,8 @@
 #include "platform/game_process.h"
 #include "support/temp_dir.h"
 
+namespace instance_lock_test {
+
 using namespace quarn;
 using namespace quarn::launch;
 namespace fs = std::filesystem;
@@ -52,3 +54,5 @@ TEST(InstanceRunLock, AFolderWithoutALockIsNotRefusedAndALinkIsNotFollowed) {
   EXPECT_EQ(linked->fd(), -1);
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
+
+}  // namespace instance_lock_test

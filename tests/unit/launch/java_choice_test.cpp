@@ -4,6 +4,8 @@
 
 #include "launch/java_choice.h"
 
+namespace java_choice_test {
+
 using namespace quarn;
 using namespace quarn::launch;
 
@@ -125,3 +127,5 @@ TEST(JavaChoice, AFailingScanIsTheAnswer) {
   ASSERT_FALSE(chosen);
   EXPECT_EQ(chosen.error(), "Error escaneando instalaciones de Java: x");
 }
+
+}  // namespace java_choice_test

@@ -6,6 +6,8 @@
 #include "launch/game_output.h"
 #include "support/event_recorder.h"
 
+namespace output_test {
+
 using namespace quarn;
 using namespace quarn::launch;
 using Lines = std::vector<std::string>;
@@ -246,3 +248,5 @@ TEST(OutputReaders, FinishDrainsThenStopsReadersWhoseStreamsStayOpen) {
   ::close(out[1]);
   ::close(err[1]);
 }
+
+}  // namespace output_test

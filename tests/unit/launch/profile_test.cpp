@@ -6,6 +6,8 @@
 #include "support/profiles.h"
 #include "support/temp_dir.h"
 
+namespace profile_test {
+
 using namespace quarn;
 using namespace quarn::launch;
 using Json = nlohmann::json;
@@ -211,3 +213,5 @@ TEST(LaunchProfileOverlay, LoaderValuesWinAndAssetsFallBackToTheInstanceResource
   EXPECT_EQ(derive_launch_profile(bad_index, nullptr, files, "1.0", instance).error(),
             "Segmento de ruta no permitido: ../x");
 }
+
+}  // namespace profile_test

@@ -2,6 +2,8 @@
 
 #include "launch/running_games.h"
 
+namespace running_games_test {
+
 using namespace quarn;
 using namespace quarn::launch;
 using platform::ExitStatus;
@@ -43,3 +45,5 @@ TEST(RunningGamesTable, AReservationRefusesASecondLaunchAndIsListedOnlyOnceStart
   EXPECT_TRUE(running_instance_ids(table).empty());
   EXPECT_TRUE(reserve_game(table, id));
 }
+
+}  // namespace running_games_test

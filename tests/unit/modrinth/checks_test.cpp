@@ -9,6 +9,8 @@
 #include "modrinth/api.h"
 #include "security/http_client.h"
 
+namespace checks_test {
+
 using namespace quarn;
 using namespace quarn::content;
 using namespace quarn::modrinth;
@@ -144,3 +146,5 @@ TEST(ContentProgress, AnEventNobodyCanReceiveIsPassedOver) {
 }
 
 }  // namespace
+
+}  // namespace checks_test

@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/zip_builder.h"
 
-namespace quarn::modrinth {
+namespace quarn::modrinth::mrpack_test {
 
 using namespace quarn::content;
 namespace {
@@ -361,4 +361,4 @@ TEST(MrpackArchive, SevenZipDeflate64PackReads) {
 }
 
 }  // namespace
-}  // namespace quarn::modrinth
+}  // namespace quarn::modrinth::mrpack_test

@@ -9,6 +9,8 @@
 #include "modrinth/records.h"
 #include "support/temp_dir.h"
 
+namespace records_test {
+
 using namespace quarn;
 using namespace quarn::content;
 using namespace quarn::modrinth;
@@ -238,3 +240,5 @@ TEST(ModrinthRecords, RealReplies) {
 }
 
 }  // namespace
+
+}  // namespace records_test

@@ -10,6 +10,8 @@
 #include "platform/uuid.h"
 #include "support/temp_dir.h"
 
+namespace atomic_file_test {
+
 using namespace quarn;
 
 TEST(AtomicFile, ReplacesWholeOrLeavesTheTargetAlone) {
@@ -82,3 +84,5 @@ TEST(Uuid, IsRandomVersionFourInCanonicalForm) {
                    "6f9619ff-8b86-d011-b42d-00c04fc964fg", "6f9619ff-8b86-d011-b42d-00c04fc964ff0"})
     EXPECT_FALSE(platform::is_canonical_uuid(bad)) << bad;
 }
+
+}  // namespace atomic_file_test

@@ -8,6 +8,8 @@
 
 #include "support/temp_dir.h"
 
+namespace file_lock_test {
+
 using namespace quarn;
 using platform::FileLock;
 namespace fs = std::filesystem;
@@ -58,3 +60,5 @@ TEST(FileLock, AMissingTargetOrALinkIsNoLock) {
   }
   EXPECT_FALSE(fs::exists(dir / "elsewhere.lock")) << "a link is never followed to make its target";
 }
+
+}  // namespace file_lock_test

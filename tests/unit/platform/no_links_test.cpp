@@ -9,6 +9,8 @@
 #include "support/fifo.h"
 #include "support/temp_dir.h"
 
+namespace no_links_test {
+
 using namespace quarn;
 namespace fs = std::filesystem;
 
@@ -85,3 +87,5 @@ TEST(NoLinks, OnlyRegularFilesReachedThroughRealFoldersAreReadOrRemoved) {
   EXPECT_FALSE(fs::exists(folder / "shots" / "own.png"));
   EXPECT_FALSE(platform::remove_file_without_links(folder, "shots/own.png", ec));
 }
+
+}  // namespace no_links_test

@@ -7,6 +7,8 @@
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
+namespace process_test {
+
 using namespace quarn;
 
 namespace {
@@ -66,3 +68,5 @@ TEST(Process, ProgramsThatCannotStart) {
   EXPECT_FALSE(platform::find_in_path("sh/x"));
   EXPECT_TRUE(platform::find_in_path("sh"));
 }
+
+}  // namespace process_test

@@ -10,6 +10,8 @@
 #include "security/digest.h"
 #include "support/temp_dir.h"
 
+namespace files_test {
+
 using namespace quarn;
 using namespace quarn::screenshots;
 namespace fs = std::filesystem;
@@ -318,3 +320,5 @@ TEST_F(ScreenshotFiles, OpeningGoesThroughTheSystemOpener) {
 }
 
 }  // namespace
+
+}  // namespace files_test

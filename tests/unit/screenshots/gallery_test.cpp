@@ -15,6 +15,8 @@
 #include "support/fifo.h"
 #include "support/temp_dir.h"
 
+namespace gallery_test {
+
 using namespace quarn;
 using namespace quarn::screenshots;
 namespace fs = std::filesystem;
@@ -265,3 +267,5 @@ TEST_F(Gallery, NothingToShowIsAnEmptyListAndNothingIsCreated) {
 }
 
 }  // namespace
+
+}  // namespace gallery_test

@@ -9,6 +9,8 @@
 #include "pictures.h"
 #include "screenshots/thumbnail.h"
 
+namespace thumbnail_test {
+
 using namespace quarn;
 using namespace quarn::screenshots;
 
@@ -201,3 +203,5 @@ TEST(ScreenshotThumbnail, WhatCannotBeDecodedIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace thumbnail_test

@@ -11,6 +11,8 @@
 #include "security/body_sink.h"
 #include "support/temp_dir.h"
 
+namespace body_sink_test {
+
 using namespace quarn::security;
 namespace fs = std::filesystem;
 
@@ -100,3 +102,5 @@ TEST(RemoveAbandonedParts, RemovesOnlyUnclaimedTemporaryFilesOfThatDestination) 
 
   remove_abandoned_parts(dir / "missing-folder" / "x.jar");  // nothing to look at, nothing thrown
 }
+
+}  // namespace body_sink_test

@@ -4,6 +4,8 @@
 
 #include "security/digest.h"
 
+namespace digest_test {
+
 using namespace quarn::security;
 
 TEST(Digest, KnownVectorsAndStreaming) {
@@ -26,3 +28,5 @@ TEST(Base64, RoundTripsAndRefusesGarbage) {
   EXPECT_FALSE(base64_decode("Zm9vY"));
   EXPECT_FALSE(base64_decode("Zm9v!g=="));
 }
+
+}  // namespace digest_test

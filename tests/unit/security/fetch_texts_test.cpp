@@ -6,6 +6,8 @@
 
 #include "security/fetch.h"
 
+namespace fetch_texts_test {
+
 using namespace quarn::security;
 using Kind = BodyFault::Kind;
 
@@ -49,3 +51,5 @@ TEST(FetchFaultText, FillsTheCallersWordsOnce) {
     EXPECT_EQ(fetch_fault_text(fetch, c.kind, c.cause), c.expected) << c.label << " " << c.cause;
   }
 }
+
+}  // namespace fetch_texts_test

@@ -6,6 +6,8 @@
 #include "security/digest.h"
 #include "security/integrity.h"
 
+namespace integrity_test {
+
 using namespace quarn::security;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(VerifyHash, Table) {
     }
   }
 }
+
+}  // namespace integrity_test

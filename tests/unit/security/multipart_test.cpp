@@ -4,6 +4,8 @@
 
 #include "security/multipart.h"
 
+namespace multipart_test {
+
 using namespace quarn::security;
 
 namespace {
@@ -59,3 +61,5 @@ TEST(MultipartForm, ContentTypeMustBeAMediaType) {
 }
 
 }  // namespace
+
+}  // namespace multipart_test

@@ -13,6 +13,8 @@
 #include "security/remote.h"
 #include "support/temp_dir.h"
 
+namespace remote_names_test {
+
 using namespace quarn::security;
 
 TEST(PartialDownloadPath, ReplacesOnlyTheLastExtension) {
@@ -99,3 +101,5 @@ TEST(DownloadVerifiedFile, AnExceptionInTheTransferLeavesNoTemporaryFile) {
   std::ifstream in(dest, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous");
 }
+
+}  // namespace remote_names_test

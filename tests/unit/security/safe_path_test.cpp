@@ -4,6 +4,8 @@
 
 #include "security/safe_path.h"
 
+namespace safe_path_test {
+
 using quarn::security::safe_relative_path;
 
 namespace {
@@ -91,3 +93,5 @@ TEST(SafeRelativePath, JoinsBelowItsBase) {
   EXPECT_EQ((base / *r).string(), "/data/instances/x/mods/sodium.jar");
   EXPECT_EQ(std::distance(r->begin(), r->end()), 2);
 }
+
+}  // namespace safe_path_test

@@ -6,6 +6,8 @@
 
 #include "security/remote.h"
 
+namespace url_test {
+
 using namespace quarn::security;
 using namespace std::string_view_literals;
 
@@ -149,3 +151,5 @@ TEST(ValidateRemoteUrl, FragmentIsNotSent) {
   EXPECT_EQ(r->without_fragment(), "https://piston-meta.mojang.com/a?b=c");
   EXPECT_EQ(r->host, "piston-meta.mojang.com");
 }
+
+}  // namespace url_test

@@ -3,6 +3,8 @@
 
 #include "servers/address.h"
 
+namespace address_test {
+
 using namespace quarn::servers;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(ServerAddressParsing, RefusalsAndTheirTexts) {
 }
 
 }  // namespace
+
+}  // namespace address_test

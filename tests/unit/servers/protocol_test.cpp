@@ -7,6 +7,8 @@
 #include "servers/status_ping.h"
 #include "servers/varint.h"
 
+namespace protocol_test {
+
 using namespace quarn;
 using namespace quarn::servers;
 
@@ -181,3 +183,5 @@ TEST(StatusDocument, CountsAreNonNegativeIntegersElseZero) {
 }
 
 }  // namespace
+
+}  // namespace protocol_test

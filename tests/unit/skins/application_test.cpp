@@ -6,6 +6,8 @@
 #include "skins_env.h"
 #include "support/fifo.h"
 
+namespace application_test {
+
 using namespace quarn;
 namespace fs = std::filesystem;
 
@@ -208,3 +210,5 @@ TEST_F(Application, ReadingAnAssignment) {
 }
 
 }  // namespace
+
+}  // namespace application_test

@@ -3,6 +3,8 @@
 #include "skin_pngs.h"
 #include "skins/checks.h"
 
+namespace checks_test {
+
 using namespace quarn;
 using namespace quarn::skins;
 
@@ -104,3 +106,5 @@ TEST(SkinChecks, PngCheckTakesEachStepInTurn) {
 }
 
 }  // namespace
+
+}  // namespace checks_test

@@ -10,6 +10,8 @@
 #include "skins_env.h"
 #include "support/fifo.h"
 
+namespace gallery_test {
+
 using namespace quarn;
 namespace fs = std::filesystem;
 
@@ -246,3 +248,5 @@ TEST_F(Gallery, MissingArgumentsAreFrameworkErrors) {
 }
 
 }  // namespace
+
+}  // namespace gallery_test
