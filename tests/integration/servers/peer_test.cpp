@@ -21,9 +21,9 @@
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
-namespace peer_test {
-
 extern char** environ;
+
+namespace peer_test {
 
 using namespace quarn;
 
