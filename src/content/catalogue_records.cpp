@@ -2,7 +2,7 @@
 
 namespace quarn::content {
 
-std::string serialize_search_result(const ContentSearchResult& result) {
+std::string serialize_search_result(const ModrinthSearchResult& result) {
   return json::to_json(result);
 }
 

@@ -36,8 +36,9 @@ struct ContentSearchQuery {
   }
 };
 
-// One hit of a search page, with the Modrinth search API's own keys.
-struct ContentSearchHit {
+// One hit of a search page, with the Modrinth search API's own keys; CurseForge hits are written in
+// the same shape, so the front end renders both catalogues with one list.
+struct ModrinthHit {
   std::string project_id;
   std::string title;
   std::string description;
@@ -50,8 +51,8 @@ struct ContentSearchHit {
 
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    using H = ContentSearchHit;
-    return record<H>("ContentSearchHit", required("project_id", &H::project_id), required("title", &H::title),
+    using H = ModrinthHit;
+    return record<H>("ModrinthHit", required("project_id", &H::project_id), required("title", &H::title),
                      required("description", &H::description), optional("icon_url", &H::icon_url),
                      required("downloads", &H::downloads), required("author", &H::author),
                      required("project_type", &H::project_type),
@@ -60,14 +61,14 @@ struct ContentSearchHit {
 };
 
 // The answer of both search commands.
-struct ContentSearchResult {
-  std::vector<ContentSearchHit> hits;
+struct ModrinthSearchResult {
+  std::vector<ModrinthHit> hits;
   std::uint64_t total_hits = 0;
 
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    using R = ContentSearchResult;
-    return record<R>("ContentSearchResult", required("hits", &R::hits),
+    using R = ModrinthSearchResult;
+    return record<R>("ModrinthSearchResult", required("hits", &R::hits),
                      required("total_hits", &R::total_hits));
   }
 };
@@ -116,7 +117,7 @@ struct ContentVersionEntry {
 };
 
 // Compact JSON texts of the answers.
-std::string serialize_search_result(const ContentSearchResult& result);
+std::string serialize_search_result(const ModrinthSearchResult& result);
 std::string serialize_project_compatibility(const ProjectCompatibility& compatibility);
 std::string serialize_version_entries(const std::vector<ContentVersionEntry>& entries);
 
