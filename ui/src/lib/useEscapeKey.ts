@@ -1,11 +1,12 @@
 // Escape anywhere in the window closes the open menu, drawer or dialog; every open one
-// hears it, and the key's default action is suppressed.
-import { useEffect } from 'react';
+// hears it, and the key's default action is suppressed. The listener is attached in the same
+// commit that puts the dialog in the page, so a key pressed as soon as it shows is heard.
+import { useLayoutEffect } from 'react';
 import { useLatest } from './useLatest';
 
 export function useEscapeKey(active: boolean, onEscape: () => void) {
   const handler = useLatest(onEscape);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!active) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Escape') return;

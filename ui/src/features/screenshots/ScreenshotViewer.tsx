@@ -1,7 +1,7 @@
 // The large view of one picture over the whole view: the full picture (the thumbnail until it
 // has arrived), its details, the way to the previous and next picture of the visible list, and
 // the actions on it. Escape closes it; the arrow keys move through the visible list.
-import { useEffect, useRef } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 import { AnimatePresence, motion } from 'motion/react';
 import { ChevronLeft, ChevronRight, Copy, ExternalLink, FolderOpen, Loader2, Save, Trash2, X } from 'lucide-react';
 import type { ScreenshotEntry } from '../../api/types';
@@ -38,7 +38,7 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry }) {
   const latest = useLatest(props);
   useFocusTrap(panelRef, true);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const p = latest.current;
       if (e.key === 'Escape') {
