@@ -2,11 +2,12 @@
 // itself) only asks the caller, which may refuse while a request is under way. The open
 // dialog holds the keyboard focus; the title bar above it stays usable.
 import { useId, useRef, type ReactNode } from 'react';
-import { AnimatePresence, motion } from 'motion/react';
+import { motion } from 'motion/react';
 import { X } from 'lucide-react';
 import { presets, useReducedMotionFlag } from '../lib/motion';
 import { useEscapeKey } from '../lib/useEscapeKey';
 import { useFocusTrap } from '../lib/useFocusTrap';
+import { useLeaving } from '../lib/useLeaving';
 import { IconButton } from './IconButton';
 
 interface ModalProps {
@@ -24,15 +25,19 @@ interface ModalProps {
 }
 
 export function Modal({ open, ...rest }: ModalProps) {
-  return <AnimatePresence>{open && <ModalFrame key="modal" {...rest} />}</AnimatePresence>;
+  const reduced = useReducedMotionFlag();
+  const { shown, leaving } = useLeaving(open, reduced ? 0 : 0.16);
+  return shown ? <ModalFrame leaving={leaving} {...rest} /> : null;
 }
 
-function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, children }: Omit<ModalProps, 'open'>) {
+type FrameProps = Omit<ModalProps, 'open'> & { leaving: boolean };
+
+function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, children, leaving }: FrameProps) {
   const reduced = useReducedMotionFlag();
   const titleId = useId();
   const panelRef = useRef<HTMLDivElement>(null);
-  useEscapeKey(true, onClose);
-  useFocusTrap(panelRef, true);
+  useEscapeKey(!leaving, onClose);
+  useFocusTrap(panelRef, !leaving);
 
   const panel = reduced ? presets.instantaneous : presets.dialog;
   return (
@@ -41,10 +46,15 @@ function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, childre
       aria-modal="true"
       aria-labelledby={ownLayout ? undefined : titleId}
       aria-label={ownLayout ? title : undefined}
-      className="quarn-modal-backdrop fixed inset-x-0 bottom-0 top-12 z-40 flex select-none items-center justify-center bg-black/70 p-4 backdrop-blur-md"
+      className={`quarn-modal-backdrop fixed inset-x-0 bottom-0 top-12 z-40 flex select-none items-center justify-center bg-black/70 p-4 backdrop-blur-md ${
+        leaving ? 'pointer-events-none' : ''
+      }`}
       initial={{ opacity: 0 }}
-      animate={{ opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }}
-      exit={{ opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }}
+      animate={
+        leaving
+          ? { opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }
+          : { opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }
+      }
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) onClose();
       }}
@@ -56,8 +66,7 @@ function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, childre
           ownLayout ?? (wide ? 'max-w-2xl' : 'max-w-md')
         }`}
         initial={panel.initial}
-        animate={panel.animate}
-        exit={panel.exit}
+        animate={leaving ? panel.exit : panel.animate}
       >
         {ownLayout ? (
           children

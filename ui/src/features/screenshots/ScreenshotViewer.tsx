@@ -1,14 +1,15 @@
 // The large view of one picture over the whole view: the full picture (the thumbnail until it
 // has arrived), its details, the way to the previous and next picture of the visible list, and
 // the actions on it. Escape closes it; the arrow keys move through the visible list.
-import { useLayoutEffect, useRef } from 'react';
-import { AnimatePresence, motion } from 'motion/react';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { motion } from 'motion/react';
 import { ChevronLeft, ChevronRight, Copy, ExternalLink, FolderOpen, Loader2, Save, Trash2, X } from 'lucide-react';
 import type { ScreenshotEntry } from '../../api/types';
 import { IconButton } from '../../components/IconButton';
 import { presets, useReducedMotionFlag } from '../../lib/motion';
 import { useFocusTrap } from '../../lib/useFocusTrap';
 import { useLatest } from '../../lib/useLatest';
+import { useLeaving } from '../../lib/useLeaving';
 import { captureDateText, sizeText } from './gallery';
 
 interface ViewerProps {
@@ -28,17 +29,24 @@ interface ViewerProps {
 }
 
 export function ScreenshotViewer(props: ViewerProps) {
-  return <AnimatePresence>{props.entry && <ViewerLayer key="viewer" {...props} entry={props.entry} />}</AnimatePresence>;
+  const reduced = useReducedMotionFlag();
+  const { shown, leaving } = useLeaving(props.entry !== null, reduced ? 0 : 0.16);
+  // While it fades out the layer keeps showing the picture it was closed on.
+  const [lastEntry, setLastEntry] = useState(props.entry);
+  if (props.entry && props.entry !== lastEntry) setLastEntry(props.entry);
+  const entry = props.entry ?? lastEntry;
+  return shown && entry ? <ViewerLayer {...props} entry={entry} leaving={leaving} /> : null;
 }
 
-function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry }) {
-  const { entry, picture, loading, previous, next } = props;
+function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boolean }) {
+  const { entry, picture, loading, previous, next, leaving } = props;
   const reduced = useReducedMotionFlag();
   const panelRef = useRef<HTMLDivElement>(null);
   const latest = useLatest(props);
-  useFocusTrap(panelRef, true);
+  useFocusTrap(panelRef, !leaving);
 
   useLayoutEffect(() => {
+    if (leaving) return;
     const onKey = (e: KeyboardEvent) => {
       const p = latest.current;
       if (e.key === 'Escape') {
@@ -54,7 +62,7 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry }) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [latest]);
+  }, [latest, leaving]);
 
   const panel = reduced ? presets.instantaneous : presets.dialog;
   const side = 'absolute top-1/2 flex h-11 w-11 -translate-y-1/2 items-center justify-center rounded-full border border-white/15 bg-black/60 text-white backdrop-blur transition hover:bg-black/80';
@@ -63,10 +71,15 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry }) {
       role="dialog"
       aria-modal="true"
       aria-label={entry.fileName}
-      className="fixed inset-x-0 bottom-0 top-12 z-40 flex items-center justify-center bg-black/85 p-4 backdrop-blur-md"
+      className={`fixed inset-x-0 bottom-0 top-12 z-40 flex items-center justify-center bg-black/85 p-4 backdrop-blur-md ${
+        leaving ? 'pointer-events-none' : ''
+      }`}
       initial={{ opacity: 0 }}
-      animate={{ opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }}
-      exit={{ opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }}
+      animate={
+        leaving
+          ? { opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }
+          : { opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }
+      }
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) props.onClose();
       }}
@@ -77,8 +90,7 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry }) {
         tabIndex={-1}
         className="flex max-h-[92%] w-full max-w-[1024px] flex-col overflow-hidden rounded-2xl border border-line bg-surface text-fg shadow-[0_28px_80px_-20px_rgba(0,0,0,0.85)] outline-none"
         initial={panel.initial}
-        animate={panel.animate}
-        exit={panel.exit}
+        animate={leaving ? panel.exit : panel.animate}
       >
         <div className="flex items-start gap-3 border-b border-divider px-5 py-3.5">
           <div className="min-w-0 flex-1">
