@@ -9,7 +9,7 @@
 #include "install/install_state.h"
 #include "instances/instance_state.h"
 #include "instances/store.h"
-#include "integration/content/modrinth_mirror.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
