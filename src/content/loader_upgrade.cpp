@@ -15,11 +15,11 @@ using instances::Instance;
 
 // The game with the instance's loader, through the installation run that every installation of
 // the program takes.
-Result<void> install_game(framework::AppHandle& app, const ContentStates& states, const Instance& instance,
+Result<void> install_game(framework::AppHandle& app, const ContentStates& states,
+                          const instances::InstanceId& id, const Instance& instance,
                           const std::optional<std::string>& java_path) {
-  QUARN_CHECK(install::install_instance_and_mark(
-      app, states.instances, states.install, instance.id, instance.version,
-      std::string(instances::loader_name(instance.loader)), instance.loader_version, java_path));
+  QUARN_CHECK(install::install_instance_and_mark(app, states.instances, states.install, id, instance.version,
+                                                 instance.loader, instance.loader_version, java_path));
   return {};
 }
 
@@ -27,16 +27,16 @@ Result<void> install_game(framework::AppHandle& app, const ContentStates& states
 
 Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle& app,
                                                            const ContentStates& states,
-                                                           const std::string& instance_id,
+                                                           const instances::InstanceId& instance_id,
                                                            instances::Loader target_loader,
                                                            const std::optional<std::string>& java_path,
                                                            const InstallModInto& install_mod) {
   QUARN_TRY(const Instance switched,
             instances::set_instance_loader(app, states.instances, instance_id, target_loader, std::nullopt));
   instances::emit_instances_changed(app);
-  QUARN_CHECK(install_game(app, states, switched, java_path));
+  QUARN_CHECK(install_game(app, states, instance_id, switched, java_path));
   instances::emit_instances_changed(app);
-  return install_mod(switched);
+  return install_mod(instance_id, switched);
 }
 
 Result<instances::InstanceInstallResult> create_instance_and_install_mod(
@@ -48,13 +48,14 @@ Result<instances::InstanceInstallResult> create_instance_and_install_mod(
   payload.icon = std::string(loader_icon(loader));
   payload.version = std::string(mc_version);
   payload.loader = loader;
+  const instances::InstanceId id = instances::InstanceId::generate();
   QUARN_TRY(const Instance created,
-            instances::create_instance_on_disk(app, states.instances, std::move(payload)));
+            instances::create_instance_on_disk(app, states.instances, std::move(payload), id));
   instances::emit_instances_changed(app);
-  QUARN_CHECK(install_game(app, states, created, java_path));
-  QUARN_TRY(const ContentInstallResult installed, install_mod(created));
+  QUARN_CHECK(install_game(app, states, id, created, java_path));
+  QUARN_TRY(const ContentInstallResult installed, install_mod(id, created));
 
-  QUARN_TRY(const auto folder, instances::instance_dir(app, created.id));
+  QUARN_TRY(const auto folder, instances::instance_dir(app, id));
   QUARN_TRY(Instance stored, instances::load_instance(folder));
   instances::emit_instances_changed(app);
   std::string message = "Instancia «" + stored.name + "» creada e instalada. " + installed.message;

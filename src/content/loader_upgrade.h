@@ -16,6 +16,7 @@
 #include "install/install_state.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
+#include "instances/paths.h"
 
 namespace quarn::content {
 
@@ -30,14 +31,14 @@ struct ContentStates {
 inline constexpr const char* kModsNeedLoader = "Los mods requieren Fabric, Forge, NeoForge o Quilt.";
 
 // The catalogue's installation of the mod into an instance made ready for it.
-using InstallModInto = std::function<Result<ContentInstallResult>(const instances::Instance& instance)>;
+using InstallModInto = std::function<Result<ContentInstallResult>(const instances::InstanceId& id,
+                                                                  const instances::Instance& instance)>;
 
-// Switches the instance (a checked id) to `target_loader`, without a loader version, announces
-// it, installs the game with it, announces it again and installs the mod; answers the mod
-// installation's result.
+// Switches the instance to `target_loader`, without a loader version, announces it, installs the
+// game with it, announces it again and installs the mod; answers the mod installation's result.
 Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle& app,
                                                            const ContentStates& states,
-                                                           const std::string& instance_id,
+                                                           const instances::InstanceId& instance_id,
                                                            instances::Loader target_loader,
                                                            const std::optional<std::string>& java_path,
                                                            const InstallModInto& install_mod);

@@ -39,9 +39,9 @@ Result<void> write_marker(const fs::path& folder, const std::string& text) {
 // The work while the new instance is held.
 Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentStates& states,
                                        const security::HttpClient& client, const ModpackPlan& plan,
-                                       const ModpackProgress& progress, const instances::Instance& instance,
+                                       const ModpackProgress& progress, const instances::InstanceId& id,
                                        instances::UnfinishedPack& unfinished) {
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance.id));
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, id));
   QUARN_TRY(const PackFiles files, plan.files());
   QUARN_CHECK(check_clashes(*plan.overrides, files));
 
@@ -61,9 +61,8 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentS
   if (plan.marker) QUARN_CHECK(write_marker(folder, *plan.marker));
   QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(install::install_instance_and_mark(
-      app, states.instances, states.install, instance.id, plan.instance.version,
-      std::string(instances::loader_name(plan.instance.loader)), plan.instance.loader_version, plan.java_path,
-      progress.game()));
+      app, states.instances, states.install, id, plan.instance.version, plan.instance.loader,
+      plan.instance.loader_version, plan.java_path, progress.game()));
   return installed;
 }
 
@@ -71,21 +70,22 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentS
 
 Result<ModpackInstalled> run_modpack_install(framework::AppHandle& app, const ContentStates& states,
                                              const security::HttpClient& client, const ModpackPlan& plan) {
+  const instances::InstanceId id = instances::InstanceId::generate();
   QUARN_TRY(const instances::Instance created,
-            instances::create_instance_on_disk(app, states.instances, plan.instance));
+            instances::create_instance_on_disk(app, states.instances, plan.instance, id));
   // Known as unfinished from its first moment, so that no other run installs half of it.
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, created.id));
+  QUARN_TRY(const fs::path folder, instances::instance_dir(app, id));
   Result<instances::UnfinishedPack> unfinished = instances::UnfinishedPack::begin(folder);
-  if (plan.icon_url) instances::set_instance_icon_from_url(app, states.instances, created.id, *plan.icon_url);
+  if (plan.icon_url) instances::set_instance_icon_from_url(app, states.instances, id, *plan.icon_url);
   instances::emit_instances_changed(app);
-  const ModpackProgress progress(app, created.id, *plan.phases);
+  const ModpackProgress progress(app, id.text(), *plan.phases);
   progress.prepared(instances::loader_name(plan.instance.loader), plan.instance.version,
                     std::string(plan.index_file));
 
   Result<ModpackInstalled> filled =
       progress.fill_new_instance(states.content, [&]() -> Result<ModpackInstalled> {
         if (!unfinished) return fail(unfinished.error());
-        return fill_instance(app, states, client, plan, progress, created, *unfinished);
+        return fill_instance(app, states, client, plan, progress, id, *unfinished);
       });
   if (!filled) return filled.take_error();
 

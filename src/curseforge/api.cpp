@@ -92,13 +92,18 @@ Result<std::string> required_cf_sha1(const CfFile& file) {
 }
 
 std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader) {
+  const std::optional<instances::Loader> known = instances::loader_from_name(loader);
+  if (!known) return std::nullopt;
+  return cf_mod_loader_type(*known);
+}
+
+std::optional<std::uint32_t> cf_mod_loader_type(instances::Loader loader) {
   using instances::Loader;
   // CurseForge's numbers for the loaders that run mods.
   constexpr std::pair<Loader, std::uint32_t> kTypes[] = {
       {Loader::Forge, 1}, {Loader::Fabric, 4}, {Loader::Quilt, 5}, {Loader::NeoForge, 6}};
-  const std::optional<Loader> known = instances::loader_from_name(loader);
   for (const auto& [each, type] : kTypes)
-    if (known == each) return type;
+    if (loader == each) return type;
   return std::nullopt;
 }
 

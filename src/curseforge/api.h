@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "curseforge/records.h"
+#include "instances/instance.h"
 #include "security/fetch.h"
 #include "security/http_client.h"
 
@@ -64,5 +65,7 @@ Result<std::string> required_cf_sha1(const CfFile& file);
 // The API's loader number: forge 1, fabric 4, quilt 5, neoforge 6 (ASCII case ignored, nothing
 // trimmed); any other text has none.
 std::optional<std::uint32_t> cf_mod_loader_type(std::string_view loader);
+// The same for a loader already read; Vanilla has none.
+std::optional<std::uint32_t> cf_mod_loader_type(instances::Loader loader);
 
 }  // namespace quarn::curseforge

@@ -54,10 +54,11 @@ std::string files_url(std::uint64_t project_id, const std::string& game_version,
 }
 
 // The project's file for the instance, then for a mod the file of each required dependency (last
-// listed first); a project reached twice is installed once.
+// listed first); a project reached twice is installed once. `loader` is nothing for a text that
+// names none of ours (no mod fits then); `shown_loader` is the loader as the texts name it.
 Result<void> walk_project(const security::HttpClient& client, std::uint64_t project_id,
-                          const std::string& game_version, const std::string& loader,
-                          const content::AddPlannedFile& add) {
+                          const std::string& game_version, std::optional<instances::Loader> loader,
+                          const std::string& shown_loader, const content::AddPlannedFile& add) {
   QUARN_TRY(const std::string key, resolve_curseforge_api_key());
   QUARN_TRY(const CfMod root,
             fetch_cf_project(client, key,
@@ -65,7 +66,7 @@ Result<void> walk_project(const security::HttpClient& client, std::uint64_t proj
   QUARN_TRY(const ContentKind kind, kind_of_class(root.class_id));
   std::optional<std::uint32_t> loader_type;
   if (kind == ContentKind::Mod) {
-    loader_type = cf_mod_loader_type(loader);
+    if (loader) loader_type = cf_mod_loader_type(*loader);
     if (!loader_type)
       return fail("Esta instancia es Vanilla y necesita Fabric, Forge, NeoForge o Quilt para instalar mods.");
   }
@@ -85,7 +86,7 @@ Result<void> walk_project(const security::HttpClient& client, std::uint64_t proj
               fetch_cf_file_list(client, key, files_url(current, game_version, loader_type)));
     if (files.empty())
       return fail("No existe una versión en CurseForge compatible con Minecraft " + game_version + " (" +
-                  loader + ").");
+                  shown_loader + ").");
     const CfFile& file = files.front();
     if (!file.download_url)
       return fail(
@@ -103,21 +104,11 @@ Result<void> walk_project(const security::HttpClient& client, std::uint64_t proj
   return {};
 }
 
-// The mod installation once the instance is ready for it.
-content::InstallModInto install_into(framework::AppHandle& app, content::ContentState& state,
-                                     std::uint64_t project_id) {
-  return [&app, &state, project_id](const instances::Instance& instance) {
-    return install_cf_project_into_instance(app, state, project_id, instance.id, instance.version,
-                                            std::string(instances::loader_name(instance.loader)));
-  };
-}
-
-}  // namespace
-
-Result<content::ContentInstallResult> install_cf_project_into_instance(
+// The installation into an instance whose id was checked.
+Result<content::ContentInstallResult> install_into_checked(
     framework::AppHandle& app, content::ContentState& state, std::uint64_t project_id,
-    const std::string& instance_id, const std::string& game_version, const std::string& loader) {
-  QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
+    const instances::InstanceId& id, const std::string& game_version, std::optional<instances::Loader> loader,
+    const std::string& shown_loader) {
   const content::ContentPlan plan{
       // A file of the same name is replaced; every file of the run counts, whether it had to move
       // or was in place already.
@@ -127,17 +118,36 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
                 .existing = content::ExistingTarget::Replace},
       .walk =
           [&](const security::HttpClient& client, const content::AddPlannedFile& add) {
-            return walk_project(client, project_id, game_version, loader, add);
+            return walk_project(client, project_id, game_version, loader, shown_loader, add);
           },
   };
   return content::run_content_install(app, state, id, plan);
+}
+
+// The mod installation once the instance is ready for it.
+content::InstallModInto install_into(framework::AppHandle& app, content::ContentState& state,
+                                     std::uint64_t project_id) {
+  return [&app, &state, project_id](const instances::InstanceId& id, const instances::Instance& instance) {
+    return install_into_checked(app, state, project_id, id, instance.version, instance.loader,
+                                std::string(instances::loader_name(instance.loader)));
+  };
+}
+
+}  // namespace
+
+Result<content::ContentInstallResult> install_cf_project_into_instance(
+    framework::AppHandle& app, content::ContentState& state, std::uint64_t project_id,
+    const std::string& instance_id, const std::string& game_version, const std::string& loader) {
+  QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
+  return install_into_checked(app, state, project_id, id, game_version, instances::loader_from_name(loader),
+                              loader);
 }
 
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
     framework::AppHandle& app, const content::ContentStates& states, const std::string& instance_id,
     std::uint64_t project_id, instances::Loader target_loader, const std::optional<std::string>& java_path) {
   if (target_loader == instances::Loader::Vanilla) return fail("Selecciona un cargador de mods compatible.");
-  QUARN_TRY(const std::string id, instances::validate_instance_id(instance_id));
+  QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
   return content::switch_loader_and_install_mod(app, states, id, target_loader, java_path,
                                                 install_into(app, states.content, project_id));
 }

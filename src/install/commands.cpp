@@ -28,9 +28,9 @@ Result<nlohmann::ordered_json> cmd_install_minecraft_instance(const framework::I
   QUARN_TRY(const std::string loader, inv.arg<std::string>("loader"));
   QUARN_TRY(const auto loader_version, inv.opt_arg<std::string>("loaderVersion"));
   QUARN_TRY(const auto java_path, inv.opt_arg<std::string>("javaPath"));
-  QUARN_TRY(std::string message, install_instance_and_mark(*inv.app, inv.state<instances::InstanceState>(),
-                                                           inv.state<InstallState>(), id, version, loader,
-                                                           loader_version, java_path));
+  QUARN_TRY(std::string message, install_instance_from_texts(*inv.app, inv.state<instances::InstanceState>(),
+                                                             inv.state<InstallState>(), id, version, loader,
+                                                             loader_version, java_path));
   return nlohmann::ordered_json(std::move(message));
 }
 

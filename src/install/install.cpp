@@ -60,10 +60,11 @@ class Installation {
   Installation(framework::AppHandle& app, NativesLocks& natives_locks, const GameInstallRequest& request)
       : app_(app),
         natives_locks_(natives_locks),
-        reporter_{app, request.instance_id, request.span},
+        reporter_{app, request.instance_id.text(), request.span},
         instance_id_(request.instance_id),
         version_(request.version),
-        loader_name_(request.loader),
+        loader_(request.loader),
+        loader_name_(instances::loader_name(request.loader)),
         loader_version_(request.loader_version),
         java_path_(request.java_path) {}
 
@@ -85,7 +86,7 @@ class Installation {
     QUARN_TRY(AssetPlan assets, plan_assets(index));
     QUARN_CHECK(download_assets(assets));
     QUARN_CHECK(copy_legacy_assets(assets, index_id));
-    return "Instancia " + instance_id_ + " instalada y verificada (SHA-1).";
+    return "Instancia " + instance_id_.text() + " instalada y verificada (SHA-1).";
   }
 
  private:
@@ -204,7 +205,7 @@ class Installation {
   }
 
   Result<void> loader_step(LibraryPlan& plan) {
-    LoaderRequest request{instance_id_,    version_,   loader_name_,  core_,
+    LoaderRequest request{instance_id_,    version_,   loader_,       core_,
                           loader_version_, java_path_, reporter_.span};
     QUARN_TRY(std::optional<Json> profile, install_loader(app_, *client_, request));
     fs::path loader_profile = instance_dir_ / "loader_profile.json";
@@ -336,8 +337,9 @@ class Installation {
   framework::AppHandle& app_;
   NativesLocks& natives_locks_;
   InstallReporter reporter_;
-  std::string instance_id_;
+  instances::InstanceId instance_id_;
   std::string version_;
+  instances::Loader loader_;
   std::string loader_name_;
   std::optional<std::string> loader_version_;
   std::optional<std::string> java_path_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "install/progress.h"
@@ -31,7 +32,8 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
 
 // The record step: marks the record installed when it still describes what was installed. Only
 // a failed save is an error; the rest leaves the record as it is.
-Result<void> mark_installed(framework::AppHandle& app, instances::InstanceState& state, const std::string& id,
+Result<void> mark_installed(framework::AppHandle& app, instances::InstanceState& state,
+                            const instances::InstanceId& id,
                             const std::optional<instances::Instance>& installed_as) {
   bool marked = false;
   auto saved = instances::modify_instance(app, state, id, [&](instances::Instance& instance) -> Result<void> {
@@ -43,20 +45,18 @@ Result<void> mark_installed(framework::AppHandle& app, instances::InstanceState&
   });
   if (saved) return {};
   if (marked) return saved.take_error();
-  log_ignored_error("instancia " + id + " no marcada como instalada", saved.error());
+  log_ignored_error("instancia " + id.text() + " no marcada como instalada", saved.error());
   return {};
 }
 
 }  // namespace
 
 Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
-                                              InstallState& install, const std::string& instance_id,
-                                              const std::string& version, const std::string& loader,
+                                              InstallState& install, const instances::InstanceId& id,
+                                              const std::string& version, instances::Loader loader,
                                               const std::optional<std::string>& loader_version,
                                               const std::optional<std::string>& java_path,
                                               const std::optional<WithinOperation>& within) {
-  QUARN_TRY(const instances::InstanceId checked_id, instances::InstanceId::check(instance_id));
-  const std::string& id = checked_id.text();
   // The instances' version rule, refused in the installation's own words.
   const std::string trimmed(trim_unicode(version));
   if (instances::minecraft_version_refusal(trimmed)) return fail("Versión de Minecraft inválida.");
@@ -64,7 +64,7 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   // What the record says before the installer starts; marking waits for a record that still says so.
   // Half a modpack is never installed as a game.
   std::optional<instances::Instance> before;
-  if (auto folder = instances::instance_dir(app, checked_id)) {
+  if (auto folder = instances::instance_dir(app, id)) {
     QUARN_CHECK(instances::refuse_unfinished_pack(*folder));
     if (auto loaded = instances::load_instance(*folder)) before = std::move(loaded).value();
   }
@@ -76,8 +76,20 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   if (outcome) {
     if (auto marked = mark_installed(app, instances, id, before); !marked) outcome = marked.take_error();
   }
-  if (!within) report_install_end(app, id, outcome ? std::nullopt : std::optional(outcome.error()));
+  if (!within) report_install_end(app, id.text(), outcome ? std::nullopt : std::optional(outcome.error()));
   return outcome;
+}
+
+Result<std::string> install_instance_from_texts(framework::AppHandle& app,
+                                                instances::InstanceState& instances, InstallState& install,
+                                                std::string_view instance_id, const std::string& version,
+                                                std::string_view loader,
+                                                const std::optional<std::string>& loader_version,
+                                                const std::optional<std::string>& java_path) {
+  QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
+  const std::optional<instances::Loader> known = instances::loader_from_name(loader);
+  if (!known) return fail("Cargador de mods no soportado: " + ascii_lowercase(loader));
+  return install_instance_and_mark(app, instances, install, id, version, *known, loader_version, java_path);
 }
 
 }  // namespace quarn::install

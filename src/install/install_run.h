@@ -1,10 +1,11 @@
 #pragma once
 // The installation run: every installation of a game version into an instance goes through
-// install_instance_and_mark, which checks its inputs, has the game installer of the install state
+// install_instance_and_mark, which checks the version, has the game installer of the install state
 // do the work, marks the record installed and sends the one final install-progress event. The
 // command install_minecraft_instance runs it, and so do the content and modpack commands.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "framework/app_handle.h"
@@ -12,6 +13,7 @@
 #include "install/install_state.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
+#include "instances/paths.h"
 
 namespace quarn::install {
 
@@ -19,12 +21,11 @@ namespace quarn::install {
 inline constexpr const char* kInstallerMissing =
     "La instalación de versiones de Minecraft aún no está disponible en esta versión de Quarn Launcher.";
 
-// The installation run. Refuses a bad id ("ID de instancia inválido." / "Formato de UUID de
-// instancia inválido.") or version ("Versión de Minecraft inválida.") without any event.
-// Otherwise runs the installer, then on success marks the record installed and emits "installed"
-// (percent 100), or on failure emits "error" (percent 0) with the failure's text. A record that
-// cannot be read, or whose version or loader changed meanwhile, is left as it is (the run still
-// ends "installed"); a record that cannot be saved ends the run with the save's error.
+// The installation run. Refuses a bad version ("Versión de Minecraft inválida.") without any
+// event. Otherwise runs the installer, then on success marks the record installed and emits
+// "installed" (percent 100), or on failure emits "error" (percent 0) with the failure's text. A
+// record that cannot be read, or whose version or loader changed meanwhile, is left as it is (the
+// run still ends "installed"); a record that cannot be saved ends the run with the save's error.
 // Holds no lock while the installer works; the marking takes the instances lock.
 //
 // Run inside a larger operation (`within`, a modpack), its events take the part of the parent's
@@ -34,10 +35,21 @@ struct WithinOperation {
   framework::PercentSpan span;
 };
 Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
-                                              InstallState& install, const std::string& instance_id,
-                                              const std::string& version, const std::string& loader,
+                                              InstallState& install, const instances::InstanceId& id,
+                                              const std::string& version, instances::Loader loader,
                                               const std::optional<std::string>& loader_version,
                                               const std::optional<std::string>& java_path,
                                               const std::optional<WithinOperation>& within = std::nullopt);
+
+// The run as install_minecraft_instance asks for it, with the id and the loader as the page wrote
+// them. They are read here, once: a bad id ("ID de instancia inválido." / "Formato de UUID de
+// instancia inválido.") or a loader that is none of ours ("Cargador de mods no soportado: <the
+// name in lower case>") is refused, like a bad version, before anything is installed or sent.
+Result<std::string> install_instance_from_texts(framework::AppHandle& app,
+                                                instances::InstanceState& instances, InstallState& install,
+                                                std::string_view instance_id, const std::string& version,
+                                                std::string_view loader,
+                                                const std::optional<std::string>& loader_version,
+                                                const std::optional<std::string>& java_path);
 
 }  // namespace quarn::install

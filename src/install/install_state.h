@@ -12,15 +12,16 @@
 #include "base/result.h"
 #include "framework/app_handle.h"
 #include "framework/operation.h"
+#include "instances/instance.h"
+#include "instances/paths.h"
 
 namespace quarn::install {
 
-// What the installation run hands to the installer; id and version are already validated (the
-// version trimmed).
+// What the installation run hands to the installer; the version is already validated and trimmed.
 struct GameInstallRequest {
-  std::string instance_id;
+  instances::InstanceId instance_id;
   std::string version;
-  std::string loader;  // the loader's name as the caller gave it ("Fabric", "fabric", ...)
+  instances::Loader loader = instances::Loader::Vanilla;
   std::optional<std::string> loader_version;
   std::optional<std::string> java_path;
   // The part of the percent scale the installation's events are shown on: all of it, or the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/ascii.h"
 #include "base/text.h"
 #include "install/metadata.h"
 #include "install/rules.h"
@@ -84,9 +83,7 @@ Result<std::optional<nlohmann::json>> install_loader(framework::AppHandle& app,
                                                      const security::HttpClient& client,
                                                      const LoaderRequest& request) {
   std::optional<std::string> requested = normalize_loader_version(request.loader_version);
-  const std::optional<instances::Loader> loader = instances::loader_from_name(request.loader_name);
-  if (!loader) return fail("Cargador de mods no soportado: " + ascii_lowercase(request.loader_name));
-  switch (*loader) {
+  switch (request.loader) {
     case instances::Loader::Vanilla:
       return std::optional<nlohmann::json>{};
     case instances::Loader::Fabric: {

@@ -12,6 +12,8 @@
 #include "base/result.h"
 #include "framework/app_handle.h"
 #include "framework/operation.h"
+#include "instances/instance.h"
+#include "instances/paths.h"
 #include "security/http_client.h"
 
 namespace quarn::install {
@@ -20,9 +22,9 @@ inline constexpr std::string_view kFabricMeta = "https://meta.fabricmc.net";
 inline constexpr std::string_view kQuiltMeta = "https://meta.quiltmc.org";
 
 struct LoaderRequest {
-  std::string instance_id;
+  instances::InstanceId instance_id;
   std::string game_version;
-  std::string loader_name;  // as the caller gave it
+  instances::Loader loader = instances::Loader::Vanilla;
   std::filesystem::path minecraft_core;
   std::optional<std::string> loader_version;
   std::optional<std::string> java_path;

@@ -96,7 +96,11 @@ class OfficialInstallerRun {
  public:
   OfficialInstallerRun(framework::AppHandle& app, const security::HttpClient& client,
                        const LoaderRequest& request, const JavaLookup& find_java)
-      : app_(app), client_(client), request_(request), find_java_(find_java), name_(request.loader_name) {}
+      : app_(app),
+        client_(client),
+        request_(request),
+        find_java_(find_java),
+        name_(instances::loader_name(request.loader)) {}
 
   Result<nlohmann::json> run() {
     QUARN_TRY(const OfficialInstaller chosen, resolve());
@@ -137,12 +141,12 @@ class OfficialInstallerRun {
 
  private:
   void progress(const framework::Phase& phase) {
-    InstallReporter{app_, request_.instance_id, request_.span}.installing(phase.shown({name_}), phase.start,
-                                                                          full_version_);
+    InstallReporter{app_, request_.instance_id.text(), request_.span}.installing(phase.shown({name_}),
+                                                                                 phase.start, full_version_);
   }
 
   Result<OfficialInstaller> resolve() {
-    if (instances::loader_from_name(name_) == instances::Loader::NeoForge) {
+    if (request_.loader == instances::Loader::NeoForge) {
       QUARN_TRY(const std::string metadata,
                 security::fetch_bytes_capped(client_, kNeoForgeMetadataUrl, GAME_DOWNLOAD_HOSTS,
                                              kNeoForgeMetadataCap));
@@ -188,7 +192,7 @@ class OfficialInstallerRun {
   const security::HttpClient& client_;
   const LoaderRequest& request_;
   const JavaLookup& find_java_;
-  const std::string& name_;
+  const std::string name_;
   std::string full_version_;
 };
 

@@ -16,7 +16,7 @@ void emit_install_progress(framework::AppHandle& app, const InstallProgressPaylo
 void report_install_progress(framework::AppHandle& app, const std::string& instance_id,
                              const std::string& status, const std::string& phase, std::uint8_t percent,
                              const std::string& current_file, const std::optional<std::string>& error) {
-  InstallProgressPayload payload{instance_id,  status, phase, std::min<std::uint8_t>(percent, 100),
+  InstallProgressPayload payload{instance_id,  status, phase, std::min(percent, framework::kFinishedPercent),
                                  current_file, error};
   // Also called from download workers, which no exception may leave.
   try {

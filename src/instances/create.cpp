@@ -10,7 +10,6 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
-#include "platform/uuid.h"
 
 namespace quarn::instances {
 
@@ -61,7 +60,7 @@ class UnfinishedFolder {
 }  // namespace
 
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
-                                         CreateInstancePayload payload) {
+                                         CreateInstancePayload payload, const InstanceId& id) {
   QUARN_TRY(const std::string version, validate_minecraft_version(payload.version));
   QUARN_TRY(std::string icon, validate_icon_id(payload.icon));
   QUARN_TRY(const auto loader_version, validate_loader_version(payload.loader_version));
@@ -78,9 +77,7 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   }
 
   std::lock_guard lock(state.instances_lock);
-  const std::string id = platform::new_uuid_v4();
-  QUARN_TRY(const fs::path root, instances_root(app));
-  const fs::path folder = root / id;
+  QUARN_TRY(const fs::path folder, instance_dir(app, id));
   UnfinishedFolder unfinished(folder);
 
   for (const std::string_view sub : kInstanceFolders) {
@@ -95,7 +92,7 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   }
 
   Instance instance;
-  instance.id = id;
+  instance.id = id.text();
   instance.name = name;
   instance.icon = icon;
   instance.version = version;

@@ -6,6 +6,7 @@
 #include "framework/app_handle.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
+#include "instances/paths.h"
 #include "instances/validation.h"
 
 namespace quarn::instances {
@@ -14,11 +15,12 @@ namespace quarn::instances {
 inline constexpr std::array<std::string_view, 5> kInstanceFolders = {"mods", "resourcepacks", "shaderpacks",
                                                                      "datapacks", "saves"};
 
-// Checks the request (before any lock), then under the instances lock makes a fresh id, the
-// instance folder with its `kInstanceFolders`, the optional
-// custom icon and instance.json, and answers the record as read back. Installs nothing. The
-// caller must not hold the instances lock.
+// Checks the request (before any lock), then under the instances lock makes the instance folder
+// of `id` (a fresh one unless the caller made it, to go on with it) with its `kInstanceFolders`,
+// the optional custom icon and instance.json, and answers the record as read back. Installs
+// nothing. The caller must not hold the instances lock.
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
-                                         CreateInstancePayload payload);
+                                         CreateInstancePayload payload,
+                                         const InstanceId& id = InstanceId::generate());
 
 }  // namespace quarn::instances

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state,
                                  const UpdateInstancePayload& p) {
-  QUARN_TRY(const fs::path folder, instance_dir(app, p.id));
-  return modify_instance(app, state, p.id, [&](Instance& instance) -> Result<void> {
+  QUARN_TRY(const InstanceId id, InstanceId::check(p.id));
+  QUARN_TRY(const fs::path folder, instance_dir(app, id));
+  return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
     bool drop_icon_file = false;
     if (p.name) {
       QUARN_TRY(instance.name, validate_name(*p.name));
@@ -106,11 +107,12 @@ Result<std::string> read_icon_to_set(const std::string& source_path) {
 
 Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
                                           const std::string& id, const std::string& source_path) {
-  QUARN_TRY(const fs::path folder, instance_dir(app, id));
+  QUARN_TRY(const InstanceId checked, InstanceId::check(id));
+  QUARN_TRY(const fs::path folder, instance_dir(app, checked));
   // The picture is read and coded before the lock is taken, so no other instance command waits
   // for it; its refusal is still reported after those of locating and reading the instance.
   Result<std::string> png = read_icon_to_set(source_path);
-  return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
+  return modify_instance(app, state, checked, [&](Instance& instance) -> Result<void> {
     if (!png) return png.take_error();
     QUARN_CHECK(write_instance_icon(folder, *png));
     instance.icon = "custom";
@@ -118,7 +120,7 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
   });
 }
 
-Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const std::string& id,
+Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                      Loader loader, const std::optional<std::string>& loader_version) {
   return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
     instance.loader = loader;
@@ -128,7 +130,7 @@ Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& s
   });
 }
 
-Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
+Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const InstanceChange& change) {
   std::lock_guard lock(state.instances_lock);
   QUARN_TRY(const fs::path folder, instance_dir(app, id));

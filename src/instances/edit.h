@@ -10,6 +10,7 @@
 #include "framework/app_handle.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
+#include "instances/paths.h"
 #include "instances/validation.h"
 
 namespace quarn::instances {
@@ -30,7 +31,7 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
 
 // Switches the instance to another loader (also the same one), stores the checked loader version
 // and marks it not installed.
-Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const std::string& id,
+Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                      Loader loader, const std::optional<std::string>& loader_version);
 
 // What a change of a record does: alters the record, or refuses with an error (the record is then
@@ -39,7 +40,7 @@ using InstanceChange = std::function<Result<void>(Instance&)>;
 
 // The one way to change an existing record: reads it, lets `change` alter it, saves it and
 // answers it as read back, all under the instances lock. The caller must not hold the lock.
-Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const std::string& id,
+Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const InstanceChange& change);
 
 // Emits "instances-changed" with the payload null.

@@ -277,13 +277,13 @@ Result<void> write_instance_icon(const std::filesystem::path& folder, std::strin
   return fail("No se pudo confirmar icon.png: " + failure->cause);
 }
 
-void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state,
-                                const std::string& instance_id, const std::string& url) {
+void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
+                                const std::string& url) {
   // Nothing here is the caller's concern: a picture that cannot be had leaves the icon as it was.
   const auto ignore = [&](std::string_view error) {
-    log_ignored_error("icono de la instancia " + instance_id + " desde " + url + " no aplicado", error);
+    log_ignored_error("icono de la instancia " + id.text() + " desde " + url + " no aplicado", error);
   };
-  auto folder = instance_dir(app, instance_id);
+  auto folder = instance_dir(app, id);
   if (!folder) return ignore(folder.error());
   // A link in the instance folder's place is no instance: nothing is written behind it.
   if (std::error_code ec; std::filesystem::is_symlink(*folder, ec)) return ignore("la carpeta es un enlace");
@@ -292,7 +292,7 @@ void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state,
   auto bytes = security::fetch_bytes_capped(**client, url, kIconHosts, kMaxIconSourceBytes);
   if (!bytes) return ignore(bytes.error());
   if (auto saved = save_instance_icon(*folder, std::move(*bytes)); !saved) return ignore(saved.error());
-  auto marked = modify_instance(app, state, instance_id, [](Instance& instance) -> Result<void> {
+  auto marked = modify_instance(app, state, id, [](Instance& instance) -> Result<void> {
     instance.icon = "custom";
     return {};
   });

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "framework/app_handle.h"
 #include "instances/instance_state.h"
+#include "instances/paths.h"
 
 namespace quarn::instances {
 
@@ -32,7 +33,7 @@ Result<void> write_instance_icon(const std::filesystem::path& folder, std::strin
 // Fetches a picture from one of the icon hosts and makes it the instance's icon; any failure
 // leaves the instance as it was and is not reported. The record change is made under the
 // instances lock so that it cannot undo a concurrent edit.
-void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state,
-                                const std::string& instance_id, const std::string& url);
+void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
+                                const std::string& url);
 
 }  // namespace quarn::instances

@@ -16,6 +16,10 @@ Result<InstanceId> InstanceId::check(std::string_view text) {
   return InstanceId(std::move(id));
 }
 
+InstanceId InstanceId::generate() {
+  return InstanceId(platform::new_uuid_v4());
+}
+
 Result<std::filesystem::path> instances_root(const framework::AppHandle& app) {
   std::filesystem::path data = app.data_dir();
   if (data.empty())

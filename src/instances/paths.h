@@ -15,11 +15,13 @@ namespace quarn::instances {
 // "Formato de UUID de instancia inválido." (a UUID, but upper case, braces, URN or no hyphens).
 Result<std::string> validate_instance_id(std::string_view id);
 
-// An instance id that passed validate_instance_id where it came in (a command's argument); only
-// that check makes one, so what is handed one never checks it again.
+// An instance id that passed validate_instance_id where it came in (a command's argument, a folder
+// name) or was made new; only those make one, so what is handed one never checks it again.
 class InstanceId {
  public:
   static Result<InstanceId> check(std::string_view text);
+  // A new random id (version 4 UUID), for an instance about to be made.
+  static InstanceId generate();
   const std::string& text() const { return text_; }
 
  private:

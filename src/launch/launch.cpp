@@ -65,7 +65,7 @@ fs::path program_path(const std::string& java) {
 }
 
 void record_time_of_play(framework::AppHandle& app, instances::InstanceState& instances,
-                         const std::string& id) {
+                         const instances::InstanceId& id) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
@@ -133,7 +133,7 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
                      : "No se pudo capturar la salida de error (stderr) de Minecraft.");
   }
 
-  record_time_of_play(app, instances, id);
+  record_time_of_play(app, instances, instance_id);
 
   const std::shared_ptr<GameProcess>& handle = reservation.game();
   {

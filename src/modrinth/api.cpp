@@ -77,21 +77,21 @@ std::string modrinth_filter_value(std::string_view text) {
 }
 
 Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client, std::string_view project_id,
-                                              std::string_view game_version, std::string_view loader,
+                                              std::string_view game_version, instances::Loader loader,
                                               bool is_mod) {
   std::vector<std::pair<std::string, std::string>> query = {
       {"game_versions", modrinth_filter_value(game_version)}};
   if (is_mod) {
-    if (instances::loader_from_name(loader) == instances::Loader::Vanilla)
+    if (loader == instances::Loader::Vanilla)
       return fail("Esta instancia es Vanilla y necesita Fabric, Forge, NeoForge o Quilt para ejecutar mods.");
-    query.emplace_back("loaders", modrinth_filter_value(loader));
+    query.emplace_back("loaders", modrinth_filter_value(instances::lowercase_loader_name(loader)));
   }
   const std::string url = std::string(MODRINTH_API_BASE) + "/project/" + std::string(project_id) +
                           "/version?" + form_urlencode(query);
   QUARN_TRY(std::vector<ModrinthVersion> versions, fetch_modrinth_versions(client, url));
   if (versions.empty())
     return fail("No existe una versión compatible para Minecraft " + std::string(game_version) + " (" +
-                std::string(loader) + ").");
+                instances::lowercase_loader_name(loader) + ").");
   if (versions.front().project_id != project_id) return fail("Respuesta de proyecto Modrinth inconsistente.");
   return std::move(versions.front());
 }

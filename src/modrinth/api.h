@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "instances/instance.h"
 #include "modrinth/records.h"
 #include "security/fetch.h"
 #include "security/http_client.h"
@@ -39,10 +40,10 @@ Result<std::vector<ModrinthVersion>> fetch_modrinth_versions(const security::Htt
 // The text as a one-element JSON array of one string: 1.20.1 -> ["1.20.1"].
 std::string modrinth_filter_value(std::string_view text);
 
-// The first version the catalogue lists for the game version (and, for a mod, the lower-case
-// loader). A mod for "vanilla" is refused before any request.
+// The first version the catalogue lists for the game version (and, for a mod, the loader, named
+// in lower case). A mod for a Vanilla instance is refused before any request.
 Result<ModrinthVersion> pick_modrinth_version(const security::HttpClient& client, std::string_view project_id,
-                                              std::string_view game_version, std::string_view loader,
+                                              std::string_view game_version, instances::Loader loader,
                                               bool is_mod);
 
 // The download of a version's file.

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "base/ascii.h"
 #include "content/content_install.h"
 #include "content/loader_names.h"
 #include "instances/instance.h"
@@ -34,11 +33,11 @@ std::string relative_target(content::ContentKind kind, const std::string& filena
   return std::string(content::content_folder(kind)) + "/" + filename;
 }
 
-bool fits_instance(const ModrinthVersion& v, std::string_view game_version, std::string_view loader) {
+bool fits_instance(const ModrinthVersion& v, std::string_view game_version, instances::Loader loader) {
   const bool has_version =
       std::find(v.game_versions.begin(), v.game_versions.end(), game_version) != v.game_versions.end();
   const bool has_loader = std::any_of(v.loaders.begin(), v.loaders.end(), [&](const std::string& l) {
-    return equal_ignoring_ascii_case(l, loader);
+    return instances::loader_from_name(l) == loader;
   });
   return has_version && has_loader;
 }
@@ -47,7 +46,7 @@ bool fits_instance(const ModrinthVersion& v, std::string_view game_version, std:
 // project. A project met again with the same version is skipped; with another version the
 // installation cannot satisfy both.
 Result<void> walk_mod_with_dependencies(const security::HttpClient& client, ModrinthVersion root,
-                                        std::string_view game_version, std::string_view loader,
+                                        std::string_view game_version, instances::Loader loader,
                                         std::size_t max_projects, const content::AddPlannedFile& add) {
   std::vector<ModrinthVersion> stack;
   stack.push_back(std::move(root));
@@ -91,7 +90,7 @@ Result<void> walk_mod_with_dependencies(const security::HttpClient& client, Modr
 // The project's files: its version that fits the instance, and for a mod every required
 // dependency.
 Result<void> walk_project(const security::HttpClient& client, const std::string& project_id,
-                          std::string_view game_version, const std::string& loader, std::size_t max_projects,
+                          std::string_view game_version, instances::Loader loader, std::size_t max_projects,
                           const content::AddPlannedFile& add) {
   QUARN_TRY(const ModrinthProject project,
             fetch_modrinth_project(client, std::string(MODRINTH_API_BASE) + "/project/" + project_id));
@@ -105,12 +104,32 @@ Result<void> walk_project(const security::HttpClient& client, const std::string&
   return add({relative_target(target->kind, file.filename), std::move(file.fetch)});
 }
 
+// The installation into an instance whose id, project id and game version were checked.
+Result<content::ContentInstallResult> install_checked_project(
+    framework::AppHandle& app, content::ContentState& state, const std::string& project,
+    const instances::InstanceId& instance_id, const std::string& version, instances::Loader loader,
+    const ModrinthInstallOptions& options) {
+  content::ContentPlan plan{
+      .rules = {.busy = content::kModrinthInstallBusy,
+                .answer = "Contenido instalado y verificado ({} archivos nuevos).",
+                .limits = options.limits,
+                .rename = options.rename},
+      .walk =
+          [&](const security::HttpClient& client, const content::AddPlannedFile& add) {
+            return walk_project(client, project, version, loader, options.max_resolved_projects, add);
+          },
+  };
+  return content::run_content_install(app, state, instance_id, plan);
+}
+
 // The mod installation once the instance is ready for it.
 content::InstallModInto install_into(framework::AppHandle& app, content::ContentState& state,
                                      const std::string& project_id) {
-  return [&app, &state, project_id](const instances::Instance& instance) {
-    return install_modrinth_project(app, state, project_id, instance.id, instance.version,
-                                    instances::loader_name(instance.loader));
+  return [&app, &state, project_id](
+             const instances::InstanceId& id,
+             const instances::Instance& instance) -> Result<content::ContentInstallResult> {
+    QUARN_CHECK(validate_minecraft_version(instance.version));
+    return install_checked_project(app, state, project_id, id, instance.version, instance.loader, {});
   };
 }
 
@@ -120,25 +139,12 @@ Result<content::ContentInstallResult> install_modrinth_project(
     framework::AppHandle& app, content::ContentState& state, std::string_view project_id,
     std::string_view instance_id, std::string_view game_version, std::string_view loader,
     const ModrinthInstallOptions& options) {
-  QUARN_TRY(const instances::InstanceId checked_id, instances::InstanceId::check(instance_id));
+  QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
   QUARN_CHECK(validate_minecraft_version(game_version));
-  const std::optional<instances::Loader> instance_loader = instances::loader_from_name(loader);
-  if (!instance_loader) return fail("Cargador de instancia inválido.");
-  const std::string lower_loader = instances::lowercase_loader_name(*instance_loader);
-  const std::string version(game_version);
-
-  content::ContentPlan plan{
-      .rules = {.busy = content::kModrinthInstallBusy,
-                .answer = "Contenido instalado y verificado ({} archivos nuevos).",
-                .limits = options.limits,
-                .rename = options.rename},
-      .walk =
-          [&](const security::HttpClient& client, const content::AddPlannedFile& add) {
-            return walk_project(client, project, version, lower_loader, options.max_resolved_projects, add);
-          },
-  };
-  return content::run_content_install(app, state, checked_id, plan);
+  const std::optional<instances::Loader> known = instances::loader_from_name(loader);
+  if (!known) return fail("Cargador de instancia inválido.");
+  return install_checked_project(app, state, project, id, std::string(game_version), *known, options);
 }
 
 Result<content::ContentInstallResult> install_mod_with_loader_upgrade(
@@ -147,7 +153,7 @@ Result<content::ContentInstallResult> install_mod_with_loader_upgrade(
     const std::optional<std::string>& java_path) {
   if (!content::is_mod_loader(target_loader))
     return fail("Selecciona un cargador de mods válido (Fabric, Forge, NeoForge o Quilt).");
-  QUARN_TRY(const std::string id, instances::validate_instance_id(instance_id));
+  QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
   return content::switch_loader_and_install_mod(app, states, id, target_loader, java_path,
                                                 install_into(app, states.content, project));

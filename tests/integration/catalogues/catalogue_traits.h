@@ -13,8 +13,8 @@
 #include "curseforge/api_key.h"
 #include "curseforge/install.h"
 #include "framework/app_handle.h"
-#include "integration/content/modrinth_mirror.h"
 #include "integration/curseforge/mirror.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "modrinth/install.h"
 #include "support/scoped_env.h"
 

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "curseforge/api_key.h"
-#include "integration/content/modpack_pack.h"
-#include "integration/content/modrinth_mirror.h"
 #include "integration/install/synthetic_version.h"
+#include "integration/modrinth/modpack_pack.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "security/digest.h"
 #include "support/https_fixture_server.h"
 #include "support/scoped_env.h"

@@ -2,11 +2,12 @@
 // only once its digest held, and a refused fetch leaves nothing behind in the folder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <string_view>
 
 #include "content/modpack_download.h"
 #include "content/staging.h"
-#include "modrinth/hosts.h"
 #include "security/digest.h"
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCdn = "cdn.modrinth.com";
+constexpr std::array<std::string_view, 1> kCdnHosts = {kCdn};
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -42,7 +44,7 @@ class StagingFetch : public ::testing::Test {
   }
   security::Fetch fetch(const std::string& path, const std::string& sha1, int max_requests = 1) const {
     return security::Fetch{.url = test::HttpsFixtureServer::url(kCdn, path),
-                           .allowed_hosts = modrinth::MODRINTH_CDN_HOSTS,
+                           .allowed_hosts = kCdnHosts,
                            .max_bytes = 1024,
                            .digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha1, sha1},
                            .max_requests = max_requests,

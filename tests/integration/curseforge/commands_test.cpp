@@ -118,7 +118,7 @@ TEST_F(CurseForgeCommands, CompatibleInstanceIsCreatedInstalledAndFilled) {
   EXPECT_TRUE(result->instance.installed);
   EXPECT_FALSE(result->instance.java_path);
   ASSERT_EQ(installs_.size(), 1u);
-  EXPECT_EQ(installs_[0].loader, "Quilt");
+  EXPECT_EQ(installs_[0].loader, instances::Loader::Quilt);
   EXPECT_EQ(installs_[0].java_path, "/opt/java/bin/java");
   EXPECT_FALSE(installs_[0].loader_version);
   EXPECT_TRUE(fs::exists(data_.path() / "instances" / result->instance.id / "mods" / "mod.jar"));
@@ -161,7 +161,7 @@ TEST_F(CurseForgeCommands, LoaderUpgradeReinstallsThenInstallsTheMod) {
   EXPECT_EQ(result->message, "Instalado desde CurseForge (2 archivos verificados).");
   EXPECT_EQ(instances_changed(), 2u);
   ASSERT_EQ(installs_.size(), 1u);
-  EXPECT_EQ(installs_[0].loader, "Fabric");
+  EXPECT_EQ(installs_[0].loader, instances::Loader::Fabric);
   auto folder = instances::instance_dir(app_, created->id);
   auto record = instances::load_instance(*folder);
   ASSERT_TRUE(record.ok()) << record.error();

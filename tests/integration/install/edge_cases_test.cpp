@@ -41,8 +41,8 @@ class EdgeCases : public ::testing::Test {
   }
 
   Result<std::string> install(const std::string& version, const std::string& instance_id) {
-    return install::install_instance_and_mark(app, state, install_state, instance_id, version, "Vanilla",
-                                              std::nullopt, std::nullopt);
+    return install::install_instance_from_texts(app, state, install_state, instance_id, version, "Vanilla",
+                                                std::nullopt, std::nullopt);
   }
 
   fs::path core() const { return data.path() / "minecraft_core"; }

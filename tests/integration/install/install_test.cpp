@@ -33,8 +33,8 @@ class InstallTest : public ::testing::Test {
   Result<std::string> install(const std::string& instance_id, const std::string& loader,
                               std::optional<std::string> loader_version = std::nullopt,
                               const std::string& version = kVersion) {
-    return install::install_instance_and_mark(app, state, install_state, instance_id, version, loader,
-                                              loader_version, std::nullopt);
+    return install::install_instance_from_texts(app, state, install_state, instance_id, version, loader,
+                                                loader_version, std::nullopt);
   }
 
   std::vector<int> percents() const {
@@ -218,6 +218,7 @@ TEST_F(InstallTest, LoaderAndVersionRefusals) {
     std::string version, loader;
     std::optional<std::string> loader_version;
     std::string error;
+    bool started = true;  // false: refused before the installation began, so without any event
   };
   const Case cases[] = {
       {"9.9.9", "Vanilla", std::nullopt, "La versión 9.9.9 no existe en el manifiesto oficial."},
@@ -225,7 +226,7 @@ TEST_F(InstallTest, LoaderAndVersionRefusals) {
        std::string("El perfil de Quilt hereda de 1.20.1, no de ") + kVersion + "."},
       {kVersion, "Quilt", "0.29.0", std::string("Versión de Quilt 0.29.0 no disponible para ") + kVersion},
       {kVersion, "Fabric", std::nullopt, std::string("Fabric no está disponible para Minecraft ") + kVersion},
-      {kVersion, "fabric ", std::nullopt, "Cargador de mods no soportado: fabric "},
+      {kVersion, "fabric ", std::nullopt, "Cargador de mods no soportado: fabric ", false},
       {kVersion, "Forge", "47.2.0+x", "Versión de Forge inválida."},
       {kVersion, "FORGE", std::nullopt, std::string("Forge no está disponible para Minecraft ") + kVersion},
   };
@@ -235,6 +236,10 @@ TEST_F(InstallTest, LoaderAndVersionRefusals) {
     ASSERT_FALSE(r.ok()) << c.loader;
     EXPECT_EQ(r.error(), c.error);
     auto events = app.events_named("install-progress");
+    if (!c.started) {
+      EXPECT_TRUE(events.empty()) << c.loader;
+      continue;
+    }
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().payload.at("status"), "error");
   }

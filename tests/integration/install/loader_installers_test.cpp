@@ -170,8 +170,8 @@ TEST(LoaderInstallers, NeoForgeInstanceInstalls) {
   const std::string id = platform::new_uuid_v4();
   instances::InstanceState state;
   install::InstallState install;
-  auto r = install::install_instance_and_mark(app, state, install, id, "1.21.1", "NeoForge", std::nullopt,
-                                              std::nullopt);
+  auto r = install::install_instance_from_texts(app, state, install, id, "1.21.1", "NeoForge", std::nullopt,
+                                                std::nullopt);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(app.events_named("install-progress").back().payload.at("status"), "installed");
   expect_loader_installed(data.path(), id, setup);

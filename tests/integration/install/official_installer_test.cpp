@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "instances/instance.h"
+#include "instances/paths.h"
 #include "integration/install/fake_installer.h"
 #include "integration/install/files.h"
 #include "integration/install/mirror.h"
@@ -47,6 +49,7 @@ struct Fixture {
   test::EventRecorder app{data.path()};
   std::shared_ptr<security::HttpClient> client;
   fs::path core = data.path() / "minecraft_core";
+  instances::InstanceId instance = instances::InstanceId::generate();
 
   Fixture() {
     app.set_network_overrides(server.network_overrides());
@@ -60,9 +63,9 @@ struct Fixture {
     mirror.serve(url + ".sha1", sha1);
   }
 
-  LoaderRequest request(const std::string& game, const std::string& loader,
+  LoaderRequest request(const std::string& game, instances::Loader loader,
                         std::optional<std::string> java_path = std::nullopt) const {
-    return {"inst-1", game, loader, core, std::nullopt, std::move(java_path)};
+    return {instance, game, loader, core, std::nullopt, std::move(java_path)};
   }
 
   std::size_t installer_runs() const {
@@ -103,8 +106,8 @@ TEST(OfficialInstallerRun, ForgeRunsOnceAndTheMarkerSparesTheNextRun) {
   f.serve_installer(kForgeInstaller, forge_spec());
 
   // The user's Java path is taken without the blanks around it; the scan is not asked.
-  auto profile =
-      run_official_installer(f.app, *f.client, f.request("1.20.1", "Forge", "  " + java + " \t"), no_java());
+  auto profile = run_official_installer(
+      f.app, *f.client, f.request("1.20.1", instances::Loader::Forge, "  " + java + " \t"), no_java());
   ASSERT_TRUE(profile.ok()) << profile.error();
   EXPECT_EQ(*profile, Json::parse(forge_spec().version_json));
 
@@ -130,13 +133,14 @@ TEST(OfficialInstallerRun, ForgeRunsOnceAndTheMarkerSparesTheNextRun) {
   for (const auto& e : events) {
     EXPECT_EQ(e.payload.at("status"), "installing");
     EXPECT_EQ(e.payload.at("currentFile"), "1.20.1-47.2.0");
-    EXPECT_EQ(e.payload.at("instanceId"), "inst-1");
+    EXPECT_EQ(e.payload.at("instanceId"), f.instance.text());
   }
 
   // Again, on a machine without any Java: the marker says the installer already ran, so neither
   // the installer nor Java is needed, and the verified jar is not fetched again.
   f.server.clear_requests();
-  auto again = run_official_installer(f.app, *f.client, f.request("1.20.1", "Forge"), no_java());
+  auto again =
+      run_official_installer(f.app, *f.client, f.request("1.20.1", instances::Loader::Forge), no_java());
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(*again, *profile);
   EXPECT_EQ(f.installer_runs(), 1u);
@@ -144,7 +148,8 @@ TEST(OfficialInstallerRun, ForgeRunsOnceAndTheMarkerSparesTheNextRun) {
 
   // A marker whose installer's work is gone from the shared folder does not stop a new run.
   std::ofstream(built, std::ios::binary) << "damaged";
-  auto mended = run_official_installer(f.app, *f.client, f.request("1.20.1", "Forge", java), no_java());
+  auto mended = run_official_installer(f.app, *f.client, f.request("1.20.1", instances::Loader::Forge, java),
+                                       no_java());
   ASSERT_TRUE(mended.ok()) << mended.error();
   EXPECT_EQ(f.installer_runs(), 2u);
   EXPECT_EQ(test::slurp(built), "built");
@@ -165,7 +170,8 @@ TEST(OfficialInstallerRun, NeoForgeFailureLeavesNoMarkerAndTheNextAttemptRunsAga
   std::ofstream(f.core / "launcher_profiles.json", std::ios::binary) << own_profiles;
 
   // The machine's scan picks the Java; the installer fails with 2,000 letters on standard error.
-  auto failed = run_official_installer(f.app, *f.client, f.request("1.21.1", "NeoForge"), only(java));
+  auto failed =
+      run_official_installer(f.app, *f.client, f.request("1.21.1", instances::Loader::NeoForge), only(java));
   ASSERT_FALSE(failed.ok());
   std::string letters;
   for (int i = 0; i < 600; ++i) letters += static_cast<char>('a' + i % 26);
@@ -175,7 +181,8 @@ TEST(OfficialInstallerRun, NeoForgeFailureLeavesNoMarkerAndTheNextAttemptRunsAga
 
   // A mended installer is fetched in place of the kept one (its digest changed) and runs.
   f.serve_installer(url, {"neoforge-21.1.228", profile, {}, 0, 0});
-  auto installed = run_official_installer(f.app, *f.client, f.request("1.21.1", "NeoForge"), only(java));
+  auto installed =
+      run_official_installer(f.app, *f.client, f.request("1.21.1", instances::Loader::NeoForge), only(java));
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(*installed, Json::parse(profile));
   EXPECT_EQ(f.installer_runs(), 2u);
@@ -206,7 +213,8 @@ TEST(OfficialInstallerRun, JavaThatIsMissingRefusedOrCannotStart) {
            "') para instalar Forge. Configura una ruta Java válida en Ajustes: "},
   };
   for (const auto& c : cases) {
-    auto got = run_official_installer(f.app, *f.client, f.request("1.20.1", "Forge", c.user_path), c.lookup);
+    auto got = run_official_installer(f.app, *f.client,
+                                      f.request("1.20.1", instances::Loader::Forge, c.user_path), c.lookup);
     ASSERT_FALSE(got.ok());
     EXPECT_TRUE(got.error().starts_with(c.error)) << got.error();
   }

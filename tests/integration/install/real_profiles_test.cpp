@@ -80,8 +80,8 @@ TEST(RealProfiles, Minecraft1201WithFabric) {
   std::string id = platform::new_uuid_v4();
   instances::InstanceState state;
   install::InstallState install;
-  auto r = install::install_instance_and_mark(app, state, install, id, "1.20.1", "Fabric", "0.16.10",
-                                              std::nullopt);
+  auto r = install::install_instance_from_texts(app, state, install, id, "1.20.1", "Fabric", "0.16.10",
+                                                std::nullopt);
   ASSERT_TRUE(r.ok()) << r.error();
 
   expected.insert({"versions/1.20.1/1.20.1.json", "versions/1.20.1/1.20.1.jar", "assets/indexes/5.json",

@@ -174,8 +174,8 @@ TEST_F(InstanceCommands, InstallCommandRunsTheInstallationRun) {
   states.get<install::InstallState>().installer = [](framework::AppHandle& handle, install::NativesLocks&,
                                                      const install::GameInstallRequest& r) {
     handle.emit("install-progress",
-                {{"instanceId", r.instance_id}, {"status", "installing"}, {"percent", 2}});
-    return Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
+                {{"instanceId", r.instance_id.text()}, {"status", "installing"}, {"percent", 2}});
+    return Result<std::string>("Instancia " + r.instance_id.text() + " instalada y verificada (SHA-1).");
   };
   Json a =
       ok("create_instance", {{"payload", {{"name", "A"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}});

@@ -32,6 +32,7 @@ class IconFromUrl : public ::testing::Test {
     picture = test::make_image("png", 200, 100, 3, [](int x, int, int) { return x % 256; });
   }
   fs::path folder() const { return env.root() / created.id; }
+  InstanceId id() const { return *InstanceId::check(created.id); }
 
   test::HttpsFixtureServer server{icon_hosts()};
   test::InstancesEnv env;
@@ -41,8 +42,7 @@ class IconFromUrl : public ::testing::Test {
 
 TEST_F(IconFromUrl, StoresThePictureAndMarksTheIconCustom) {
   server.add_body("/data/AANobbMI/icon.png", picture, "image/png");
-  set_instance_icon_from_url(env.app, env.state, created.id,
-                             "https://cdn.modrinth.com/data/AANobbMI/icon.png");
+  set_instance_icon_from_url(env.app, env.state, id(), "https://cdn.modrinth.com/data/AANobbMI/icon.png");
   auto after = load_instance(folder());
   ASSERT_TRUE(after.ok()) << after.error();
   EXPECT_EQ(after->icon, "custom");
@@ -66,14 +66,14 @@ TEST_F(IconFromUrl, FailuresChangeNothing) {
       "https://cdn.modrinth.com/not-a-picture.png",
   };
   for (const auto& url : urls) {
-    set_instance_icon_from_url(env.app, env.state, created.id, url);
+    set_instance_icon_from_url(env.app, env.state, id(), url);
     EXPECT_FALSE(fs::exists(folder() / "icon.png")) << url;
     EXPECT_EQ(test::read_text(folder() / "instance.json"), before) << url;
   }
-  // A bad id reaches nothing at all.
-  server.clear_requests();
-  set_instance_icon_from_url(env.app, env.state, "../x", "https://cdn.modrinth.com/ok.png");
-  EXPECT_EQ(server.request_count(), 0u);
+  // A picture for an instance whose folder is gone is fetched, but nothing is written or created.
+  fs::remove_all(folder());
+  set_instance_icon_from_url(env.app, env.state, id(), "https://cdn.modrinth.com/ok.png");
+  EXPECT_FALSE(fs::exists(folder()));
 }
 
 }  // namespace

@@ -47,15 +47,16 @@ struct FakeInstaller {
     calls.push_back(r);
     app.emit("install-progress", {{"status", "installing"}, {"percent", 50}});
     return behaviour ? behaviour(app, r)
-                     : Result<std::string>("Instancia " + r.instance_id + " instalada y verificada (SHA-1).");
+                     : Result<std::string>("Instancia " + r.instance_id.text() +
+                                           " instalada y verificada (SHA-1).");
   }};
 
   Result<std::string> run(Env& env, const std::string& id, const std::string& version,
                           const std::string& loader = "Fabric",
                           const std::optional<std::string>& loader_version = std::nullopt,
                           const std::optional<std::string>& java_path = std::nullopt) {
-    return install_instance_and_mark(env.app, env.state, install, id, version, loader, loader_version,
-                                     java_path);
+    return install_instance_from_texts(env.app, env.state, install, id, version, loader, loader_version,
+                                       java_path);
   }
 };
 
@@ -86,9 +87,13 @@ TEST(InstallRun, RefusedInputsEmitNothing) {
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct Case {
     std::string id, version, error;
+    std::string loader = "Fabric";
   };
   const std::vector<Case> cases = {
       {upper, "1.20.1", "Formato de UUID de instancia inválido."},
+      // A loader none of ours is refused before anything starts, named as given in lower case.
+      {id, "1.20.1", "Cargador de mods no soportado: banana", "Banana"},
+      {id, "1.20.1", "Cargador de mods no soportado: fabric ", "Fabric "},
       {"nope", "", "ID de instancia inválido."},
       {id, "", "Versión de Minecraft inválida."},
       {id, "   ", "Versión de Minecraft inválida."},
@@ -99,9 +104,9 @@ TEST(InstallRun, RefusedInputsEmitNothing) {
       {id, "1.20ñ", "Versión de Minecraft inválida."},
   };
   for (const auto& c : cases) {
-    auto r = fake.run(env, c.id, c.version, "Fabric", std::nullopt, std::nullopt);
+    auto r = fake.run(env, c.id, c.version, c.loader, std::nullopt, std::nullopt);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), c.error) << c.id << " " << c.version;
+    EXPECT_EQ(r.error(), c.error) << c.id << " " << c.version << " " << c.loader;
   }
   EXPECT_TRUE(env.app.events().empty());
   EXPECT_TRUE(fake.calls.empty());
@@ -116,7 +121,7 @@ TEST(InstallRun, SuccessMarksTheRecordThenSendsOneFinalEvent) {
   EXPECT_EQ(*r, "Instancia " + created.id + " instalada y verificada (SHA-1).");
   ASSERT_EQ(fake.calls.size(), 1u);
   EXPECT_EQ(fake.calls[0].version, "1.20.1");
-  EXPECT_EQ(fake.calls[0].loader, "fabric");
+  EXPECT_EQ(fake.calls[0].loader, Loader::Fabric);
   EXPECT_EQ(fake.calls[0].loader_version, "0.15.0");
   EXPECT_EQ(fake.calls[0].java_path, "/j");
 
@@ -137,10 +142,12 @@ TEST(InstallRun, FailureSendsTheErrorAndLeavesTheRecord) {
   };
   Env env;
   const Instance created = create(env);
-  ASSERT_TRUE(instances::modify_instance(env.app, env.state, created.id, [](Instance& i) -> Result<void> {
-                i.installed = true;
-                return {};
-              }).ok());
+  ASSERT_TRUE(instances::modify_instance(env.app, env.state, *instances::InstanceId::check(created.id),
+                                         [](Instance& i) -> Result<void> {
+                                           i.installed = true;
+                                           return {};
+                                         })
+                  .ok());
   auto r = fake.run(env, created.id, "1.20.1", "Fabric", std::nullopt, std::nullopt);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "[JAVA_REQUIRED:17] Se necesita Java 17.");

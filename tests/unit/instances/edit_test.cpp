@@ -28,10 +28,11 @@ Instance make_installed(test::InstancesEnv& env) {
   p.custom_icon_path = picture.string();
   auto created = create_instance_on_disk(env.app, env.state, p);
   EXPECT_TRUE(created.ok()) << created.error();
-  return *modify_instance(env.app, env.state, created->id, [](Instance& i) -> Result<void> {
-    i.installed = true;
-    return {};
-  });
+  return *modify_instance(env.app, env.state, *InstanceId::check(created->id),
+                          [](Instance& i) -> Result<void> {
+                            i.installed = true;
+                            return {};
+                          });
 }
 
 TEST(UpdateInstance, AppliesMembersAsGiven) {
@@ -188,12 +189,15 @@ TEST(DeleteInstance, BothModes) {
 TEST(SetInstanceLoader, AlwaysUnmarks) {
   test::InstancesEnv env;
   const Instance before = make_installed(env);
-  auto r = set_instance_loader(env.app, env.state, before.id, Loader::Fabric, std::string("recommended"));
+  auto r = set_instance_loader(env.app, env.state, *InstanceId::check(before.id), Loader::Fabric,
+                               std::string("recommended"));
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_FALSE(r->installed);
   EXPECT_FALSE(r->loader_version.has_value());
   EXPECT_EQ(r->version, before.version);
-  EXPECT_EQ(set_instance_loader(env.app, env.state, before.id, Loader::Forge, std::string("a b")).error(),
+  EXPECT_EQ(set_instance_loader(env.app, env.state, *InstanceId::check(before.id), Loader::Forge,
+                                std::string("a b"))
+                .error(),
             "Versión de cargador de mods inválida.");
   EXPECT_EQ(load_instance(env.root() / before.id)->loader, Loader::Fabric);
 }

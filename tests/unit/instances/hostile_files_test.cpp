@@ -148,7 +148,8 @@ TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
       {"linked folder: custom icon", linked_folder, set_icon, not_found},
       {"linked folder: loader change", linked_folder,
        [](World& w) {
-         return error_of(set_instance_loader(w.env.app, w.env.state, w.id, Loader::Fabric, {}));
+         return error_of(
+             set_instance_loader(w.env.app, w.env.state, *InstanceId::check(w.id), Loader::Fabric, {}));
        },
        not_found},
       {"linked folder: delete the record", linked_folder, remove(false), gone},

@@ -1,6 +1,6 @@
 // Search, version list and inspection against the loopback mirror: the exact requests they make
 // and the answers they build from the replies.
-#include "integration/content/content_fixture.h"
+#include "integration/modrinth/content_fixture.h"
 
 namespace browse_test {
 

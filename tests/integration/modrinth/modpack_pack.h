@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "integration/content/modrinth_mirror.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "security/digest.h"
 #include "support/https_fixture_server.h"
 #include "support/zip_builder.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "content/content_state.h"
-#include "integration/content/content_fixture.h"
-#include "integration/content/modpack_pack.h"
 #include "integration/install/synthetic_version.h"
+#include "integration/modrinth/content_fixture.h"
+#include "integration/modrinth/modpack_pack.h"
 
 namespace modpack_test {
 

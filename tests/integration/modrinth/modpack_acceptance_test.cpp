@@ -8,9 +8,9 @@
 #include <fstream>
 #include <thread>
 
-#include "integration/content/modpack_pack.h"
-#include "integration/content/modrinth_mirror.h"
 #include "integration/install/synthetic_version.h"
+#include "integration/modrinth/modpack_pack.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "support/invoke_tool.h"
 #include "support/seven_zip.h"
 #include "support/temp_dir.h"

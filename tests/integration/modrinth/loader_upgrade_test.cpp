@@ -9,7 +9,7 @@
 #include "install/install_state.h"
 #include "instances/instance_state.h"
 #include "instances/store.h"
-#include "integration/content/modrinth_mirror.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
@@ -96,9 +96,9 @@ TEST_F(LoaderUpgrade, VanillaInstanceSwitchedInstalledThenTheMod) {
             R"({"message":"Contenido instalado y verificado (1 archivos nuevos).","filesInstalled":1})");
 
   ASSERT_EQ(installs.size(), 1u);
-  EXPECT_EQ(installs[0].instance_id, id);
+  EXPECT_EQ(installs[0].instance_id.text(), id);
   EXPECT_EQ(installs[0].version, "1.20.1");
-  EXPECT_EQ(installs[0].loader, "Fabric");
+  EXPECT_EQ(installs[0].loader, instances::Loader::Fabric);
   EXPECT_FALSE(installs[0].loader_version);
   EXPECT_EQ(installs[0].java_path, "/opt/java");
 
@@ -123,7 +123,7 @@ TEST_F(LoaderUpgrade, SameLoaderIsSwitchedAndInstalledAgain) {
   ASSERT_TRUE(a.ok) << a.value.dump();
   ASSERT_EQ(installs.size(), 1u);
   EXPECT_FALSE(installs[0].loader_version);  // cleared by the switch: the installation chooses one
-  EXPECT_EQ(installs[0].loader, "Quilt");
+  EXPECT_EQ(installs[0].loader, instances::Loader::Quilt);
   EXPECT_FALSE(stored(id).loader_version);
 }
 
@@ -208,7 +208,7 @@ TEST_F(LoaderUpgrade, CompatibleInstance) {
   EXPECT_EQ(event_names(),
             (std::vector<std::string>{"instances-changed", "install-progress", "instances-changed"}));
   ASSERT_EQ(installs.size(), 1u);
-  EXPECT_EQ(installs[0].loader, "Quilt");
+  EXPECT_EQ(installs[0].loader, instances::Loader::Quilt);
   EXPECT_EQ(installs[0].version, "1.20.4");
 
   // The icon of each loader.

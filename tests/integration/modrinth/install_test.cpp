@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "integration/content/content_fixture.h"
+#include "integration/modrinth/content_fixture.h"
 #include "modrinth/install.h"
 #include "platform/uuid.h"
 

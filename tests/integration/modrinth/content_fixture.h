@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "integration/content/modrinth_mirror.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "integration/content/modrinth_mirror.h"
 #include "integration/install/synthetic_version.h"
+#include "integration/modrinth/modrinth_mirror.h"
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
