@@ -105,7 +105,10 @@ function sample() {
     }
     seen.add(cur);
     t.end = now;
-    t.perPid.set(`${pid}:${p.start}`, { kind: kindOf(p.cmd), cpu: p.cpu });
+    // An exited process not yet reaped has an empty command line: it keeps the kind it had.
+    const key = `${pid}:${p.start}`;
+    const kind = p.cmd.length ? kindOf(p.cmd) : (t.perPid.get(key)?.kind ?? 'other');
+    t.perPid.set(key, { kind, cpu: p.cpu });
   }
 }
 
@@ -131,7 +134,7 @@ ctest.on('exit', (code) => {
   const used = kinds.filter((k) => rows.some((r) => r.byKind[k] >= 0.05));
   const short = (k) => k.replace('chromium-', 'cr-').replace('renderer', 'rend').replace('browser', 'brow').replace('utility', 'util').replace('zygote', 'zyg');
   const pad = (s, n) => String(s).padStart(n);
-  console.log(`\ne2e profile: ctest ${ctestArgs.join(' ')}; cores ${process.env.TASKSET ?? ''}`);
+  console.log(`\ne2e profile: ctest ${ctestArgs.join(' ')}; on ${os.availableParallelism()} cores`);
   console.log(`load before ${loadBefore}, after ${load()}; wall ${wall.toFixed(1)} s, exit ${code}`);
   console.log(`${'test'.padEnd(26)}${pad('wall s', 8)}${pad('cpu s', 8)}${used.map((k) => pad(short(k), 10)).join('')}`);
   const total = { wall: 0, cpu: 0, byKind: Object.fromEntries(kinds.map((k) => [k, 0])) };
