@@ -31,6 +31,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+// the X server picks a free display itself, so that no other one can take it meanwhile
+import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
@@ -68,19 +70,6 @@ function freePort() {
     });
     srv.on('error', reject);
   });
-}
-
-async function startXvfb() {
-  for (let n = 90; n < 140; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-    for (let i = 0; i < 100 && proc.exitCode === null; i++) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, proc };
-      await pause(50);
-    }
-    proc.kill();
-  }
-  throw new Error('no X display could be started');
 }
 
 // A data folder with one offline account and four instances, made by the real commands.
@@ -188,7 +177,7 @@ function windowMapped(display) {
 
 async function connect(port, proc) {
   for (let i = 0; i < 600; i++) {
-    if (proc.exitCode !== null) throw new Error(`the launcher exited with ${proc.exitCode}`);
+    if (proc.exitCode !== null) throw new Error(`the launcher exited with ${proc.exitCode}:\n${proc.errors()}`);
     try {
       const res = await fetch(`http://127.0.0.1:${port}/json/version`);
       if (res.ok) break;
@@ -222,8 +211,12 @@ async function oneRun(display, seed) {
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     },
-    stdio: 'ignore',
+    stdio: ['ignore', 'ignore', 'pipe'],
   });
+  // the end of what it wrote on its error stream, to say why a run failed
+  let errors = '';
+  proc.stderr.on('data', (d) => (errors = (errors + d).slice(-4000)));
+  proc.errors = () => errors;
   const exited = new Promise((resolve) => proc.on('exit', resolve));
   try {
     const visible = (async () => {
@@ -333,6 +326,6 @@ try {
     )}  settled ${seconds(median(results.map((r) => r.settled)))}  (targets: first contentful paint <= 1.00 s, settled <= 1.30 s; every tab switch < 100 ms)`,
   );
 } finally {
-  x.proc.kill();
+  await x.stop();
   rmSync(seed, { recursive: true, force: true });
 }
