@@ -2,23 +2,28 @@
 import { createServer, defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
-// The page asks for the Latin faces of its two fonts at once, before the style sheet
-// names them, so that the first frame is already drawn in them.
-function preloadFonts(): Plugin {
+// The page asks for everything its first frame needs at once: the Latin faces of its two
+// fonts first, then the style sheet and the script. The script that puts back the saved look
+// reads the local storage, which can keep the parser waiting while the web engine starts,
+// so it moves behind those requests (it still runs before the body is painted).
+function orderHead(): Plugin {
   return {
-    name: 'quarn-preload-fonts',
+    name: 'quarn-order-head',
     apply: 'build',
     transformIndexHtml: {
       order: 'post',
-      handler(_html, ctx) {
-        return Object.keys(ctx.bundle ?? {})
+      handler(html, ctx) {
+        const look = /\s*<script>\s*\/\/ The appearance the app last applied[\s\S]*?<\/script>/.exec(html);
+        if (!look) throw new Error('the page has no script that puts back the saved look');
+        const fonts = Object.keys(ctx.bundle ?? {})
           .filter((file) => /\/(inter|plus-jakarta-sans)-latin-wght-normal-[^/]+\.woff2$/.test(file))
           .sort()
-          .map((file) => ({
-            tag: 'link',
-            attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `./${file}`, crossorigin: '' },
-            injectTo: 'head' as const,
-          }));
+          .map((file) => `<link rel="preload" as="font" type="font/woff2" href="./${file}" crossorigin>\n    `)
+          .join('');
+        const script = html.indexOf('<script type="module"');
+        if (script < 0) throw new Error('the page has no script bundle');
+        const requests = html.slice(0, script) + fonts + html.slice(script);
+        return requests.replace(look[0], '').replace('</head>', `${look[0]}\n  </head>`);
       },
     },
   };
@@ -56,7 +61,7 @@ function firstFrame(): Plugin {
 // never inline assets (fonts must stay real files of the embedded set).
 export default defineConfig({
   base: './',
-  plugins: [react(), firstFrame(), preloadFonts()],
+  plugins: [react(), firstFrame(), orderHead()],
   build: {
     target: 'chrome102',
     assetsInlineLimit: 0,

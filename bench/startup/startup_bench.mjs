@@ -10,12 +10,16 @@
 //            "quarn-settled" mark).
 // Then, in the same window, it measures the memory of the launcher's whole process tree (the
 // sum of RSS and of PSS over the launcher and every web engine process under it) 5 s after
-// the page settled, the time of every switch between two tabs (from the click on the
-// navigation to the first frame painted with the new view; every tab is visited twice, the
-// first visit builds each view), and the memory again 5 s after every view was built.
+// the page settled, the time of every switch between two tabs, and the memory again 5 s after
+// every view was built. A switch has two figures from the click on the navigation: until the
+// first frame painted with the new view built (ready) and until the first frame in which it
+// is visible (shown; with motion on the old view fades out first). Every tab is visited
+// twice, the first visit builds each view.
 // It prints each run and the median of every figure. Needs Xvfb and xwininfo (x11-utils).
 //
-//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--engine-flags '--a --b']
+//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--reduced-motion] [--engine-flags '--a --b']
+// --reduced-motion switches the tabs with the system's reduced-motion preference set, under
+// which a switch is instantaneous.
 // --engine-flags adds flags of the web engine (to compare their cost).
 // --detail also prints, for each run, the page's own milestones (ms after its navigation
 // start): resources, DOM ready, paints and marks; and each process's RSS/PSS (MiB) by its
@@ -27,6 +31,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+// the X server picks a free display itself, so that no other one can take it meanwhile
+import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
@@ -64,19 +70,6 @@ function freePort() {
     });
     srv.on('error', reject);
   });
-}
-
-async function startXvfb() {
-  for (let n = 90; n < 140; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-    for (let i = 0; i < 100 && proc.exitCode === null; i++) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, proc };
-      await pause(50);
-    }
-    proc.kill();
-  }
-  throw new Error('no X display could be started');
 }
 
 // A data folder with one offline account and four instances, made by the real commands.
@@ -144,18 +137,33 @@ function treeMemory(root) {
   return { rss: rss / 1024, pss: pss / 1024, processes: pids.length, each: each.join(', ') };
 }
 
-// Clicks a tab of the navigation and resolves with the milliseconds until the first frame
-// painted with its view in the page.
+// Clicks a tab of the navigation and resolves with two figures in milliseconds: `ready`, until
+// the first frame painted with the new view built in the page (the work of the switch), and
+// `shown`, until the first frame in which it is visible (with motion on, the old view's fade
+// comes first).
 function switchTab(page, label, view) {
   return page.evaluate(
     ([l, v]) =>
       new Promise((resolve) => {
         const start = performance.now();
+        const figures = {};
+        const painted = (name) => setTimeout(() => {
+          figures[name] ??= performance.now() - start;
+          if (figures.ready !== undefined && figures.shown !== undefined) resolve(figures);
+        });
+        const opacity = (node) => {
+          let o = 1;
+          for (let n = node; n && n.tagName !== 'MAIN'; n = n.parentElement) o *= Number(getComputedStyle(n).opacity);
+          return o;
+        };
         document.querySelector(`nav [aria-label="${l}"]`).click();
-        const shown = () => document.querySelector(`main [data-view="${v}"]`);
-        const painted = () => setTimeout(() => resolve(performance.now() - start));
-        const wait = () => (shown() ? requestAnimationFrame(painted) : requestAnimationFrame(wait));
-        wait();
+        const frame = () => {
+          const node = document.querySelector(`main [data-view="${v}"]`);
+          if (node && !('ready' in figures)) painted('ready');
+          if (node && opacity(node) > 0) return painted('shown');
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
       }),
     [label, view],
   );
@@ -169,7 +177,7 @@ function windowMapped(display) {
 
 async function connect(port, proc) {
   for (let i = 0; i < 600; i++) {
-    if (proc.exitCode !== null) throw new Error(`the launcher exited with ${proc.exitCode}`);
+    if (proc.exitCode !== null) throw new Error(`the launcher exited with ${proc.exitCode}:\n${proc.errors()}`);
     try {
       const res = await fetch(`http://127.0.0.1:${port}/json/version`);
       if (res.ok) break;
@@ -203,8 +211,12 @@ async function oneRun(display, seed) {
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     },
-    stdio: 'ignore',
+    stdio: ['ignore', 'ignore', 'pipe'],
   });
+  // the end of what it wrote on its error stream, to say why a run failed
+  let errors = '';
+  proc.stderr.on('data', (d) => (errors = (errors + d).slice(-4000)));
+  proc.errors = () => errors;
   const exited = new Promise((resolve) => proc.on('exit', resolve));
   try {
     const visible = (async () => {
@@ -215,7 +227,15 @@ async function oneRun(display, seed) {
       return now() - start;
     })();
     const { browser, page } = await connect(port, proc);
-    await page.waitForFunction(() => performance.getEntriesByName('quarn-settled').length > 0, null, { timeout: 30000, polling: 50 });
+    // a loaded machine can run the page to its end before the window shows its first frame
+    await page.waitForFunction(
+      () => {
+        const marked = (...names) => names.some((n) => performance.getEntriesByName(n).length > 0);
+        return marked('quarn-settled') && marked('first-contentful-paint', 'quarn-first-frame');
+      },
+      null,
+      { timeout: 30000, polling: 50 },
+    );
     if (args.includes('--detail')) {
       const detail = await page.evaluate(() => {
         const nav = performance.getEntriesByType('navigation')[0];
@@ -234,9 +254,11 @@ async function oneRun(display, seed) {
     await pause(SETTLE_MS);
     const loaded = treeMemory(proc.pid);
     const switches = [];
+    // the system's reduced-motion preference, which the app follows: every switch is instantaneous
+    if (args.includes('--reduced-motion')) await page.emulateMedia({ reducedMotion: 'reduce' });
     for (let round = 0; round < 2; round++) {
       for (const [label, view] of TABS) {
-        switches.push({ view, first: round === 0, ms: await switchTab(page, label, view) });
+        switches.push({ view, first: round === 0, ...(await switchTab(page, label, view)) });
         // a user reads a view before the next click; the 3D viewer is given time to start
         await page.waitForSelector(view === 'skins' ? '[data-viewer="ready"], [data-viewer="error"]' : `main [data-view="${view}"]`, { timeout: 30000 }).catch(() => {});
         await pause(300);
@@ -278,18 +300,19 @@ try {
   for (let i = 0; i < runs; i++) {
     const r = await oneRun(x.display, seed);
     results.push(r);
-    const slowest = Math.max(...r.switches.map((s) => s.ms));
+    const slowest = Math.max(...r.switches.map((s) => s.ready));
     console.log(
       `run ${String(i + 1).padStart(2)}: visible ${seconds(r.visible)}  page ${seconds(r.page)}  first contentful paint ${seconds(r.fcp)}  settled ${seconds(r.settled)}  ` +
-        `memory loaded RSS ${mib(r.loaded.rss)} PSS ${mib(r.loaded.pss)} (${r.loaded.processes} processes), every view built RSS ${mib(r.visited.rss)} PSS ${mib(r.visited.pss)}  slowest tab switch ${slowest.toFixed(0)} ms`,
+        `memory loaded RSS ${mib(r.loaded.rss)} PSS ${mib(r.loaded.pss)} (${r.loaded.processes} processes), every view built RSS ${mib(r.visited.rss)} PSS ${mib(r.visited.pss)}  slowest tab switch (ready) ${slowest.toFixed(0)} ms`,
     );
   }
   const all = results.flatMap((r) => r.switches);
+  const spread = (list) => `median ${median(list).toFixed(0)} ms (worst ${Math.max(...list).toFixed(0)} ms)`;
   for (const [, view] of TABS) {
-    const first = all.filter((s) => s.view === view && s.first).map((s) => s.ms);
-    const again = all.filter((s) => s.view === view && !s.first).map((s) => s.ms);
+    const pick = (first, key) => all.filter((s) => s.view === view && s.first === first).map((s) => s[key]);
     console.log(
-      `switch to ${view.padEnd(11)}: first visit median ${median(first).toFixed(0)} ms (worst ${Math.max(...first).toFixed(0)} ms), again median ${median(again).toFixed(0)} ms (worst ${Math.max(...again).toFixed(0)} ms)`,
+      `switch to ${view.padEnd(11)}: new view ready: first visit ${spread(pick(true, 'ready'))}, again ${spread(pick(false, 'ready'))}; ` +
+        `shown: first visit ${spread(pick(true, 'shown'))}, again ${spread(pick(false, 'shown'))}`,
     );
   }
   const figure = (pick) => median(results.map(pick));
@@ -303,6 +326,6 @@ try {
     )}  settled ${seconds(median(results.map((r) => r.settled)))}  (targets: first contentful paint <= 1.00 s, settled <= 1.30 s; every tab switch < 100 ms)`,
   );
 } finally {
-  x.proc.kill();
+  await x.stop();
   rmSync(seed, { recursive: true, force: true });
 }

@@ -1,5 +1,6 @@
 #include "app/run_app.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -66,9 +67,21 @@ framework::AppContext build_context_on_own_thread(const framework::AssetSet& ass
   return std::move(*job.context);
 }
 
+// glibc raises its mmap threshold each time a large block is freed, up to 32 MiB, after which
+// the web engine's large short-lived buffers (frames, textures, decoded pictures) come from
+// the heap and stay in the process after they are freed: over 100 MiB once every view has
+// been visited. Fixed thresholds keep such blocks mapped on their own and give them back
+// when freed.
+void keep_large_blocks_returnable() {
+  constexpr int kThresholdBytes = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kThresholdBytes);
+  mallopt(M_TRIM_THRESHOLD, kThresholdBytes);
+}
+
 }  // namespace
 
 void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
+  keep_large_blocks_returnable();
   // Without a display Qt would end with advice about reinstalling; say what is missing instead.
   if (auto message =
           missing_display_message(argc, argv, [](const char* name) { return std::getenv(name); })) {

@@ -399,6 +399,70 @@ describe('flows', () => {
   });
 });
 
+describe('view switching', () => {
+  // Clicks a tab and follows the two views: right after the click (once React has committed)
+  // and then frame by frame until the old one is gone and the new one fully shown. Each sample
+  // holds whether the old view is still there, its opacity and whether it takes input, and the
+  // new view's opacity (null while it is not in the page).
+  const followSwitch = (page, label, oldView, newView) =>
+    page.evaluate(
+      ([l, o, n]) =>
+        new Promise((resolve) => {
+          const layer = (v) => document.querySelector(`main [data-view="${v}"]`)?.parentElement ?? null;
+          const look = () => {
+            const old = layer(o);
+            const next = layer(n);
+            return {
+              old: old !== null,
+              oldOpacity: old ? Number(getComputedStyle(old).opacity) : null,
+              oldInert: old?.inert ?? null,
+              oldHidden: old?.getAttribute('aria-hidden') ?? null,
+              next: next ? Number(getComputedStyle(next).opacity) : null,
+            };
+          };
+          const frames = [];
+          const start = performance.now();
+          document.querySelector(`nav [aria-label="${l}"]`).click();
+          queueMicrotask(() => {
+            const atClick = look();
+            const sample = () => {
+              const f = look();
+              frames.push(f);
+              if ((!f.old && f.next === 1) || performance.now() - start > 10000) resolve({ atClick, frames });
+              else requestAnimationFrame(sample);
+            };
+            requestAnimationFrame(sample);
+          });
+        }),
+      [label, oldView, newView],
+    );
+
+  const cases = [
+    { motion: true, name: 'with motion the new view is built at once, unseen until the old one has faded out' },
+    { motion: false, name: 'without motion the new view replaces the old one at once' },
+  ];
+  for (const { motion, name } of cases) {
+    test(name, async () => {
+      const app = await openApp({ responses: startupResponses({}), storage: { 'quarn.settings.v2': JSON.stringify(settings({ motion })) } });
+      try {
+        await settled(app.page);
+        await app.page.waitForSelector('[data-view="dashboard"]');
+        const { atClick, frames } = await followSwitch(app.page, 'Servidores', 'dashboard', 'servers');
+        const trace = JSON.stringify({ atClick, frames });
+        assert.equal(atClick.next, motion ? 0 : 1, `the new view is in the page at once: ${trace}`);
+        if (atClick.old) assert.deepEqual([atClick.oldInert, atClick.oldHidden], [true, 'true'], 'the leaving view takes no input');
+        const last = frames.at(-1);
+        assert.deepEqual([last.old, last.next], [false, 1], `the old view is gone and the new one fully shown: ${trace}`);
+        for (const f of frames.filter((x) => x.oldOpacity > 0)) {
+          assert.equal(f.next, 0, `nothing of the new view shows while the old one is visible: ${trace}`);
+        }
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});
+
 describe('document handlers', () => {
   test('reload, print, save, source and developer keys are swallowed; others pass', async () => {
     const app = await openApp({ responses: startupResponses() });

@@ -75,9 +75,12 @@ let page;
 let instanceId;
 const ipc = (command, args = {}) =>
   page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [command, args]);
+// The view that was open fades out above the new one before it goes; a tab counts as open once
+// it is the only view left.
 const openTab = async (label, view) => {
   await page.click(`nav [aria-label="${label}"]`);
   await page.waitForSelector(`[data-view="${view}"]`);
+  await page.waitForSelector(`main [data-view]:not([data-view="${view}"])`, { state: 'detached' });
 };
 
 // Pictures of the preview: the share of the stage whose colour differs from its background, and
@@ -174,7 +177,7 @@ describe('views in the real window', { skip }, () => {
     await page.waitForSelector('[aria-label="Selector de cuenta"] [data-avatar-drawn="true"]');
 
     await openTab('Servidores', 'servers');
-    assert.equal(await page.$('[data-viewer]'), null);
+    assert.equal(await page.locator('[data-viewer]').count(), 0, 'the 3D viewer left with the studio');
   });
 
   test('the screenshots view lists the pictures written into an instance and shows them whole', async () => {

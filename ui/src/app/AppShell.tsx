@@ -1,11 +1,11 @@
 // The root view: the title bar, the navigation and the active view, the overlays and the
 // toast. Its state lives in hooks, one per concern (./hooks and the feature folders).
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { AnimatePresence, motion } from 'motion/react';
+import { AnimatePresence, motion, useIsPresent } from 'motion/react';
 import { api, errorText } from '../api/client';
 import { isDesktopShell } from '../shell';
 import { quickInstance } from '../lib/instances';
-import { MotionProvider, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
+import { MotionProvider, ViewEnteredContext, instant, presets, standardSpring, useReducedMotionFlag } from '../lib/motion';
 import { PERSISTED, type Settings } from '../lib/settings';
 import { usePersisted } from '../lib/usePersisted';
 import { AddAccountDialog } from '../features/accounts/AddAccountDialog';
@@ -39,22 +39,48 @@ const JAVA_PROMPT_REASON = 'Gestiona o instala Eclipse Temurin Java 21 / Java 17
 
 export type DialogSlot = 'none' | 'newInstance' | 'addAccount' | 'settings';
 
-// Replaces the view when the tab changes: the old one fades out upwards, the new one rises
-// in; instantaneous under reduced motion and for the first view after start-up.
+// Replaces the view when the tab changes: the old one fades out upwards, then the new one
+// rises in; instantaneous under reduced motion and for the first view after start-up. The
+// new view is built at once, unseen beneath the fading one, so its first frame is ready when
+// the fade ends instead of being built only then.
 function ViewSwitcher({ tabKey, children }: { tabKey: string; children: ReactNode }) {
   const reduced = useReducedMotionFlag();
+  const [firstKey] = useState(tabKey);
+  const [switched, setSwitched] = useState(false);
+  if (tabKey !== firstKey && !switched) setSwitched(true);
   return (
-    <AnimatePresence mode="wait" initial={false}>
-      <motion.div
-        key={tabKey}
-        className="absolute inset-0"
-        initial={reduced ? false : presets.view.initial}
-        animate={reduced ? { opacity: 1, y: 0, transition: instant } : { ...presets.view.animate, transition: standardSpring }}
-        exit={reduced ? { opacity: 0, transition: instant } : presets.view.exit}
-      >
+    <AnimatePresence initial={false}>
+      <ViewLayer key={tabKey} animated={switched && !reduced}>
         {children}
-      </motion.div>
+      </ViewLayer>
     </AnimatePresence>
+  );
+}
+
+const VIEW_EXIT_SECONDS = presets.view.exit.transition.duration;
+
+// One view in the switcher. While it leaves it takes no input and is hidden from assistive
+// technology; an entering view waits for the leaving one's fade before it rises, and tells
+// its content when it has arrived.
+function ViewLayer({ animated, children }: { animated: boolean; children: ReactNode }) {
+  const present = useIsPresent();
+  const [entered, setEntered] = useState(!animated);
+  return (
+    <motion.div
+      className="absolute inset-0"
+      inert={!present}
+      aria-hidden={present ? undefined : true}
+      initial={animated ? presets.view.initial : false}
+      animate={
+        animated
+          ? { ...presets.view.animate, transition: { ...standardSpring, delay: VIEW_EXIT_SECONDS } }
+          : { opacity: 1, y: 0, transition: instant }
+      }
+      exit={animated ? presets.view.exit : { opacity: 0, transition: instant }}
+      onAnimationComplete={() => setEntered(true)}
+    >
+      <ViewEnteredContext.Provider value={entered}>{children}</ViewEnteredContext.Provider>
+    </motion.div>
   );
 }
 

@@ -38,6 +38,15 @@ export const presets = {
 
 const ReducedMotionContext = createContext(false);
 
+/** False while the view around it is still rising in after a tab change. */
+export const ViewEnteredContext = createContext(true);
+
+/** Whether the view has finished its entrance: heavy work that holds the page's thread
+ * (a WebGL context) waits for it, so that it never stalls the animation. */
+export function useViewEntered(): boolean {
+  return useContext(ViewEnteredContext);
+}
+
 export function useReducedMotionFlag(): boolean {
   return useContext(ReducedMotionContext);
 }

@@ -3,6 +3,7 @@
 // its camera control and its WebGL context are released when the studio closes.
 import { useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { Loader2 } from 'lucide-react';
+import { useViewEntered } from '../../lib/motion';
 import type { SkinAnimation } from './useSkinStudio';
 import type { SkinModel } from './builtins';
 
@@ -27,6 +28,8 @@ interface SkinStageProps {
 
 type Status = 'loading' | 'ready' | 'error';
 
+const afterNextPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+
 export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
   const stageRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -41,11 +44,16 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
     },
   }));
 
+  const entered = useViewEntered();
+
   useEffect(() => {
+    // The WebGL context takes the page's thread for a while: the studio is painted and has
+    // finished rising in first, so that switching to it never waits for the 3D view.
+    if (!entered) return;
     let left = false;
     let observer: ResizeObserver | null = null;
-    import('skinview3d').then(
-      (lib) => {
+    Promise.all([import('skinview3d'), afterNextPaint()]).then(
+      ([lib]) => {
         const canvas = canvasRef.current;
         const stage = stageRef.current;
         if (left || !canvas || !stage) return;
@@ -82,7 +90,7 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
         current.viewer.renderer.forceContextLoss();
       }
     };
-  }, []);
+  }, [entered]);
 
   // A load that ends after a newer choice, or after the studio closed, is dropped; an image
   // that cannot be loaded leaves the previous skin on the model.
