@@ -131,7 +131,7 @@ test('create, install, edit, launch and delete an instance through the views, an
     await page.waitForSelector('[data-java-state], [data-toast="error"]', { timeout: 20000 });
     assert.ok(await page.$('[data-java-state="manual"]'), `the Java dialog, not: ${await page.textContent('body')}`);
     assert.equal(await page.textContent('[role="dialog"] h2'), `Java ${javaMajor} requerido`);
-    assert.equal(await page.$('text=Instalar Java 21 automáticamente (Recomendado)'), null);
+    assert.equal(await page.locator('text=Instalar Java 21 automáticamente (Recomendado)').count(), 0);
     await page.click('[aria-label="Cerrar aviso"]').catch(() => {});
     await shot('library-app-java-required');
     await page.click('text=Recordármelo más tarde');

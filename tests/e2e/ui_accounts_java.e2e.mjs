@@ -47,7 +47,7 @@ describe('add account', () => {
       // switching the mode drops the error and keeps the name
       await page.click('text=Premium · Microsoft');
       await page.click('text=Cuenta Local');
-      assert.equal(await page.$('[data-error-box]'), null);
+      assert.equal(await page.locator('[data-error-box]').count(), 0);
       assert.equal(await page.inputValue('#offline-username'), 'alex_01');
 
       await app.setResponse('create_offline_account', { ok: store([offlineAccount, local('Steve_2')]) });

@@ -43,7 +43,7 @@ describe('start-up', () => {
       await app.page.waitForSelector('#app-version[data-ready="true"]');
       await app.page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'detect_java_installations'));
       await settled(app.page);
-      assert.equal(await app.page.$('[data-toast-text]'), null);
+      assert.equal(await app.page.locator('[data-toast-text]').count(), 0);
       assert.equal(await capsule(app.page), 'empty');
       assert.equal(await app.page.textContent('[aria-label="Selector de cuenta"]'), '?Iniciar sesión');
 
@@ -64,8 +64,8 @@ describe('start-up', () => {
     try {
       await page.waitForSelector('#app-version[data-ready="true"]');
       await page.waitForFunction(() => window.__mock.deferred.length === 2);
-      assert.equal(await page.$('[data-capsule]'), null, 'no "Crea tu primera instancia" yet');
-      assert.equal(await page.$('nav [data-recent]'), null);
+      assert.equal(await page.locator('[data-capsule]').count(), 0, 'no "Crea tu primera instancia" yet');
+      assert.equal(await page.locator('nav [data-recent]').count(), 0);
       assert.equal(await page.$eval('[aria-label="Selector de cuenta"]', (e) => e.innerText.trim()), '', 'no "Iniciar sesión" yet');
       assert.equal(await page.$eval('[data-account-face]', (e) => getComputedStyle(e).visibility), 'hidden');
 
@@ -144,7 +144,7 @@ describe('events', () => {
       await app.emit('install-progress', { instanceId: inst.id, status: 'installing', phase: 'x', percent: 10, currentFile: '', error: null });
       await app.emit('install-progress', { instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: '' });
       await app.page.waitForSelector('[data-capsule="not-installed"]');
-      assert.equal(await app.page.$('[data-toast-text]'), null);
+      assert.equal(await app.page.locator('[data-toast-text]').count(), 0);
 
       await app.emit('install-progress', { instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: 'Disco lleno.' });
       await waitToast(app.page, 'Error de instalación: Disco lleno.');
@@ -234,7 +234,7 @@ describe('events', () => {
           assert.equal(toastBorder.replace(/rgba?\(([^,]+,[^,]+,[^,)]+).*/, '$1'), errorColour.replace(/rgba?\(([^,]+,[^,]+,[^,)]+).*/, '$1'));
         } else {
           await settled(app.page);
-          assert.equal(await app.page.$('[data-toast-text]'), null);
+          assert.equal(await app.page.locator('[data-toast-text]').count(), 0);
         }
       } finally {
         await app.close();

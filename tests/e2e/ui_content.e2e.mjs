@@ -209,7 +209,7 @@ describe('search', () => {
     try {
       await page.waitForSelector('[data-results="error"]');
       assert.equal(await page.textContent('[data-search-error]'), 'El servidor remoto devolvió HTTP 503 Service Unavailable');
-      assert.equal(await page.$('[data-paging]'), null);
+      assert.equal(await page.locator('[data-paging]').count(), 0);
       await app.setResponse('search_modrinth', { ok: realModrinthSearch() });
       await app.pause();
       await page.click('button:has-text("Reintentar")');
@@ -227,7 +227,7 @@ describe('search', () => {
     try {
       await app.page.waitForSelector('[data-results="empty"]');
       assert.match(await app.page.textContent('[data-results="empty"]'), /Sin resultados.*Prueba otro término de búsqueda o cambia los filtros superiores\./);
-      assert.equal(await app.page.$('[data-paging]'), null);
+      assert.equal(await app.page.locator('[data-paging]').count(), 0);
     } finally {
       await app.close();
     }
@@ -254,8 +254,8 @@ describe('CurseForge', () => {
       await page.click('[aria-label="Catálogo"] button:has-text("CurseForge")');
       await page.waitForSelector('[data-key-form]');
       await app.pause();
-      assert.equal(await page.$('[aria-label="Buscar"]'), null);
-      assert.equal(await page.$('[data-filter-bar]'), null);
+      assert.equal(await page.locator('[aria-label="Buscar"]').count(), 0);
+      assert.equal(await page.locator('[data-filter-bar]').count(), 0);
       assert.equal(await page.textContent('[data-search-status]'), '0 resultados · instalación verificada SHA-512');
       assert.equal(
         await page.getAttribute('[data-key-form] input', 'placeholder'),

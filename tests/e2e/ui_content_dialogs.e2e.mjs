@@ -123,8 +123,8 @@ describe('install paths', () => {
       await app.install('mod');
       await page.waitForSelector('[data-loader-dialog]');
       assert.match(await page.textContent('[data-loader-dialog]'), /Aún no tienes una instancia con cargador seleccionada\. Crea una compatible en 1 clic:/);
-      assert.equal(await page.$('[data-upgrade]'), null);
-      assert.equal(await page.$('[role="group"][aria-label="Cargador compatible"]'), null, 'no loader buttons without supported loaders');
+      assert.equal(await page.locator('[data-upgrade]').count(), 0);
+      assert.equal(await page.locator('[role="group"][aria-label="Cargador compatible"]').count(), 0, 'no loader buttons without supported loaders');
       assert.match(await page.textContent('[data-create]'), /^Crear nueva instancia compatible \(Fabric 1\.21\.4\)Crea una instancia nueva lista con Fabric y el mod instalado$/);
     } finally {
       await app.close();
@@ -249,7 +249,7 @@ describe('modpack version picker', () => {
         await app.setResponse('list_curseforge_versions', answer);
         await app.install('modpack');
         await app.toast(text);
-        assert.equal(await page.$('[data-version-picker]'), null);
+        assert.equal(await page.locator('[data-version-picker]').count(), 0);
       }
     } finally {
       await app.close();
@@ -269,7 +269,7 @@ describe('modpack version picker', () => {
         el.scrollTop = el.scrollHeight;
       });
       await page.waitForSelector('[data-version="V0000001"]');
-      assert.equal(await page.$('[data-version="V0000040"]'), null);
+      assert.equal(await page.locator('[data-version="V0000040"]').count(), 0);
     } finally {
       await app.close();
     }

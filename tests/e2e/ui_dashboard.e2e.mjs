@@ -63,7 +63,7 @@ describe('instances', () => {
       assert.match(await page.getAttribute(`[data-recent-tile="${list[1].id}"]`, 'class'), /border-emerald-400/);
 
       // an install under way replaces the tile's footer and shows in its own section
-      assert.equal(await page.$('[data-section="installs"]'), null);
+      assert.equal(await page.locator('[data-section="installs"]').count(), 0);
       await app.emit('install-progress', installing(list[5].id));
       await page.waitForSelector('[data-section="installs"]');
       assert.equal(await page.textContent('[data-install]'), 'Instalando · Descargando librerías42%');
@@ -216,7 +216,7 @@ describe('featured modpacks', () => {
       await page.waitForSelector('[data-featured-loading]');
       await app.settle('search_modrinth', search([hit(7)]));
       await page.waitForSelector('[data-featured="pack7"]');
-      assert.equal(await page.$('[data-featured="pack1"]'), null);
+      assert.equal(await page.locator('[data-featured="pack1"]').count(), 0);
     } finally {
       await app.close();
     }

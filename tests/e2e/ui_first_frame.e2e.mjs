@@ -82,7 +82,7 @@ describe('the first frame', () => {
       try {
         await page.waitForSelector('[data-first-frame]');
         await page.evaluate(() => document.fonts.ready);
-        assert.equal(await page.$('#quarn-app'), null, 'the app has not run yet');
+        assert.equal(await page.locator('#quarn-app').count(), 0, 'the app has not run yet');
         assert.equal(await page.getAttribute('html', 'data-theme'), theme);
         frame = await page.screenshot({ path: path.join(artifactsDir, `first-frame-${look}.png`) });
         shown = await page.$$eval('[data-first-nav]', (navs) => navs.filter((n) => n.firstElementChild.getClientRects().length > 0).map((n) => n.getAttribute('data-first-nav')));

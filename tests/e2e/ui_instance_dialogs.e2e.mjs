@@ -112,7 +112,7 @@ describe('new instance', () => {
           assert.equal(await page.inputValue('#new-instance-loader-version'), '', 'a new loader clears the version');
           await page.fill('#new-instance-loader-version', '21.1.1');
           await page.click('[data-loader="Vanilla"]');
-          assert.equal(await page.$('#new-instance-loader-version'), null);
+          assert.equal(await page.locator('#new-instance-loader-version').count(), 0);
         },
         payload: { name: 'Mi mundo', icon: 'block:oak_planks', customIconPath: null, version: '1.21.4', loader: 'Vanilla', loaderVersion: null },
       },
@@ -364,7 +364,7 @@ describe('instance settings', () => {
       await page.click('[aria-label="Ajustes y memoria RAM"]');
       assert.equal(await page.getAttribute('[data-settings-icon]', 'data-settings-icon'), 'custom');
       await page.click('text=Bloque 3D');
-      assert.equal(await page.$('[data-block-choice][aria-pressed="true"]'), null);
+      assert.equal(await page.locator('[data-block-choice][aria-pressed="true"]').count(), 0);
       await page.click('[data-block-choice="block:grass"]');
       await page.waitForFunction(() => window.__mock.deferred.length === 1);
       assert.deepEqual((await app.calls('update_instance'))[0].args, { payload: { id: target.id, icon: 'block:grass' } });

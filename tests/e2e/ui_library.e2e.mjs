@@ -185,7 +185,7 @@ describe('search, sort, layout and empty states', () => {
       await page.fill('[aria-label="Buscar instancias"]', 'nada de esto');
       await page.waitForSelector('[data-library-empty="search"]');
       assert.match(await page.textContent('[data-library-empty]'), /Sin resultados\s*Prueba otro término de búsqueda\./);
-      assert.equal(await page.$('[data-library-empty] .sk-btn-primary'), null);
+      assert.equal(await page.locator('[data-library-empty] .sk-btn-primary').count(), 0);
 
       // the view's own state does not survive a change of tab
       await page.click('nav [aria-label="Centro de quarn"]');
@@ -204,7 +204,7 @@ describe('search, sort, layout and empty states', () => {
       await page.click('nav [aria-label="Biblioteca"]');
       await page.waitForSelector('[data-view="library"]');
       await settled(page);
-      assert.equal(await page.$('[data-library-empty]'), null, 'no empty state before the first answer');
+      assert.equal(await page.locator('[data-library-empty]').count(), 0, 'no empty state before the first answer');
       await app.settle('list_instances', { ok: [] });
       await page.waitForSelector('[data-library-empty="library"]');
       assert.match(await page.textContent('[data-library-empty]'), /Tu biblioteca está vacía\s*Crea tu primera instancia o importa un archivo \.mrpack para despegar\./);
@@ -321,7 +321,7 @@ describe('icon picker', () => {
       // a block drops the image: only the id and the icon are sent
       await app.setResponse('update_instance', { ok: { ...target, icon: 'block:bricks' } });
       await openPicker();
-      assert.equal(await page.$('[data-block-choice][aria-pressed="true"]'), null, 'no block marked while an image is in use');
+      assert.equal(await page.locator('[data-block-choice][aria-pressed="true"]').count(), 0, 'no block marked while an image is in use');
       await page.click('[data-block-choice="block:bricks"]');
       await toastSays(page, 'Icono de «Con imagen» actualizado.');
       assert.deepEqual((await app.calls('update_instance')).at(-1).args, { payload: { id: target.id, icon: 'block:bricks' } });

@@ -140,14 +140,14 @@ describe('list and sections', () => {
       await page.selectOption('select[aria-label="Agrupar capturas"]', 'instance');
       assert.deepEqual(await sectionTitles(page), [['Supervivencia', 5], ['Creativo Técnico', 3]]);
 
-      assert.equal(await page.$('button:has-text("Abrir carpeta de capturas")'), null);
+      assert.equal(await page.locator('button:has-text("Abrir carpeta de capturas")').count(), 0);
       await page.selectOption('select[aria-label="Filtrar por instancia"]', creative.id);
       assert.deepEqual(await sectionTitles(page), [['Creativo Técnico', 3]]);
       await page.click('button:has-text("Abrir carpeta de capturas")');
       await page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'open_screenshot_folder'));
       assert.deepEqual((await app.calls('open_screenshot_folder'))[0].args, { instanceId: creative.id });
       await settled(page);
-      assert.equal(await page.$('[data-toast]'), null, 'a failed folder button says nothing');
+      assert.equal(await page.locator('[data-toast]').count(), 0, 'a failed folder button says nothing');
       assert.deepEqual(
         await page.$$eval('select[aria-label="Filtrar por instancia"] option', (o) => o.map((x) => x.textContent)),
         ['Todas las instancias', 'Supervivencia', 'Creativo Técnico'],
@@ -238,7 +238,7 @@ describe('groups', () => {
       assert.equal(await page.textContent('[role="dialog"] p'), TODAY.fileName);
       await page.click('[role="dialog"] button:has-text("Crear nuevo grupo")');
       await create('Shaders');
-      assert.equal(await page.$('[role="dialog"]'), null);
+      assert.equal(await page.locator('[role="dialog"]').count(), 0);
       // made on the same (fixed) clock, yet each with an id of its own
       const [shaders, building] = await storedGroups(page);
       assert.deepEqual([shaders.name, shaders.itemIds, building.name, building.itemIds], ['Shaders', [TODAY.id], 'Construcciones', []]);
@@ -265,7 +265,7 @@ describe('groups', () => {
       await page.click('[data-section-title="Shaders"] button:has-text("Eliminar grupo")');
       await toastSays(page, 'Grupo «Shaders» eliminado (las capturas siguen en disco).');
       assert.deepEqual((await storedGroups(page)).map((g) => g.name), ['Construcciones']);
-      assert.equal(await page.$('[data-section-title="Sin grupo"] button'), null);
+      assert.equal(await page.locator('[data-section-title="Sin grupo"] button').count(), 0);
     } finally {
       await app.close();
     }
@@ -304,7 +304,7 @@ describe('viewer', () => {
       assert.deepEqual((await app.calls('get_screenshot_full'))[0].args, { instanceId: creative.id, fileName: 'semana.png' });
       await app.settle('get_screenshot_full', { ok: fullPng });
       await page.waitForSelector('[data-viewer-picture="full"]');
-      assert.equal(await page.$('text=Cargando resolución original...'), null);
+      assert.equal(await page.locator('text=Cargando resolución original...').count(), 0);
       assert.equal(await page.textContent('[data-viewer-details]'), `Creativo Técnico · ${await page.evaluate((t) => new Intl.DateTimeFormat('es', { day: '2-digit', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit' }).format(new Date(t)), WEEK.modifiedAt)} · 1920×1080 · 2.50 MB`);
 
       await app.setResponse('get_screenshot_full', { err: 'No se encontró la captura.' });
@@ -318,14 +318,14 @@ describe('viewer', () => {
       assert.equal(await page.getAttribute('[data-viewer-picture]', 'src'), YESTERDAY.thumbDataUrl);
       for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowLeft');
       assert.equal(await current(), 'futuro.png');
-      assert.equal(await page.$('[aria-label="Captura anterior"]'), null);
+      assert.equal(await page.locator('[aria-label="Captura anterior"]').count(), 0);
       for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowRight');
       assert.equal(await current(), 'sin_fecha.png');
-      assert.equal(await page.$('[aria-label="Siguiente captura"]'), null);
+      assert.equal(await page.locator('[aria-label="Siguiente captura"]').count(), 0);
       await page.click('[aria-label="Captura anterior"]');
       assert.equal(await current(), 'vieja.png');
       await settled(page);
-      assert.equal(await page.$('[data-toast]'), null);
+      assert.equal(await page.locator('[data-toast]').count(), 0);
       await page.keyboard.press('Escape');
       await page.waitForSelector('[data-viewer-layer]', { state: 'detached' });
       // a press on the dark backdrop closes it too
@@ -359,7 +359,7 @@ describe('viewer', () => {
         filters: [{ name: 'Imagen PNG', extensions: ['png', 'jpg', 'webp'] }],
       });
       await settled(page);
-      assert.equal(await page.$('[data-toast]'), null, 'a cancelled dialog says nothing');
+      assert.equal(await page.locator('[data-toast]').count(), 0, 'a cancelled dialog says nothing');
       await app.setResponse('plugin:dialog|save', { ok: '/home/jugador/Imágenes/mes.png' });
       await page.click('button:has-text("Guardar como...")');
       await toastSays(page, 'Captura guardada en «/home/jugador/Imágenes/mes.png».');
@@ -382,7 +382,7 @@ describe('viewer', () => {
       await app.settle('delete_screenshot', { ok: false });
       await toastSays(page, 'Captura «mes.png» eliminada.');
       await page.waitForSelector('[data-viewer-layer]', { state: 'detached' });
-      assert.equal(await page.$(`[data-shot="${MONTH.id}"]`), null);
+      assert.equal(await page.locator(`[data-shot="${MONTH.id}"]`).count(), 0);
       assert.equal(await page.textContent('[data-view="screenshots"] [data-count]'), '6');
 
       await app.setResponse('delete_screenshot', { err: 'No se pudo eliminar la captura: ocupada' });

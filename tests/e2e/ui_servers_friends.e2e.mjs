@@ -126,7 +126,7 @@ describe('servers', () => {
       await page.click('button:has-text("Guardar")');
       assert.equal(await page.$eval(address, (i) => i.validity.patternMismatch), true);
       await settled(page);
-      assert.equal(await page.$('[data-toast]'), null);
+      assert.equal(await page.locator('[data-toast]').count(), 0);
       assert.equal(JSON.parse(await stored(page, 'quarn.servers.v2')).length, 2);
       assert.equal(await page.getAttribute(name, 'maxlength'), '60');
       assert.equal(await page.getAttribute(address, 'maxlength'), '253');
@@ -257,7 +257,7 @@ describe('friends', () => {
       await page.waitForSelector('aside[aria-label="Amigos"]', { state: 'detached' });
       await page.click('nav [aria-label="Amigos"]');
       await page.waitForSelector('aside[aria-label="Amigos"]');
-      assert.equal(await page.$(field), null);
+      assert.equal(await page.locator(field).count(), 0);
       await page.click('[aria-label="Ajustes de amigos"]');
       await page.waitForSelector('aside[aria-label="Amigos"]', { state: 'detached' });
       await page.waitForSelector('[role="dialog"] h2:has-text("Ajustes")');

@@ -190,7 +190,7 @@ describe('preview, save and discard', () => {
           await page.waitForSelector('[data-toast-text]:text-is("Ajustes guardados.")');
         } else {
           await settled(page);
-          assert.equal(await page.$('[data-toast]'), null, `stored ${before}: no notice`);
+          assert.equal(await page.locator('[data-toast]').count(), 0, `stored ${before}: no notice`);
         }
         assert.equal(JSON.parse(await app.stored()).notificationsEnabled, !before);
       } finally {
@@ -248,7 +248,7 @@ describe('preview, save and discard', () => {
       await page.click('button:text-is("Restablecer")');
       await page.waitForSelector('[data-key-message]:text-is("API Key eliminada del llavero.")');
       assert.equal(await page.textContent('[data-key-badge]'), 'No configurada');
-      assert.equal(await page.$('button:text-is("Restablecer")'), null);
+      assert.equal(await page.locator('button:text-is("Restablecer")').count(), 0);
       assert.equal((await app.calls('delete_curseforge_api_key')).length, 2);
     } finally {
       await app.close();
@@ -310,7 +310,7 @@ describe('Java and memory', () => {
 
       await page.click('button:has-text("Instalar Java 21 (MC 1.20.5+)")');
       assert.equal(await page.isDisabled('button:has-text("Instalar Java 17 (MC 1.18–1.20.4)")'), true);
-      assert.equal(await page.$('[data-java-progress]'), null, 'no progress before the first event');
+      assert.equal(await page.locator('[data-java-progress]').count(), 0, 'no progress before the first event');
       await app.emit('java-install-progress', { majorVersion: 21, status: 'downloading', phase: 'Descargando Temurin 21', percent: 42.4, javaPath: null, error: null });
       await page.waitForSelector('[data-java-progress]:has-text("Descargando Temurin 21")');
       assert.match(await page.textContent('[data-java-progress]'), /42%$/);
@@ -320,7 +320,7 @@ describe('Java and memory', () => {
       await page.waitForSelector('[data-java-message]:text-is("Java 21 instalado y listo automáticamente.")');
       await page.waitForSelector('[data-java-list]');
       assert.equal((await app.calls('detect_java_installations')).length, detections + 1);
-      assert.equal(await page.$('[data-java-progress]'), null);
+      assert.equal(await page.locator('[data-java-progress]').count(), 0);
 
       await page.click('button:has-text("Instalar Java 17 (MC 1.18–1.20.4)")');
       await app.settle('install_managed_java', { err: 'La descarga de Temurin 17 no superó la verificación SHA-256.' });
