@@ -16,7 +16,8 @@ class FileLock {
   // What is opened to carry the lock. The last step of the path is never followed as a link.
   enum class Target {
     CreatedFile,   // a file, made (0644) when it is not there
-    ExistingFile,  // a file that must be there already
+    NewFile,       // a file made now for writing (0666 less the umask); EEXIST when it is there
+    ExistingFile,  // a file that must be there already; a pipe in its place does not block the open
     Folder,        // a folder that must be there already
   };
   enum class Wait { No, Yes };

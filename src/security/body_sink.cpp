@@ -1,7 +1,5 @@
 #include "security/body_sink.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,29 +85,26 @@ TempFileBody::~TempFileBody() {
 }
 
 std::optional<BodyFault> TempFileBody::open() {
-  int fd = -1;
   // A fresh name is claimed by creating it and taking its lock. In the instant between the two,
   // another download of the same destination may take it for a leftover and delete it; then
   // this one starts over under a new name.
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+  for (int attempt = 0; attempt < 3 && !lock_.held(); ++attempt) {
     if (attempt > 0) temp_ = partial_download_path(destination_, platform::new_uuid_v4());
-    fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fault(BodyFault::Kind::Open, errno_text(errno));
+    std::error_code ec;
+    lock_ = platform::FileLock::take(temp_, platform::FileLock::Target::NewFile, platform::FileLock::Wait::No,
+                                     ec);
+    if (ec && ec.value() != EWOULDBLOCK) return fault(BodyFault::Kind::Open, errno_text(ec.value()));
     struct stat st {};
-    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (taken || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
-      ::close(fd);
-      fd = -1;
-    }
+    if (lock_.held() && ::fstat(lock_.fd(), &st) == 0 && st.st_nlink == 0) lock_ = {};
   }
-  if (fd < 0) return fault(BodyFault::Kind::Open, errno_text(ENOENT));
-  // The lock belongs to the open file, which both descriptors share: the stream may be closed
-  // before the commit while the second descriptor keeps the file claimed until it is moved.
-  lock_fd_ = ::dup(fd);
-  file_ = lock_fd_ < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!lock_.held()) return fault(BodyFault::Kind::Open, errno_text(ENOENT));
+  // The lock belongs to the open file, which the stream's own descriptor shares: the stream may
+  // be closed before the commit while the lock keeps the file claimed until it is moved.
+  const int fd = ::dup(lock_.fd());
+  file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (!file_) {
     const int e = errno;
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     return fault(BodyFault::Kind::Open, errno_text(e));
   }
   return std::nullopt;
@@ -134,8 +129,7 @@ std::optional<BodyFault> TempFileBody::commit() {
   if (std::rename(temp_.c_str(), destination_.c_str()) != 0)
     return fault(BodyFault::Kind::Commit, errno_text(errno));
   committed_ = true;
-  if (lock_fd_ >= 0) ::close(lock_fd_);
-  lock_fd_ = -1;
+  lock_ = {};
   return std::nullopt;
 }
 
@@ -147,8 +141,7 @@ void TempFileBody::discard() {
   // the destination removes it.
   if (::unlink(temp_.c_str()) != 0 && errno != ENOENT)
     log_ignored_error("archivo temporal " + temp_.string() + " no eliminado", errno_text(errno));
-  if (lock_fd_ >= 0) ::close(lock_fd_);
-  lock_fd_ = -1;
+  lock_ = {};
 }
 
 namespace {
@@ -156,14 +149,14 @@ namespace {
 // Deletes each candidate that is a regular file nobody holds a lock on.
 void remove_unheld(const std::vector<std::filesystem::path>& candidates) {
   for (const auto& part : candidates) {
-    const int fd = ::open(part.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
     // A download in progress holds its lock; a killed one lost it with its process.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::unlink(part.c_str()) != 0 && errno != ENOENT)
+    std::error_code ec;
+    const platform::FileLock lock = platform::FileLock::take(part, platform::FileLock::Target::ExistingFile,
+                                                             platform::FileLock::Wait::No, ec);
+    struct stat st {};
+    if (lock.held() && ::fstat(lock.fd(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(part.c_str()) != 0 &&
+        errno != ENOENT)
       log_ignored_error("archivo temporal " + part.string() + " no eliminado", errno_text(errno));
-    ::close(fd);
   }
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
 #include "security/digest.h"
 #include "security/http_client.h"
 
@@ -143,7 +144,7 @@ class TempFileBody final : public BodySink {
   std::filesystem::path destination_;
   std::filesystem::path temp_;
   std::FILE* file_ = nullptr;
-  int lock_fd_ = -1;  // keeps the lock from creation to commit or removal
+  platform::FileLock lock_;  // held from creation to commit or removal
   bool committed_ = false;
 };
 

@@ -14,8 +14,10 @@ int open_flags(FileLock::Target target) {
   switch (target) {
     case FileLock::Target::CreatedFile:
       return O_RDWR | O_CREAT;
+    case FileLock::Target::NewFile:
+      return O_WRONLY | O_CREAT | O_EXCL;
     case FileLock::Target::ExistingFile:
-      return O_RDONLY;
+      return O_RDONLY | O_NONBLOCK;
     case FileLock::Target::Folder:
       return O_RDONLY | O_DIRECTORY;
   }
@@ -25,7 +27,8 @@ int open_flags(FileLock::Target target) {
 }  // namespace
 
 FileLock FileLock::take(const std::filesystem::path& path, Target target, Wait wait, std::error_code& ec) {
-  UniqueFd fd(::open(path.c_str(), open_flags(target) | O_NOFOLLOW | O_CLOEXEC, 0644));
+  const mode_t mode = target == Target::NewFile ? 0666 : 0644;
+  UniqueFd fd(::open(path.c_str(), open_flags(target) | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd) {
     ec.assign(errno, std::generic_category());
     return {};
