@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/percent.h"
 #include "base/text.h"
 #include "content/loader_names.h"
 #include "modrinth/api.h"
