@@ -204,7 +204,8 @@ TEST(ZipArchive, ReadingGrowsWithWhatArrives) {
 
   auto claims = test::ZipItem::stored("s.txt", "once bytes.");
   claims.size = 209'715'200;
-  auto zip = ZipArchive::open(test::build_zip({claims}));
+  const std::string bytes = test::build_zip({claims});  // the archive only views its bytes
+  auto zip = ZipArchive::open(bytes);
   ASSERT_TRUE(zip.ok()) << zip.error();
   EXPECT_FALSE(zip->read_entry(0).ok());
 }
