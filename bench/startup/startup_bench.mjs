@@ -17,10 +17,13 @@
 // twice, the first visit builds each view.
 // It prints each run and the median of every figure. Needs Xvfb and xwininfo (x11-utils).
 //
-//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--reduced-motion] [--engine-flags '--a --b']
+//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--reduced-motion] [--idle] [--engine-flags '--a --b']
 // --reduced-motion switches the tabs with the system's reduced-motion preference set, under
 // which a switch is instantaneous.
 // --engine-flags adds flags of the web engine (to compare their cost).
+// --idle also prints, on the second visit of each view, the CPU the process tree used while the
+// view sat idle for 3 s, as a share of one core by process type (the engine's GPU work runs in
+// the launcher's own process): a view that keeps repainting when nothing changes shows there.
 // --detail also prints, for each run, the page's own milestones (ms after its navigation
 // start): resources, DOM ready, paints and marks; and each process's RSS/PSS (MiB) by its
 // engine process type (a renderer forked from the zygote shows as "zygote").
@@ -45,6 +48,7 @@ const option = (name, fallback) => {
 };
 const runs = Number(option('runs', 10));
 const SETTLE_MS = 5000;
+const IDLE_MS = 3000;
 const TABS = [
   ['Biblioteca', 'library'],
   ['Centro de contenido', 'content'],
@@ -114,6 +118,33 @@ function processTree(root) {
     queue.push(...(children.get(pid) ?? []));
   }
   return tree;
+}
+
+// The CPU time (user + system, in ms) the tree has used so far, by engine process type.
+function treeCpu(root) {
+  const tick = 1000 / 100; // USER_HZ
+  const byType = {};
+  for (const pid of processTree(root)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' '))?.[1] ?? 'launcher';
+      byType[type] = (byType[type] ?? 0) + (Number(fields[11]) + Number(fields[12])) * tick;
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return byType;
+}
+
+// The share of one core the tree used while the page sat idle for `ms`, by process type.
+async function idleCpu(root, ms) {
+  const before = treeCpu(root);
+  await pause(ms);
+  const after = treeCpu(root);
+  const share = {};
+  for (const [type, used] of Object.entries(after)) share[type] = (used - (before[type] ?? 0)) / ms;
+  return share;
 }
 
 // The sums of RSS and PSS over the tree, in MiB, and how many processes it holds.
@@ -242,7 +273,7 @@ async function oneRun(display, seed) {
         const res = performance.getEntriesByType('resource').map((r) => `${r.name.split('/').pop()} ${Math.round(r.startTime)}-${Math.round(r.responseEnd)}`);
         const marks = performance.getEntriesByType('mark').map((m) => `${m.name} ${Math.round(m.startTime)}`);
         const paints = performance.getEntriesByType('paint').map((m) => `${m.name} ${Math.round(m.startTime)}`);
-        return { domInteractive: Math.round(nav.domInteractive), domContentLoaded: Math.round(nav.domContentLoadedEventEnd), res, marks, paints };
+        return { request: Math.round(nav.requestStart), response: `${Math.round(nav.responseStart)}-${Math.round(nav.responseEnd)}`, domInteractive: Math.round(nav.domInteractive), domContentLoaded: Math.round(nav.domContentLoadedEventEnd), res, marks, paints };
       });
       console.log(JSON.stringify(detail));
     }
@@ -254,6 +285,7 @@ async function oneRun(display, seed) {
     await pause(SETTLE_MS);
     const loaded = treeMemory(proc.pid);
     const switches = [];
+    const idle = [];
     // the system's reduced-motion preference, which the app follows: every switch is instantaneous
     if (args.includes('--reduced-motion')) await page.emulateMedia({ reducedMotion: 'reduce' });
     for (let round = 0; round < 2; round++) {
@@ -262,10 +294,15 @@ async function oneRun(display, seed) {
         // a user reads a view before the next click; the 3D viewer is given time to start
         await page.waitForSelector(view === 'skins' ? '[data-viewer="ready"], [data-viewer="error"]' : `main [data-view="${view}"]`, { timeout: 30000 }).catch(() => {});
         await pause(300);
+        if (round === 1 && args.includes('--idle')) idle.push([view, await idleCpu(proc.pid, IDLE_MS)]);
       }
     }
     await pause(SETTLE_MS);
     const visited = treeMemory(proc.pid);
+    for (const [view, share] of idle) {
+      const parts = Object.entries(share).map(([type, v]) => `${type} ${(v * 100).toFixed(0)} %`);
+      console.log(`idle on ${view.padEnd(11)}: ${parts.join(', ')}`);
+    }
     if (args.includes('--detail')) console.log(`process memory (RSS/PSS MiB) loaded: ${loaded.each}; every view built: ${visited.each}`);
     await browser.close();
     return {
