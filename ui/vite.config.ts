@@ -20,43 +20,13 @@ function orderHead(): Plugin {
           .sort()
           .map((file) => `<link rel="preload" as="font" type="font/woff2" href="./${file}" crossorigin>\n    `)
           .join('');
-        const bundle = /<script type="module" crossorigin src="([^"]+)"><\/script>/.exec(html);
-        if (!bundle) throw new Error('the page has no script bundle');
-        // The bundle is fetched and compiled at once but run only after the first frame has
-        // been painted: a deferred module runs right after the parser, before the engine
-        // paints, and would keep the window blank until it has finished.
-        const preload = `<link rel="modulepreload" crossorigin href="${bundle[1]}">`;
-        const requests = html.slice(0, bundle.index) + fonts + preload + html.slice(bundle.index + bundle[0].length);
-        return requests
-          .replace(look[0], '')
-          .replace('</head>', `${look[0]}\n  </head>`)
-          .replace('</body>', `${startAfterFirstFrame(bundle[1])}\n  </body>`);
+        const script = html.indexOf('<script type="module"');
+        if (script < 0) throw new Error('the page has no script bundle');
+        const requests = html.slice(0, script) + fonts + html.slice(script);
+        return requests.replace(look[0], '').replace('</head>', `${look[0]}\n  </head>`);
       },
     },
   };
-}
-
-// Starts the page's script once the first frame has been painted, or after a moment when the
-// engine paints no frame (a window not shown yet gets no animation frames).
-function startAfterFirstFrame(src: string): string {
-  return `<script>
-      (function () {
-        var started = false;
-        function start() {
-          if (started) return;
-          started = true;
-          var script = document.createElement('script');
-          script.type = 'module';
-          script.crossOrigin = '';
-          script.src = ${JSON.stringify(src)};
-          document.body.appendChild(script);
-        }
-        requestAnimationFrame(function () {
-          setTimeout(start);
-        });
-        setTimeout(start, 250);
-      })();
-    </script>`;
 }
 
 // The shell's first frame, rendered from the app's own components into the page's HTML, so
