@@ -17,7 +17,7 @@
 // twice, the first visit builds each view.
 // It prints each run and the median of every figure. Needs Xvfb and xwininfo (x11-utils).
 //
-//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--reduced-motion] [--idle] [--engine-flags '--a --b']
+//   node bench/startup/startup_bench.mjs [--runs 10] [--build build] [--detail] [--reduced-motion] [--idle] [--engine-floor] [--engine-flags '--a --b']
 // --reduced-motion switches the tabs with the system's reduced-motion preference set, under
 // which a switch is instantaneous.
 // --engine-flags adds flags of the web engine (to compare their cost).
@@ -58,7 +58,10 @@ const TABS = [
   ['Centro de quarn', 'dashboard'],
 ];
 const buildDir = path.resolve(sourceDir, option('build', 'build'));
-const launcher = path.join(buildDir, 'quarn-launcher');
+// --engine-floor measures the web engine alone instead (bench/startup/engine_floor.cpp): a
+// window of the same size holding one heading, with no tabs to switch.
+const engineFloor = args.includes('--engine-floor');
+const launcher = path.join(buildDir, engineFloor ? 'bench/startup/bench_engine_floor' : 'quarn-launcher');
 const invoke = path.join(buildDir, 'tools', 'quarn-invoke');
 const IDENTIFIER = 'zad.ezozeveradevo.rar';
 
@@ -288,7 +291,7 @@ async function oneRun(display, seed) {
     const idle = [];
     // the system's reduced-motion preference, which the app follows: every switch is instantaneous
     if (args.includes('--reduced-motion')) await page.emulateMedia({ reducedMotion: 'reduce' });
-    for (let round = 0; round < 2; round++) {
+    for (let round = 0; round < (engineFloor ? 0 : 2); round++) {
       for (const [label, view] of TABS) {
         switches.push({ view, first: round === 0, ...(await switchTab(page, label, view)) });
         // a user reads a view before the next click; the 3D viewer is given time to start
@@ -297,8 +300,8 @@ async function oneRun(display, seed) {
         if (round === 1 && args.includes('--idle')) idle.push([view, await idleCpu(proc.pid, IDLE_MS)]);
       }
     }
-    await pause(SETTLE_MS);
-    const visited = treeMemory(proc.pid);
+    if (!engineFloor) await pause(SETTLE_MS);
+    const visited = engineFloor ? loaded : treeMemory(proc.pid);
     for (const [view, share] of idle) {
       const parts = Object.entries(share).map(([type, v]) => `${type} ${(v * 100).toFixed(0)} %`);
       console.log(`idle on ${view.padEnd(11)}: ${parts.join(', ')}`);
@@ -337,7 +340,7 @@ try {
   for (let i = 0; i < runs; i++) {
     const r = await oneRun(x.display, seed);
     results.push(r);
-    const slowest = Math.max(...r.switches.map((s) => s.ready));
+    const slowest = engineFloor ? 0 : Math.max(...r.switches.map((s) => s.ready));
     console.log(
       `run ${String(i + 1).padStart(2)}: visible ${seconds(r.visible)}  page ${seconds(r.page)}  first contentful paint ${seconds(r.fcp)}  settled ${seconds(r.settled)}  ` +
         `memory loaded RSS ${mib(r.loaded.rss)} PSS ${mib(r.loaded.pss)} (${r.loaded.processes} processes), every view built RSS ${mib(r.visited.rss)} PSS ${mib(r.visited.pss)}  slowest tab switch (ready) ${slowest.toFixed(0)} ms`,
@@ -345,7 +348,7 @@ try {
   }
   const all = results.flatMap((r) => r.switches);
   const spread = (list) => `median ${median(list).toFixed(0)} ms (worst ${Math.max(...list).toFixed(0)} ms)`;
-  for (const [, view] of TABS) {
+  for (const [, view] of engineFloor ? [] : TABS) {
     const pick = (first, key) => all.filter((s) => s.view === view && s.first === first).map((s) => s[key]);
     console.log(
       `switch to ${view.padEnd(11)}: new view ready: first visit ${spread(pick(true, 'ready'))}, again ${spread(pick(false, 'ready'))}; ` +
