@@ -123,6 +123,11 @@ function processTree(root) {
   return tree;
 }
 
+// A process's engine type ("renderer", "gpu-process", "zygote"…), or "launcher" for the launcher.
+function processType(pid) {
+  return /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' '))?.[1] ?? 'launcher';
+}
+
 // The CPU time (user + system, in ms) the tree has used so far, by engine process type.
 function treeCpu(root) {
   const tick = 1000 / 100; // USER_HZ
@@ -131,7 +136,7 @@ function treeCpu(root) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' '))?.[1] ?? 'launcher';
+      const type = processType(pid);
       byType[type] = (byType[type] ?? 0) + (Number(fields[11]) + Number(fields[12])) * tick;
     } catch {
       // the process ended meanwhile
@@ -162,7 +167,7 @@ function treeMemory(root) {
       const own = { rss: Number(/^Rss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0), pss: Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0) };
       rss += own.rss;
       pss += own.pss;
-      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' '))?.[1] ?? 'launcher';
+      const type = processType(pid);
       each.push(`${type} ${Math.round(own.rss / 1024)}/${Math.round(own.pss / 1024)}`);
     } catch {
       // the process ended meanwhile
