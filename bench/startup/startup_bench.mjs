@@ -22,8 +22,9 @@
 // which a switch is instantaneous.
 // --engine-flags adds flags of the web engine (to compare their cost).
 // --idle also prints, on the second visit of each view, the CPU the process tree used while the
-// view sat idle for 3 s, as a share of one core by process type (the engine's GPU work runs in
-// the launcher's own process): a view that keeps repainting when nothing changes shows there.
+// view sat idle for 3 s (from 1.3 s after the click), as a share of one core by process type
+// (the engine's GPU work runs in the launcher's own process): a view that keeps repainting when
+// nothing changes shows there.
 // --detail also prints, for each run, the page's own milestones (ms after its navigation
 // start): resources, DOM ready, paints and marks; and each process's RSS/PSS (MiB) by its
 // engine process type (a renderer forked from the zygote shows as "zygote").
@@ -302,7 +303,11 @@ async function oneRun(display, seed) {
         // a user reads a view before the next click; the 3D viewer is given time to start
         await page.waitForSelector(view === 'skins' ? '[data-viewer="ready"], [data-viewer="error"]' : `main [data-view="${view}"]`, { timeout: 30000 }).catch(() => {});
         await pause(300);
-        if (round === 1 && args.includes('--idle')) idle.push([view, await idleCpu(proc.pid, IDLE_MS)]);
+        if (round === 1 && args.includes('--idle')) {
+          // once the view has risen in and its first pictures are drawn
+          await pause(1000);
+          idle.push([view, await idleCpu(proc.pid, IDLE_MS)]);
+        }
       }
     }
     if (!engineFloor) await pause(SETTLE_MS);
