@@ -1,7 +1,6 @@
 #include "content/install_frame.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -95,12 +94,16 @@ install::WithinOperation ModpackProgress::game() const {
 Result<std::uint64_t> ModpackProgress::download_all(
     std::size_t count, std::uint64_t total,
     const std::function<Result<std::string>(std::size_t)>& download) const {
-  std::atomic<std::uint64_t> done{0};
+  // A count and its event go out together, in the order of the counts: files that end at once
+  // would otherwise send their events in any order and the bar would go back.
+  std::mutex counting;
+  std::uint64_t done = 0;
   QUARN_CHECK(framework::run_in_parallel({
       .count = count,
       .slots = MODPACK_DOWNLOAD_SLOTS,
       .job = [&](std::size_t i) -> Result<void> {
         QUARN_TRY(const std::string file, download(i));
+        const std::lock_guard lock(counting);
         const std::uint64_t now = ++done;
         const std::string counted = std::to_string(now) + "/" + std::to_string(total);
         report_content_progress(app_, id_, "installing", phases_.downloads.shown({counted}),
@@ -112,7 +115,7 @@ Result<std::uint64_t> ModpackProgress::download_all(
             return std::string(phases_.thrown_download) + (fault ? fault->what() : "excepción desconocida");
           },
   }));
-  return done.load();
+  return done;
 }
 
 void ModpackProgress::finish(const std::optional<std::string>& error) const {

@@ -1,7 +1,7 @@
 #include "install/downloads.h"
 
-#include <atomic>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -41,7 +41,10 @@ Result<void> download_all_verified(const InstallReporter& reporter, const Downlo
     return {};
   }
   const std::uint64_t total = jobs.size();
-  std::atomic<std::uint64_t> done{0};
+  // A count and its event go out together, in the order of the counts: downloads that end at once
+  // would otherwise send their events in any order and the bar would go back.
+  std::mutex counting;
+  std::uint64_t done = 0;
   // A failed download still counts as done, so later events include it; only successes report.
   return framework::run_in_parallel({
       .count = jobs.size(),
@@ -51,9 +54,11 @@ Result<void> download_all_verified(const InstallReporter& reporter, const Downlo
         try {
           outcome = download(jobs[i]);
         } catch (...) {
+          const std::lock_guard lock(counting);
           ++done;
           throw;
         }
+        const std::lock_guard lock(counting);
         const std::uint64_t finished = ++done;
         if (outcome)
           reporter.installing(text, finished_download_percent(finished, total, start, span), jobs[i].label);

@@ -100,6 +100,25 @@ TEST(DownloadBatch, AtMostTwelveInFlightAndTheThirteenthWaits) {
   EXPECT_GE(*percents.begin(), 35);
 }
 
+// Downloads that end together must still report in the order of their counts: the bar of the
+// card never goes back.
+TEST(DownloadBatch, TheBarNeverGoesBackWhileManyEndAtOnce) {
+  for (int round = 0; round < 50; ++round) {
+    test::EventRecorder app;
+    Watcher w;
+    w.hold = std::chrono::milliseconds(0);
+    ASSERT_TRUE(
+        download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 0, 90}, make_jobs(100)).ok());
+    int last = 0;
+    for (const auto& e : app.events_named("install-progress")) {
+      const int percent = e.payload.at("percent").get<int>();
+      ASSERT_GE(percent, last) << "round " << round;
+      last = percent;
+    }
+    EXPECT_EQ(last, 90);
+  }
+}
+
 TEST(DownloadBatch, ReportsTheFirstFailureInJobOrderAfterAllEnded) {
   test::EventRecorder app;
   Watcher w;
