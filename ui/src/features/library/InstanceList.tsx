@@ -25,13 +25,23 @@ function columnsFor(width: number, layout: LibraryLayout): number {
   return 1;
 }
 
+// The width and the scrolling area the list had when last seen. A list built again (on
+// another visit to the tab, or for a new search, sort or layout) starts from them, so its
+// first render already has the right columns and rows instead of being built twice.
+let lastWidth = 0;
+let lastRect = { width: 0, height: 0 };
+
 function useWidth(ref: React.RefObject<HTMLElement | null>): number {
-  const [width, setWidth] = useState(0);
+  const [width, setWidth] = useState(lastWidth);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    setWidth(el.clientWidth);
-    const observer = new ResizeObserver(() => setWidth(el.clientWidth));
+    const measure = () => {
+      lastWidth = el.clientWidth;
+      setWidth(lastWidth);
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
     observer.observe(el);
     return () => observer.disconnect();
   }, [ref]);
@@ -60,6 +70,10 @@ function VirtualRows({ items, layout, renderItem }: InstanceListProps) {
     overscan: 3,
     paddingStart: 4,
     paddingEnd: 4,
+    initialRect: lastRect,
+    onChange: (instance) => {
+      if (instance.scrollRect) lastRect = instance.scrollRect;
+    },
   });
 
   // Only the cards on screen when the list was built make an entrance; rows reached later
