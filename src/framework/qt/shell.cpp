@@ -25,6 +25,7 @@
 #include "framework/qt/main_window.h"
 #include "framework/qt/scheme_handler.h"
 #include "framework/qt/sign_in_window.h"
+#include "framework/window_placement.h"
 #include "platform/data_dir.h"
 
 namespace quarn::framework::qt {
@@ -209,7 +210,11 @@ Result<void> Shell::build(AppContext context) {
   d.window->setWindowTitle(QString::fromStdString(cfg.title));
   d.window->setWindowIcon(QIcon(QString::fromStdString(d.context.window_icon_resource)));
   d.window->setMinimumSize(cfg.min_width, cfg.min_height);
-  d.window->resize(cfg.width, cfg.height);
+  // On a screen smaller than the window (a 1366 x 768 laptop), it opens at the screen's size.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, cfg.width, cfg.height);
+  const ScreenRect placed = initial_window_rect(cfg, {area.x(), area.y(), area.width(), area.height()});
+  d.window->resize(placed.width, placed.height);
   QPalette palette = d.window->palette();
   palette.setColor(QPalette::Window, background);
   d.window->setPalette(palette);
@@ -241,12 +246,7 @@ Result<void> Shell::build(AppContext context) {
     bridge->emit_event("quarn://window-resized", {{"width", w}, {"height", h}, {"maximized", maximized}});
   };
 
-  if (cfg.center) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect area = screen->availableGeometry();
-      d.window->move(area.center() - QPoint(cfg.width / 2, cfg.height / 2));
-    }
-  }
+  if (screen && cfg.center) d.window->move(placed.x, placed.y);
   d.view->setUrl(
       QUrl(QStringLiteral("%1://%2/%3")
                .arg(QLatin1String(kAppScheme), QLatin1String(kAppHost), QString::fromStdString(cfg.url))));
