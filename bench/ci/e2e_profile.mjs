@@ -98,7 +98,7 @@ function sample() {
     let t = tests.get(cur);
     if (!t) {
       t = { name: nameOf(procs.get(cur).cmd), env: readOr(`/proc/${cur}/environ`, ''), start: now, end: now, perPid: new Map() };
-      const theme = /QUARN_CONTRAST_THEMES=(\w+)/.exec(t.env);
+      const theme = /QUARN_THEMES=(\w+)/.exec(t.env);
       if (theme) t.name += `_${theme[1]}`;
       delete t.env;
       tests.set(cur, t);

@@ -5,14 +5,11 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, msAccount, offlineAccount, openApp, startupResponses } from './ui/harness.mjs';
 import { findLowContrast } from './ui/contrast.mjs';
+import { themesToCheck } from './ui/themes.mjs';
 
 after(closeHarness);
 
-// QUARN_CONTRAST_THEMES (comma-separated) limits the run to some themes: CTest runs one test per
-// theme side by side. Unset, every theme is checked.
-const ALL_THEMES = ['dark', 'oled', 'light'];
-const THEMES = process.env.QUARN_CONTRAST_THEMES?.split(',') ?? ALL_THEMES;
-for (const theme of THEMES) assert.ok(ALL_THEMES.includes(theme), `unknown theme ${theme} in QUARN_CONTRAST_THEMES`);
+const THEMES = themesToCheck();
 const ACCENTS = ['#0EA5E9', '#EF4444', '#B45309', '#F59E0B', '#22C55E', '#10B981', '#14B8A6', '#3B82F6', '#A855F7', '#EC4899'];
 const settings = (fields) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
 

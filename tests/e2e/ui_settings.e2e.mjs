@@ -1,62 +1,13 @@
 // The settings dialog against a mock bridge: its sections, the preview of every change, saving
 // and the ways of discarding, the memory slider, Java detection and installation, the CurseForge
-// key (Enter in its field stores the key), and its look in every theme.
+// key (Enter in its field stores the key), and the miniature of the "system" theme. Its look in
+// every theme is ui_settings_look.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { closeHarness, openApp, settled, startupResponses } from './ui/harness.mjs';
-import { findLowContrast } from './ui/contrast.mjs';
-import { artifactsDir } from './lib/app.mjs';
+import { closeHarness, settled } from './ui/harness.mjs';
+import { JAVA, SECTIONS, openSettings, settings } from './ui/settings.mjs';
 
 after(closeHarness);
-
-const KEY = 'quarn.settings.v2';
-const settings = (fields) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
-const JAVA = {
-  hasAnyJava: true,
-  installations: [
-    { path: '/usr/lib/jvm/java-21-openjdk-amd64/bin/java', majorVersion: 21, managed: false, label: 'Java 21 (OpenJDK)' },
-    { path: '/home/alex/.local/share/zad.ezozeveradevo.rar/runtimes/java-17/bin/java', majorVersion: 17, managed: true, label: 'Java 17 (Temurin)' },
-  ],
-};
-
-async function openSettings({ stored, responses = {}, colorScheme } = {}) {
-  const app = await openApp({
-    colorScheme,
-    responses: { ...startupResponses({ java: JAVA }), get_system_memory_gb: { ok: 16 }, has_curseforge_api_key: { ok: true }, ...responses },
-    storage: stored ? { [KEY]: stored } : {},
-  });
-  const { page } = app;
-  const open = async () => {
-    await page.click('nav [aria-label="Ajustes"]');
-    await page.waitForSelector('[data-settings-form]');
-  };
-  await page.waitForSelector('#app-version[data-ready="true"]');
-  await open();
-  return {
-    ...app,
-    open,
-    section: async (id) => {
-      await page.click(`[data-section="${id}"]`);
-      await page.waitForSelector(`[data-section-content="${id}"]`);
-    },
-    stored: () => page.evaluate((k) => localStorage.getItem(k), KEY),
-    theme: () => page.evaluate(() => document.documentElement.dataset.theme),
-    closed: () => page.waitForSelector('[data-settings-form]', { state: 'detached' }),
-  };
-}
-
-const SECTIONS = [
-  ['general', 'General', 'Ajustes y preferencias generales de la aplicación'],
-  ['appearance', 'Apariencia', 'Personaliza el aspecto de tu aplicación'],
-  ['friends', 'Amigos', 'Opciones del panel de amigos'],
-  ['java', 'Java', 'Ejecutable Java y memoria RAM para Minecraft'],
-  ['storage', 'Almacenamiento', 'Carpeta aislada de instancias y descargas verificadas'],
-  ['defaults', 'Opciones predeterminadas', 'Valores predeterminados y configuración OAuth'],
-  ['privacy', 'Privacidad', 'Seguridad de tokens y control de datos'],
-  ['notifications', 'Notificaciones', 'Alertas de descargas, instalaciones y crashes'],
-  ['about', 'Acerca de', 'Información de Quarn Launcher'],
-];
 
 describe('sections', () => {
   test('the dialog opens on General with the stored values; every section has its title and subtitle', async () => {
@@ -349,38 +300,5 @@ describe('look', () => {
     } finally {
       await app.close();
     }
-  });
-
-  test('every section in every theme and both window sizes: screenshots, text contrast and the footer in view', async () => {
-    const low = [];
-    for (const theme of ['dark', 'oled', 'light']) {
-      for (const [width, height] of [
-        [1360, 860],
-        [1000, 660],
-      ]) {
-        const app = await openSettings({ stored: settings({ theme, memoryGb: 6 }), responses: { has_curseforge_api_key: { ok: true } } });
-        const { page } = app;
-        try {
-          await page.setViewportSize({ width, height });
-          await page.evaluate(() => document.fonts.ready);
-          for (const [id] of SECTIONS) {
-            await app.section(id);
-            if (id === 'java') await page.waitForSelector('[data-java-list]');
-            await page.mouse.move(width - 60, height - 20);
-            await settled(page);
-            // the colours are the same at either size; the text is judged once
-            if (width === 1360) low.push(...(await page.evaluate(findLowContrast)).map((l) => ({ theme, id, ...l })));
-            await page.screenshot({ path: path.join(artifactsDir, `ui-${theme}-settings-${id}-${width}x${height}.png`) });
-          }
-          // the dialog fits the window: its footer stays in view
-          const footer = await page.$eval('[data-settings-form] button:text-is("Guardar cambios")', (b) => b.getBoundingClientRect().bottom);
-          assert.ok(footer <= height, `footer at ${footer} in a ${height} px window`);
-        } finally {
-          await page.setViewportSize({ width: 1360, height: 860 });
-          await app.close();
-        }
-      }
-    }
-    assert.deepEqual(low, []);
   });
 });
