@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../../..');
+const OFFSCREEN_SCREEN = path.join(here, 'offscreen-screen.json');
 const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
 const { chromium } = require('playwright-core');
 
@@ -64,7 +65,9 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
     env: {
       ...process.env,
       XDG_DATA_HOME: dataHome,
-      QT_QPA_PLATFORM: 'offscreen',
+      // a 1920 x 1080 screen, as on a desktop (the platform's own is 800 x 800, where the window
+      // would open at the screen's size)
+      QT_QPA_PLATFORM: `offscreen:configfile=${OFFSCREEN_SCREEN}`,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       ...env,
