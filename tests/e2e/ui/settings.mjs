@@ -1,5 +1,5 @@
-// The settings dialog opened over a mock bridge, shared by the dialog's behaviour spec and its
-// look spec.
+// The settings dialog opened over a mock bridge, shared by the tests of the dialog's behaviour
+// and of its look.
 import { openApp, startupResponses } from './harness.mjs';
 
 export const KEY = 'quarn.settings.v2';

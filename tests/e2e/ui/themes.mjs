@@ -1,5 +1,5 @@
-// The themes a look spec checks. CTest runs such a spec once per theme, side by side, naming
-// it in QUARN_THEMES (comma-separated); unset, the spec checks every theme.
+// The themes a look test checks. CTest runs such a test file once per theme, side by side,
+// naming the theme in QUARN_THEMES (comma-separated); unset, every theme is checked.
 import assert from 'node:assert/strict';
 
 export const ALL_THEMES = ['dark', 'oled', 'light'];
