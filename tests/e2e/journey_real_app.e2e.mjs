@@ -11,10 +11,9 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { artifactsDir, sourceDir, startApp, tempDataHome, testLauncherPath, until } from './lib/app.mjs';
+import { artifactsDir, sourceDir, startApp, tempDataHome, tempFolder, testLauncherPath, until } from './lib/app.mjs';
 import { startMirror } from './lib/https_mirror.mjs';
 import { GAME_HOSTS, publishGameVersion } from './lib/mirror.mjs';
 import { skinTexture } from './lib/png.mjs';
@@ -58,7 +57,7 @@ const json = (value) => ({ body: Buffer.from(JSON.stringify(value)), type: 'appl
 // FakeGame of the launch tests, built into a client jar; and a jar with nothing but a manifest,
 // the stand-in for every library of the loader.
 function buildJars() {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'quarn-journey-game-'));
+  const dir = tempFolder('quarn-journey-game-');
   execFileSync('javac', ['-d', path.join(dir, 'classes'), path.join(sourceDir, 'tests', 'fixtures', 'fake_game', 'FakeGame.java')]);
   execFileSync('jar', ['--create', '--file', path.join(dir, 'client.jar'), '-C', path.join(dir, 'classes'), '.']);
   mkdirSync(path.join(dir, 'empty'));
@@ -155,7 +154,7 @@ function deflate64Pack() {
     const { bytes, hashes } = cdnFile(f);
     return { ...f, hashes, fileSize: bytes.length };
   });
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'quarn-journey-pack-'));
+  const dir = tempFolder('quarn-journey-pack-');
   mkdirSync(path.join(dir, 'in', 'overrides', 'config'), { recursive: true });
   writeFileSync(path.join(dir, 'in', 'modrinth.index.json'), JSON.stringify(index, null, 2));
   const options = 'lang:es_es\nrenderDistance:8\n'.repeat(400);

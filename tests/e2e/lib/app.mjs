@@ -2,7 +2,7 @@
 // playwright-core to its one page. Shared by the end-to-end specs.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -32,8 +32,22 @@ export function freePort() {
   });
 }
 
+// Folders a spec makes for itself in the system's temporary folder; each is removed when the
+// spec's process ends, however its tests went.
+const madeFolders = [];
+process.on('exit', () => {
+  for (const dir of madeFolders) rmSync(dir, { recursive: true, force: true });
+});
+
+/** A new folder under the temporary folder, named from `prefix`, removed when the spec ends. */
+export function tempFolder(prefix) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
+  madeFolders.push(dir);
+  return dir;
+}
+
 export function tempDataHome() {
-  return mkdtempSync(path.join(os.tmpdir(), 'quarn-e2e-'));
+  return tempFolder('quarn-e2e-');
 }
 
 /**

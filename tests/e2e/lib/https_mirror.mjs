@@ -2,10 +2,8 @@
 // CA and one certificate for the given hosts, made with openssl for this run only. The back
 // end reaches it through --ca-file and --connect-to, the web engine through its host resolver
 // rules and the certificate's public key.
-import { mkdtempSync } from 'node:fs';
 import https from 'node:https';
-import os from 'node:os';
-import path from 'node:path';
+import { tempFolder } from './app.mjs';
 import { makeCertificates } from './certificates.mjs';
 
 
@@ -20,7 +18,7 @@ import { makeCertificates } from './certificates.mjs';
  * one place only).
  */
 export async function startMirror(hosts, routes) {
-  const certs = makeCertificates(mkdtempSync(path.join(os.tmpdir(), 'quarn-mirror-')), hosts);
+  const certs = makeCertificates(tempFolder('quarn-mirror-'), hosts);
   const requests = [];
   const server = https.createServer({ key: certs.key, cert: certs.cert }, (req, res) => {
     const url = new URL(req.url, `https://${req.headers.host}`);

@@ -2,10 +2,8 @@
 // certificate for the given hosts, routes by host and path, and the launcher arguments that
 // send both its back end (--ca-file, --connect-to) and its web engine (host mapping and the
 // certificate's key pinned) to it. Every request is recorded.
-import { mkdtempSync } from 'node:fs';
 import https from 'node:https';
-import os from 'node:os';
-import path from 'node:path';
+import { tempFolder } from './app.mjs';
 import { makeCertificates } from './certificates.mjs';
 import zlib from 'node:zlib';
 
@@ -16,7 +14,7 @@ import zlib from 'node:zlib';
  * from (pictures); the back end reaches every host.
  */
 export async function startTlsMirror({ hosts, engineHosts = [], route }) {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'quarn-mirror-'));
+  const dir = tempFolder('quarn-mirror-');
   const certs = makeCertificates(dir, hosts);
   const requests = [];
   const server = https.createServer({ key: certs.key, cert: certs.cert }, (req, res) => {
