@@ -9,6 +9,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { artifactsDir, sourceDir, startApp, testLauncherPath } from './lib/app.mjs';
+import { toastSays, watchToasts } from './lib/toasts.mjs';
 import { projectAsHit, versionList } from './lib/modrinth_records.mjs';
 import { gradientPng, startTlsMirror } from './lib/tls_mirror.mjs';
 
@@ -72,6 +73,7 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
   const app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs });
   try {
     const { page } = app;
+    await watchToasts(page);
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
     const created = await page.evaluate(() =>
       window.__QUARN_IPC__.invoke('create_instance', { payload: { name: 'Optimizada', version: '1.20.1', loader: 'Fabric' } }),
@@ -116,7 +118,7 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
     await page.waitForSelector('[data-hit="gvQqBUqZ"][data-project-type="mod"]', { timeout: 20000 });
     assert.equal(await page.$eval('select[aria-label="Instalar en"]', (s) => s.selectedOptions[0].textContent), 'Optimizada (Fabric 1.20.1)');
     await page.click('[data-hit="gvQqBUqZ"] button');
-    await page.waitForSelector('[data-toast-text]:text-is("Lithium: Contenido instalado y verificado (1 archivos nuevos).")', { timeout: 30000 });
+    await toastSays(page, 'Lithium: Contenido instalado y verificado (1 archivos nuevos).');
     await page.screenshot({ path: path.join(artifactsDir, 'app-content-mod-installed.png') });
 
     const mods = path.join(app.dataHome, DATA_ID, 'instances', created.id, 'mods');

@@ -20,6 +20,7 @@ import { skinTexture } from './lib/png.mjs';
 import { startStatusPeer } from './lib/status_peer.mjs';
 import { projectAsHit, versionList } from './lib/modrinth_records.mjs';
 import { gradientPng } from './lib/tls_mirror.mjs';
+import { toastSays, watchToasts } from './lib/toasts.mjs';
 import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from './lib/xvfb.mjs';
 import { SKIN_ASSET_BASE_PATH } from './ui/views.mjs';
 
@@ -204,18 +205,9 @@ const shot = async (step) => {
   await page.mouse.move(700, 858);
   await page.screenshot({ path: path.join(artifactsDir, `journey-${step}.png`) });
 };
-// Waits for a toast saying `pattern`; a wait in vain names the toasts shown instead.
-const toast = async (pattern, timeout = 60000) => {
-  const toasts = () => page.$$eval('[data-toast-text]', (shown) => shown.map((t) => t.textContent));
-  const seen = new Set();
-  await until(async () => {
-    const shown = await toasts();
-    shown.forEach((t) => seen.add(t));
-    return shown.some((t) => pattern.test(t));
-  }, { timeoutMs: timeout, what: `a toast ${pattern}` }).catch((e) => {
-    throw new Error(`${e.message}; toasts seen: ${JSON.stringify([...seen])}`);
-  });
-};
+// Waits for a toast saying `pattern` (shown since the last one taken, even if a later one has
+// replaced it); a wait in vain names the toasts shown instead.
+const toast = (pattern, timeout = 60000) => toastSays(page, pattern, { timeout });
 const dialogClosed = () => page.waitForSelector('[role="dialog"]', { state: 'detached' });
 const openTab = async (label, view) => {
   await page.click(`nav [aria-label="${label}"]`);
@@ -262,6 +254,7 @@ async function launch() {
     env: WEBGL_ENV(xvfb.display),
   });
   page = app.page;
+  await watchToasts(page);
   await page.setViewportSize({ width: 1360, height: 860 });
   await page.waitForSelector(ready, { timeout: 60000 });
   await page.waitForFunction(() => performance.getEntriesByName('quarn-settled').length === 1, null, { timeout: 60000 });

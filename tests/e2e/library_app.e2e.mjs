@@ -9,6 +9,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { artifactsDir, sourceDir, startApp, testLauncherPath, until } from './lib/app.mjs';
+import { toastSays, watchToasts } from './lib/toasts.mjs';
 import { publishGameVersion, startMirror } from './lib/mirror.mjs';
 
 const ready = '#app-version[data-ready="true"]';
@@ -30,11 +31,12 @@ test('create, install, edit, launch and delete an instance through the views, an
   const latest = listed.find((v) => v.type === 'release').id;
   const app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs });
   const { page } = app;
+  await watchToasts(page);
   const shot = async (name) => {
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: path.join(artifactsDir, `${name}.png`) });
   };
-  const toast = (text) => page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text, { timeout: 20000 });
+  const toast = (text) => toastSays(page, text);
   const closed = () => page.waitForSelector('[role="dialog"]', { state: 'detached' });
   // A fresh page on the library (a machine without Java is offered one at every start).
   const reopenLibrary = async () => {

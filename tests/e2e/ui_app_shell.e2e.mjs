@@ -3,12 +3,10 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, msAccount, offlineAccount, openApp, settled, startupResponses } from './ui/harness.mjs';
+import { toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
-const toastText = (page) => page.textContent('[data-toast-text]');
-const waitToast = (page, text) =>
-  page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text, { timeout: 5000 });
 const capsule = (page) => page.getAttribute('[data-capsule]', 'data-capsule');
 const settings = (fields) => ({ language: 'es', compact: false, motion: true, javaPath: '', memoryGb: 4, ...fields });
 
@@ -48,8 +46,7 @@ describe('start-up', () => {
       assert.equal(await app.page.textContent('[aria-label="Selector de cuenta"]'), '?Iniciar sesión');
 
       await app.emit('instances-changed', null);
-      await app.page.waitForSelector('[data-toast-text]');
-      assert.match(await toastText(app.page), /^No se pudieron cargar las instancias: El comando list_instances aún no está disponible/);
+      await toastSays(app.page, /^No se pudieron cargar las instancias: El comando list_instances aún no está disponible/);
     } finally {
       await app.close();
     }
@@ -147,7 +144,7 @@ describe('events', () => {
       assert.equal(await app.page.locator('[data-toast-text]').count(), 0);
 
       await app.emit('install-progress', { instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: 'Disco lleno.' });
-      await waitToast(app.page, 'Error de instalación: Disco lleno.');
+      await toastSays(app.page, 'Error de instalación: Disco lleno.');
 
       await app.emit('install-progress', {
         instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '',
@@ -218,7 +215,7 @@ describe('events', () => {
         assert.match(await app.page.textContent('[data-crash-card]'), /Falta una dependencia de mod.*librería adicional\.fabric-api/);
         assert.equal(await app.page.getAttribute('[aria-label="Abrir consola de Minecraft"]', 'data-state'), 'error');
         if (notificationsEnabled) {
-          await waitToast(app.page, 'Crash detectado: Falta una dependencia de mod');
+          await toastSays(app.page, 'Crash detectado: Falta una dependencia de mod');
           // an error toast, in the error colour with its icon, beside the console, never over its newest line
           assert.equal(await app.page.getAttribute('[data-toast]', 'data-toast'), 'error');
           assert.ok(await app.page.$('[data-toast] svg.lucide'));
@@ -271,7 +268,7 @@ describe('flows', () => {
       await app.page.click('[data-capsule="installed"] button');
       await app.page.waitForSelector('[role="dialog"]');
       assert.equal(await app.page.textContent('[role="dialog"] h2'), 'Añadir cuenta');
-      await waitToast(app.page, 'Crea o selecciona una cuenta antes de jugar.');
+      await toastSays(app.page, 'Crea o selecciona una cuenta antes de jugar.');
       assert.equal((await app.calls('launch_minecraft_instance')).length, 0);
     } finally {
       await app.close();
@@ -290,7 +287,7 @@ describe('flows', () => {
     try {
       await app.page.click('[data-capsule="installed"] button');
       await app.page.waitForSelector('[data-capsule="running"]');
-      await waitToast(app.page, 'Iniciando Creativo...');
+      await toastSays(app.page, 'Iniciando Creativo...');
       const [call] = await app.calls('launch_minecraft_instance');
       assert.deepEqual(call.args, { config: { instanceId: inst.id, accountId: msAccount.id, ramMb: 6144, javaPath: null } });
       await app.settle('launch_minecraft_instance', { ok: null });
@@ -299,7 +296,7 @@ describe('flows', () => {
 
       await app.setResponse('stop_minecraft_instance', { ok: true });
       await app.page.click('[data-capsule="running"] button');
-      await waitToast(app.page, 'Señal de detención enviada a Minecraft.');
+      await toastSays(app.page, 'Señal de detención enviada a Minecraft.');
       assert.deepEqual((await app.calls('stop_minecraft_instance'))[0].args, { instanceId: inst.id });
       assert.equal(await capsule(app.page), 'running', 'game-exit, not the stop answer, frees the instance');
     } finally {
@@ -331,7 +328,7 @@ describe('flows', () => {
           await app.page.waitForFunction((n) => window.__mock.calls.filter((c) => c.command === 'detect_java_installations').length === n, detections + 1);
           assert.equal(await app.page.getAttribute('[aria-label="Abrir consola de Minecraft"]', 'data-state'), 'idle');
         } else {
-          await waitToast(app.page, error);
+          await toastSays(app.page, error);
           assert.equal(await app.page.getAttribute('[aria-label="Abrir consola de Minecraft"]', 'data-state'), 'error');
         }
         await app.page.waitForSelector('[data-capsule="installed"]');
@@ -356,7 +353,7 @@ describe('flows', () => {
       });
       await app.settle('install_minecraft_instance', { err: 'Versión de Minecraft inválida.' });
       await app.page.waitForSelector('[data-capsule="not-installed"]');
-      await waitToast(app.page, 'Error de instalación: Versión de Minecraft inválida.');
+      await toastSays(app.page, 'Error de instalación: Versión de Minecraft inválida.');
     } finally {
       await app.close();
     }
@@ -386,13 +383,26 @@ describe('flows', () => {
       await app.page.waitForSelector('#app-version[data-ready="true"]');
       await app.page.click('[aria-label="Selector de cuenta"]');
       await app.page.click('[aria-label="Quitar Alex_01"]');
-      await waitToast(app.page, 'La cuenta no existe.');
+      await toastSays(app.page, 'La cuenta no existe.');
       await app.page.click('[data-account-row="acc-offline"]');
-      await waitToast(app.page, 'La cuenta seleccionada no existe.');
+      await toastSays(app.page, 'La cuenta seleccionada no existe.');
       assert.equal(await app.page.$$eval('[data-toast]', (els) => els.length), 1);
       assert.equal(await app.page.getAttribute('[data-toast]', 'data-toast'), 'error');
       await app.page.click('[aria-label="Cerrar aviso"]');
       await app.page.waitForSelector('[data-toast]', { state: 'detached' });
+    } finally {
+      await app.close();
+    }
+  });
+
+  test('a toast hides itself after its time on the page clock', async () => {
+    const app = await openApp({ realToastTimer: true, responses: { ...startupResponses(), remove_account: { err: 'La cuenta no existe.' } } });
+    try {
+      await app.page.waitForSelector('#app-version[data-ready="true"]');
+      await app.page.click('[aria-label="Selector de cuenta"]');
+      await app.page.click('[aria-label="Quitar Alex_01"]');
+      await toastSays(app.page, 'La cuenta no existe.');
+      await app.page.waitForSelector('[data-toast]', { state: 'detached', timeout: 20000 });
     } finally {
       await app.close();
     }

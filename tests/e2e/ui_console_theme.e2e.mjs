@@ -2,6 +2,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, openApp, settled, startupResponses } from './ui/harness.mjs';
+import { toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -42,7 +43,7 @@ describe('console drawer', () => {
       assert.equal(sw, w);
 
       await page.click('[aria-label="Copiar logs"]');
-      await page.waitForFunction(() => document.querySelector('[data-toast-text]')?.textContent === 'Logs copiados al portapapeles (tokens redactados).');
+      await toastSays(page, 'Logs copiados al portapapeles (tokens redactados).');
       const copied = await page.evaluate(() => navigator.clipboard.readText());
       assert.equal(copied, lines.map((l) => `[${l.level}] ${l.line}`).join('\n'));
 

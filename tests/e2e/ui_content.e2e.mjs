@@ -5,6 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, openApp, startupResponses } from './ui/harness.mjs';
 import { hit, minecraftVersions, realModrinthSearch } from './ui/content_fixtures.mjs';
+import { toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -272,12 +273,12 @@ describe('CurseForge', () => {
 
       await page.fill('[data-key-form] input', '  $2a$10$abcdefghi  ');
       await page.press('[data-key-form] input', 'Enter');
-      await page.waitForSelector('[data-toast="error"]:has-text("No se pudo guardar la clave")');
+      await toastSays(page, /No se pudo guardar la clave/);
       assert.ok(await page.$('[data-key-form]'), 'the form stays after a failure');
 
       await app.setResponse('save_curseforge_api_key', { ok: true });
       await page.click('button:has-text("Guardar y activar CurseForge")');
-      await page.waitForSelector('[data-toast="info"]:has-text("API Key de CurseForge guardada cifrada en el llavero del sistema.")');
+      await toastSays(page, 'API Key de CurseForge guardada cifrada en el llavero del sistema.');
       assert.deepEqual((await app.calls('save_curseforge_api_key')).map((c) => c.args), [
         { apiKey: '$2a$10$abcdefghi' },
         { apiKey: '$2a$10$abcdefghi' },

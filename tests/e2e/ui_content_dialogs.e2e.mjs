@@ -5,6 +5,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, openApp, settled, startupResponses } from './ui/harness.mjs';
 import { compatibility, hit, modpackVersions, versionEntry } from './ui/content_fixtures.mjs';
+import { toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -40,7 +41,7 @@ async function openContent({ source = 'modrinth', instances = [fabric, vanilla, 
   return {
     ...app,
     install: (type) => page.click(`[data-hit="${idOf(source, type)}"] button`),
-    toast: (text) => page.waitForSelector(`[data-toast-text]:text-is(${JSON.stringify(text)})`),
+    toast: (text) => toastSays(page, text),
     target: (i) => page.selectOption('select[aria-label="Instalar en"]', i.id),
     argsOf: async (command) => (await app.calls(command)).map((c) => c.args),
   };

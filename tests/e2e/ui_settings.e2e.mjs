@@ -6,6 +6,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, settled } from './ui/harness.mjs';
 import { JAVA, SECTIONS, openSettings, settings } from './ui/settings.mjs';
+import { toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -95,7 +96,7 @@ describe('preview, save and discard', () => {
       await page.click('[role="switch"][aria-label="Desactivar telemetría"]');
       await page.click('button:text-is("Guardar cambios")');
       await app.closed();
-      await page.waitForSelector('[data-toast-text]:text-is("Ajustes guardados.")');
+      await toastSays(page, 'Ajustes guardados.');
       saved = await app.stored();
       assert.deepEqual(Object.entries(JSON.parse(saved)), Object.entries({
         language: 'en',
@@ -138,7 +139,7 @@ describe('preview, save and discard', () => {
         await page.click('button:text-is("Guardar cambios")');
         await app.closed();
         if (toast) {
-          await page.waitForSelector('[data-toast-text]:text-is("Ajustes guardados.")');
+          await toastSays(page, 'Ajustes guardados.');
         } else {
           await settled(page);
           assert.equal(await page.locator('[data-toast]').count(), 0, `stored ${before}: no notice`);

@@ -3,6 +3,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, msAccount, offlineAccount, openApp, startupResponses } from './ui/harness.mjs';
+import { toastSays } from './ui/views.mjs';
 
 after(closeHarness);
 
@@ -98,7 +99,7 @@ describe('account menu', () => {
       await page.click(button);
       await page.hover('[data-account-row="acc-ms"]');
       await page.click('[aria-label="Quitar NotchFan"]');
-      await page.waitForFunction(() => document.querySelector('[data-toast-text]')?.textContent === 'Cuenta eliminada.');
+      await toastSays(page, 'Cuenta eliminada.');
       assert.deepEqual((await app.calls('remove_account'))[0].args, { accountId: msAccount.id });
       assert.equal(await page.$$eval('[data-account-row]', (els) => els.length), 1);
 

@@ -11,6 +11,7 @@ import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from '
 import path from 'node:path';
 import { artifactsDir, sourceDir, startApp, tempDataHome, testLauncherPath, until } from './lib/app.mjs';
 import { startMirror } from './lib/https_mirror.mjs';
+import { toastSays, watchToasts } from './lib/toasts.mjs';
 import { SKIN_PARTS, scenery, skinTexture } from './lib/png.mjs';
 import { startStatusPeer } from './lib/status_peer.mjs';
 import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from './lib/xvfb.mjs';
@@ -119,6 +120,7 @@ describe('views in the real window', { skip }, () => {
     dataHome = tempDataHome();
     app = await startApp({ launcher: testLauncherPath, dataHome, args: mirror.launcherArgs(WEBGL_ENGINE_FLAGS), env: WEBGL_ENV(xvfb.display) });
     page = app.page;
+    await watchToasts(page);
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 30000 });
     // an offline account, two instances and three screenshots written into the first one
     assert.ok((await ipc('create_offline_account', { username: 'Alex_01' })).ok);
@@ -168,7 +170,7 @@ describe('views in the real window', { skip }, () => {
     // applying Alex: the back end downloads the texture from the same host and keeps it locally
     await page.click('[data-skin-tile="default-alex"]');
     await page.click('button:has-text("Aplicar skin al perfil local")');
-    await page.waitForSelector('[data-toast-text]:has-text("Skin guardada para este perfil local. Visible en Quarn Launcher.")', { timeout: 30000 });
+    await toastSays(page, 'Skin guardada para este perfil local. Visible en Quarn Launcher.');
     await page.click('[role="tab"]:has-text("Mis Skins (1)")');
     assert.equal(await page.textContent('[data-tab="saved"] [data-skin-tile] span[title]'), 'Alex');
     const local = await ipc('get_account_local_skin', { accountId: (await ipc('list_accounts')).ok.accounts[0].id });
@@ -210,9 +212,8 @@ describe('views in the real window', { skip }, () => {
     await page.waitForSelector('[data-state="offline"]', { timeout: 20000 });
     assert.equal(await page.textContent('[data-state="offline"] [data-status]'), 'Fuera de línea');
     assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quarn.servers.v2'))).length, 2);
-    // the engine refuses the page's own clipboard; the address still reaches the clipboard
     await page.click('[data-state="online"] [aria-label="Copiar dirección"]');
-    await page.waitForSelector(`[data-toast-text]:has-text("Dirección copiada: 127.0.0.1:${peer.port}")`);
+    await toastSays(page, `Dirección copiada: 127.0.0.1:${peer.port}`);
   });
 
   test('pictures of every view in the dark and the light theme at three window sizes, and in OLED and compact', { timeout: 600000 }, async () => {

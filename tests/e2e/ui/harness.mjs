@@ -7,6 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { recordToasts } from '../lib/toasts.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../../..');
@@ -104,6 +105,35 @@ function installMockBridge() {
   Object.defineProperty(window, '__QUARN_IPC__', { value: Object.freeze(bridge), configurable: false, writable: false });
 }
 
+// Runs in the page before any of its scripts. The toast hides itself after 4.5 s of the page's
+// clock; on a busy machine a spec's round trips take that long, and the toast it meant to look at
+// or close was gone. So the specs hold that clock: a timer of exactly the toast's 4.5 s runs only
+// when the spec says (`expireToast`), unless the spec asks for the real one (`realToastTimer`,
+// for the test of the toast's own time). Every other timer runs as usual.
+function holdToastTimer() {
+  const config = JSON.parse(new URLSearchParams(location.search).get('cfg') ?? '{}');
+  if (config.realToastTimer) return;
+  const TOAST_MS = 4500;
+  const held = new Map();
+  const setTimer = window.setTimeout.bind(window);
+  const clearTimer = window.clearTimeout.bind(window);
+  let next = 1_000_000_000;
+  window.setTimeout = (handler, ms, ...args) => {
+    if (ms !== TOAST_MS || typeof handler !== 'function') return setTimer(handler, ms, ...args);
+    const id = next++;
+    held.set(id, () => handler(...args));
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    if (!held.delete(id)) clearTimer(id);
+  };
+  window.__expireToast = () => {
+    const due = [...held.values()];
+    held.clear();
+    due.forEach((run) => run());
+  };
+}
+
 // Runs in the page before any of its scripts. This browser composes the window in software,
 // and under the app's blurred surfaces every repaint composes the whole window again: one
 // spinning icon kept a core busy, and the blinking caret of an open dialog half of one, which
@@ -141,6 +171,8 @@ async function sharedPage() {
       return route.abort();
     });
     await context.addInitScript(installMockBridge);
+    await context.addInitScript(holdToastTimer);
+    await context.addInitScript(recordToasts);
     await context.addInitScript(holdStill);
     const page = await context.newPage();
     const errors = [];
@@ -159,16 +191,18 @@ export async function closeHarness() {
 
 /**
  * Loads the app with a mock bridge. Options: responses, storage (local-storage entries set
- * before the page runs), outsideShell, colorScheme, reducedMotion.
- * Resolves with { page, errors, calls(), emit(), settle(), setResponse(), close() }.
+ * before the page runs), outsideShell, colorScheme, reducedMotion, realToastTimer (the toast
+ * hides itself after its 4.5 s; otherwise it stays until replaced, closed or `expireToast()`).
+ * Resolves with { page, errors, calls(), emit(), settle(), setResponse(), expireToast(), close() }.
  */
-export async function openApp({ responses = {}, storage = {}, outsideShell = false, colorScheme = 'dark', reducedMotion = 'no-preference' } = {}) {
+export async function openApp({ responses = {}, storage = {}, outsideShell = false, colorScheme = 'dark', reducedMotion = 'no-preference', realToastTimer = false } = {}) {
   const { page, url, errors } = await sharedPage();
   errors.length = 0;
   await page.emulateMedia({ colorScheme, reducedMotion });
   const cfg = {
     responses,
     outsideShell,
+    realToastTimer,
     storage: Object.fromEntries(Object.entries(storage).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)])),
   };
   await page.goto(`${url}?cfg=${encodeURIComponent(JSON.stringify(cfg))}`);
@@ -180,6 +214,7 @@ export async function openApp({ responses = {}, storage = {}, outsideShell = fal
     emit: (event, payload) => page.evaluate(([e, p]) => window.__mock.emit(e, p), [event, payload]),
     settle: (command, outcome) => page.evaluate(([c, o]) => window.__mock.settle(c, o), [command, outcome]),
     setResponse: (command, outcome) => page.evaluate(([c, o]) => { window.__mock.responses[c] = o; }, [command, outcome]),
+    expireToast: () => page.evaluate(() => window.__expireToast?.()),
     // the page stays for the next test; an unexpected script error fails this one
     close: async () => {
       await page.goto('about:blank');

@@ -9,10 +9,7 @@ export const SKIN_ASSET_BASE_PATH = '/InventivetalentDev/minecraft-assets/1.21.4
 /** A stored settings record that passes the load check, with the given fields. */
 export const settings = (fields = {}) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
 
-/** Resolves once the toast shows exactly `text`. */
-export async function toastSays(page, text) {
-  await page.waitForFunction((t) => document.querySelector('[data-toast-text]')?.textContent === t, text);
-}
+export { toastSays, toastsShown } from '../lib/toasts.mjs';
 
 export const toastText = (page) => page.evaluate(() => document.querySelector('[data-toast-text]')?.textContent ?? null);
 

@@ -31,6 +31,7 @@ export function Toast({ toast, besideDrawer, onClose }: ToastProps) {
           <motion.div
             key="toast"
             data-toast={toast.kind}
+            data-toast-serial={toast.serial}
             initial={reduced ? { opacity: 0 } : { opacity: 0, y: 12, scale: 0.98 }}
             animate={{ opacity: 1, y: 0, scale: 1 }}
             exit={reduced ? { opacity: 0, transition: { duration: 0 } } : { opacity: 0, y: 8, transition: { duration: 0.14 } }}
