@@ -2,8 +2,8 @@
 // an empty data folder, a local account and a Microsoft sign-in, a Fabric instance installed from
 // a loopback mirror of the game's and the loader's downloads, a mod with its dependency and a
 // modpack from the content centre, two runs of a stand-in game (one ends well and leaves a
-// screenshot, one runs out of memory), the screenshots, servers and skin views, and a restart in
-// another look chosen in the settings. The remote hosts are one loopback server under their real
+// screenshot, one runs out of memory), the screenshots, servers and skin views, the copies to the
+// system clipboard, and a restart in another look chosen in the settings. The remote hosts are one loopback server under their real
 // names answering with the real records of ../shared/fixtures/real (each download replaced by
 // stand-in bytes whose digests the records then carry); the game is FakeGame of the launch tests
 // on this machine's Java. Each step leaves a picture in build/test-artifacts/journey-*.png.
@@ -37,6 +37,7 @@ const hasPeers = existsSync(path.join(sourceDir, 'tests', 'peers', 'node_modules
 const missing = [
   [!has('Xvfb'), 'Xvfb is not installed'],
   [!has('xdotool'), 'xdotool (the hand on the file chooser) is not installed'],
+  [!has('xclip'), 'xclip (the reader of the clipboard) is not installed'],
   [!has('javac') || !has('jar'), 'no JDK (javac, jar) for the stand-in game'],
   [!has('7zz'), '7-Zip (7zz) is not installed'],
   [!hasPeers, 'the test peers are not installed (scripts/install-test-peers)'],
@@ -468,7 +469,53 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     await shot('7c-skin-studio');
   });
 
-  test('8. the light theme and the modern dock, chosen in the settings, survive a restart with the accounts and the instances', async () => {
+  test("8. the copies reach the system clipboard: a picture as a PNG of the same pixels, a server's address, the console's log", async () => {
+    const env = { ...process.env, DISPLAY: xvfb.display };
+    const clipboard = (target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { env, timeout: 10000 });
+    await openTab('Capturas', 'screenshots');
+    await page.click(`[data-shot="${instanceId}::${SHOT_NAME}"] button[aria-label^="Ver "]`);
+    await page.waitForSelector('[data-viewer-picture="full"]', { timeout: 30000 });
+    await page.click('[data-viewer-layer] button:has-text("Copiar imagen")');
+    await toast(/^Captura copiada al portapapeles\.$/);
+    assert.match(clipboard('TARGETS').toString(), /^image\/png$/m);
+    const copied = clipboard('image/png');
+    const original = readFileSync(path.join(dataHome, IDENTIFIER, 'instances', instanceId, 'screenshots', SHOT_NAME));
+    const [copy, file] = await page.evaluate(
+      (pngs) =>
+        Promise.all(
+          pngs.map(async (b64) => {
+            const img = new Image();
+            img.src = `data:image/png;base64,${b64}`;
+            await img.decode();
+            const canvas = document.createElement('canvas');
+            [canvas.width, canvas.height] = [img.width, img.height];
+            const ctx = canvas.getContext('2d');
+            ctx.drawImage(img, 0, 0);
+            return { size: [img.width, img.height], pixels: Array.from(ctx.getImageData(0, 0, img.width, img.height).data) };
+          }),
+        ),
+      [copied.toString('base64'), original.toString('base64')],
+    );
+    assert.deepEqual(copy.size, [320, 180]);
+    assert.deepEqual(copy.size, file.size);
+    assert.ok(copy.pixels.every((v, i) => v === file.pixels[i]), "the clipboard's picture has the file's pixels");
+    await page.keyboard.press('Escape');
+
+    await openTab('Servidores', 'servers');
+    await page.click('[data-state="online"] [aria-label="Copiar dirección"]');
+    await toast(new RegExp(`^Dirección copiada: 127\\.0\\.0\\.1:${peer.port}$`));
+    assert.equal(clipboard('UTF8_STRING').toString(), `127.0.0.1:${peer.port}`);
+
+    await page.click('[aria-label="Abrir consola de Minecraft"][aria-pressed="false"]');
+    await page.click('[aria-label="Copiar logs"]');
+    await toast(/^Logs copiados al portapapeles \(tokens redactados\)\.$/);
+    const log = clipboard('UTF8_STRING').toString();
+    assert.match(log, /stdout goes on/);
+    assert.ok(!log.includes(identity.minecraftToken), 'the token reached the clipboard');
+    await page.click('[aria-label="Abrir consola de Minecraft"][aria-pressed="true"]');
+  });
+
+  test('9. the light theme and the modern dock, chosen in the settings, survive a restart with the accounts and the instances', async () => {
     await page.click('nav [aria-label="Ajustes"]');
     await page.waitForSelector('[data-settings-form]');
     await page.click('[data-section="appearance"]');
@@ -498,6 +545,6 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     const instances = (await ipc('list_instances')).ok;
     assert.deepEqual(instances.map((i) => [i.id, i.installed]).sort(), [[instanceId, true], [packId, true]].sort());
     assert.ok(readdirSync(path.join(dataHome, IDENTIFIER, 'instances', instanceId, 'screenshots')).includes(SHOT_NAME));
-    await shot('8-restarted');
+    await shot('9-restarted');
   });
 });

@@ -125,6 +125,13 @@ test('the sign-in window shows the page without the program\'s channel and hands
       await login.evaluate(() => [typeof window.qt, typeof window.QWebChannel, typeof window.__QUARN_IPC__]),
       ['undefined', 'undefined', 'undefined'],
     );
+    // The system clipboard is granted to the app's page alone: the remote page, focused as it
+    // is, is refused it.
+    const clipboardWrite = (p) => p.evaluate(() => navigator.permissions.query({ name: 'clipboard-write' }).then((state) => state.state));
+    assert.equal(await clipboardWrite(page), 'granted');
+    assert.equal(await clipboardWrite(login), 'denied');
+    assert.equal(await login.evaluate(() => document.hasFocus()), true);
+    assert.equal(await login.evaluate(() => navigator.clipboard.writeText('quarn').then(() => 'written', (e) => e.name)), 'NotAllowedError');
     assert.deepEqual(await login.evaluate(() => [window.innerWidth, window.innerHeight]), [520, 680]);
     await login.screenshot({ path: path.join(artifactsDir, 'sign-in-window.png') });
 

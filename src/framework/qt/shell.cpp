@@ -230,6 +230,12 @@ Result<void> Shell::build(AppContext context) {
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+  // The page writes to the system clipboard ("Copiar imagen" puts a picture there, which no
+  // selection-based copy can). This page shows the app's own origin only (AppPage refuses every
+  // other address, in frames too); the sign-in windows' pages have their own settings, without it.
+  // Reading the clipboard stays off.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
   d.window->set_view(d.view);
 
   d.bridge = new Bridge(d.context, d.dispatcher, d.handle, d.states, *d.window, *page);

@@ -1,6 +1,6 @@
-// Text to the clipboard. The asynchronous clipboard of the page is tried first; the desktop
-// shell's web engine refuses it, so the copy command of a selected text field follows, which
-// it allows for a copy the user asked for.
+// Text to the clipboard. The asynchronous clipboard of the page is tried first (the desktop
+// shell grants it to the app's page); where an engine refuses it, the copy command of a selected
+// text field follows, which engines allow for a copy the user asked for.
 
 export async function writeClipboardText(text: string): Promise<void> {
   if (navigator.clipboard?.writeText) {

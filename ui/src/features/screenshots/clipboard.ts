@@ -1,5 +1,7 @@
-// Copying a picture to the clipboard as an image item. The page's security policy admits no
-// fetch of a data URL, so the data URL's bytes are decoded here into the blob.
+// Copying a picture to the clipboard as an image item, through the page's asynchronous clipboard
+// (which the desktop shell grants to the app's page; a picture has no other way there). The page's
+// security policy admits no fetch of a data URL, so the data URL's bytes are decoded here into
+// the blob.
 
 /** The blob a data URL holds, typed with its MIME type. */
 export function dataUrlToBlob(dataUrl: string): Blob {
