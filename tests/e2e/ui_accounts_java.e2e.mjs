@@ -112,6 +112,64 @@ describe('add account', () => {
     }
   });
 
+  test('an answer after the dialog closed only hands over the accounts; every opening starts idle', async () => {
+    const app = await openApp({
+      responses: {
+        ...startupResponses(),
+        create_offline_account: { defer: true },
+        login_microsoft_webview: { defer: true },
+        cancel_microsoft_device_login: { ok: null },
+      },
+    });
+    const { page } = app;
+    const signIn = '[data-account-mode="microsoft"] .sk-btn-primary';
+    const theme = () => page.getAttribute('html', 'data-theme');
+    try {
+      await page.waitForSelector('#app-version[data-ready="true"]');
+      // a local profile still being created when the dialog closes and the settings open
+      await openAddAccount(page);
+      await page.click('text=Cuenta Local');
+      await page.fill('#offline-username', 'Steve_2');
+      await page.press('#offline-username', 'Enter');
+      await page.waitForFunction(() => window.__mock.deferred.length === 1);
+      await page.keyboard.press('Escape');
+      await dialogClosed(page);
+      await page.click('nav [aria-label="Ajustes"]');
+      await page.click('[data-section="appearance"]');
+      await page.click('[role="radiogroup"][aria-label="Tema"] [role="radio"]:has-text("Claro")');
+      assert.equal(await theme(), 'light', 'previewed');
+      await app.settle('create_offline_account', { ok: store([offlineAccount, local('Steve_2')]) });
+      await toastSays(page, 'Cuenta local «Steve_2» creada.');
+      await page.waitForFunction(() => /Steve_2/.test(document.querySelector('[aria-label="Selector de cuenta"]').textContent));
+      await settled(page);
+      assert.equal(await page.locator('[data-settings-form]').count(), 1, 'the settings dialog stays open');
+      assert.equal(await theme(), 'light', 'with its preview');
+      await page.click('[data-settings-form] footer button:has-text("Cancelar")');
+      await dialogClosed(page);
+      assert.equal(await theme(), 'dark');
+
+      // a sign-in still waiting when the dialog closes: the next opening is idle, and the late
+      // answer leaves it alone
+      await openAddAccount(page);
+      await page.click(signIn);
+      await page.waitForFunction(() => window.__mock.deferred.length === 1);
+      await page.keyboard.press('Escape');
+      await dialogClosed(page);
+      await openAddAccount(page);
+      assert.equal(await page.isEnabled(signIn), true, 'not busy');
+      assert.equal((await page.textContent(signIn)).trim(), 'Iniciar sesión con Microsoft');
+      assert.equal(await page.isEnabled('text=Cuenta Local'), true);
+      await app.settle('login_microsoft_webview', { err: 'Sin conexión con Microsoft.' });
+      await settled(page);
+      assert.equal(await page.locator('[role="dialog"]').count(), 1, 'still open');
+      assert.equal(await page.locator('[data-error-box]').count(), 0, 'the answer of the closed opening shows nothing here');
+      // each closing while busy asked the back end to end a sign-in; the reopened dialog did not
+      assert.equal((await app.calls('cancel_microsoft_device_login')).length, 2);
+    } finally {
+      await app.close();
+    }
+  });
+
   test('playing without any account opens the dialog', async () => {
     const app = await openApp({ responses: startupResponses({ instances: [instance()], accounts: [] }) });
     try {

@@ -398,6 +398,49 @@ describe('instance settings', () => {
   });
 });
 
+describe('instance settings, one opening after another', () => {
+  test('a save answered after "Cancelar" reaches the library and the toast, not the next dialog', async () => {
+    const first = instance({ name: 'Primera', lastPlayed: 2000 });
+    const second = instance({ name: 'Segunda', lastPlayed: 1000, javaPath: null });
+    const app = await openApp({
+      responses: {
+        ...startupResponses({ instances: [first, second] }),
+        get_system_memory_gb: { ok: 16 },
+        update_instance: { defer: true },
+      },
+    });
+    const { page } = app;
+    const openSettingsOf = async (target) => {
+      await page.click(`[data-instance="${target.id}"] [aria-label="Ajustes y memoria RAM"]`);
+      await page.waitForSelector('#instance-settings-name');
+    };
+    try {
+      await openLibrary(page);
+      await openSettingsOf(first);
+      await page.fill('#instance-settings-name', 'Primera renombrada');
+      await page.click('text=Guardar instancia');
+      await page.waitForFunction(() => window.__mock.deferred.length === 1);
+      await page.click('[role="dialog"] >> text=Cancelar');
+      await dialogClosed(page);
+
+      await openSettingsOf(second);
+      assert.equal(await page.inputValue('#instance-settings-name'), 'Segunda');
+      assert.equal(await page.isEnabled('text=Guardar instancia'), true, 'the new opening is not busy');
+      await app.settle('update_instance', { ok: { ...first, name: 'Primera renombrada' } });
+      await toastSays(page, 'Ajustes guardados para «Primera renombrada» (RAM global: 4 GB).');
+      await page.waitForSelector(`[data-instance="${first.id}"] h3:text("Primera renombrada")`);
+      await settled(page);
+      assert.equal(await page.locator('[role="dialog"]').count(), 1, "the second instance's dialog stays open");
+      assert.equal(await page.inputValue('#instance-settings-name'), 'Segunda');
+      // closing it is not refused: nothing of this opening runs
+      await page.keyboard.press('Escape');
+      await dialogClosed(page);
+    } finally {
+      await app.close();
+    }
+  });
+});
+
 describe('screenshots', () => {
   test('both dialogs at 1360×860 in the dark and light themes', async () => {
     const target = instance({ name: 'Supervivencia con amigos', memoryMb: 6144, javaPath: '/usr/lib/jvm/java-21/bin/java', jvmArgs: '-XX:+UseG1GC' });

@@ -124,7 +124,7 @@ export function AppShell() {
     reloadInstances: instances.reload,
     offerJava: java.offer,
     redetectJava: java.redetect,
-    needAccount: () => setDialog('addAccount'),
+    needAccount: () => openDialog('addAccount'),
     crashed: () => setConsoleOpen(true),
   });
   useLayoutEffect(() => {
@@ -136,16 +136,23 @@ export function AppShell() {
 
   const quick = quickInstance(instances.instances, session.runningIds);
   const activeTab = TABS.find((t) => t.id === tab) ?? TABS[0];
-  const closeDialog = () => setDialog('none');
+  // Opening a dialog of the shared slot replaces the one open, and drops the settings' preview
+  // with it; each dialog closes only itself, never the one that took its place.
+  const openDialog = (slot: DialogSlot) => {
+    if (slot === dialog) return;
+    setUnsaved(null);
+    setDialog(slot);
+  };
+  const closeDialog = (slot: DialogSlot) => () => setDialog((open) => (open === slot ? 'none' : open));
   const closeSettings = () => {
     setUnsaved(null);
-    setDialog('none');
+    closeDialog('settings')();
   };
   // The toast follows the notification setting stored before this save.
   const saveSettings = (next: Settings) => {
     setUnsaved(null);
     setSettings(next);
-    setDialog('none');
+    closeDialog('settings')();
     notify('Ajustes guardados.');
   };
 
@@ -172,10 +179,10 @@ export function AppShell() {
           onQuickPlay={(i) => session.launch(i.id, i.name)}
           onQuickStop={session.stop}
           onQuickInstall={(i) => instances.install(i, settings.javaPath)}
-          onNewInstance={() => setDialog('newInstance')}
+          onNewInstance={() => openDialog('newInstance')}
           onSelectAccount={accounts.select}
           onRemoveAccount={accounts.remove}
-          onAddAccount={() => setDialog('addAccount')}
+          onAddAccount={() => openDialog('addAccount')}
           onToggleConsole={() => setConsoleOpen((o) => !o)}
         />
         <div className="relative flex min-h-0 flex-1">
@@ -186,9 +193,9 @@ export function AppShell() {
             instances={instances.instances}
             runningIds={session.runningIds}
             onSelectTab={setTab}
-            onNewInstance={() => setDialog('newInstance')}
+            onNewInstance={() => openDialog('newInstance')}
             onOpenFriends={() => setFriendsOpen(true)}
-            onOpenSettings={() => setDialog('settings')}
+            onOpenSettings={() => openDialog('settings')}
           />
           <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={activeTab.label}>
             <ViewSwitcher tabKey={tab}>
@@ -202,7 +209,7 @@ export function AppShell() {
                   memoryGb={settings.memoryGb}
                   importing={mrpackImport.importing}
                   onImport={() => mrpackImport.start(settings.javaPath)}
-                  onNewInstance={() => setDialog('newInstance')}
+                  onNewInstance={() => openDialog('newInstance')}
                   onPlay={(i) => session.launch(i.id, i.name)}
                   onStop={session.stop}
                   onInstall={(i) => instances.install(i, settings.javaPath)}
@@ -222,7 +229,7 @@ export function AppShell() {
                   javaReport={java.report}
                   installs={instances.installs}
                   onNavigate={setTab}
-                  onOpenNewInstance={() => setDialog('newInstance')}
+                  onOpenNewInstance={() => openDialog('newInstance')}
                   onOpenJavaPrompt={() => java.offer({ major: 21, reason: JAVA_PROMPT_REASON, retry: null })}
                   onPlayInstance={(i) => session.launch(i.id, i.name)}
                   onStopInstance={session.stop}
@@ -263,9 +270,9 @@ export function AppShell() {
             setTab('library');
           }}
           onInstall={(instance) => instances.install(instance, settings.javaPath, 'Preparando descarga...')}
-          onClose={closeDialog}
+          onClose={closeDialog('newInstance')}
         />
-        <AddAccountDialog open={dialog === 'addAccount'} onAccounts={accounts.update} onClose={closeDialog} />
+        <AddAccountDialog open={dialog === 'addAccount'} onAccounts={accounts.update} onClose={closeDialog('addAccount')} />
         <SettingsDialog
           open={dialog === 'settings'}
           stored={settings}
@@ -287,7 +294,7 @@ export function AppShell() {
           open={friendsOpen}
           friends={friends}
           onChangeFriends={setFriends}
-          onOpenSettings={() => setDialog('settings')}
+          onOpenSettings={() => openDialog('settings')}
           onClose={() => setFriendsOpen(false)}
         />
         <ConsoleDrawer

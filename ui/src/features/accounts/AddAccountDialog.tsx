@@ -6,6 +6,7 @@ import { api, errorText } from '../../api/client';
 import type { AccountsStore } from '../../api/types';
 import { ErrorBox } from '../../components/ErrorBox';
 import { Modal } from '../../components/Modal';
+import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
 import { useFocusOnOpen } from '../../lib/useFocusOnOpen';
 import { isDesktopShell } from '../../shell';
 
@@ -18,23 +19,23 @@ interface AddAccountDialogProps {
 }
 
 // Closing is allowed while a request runs; a pending Microsoft sign-in is cancelled first
-// (the back end closes its window), and a request that still succeeds is still handed over.
+// (the back end closes its window), and a request that still succeeds is still handed over,
+// without touching the dialog it no longer belongs to.
 export function AddAccountDialog({ open, onAccounts, onClose }: AddAccountDialogProps) {
-  const [busy, setBusy] = useState(false);
+  const session = useDialogSession(open ? 'open' : null);
   const close = () => {
-    if (busy && isDesktopShell()) api.auth.cancelMicrosoftDeviceLogin().catch(() => {});
+    if (session.busy && isDesktopShell()) api.auth.cancelMicrosoftDeviceLogin().catch(() => {});
     onClose();
   };
   return (
     <Modal open={open} title="Añadir cuenta" subtitle="Cuenta Premium de Microsoft o perfil local" onClose={close}>
-      <AddAccountForm busy={busy} setBusy={setBusy} onAccounts={onAccounts} onClose={onClose} onCancel={close} />
+      <AddAccountForm key={session.id} session={session} onAccounts={onAccounts} onClose={onClose} onCancel={close} />
     </Modal>
   );
 }
 
 interface FormProps {
-  busy: boolean;
-  setBusy: (busy: boolean) => void;
+  session: DialogSession;
   onAccounts: (store: AccountsStore, message: string) => void;
   onClose: () => void;
   onCancel: () => void;
@@ -54,7 +55,8 @@ export function MicrosoftLogo({ size = 18 }: { size?: number }) {
   );
 }
 
-function AddAccountForm({ busy, setBusy, onAccounts, onClose, onCancel }: FormProps) {
+function AddAccountForm({ session, onAccounts, onClose, onCancel }: FormProps) {
+  const { busy, setBusy, isCurrent } = session;
   const [mode, setMode] = useState<Mode>('microsoft');
   const [username, setUsername] = useState('');
   const [error, setError] = useState('');
@@ -75,9 +77,9 @@ function AddAccountForm({ busy, setBusy, onAccounts, onClose, onCancel }: FormPr
     try {
       const store = await api.auth.createOfflineAccount(name);
       onAccounts(store, `Cuenta local «${name}» creada.`);
-      onClose();
+      if (isCurrent()) onClose();
     } catch (failure) {
-      setError(errorText(failure));
+      if (isCurrent()) setError(errorText(failure));
     } finally {
       setBusy(false);
     }
@@ -90,11 +92,11 @@ function AddAccountForm({ busy, setBusy, onAccounts, onClose, onCancel }: FormPr
     try {
       const store = await api.auth.loginMicrosoftWebview();
       onAccounts(store, 'Cuenta Premium Microsoft conectada y cifrada en el llavero del sistema.');
-      onClose();
+      if (isCurrent()) onClose();
     } catch (failure) {
       const text = errorText(failure);
       // The user closed the sign-in window or refused the access: nothing to report.
-      if (!text.toLowerCase().includes('cancelado')) setError(text);
+      if (isCurrent() && !text.toLowerCase().includes('cancelado')) setError(text);
     } finally {
       setBusy(false);
     }

@@ -9,6 +9,7 @@ import { ErrorBox } from '../../components/ErrorBox';
 import { InstanceIcon } from '../../components/InstanceIcon';
 import { Modal } from '../../components/Modal';
 import { gbLabel } from '../../lib/format';
+import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
 import { isDesktopShell, pickOneFile } from '../../shell';
 import type { Notify } from '../../app/hooks/useToast';
 import { FieldLabel, Hint } from './fields';
@@ -24,31 +25,32 @@ interface InstanceSettingsDialogProps {
 }
 
 // The close button, Escape and a press beside the dialog are refused while a request runs;
-// "Cancelar" closes at once.
+// "Cancelar" closes at once. A request that answers after that still hands its record to the
+// library and shows its toast, but leaves alone whatever dialog is open by then.
 export function InstanceSettingsDialog({ instance, onClose, ...rest }: InstanceSettingsDialogProps) {
-  const [busy, setBusy] = useState(false);
+  const session = useDialogSession(instance?.id ?? null);
   return (
     <Modal
       open={instance !== null}
       wide
       title="Configuración de instancia"
       subtitle={instance ? `${instance.loader} · Minecraft ${instance.version}` : undefined}
-      onClose={() => !busy && onClose()}
+      onClose={() => !session.busy && onClose()}
     >
-      {instance && <SettingsForm key={instance.id} instance={instance} busy={busy} setBusy={setBusy} onClose={onClose} {...rest} />}
+      {instance && <SettingsForm key={session.id} instance={instance} session={session} onClose={onClose} {...rest} />}
     </Modal>
   );
 }
 
 interface SettingsFormProps extends Omit<InstanceSettingsDialogProps, 'instance'> {
   instance: Instance;
-  busy: boolean;
-  setBusy: (busy: boolean) => void;
+  session: DialogSession;
 }
 
 const JAVA_FILTER = { name: 'Ejecutable Java', extensions: ['*'] };
 
-function SettingsForm({ instance, memoryGb, busy, setBusy, onSaved, onNotify, onClose }: SettingsFormProps) {
+function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose }: SettingsFormProps) {
+  const { busy, setBusy, isCurrent } = session;
   const [record, setRecord] = useState(instance);
   const [name, setName] = useState(instance.name);
   const [ownMemory, setOwnMemory] = useState(instance.memoryMb !== null);
@@ -72,19 +74,21 @@ function SettingsForm({ instance, memoryGb, busy, setBusy, onSaved, onNotify, on
     };
   }, []);
 
-  // One request at a time; the record it answers becomes the dialog's and the library's.
-  const request = async (call: () => Promise<Instance>, then: (updated: Instance) => void) => {
+  // One request at a time; the record it answers becomes the library's, and the dialog's while
+  // this opening is still shown (`then` gets whether it is).
+  const request = async (call: () => Promise<Instance>, then: (updated: Instance, shown: boolean) => void) => {
     if (requestRunning.current) return;
     requestRunning.current = true;
     setBusy(true);
     setError('');
     try {
       const updated = await call();
-      setRecord(updated);
+      const shown = isCurrent();
+      if (shown) setRecord(updated);
       onSaved(updated);
-      then(updated);
+      then(updated, shown);
     } catch (e) {
-      setError(errorText(e));
+      if (isCurrent()) setError(errorText(e));
     } finally {
       requestRunning.current = false;
       setBusy(false);
@@ -99,7 +103,7 @@ function SettingsForm({ instance, memoryGb, busy, setBusy, onSaved, onNotify, on
     if (path) await request(() => api.instances.setCustomIcon(record.id, path), (u) => onNotify(`Imagen actualizada para «${u.name}».`));
   };
   const chooseBlock = (icon: string) => {
-    void request(() => api.instances.update({ id: record.id, icon }), () => setBlocksOpen(false));
+    void request(() => api.instances.update({ id: record.id, icon }), (_, shown) => shown && setBlocksOpen(false));
   };
   const browseJava = async () => {
     const path = await pickOneFile({ title: 'Seleccionar ejecutable Java para esta instancia', filters: [JAVA_FILTER] }).catch(() => null);
@@ -116,13 +120,13 @@ function SettingsForm({ instance, memoryGb, busy, setBusy, onSaved, onNotify, on
     const payload = updatePayload({ id: record.id, name, ownMemory, memoryMb, javaPath, jvmArgs });
     void request(
       () => api.instances.update(payload),
-      (u) => {
+      (u, shown) => {
         onNotify(
           payload.memoryMb !== null && payload.memoryMb !== undefined
             ? `Ajustes guardados para «${u.name}» (${gbLabel(payload.memoryMb)} RAM).`
             : `Ajustes guardados para «${u.name}» (RAM global: ${memoryGb} GB).`,
         );
-        onClose();
+        if (shown) onClose();
       },
     );
   };

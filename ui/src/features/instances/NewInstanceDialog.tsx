@@ -8,6 +8,7 @@ import type { Instance, MinecraftVersionEntry } from '../../api/types';
 import { ErrorBox } from '../../components/ErrorBox';
 import { Modal } from '../../components/Modal';
 import { Switch } from '../../components/Switch';
+import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
 import { useFocusOnOpen } from '../../lib/useFocusOnOpen';
 import { isDesktopShell } from '../../shell';
 import { FieldLabel } from './fields';
@@ -28,26 +29,26 @@ interface NewInstanceDialogProps {
 
 // Every way of closing is refused while the instance is being created.
 export function NewInstanceDialog({ open, onClose, ...rest }: NewInstanceDialogProps) {
-  const [creating, setCreating] = useState(false);
+  const session = useDialogSession(open ? 'open' : null);
   return (
     <Modal
       open={open}
       wide
       title="Nueva instancia"
       subtitle="Tu mundo se prepara con la descarga paralela verificada del motor nativo"
-      onClose={() => !creating && onClose()}
+      onClose={() => !session.busy && onClose()}
     >
-      <NewInstanceForm creating={creating} setCreating={setCreating} onClose={onClose} {...rest} />
+      <NewInstanceForm key={session.id} session={session} onClose={onClose} {...rest} />
     </Modal>
   );
 }
 
 interface FormProps extends Omit<NewInstanceDialogProps, 'open'> {
-  creating: boolean;
-  setCreating: (creating: boolean) => void;
+  session: DialogSession;
 }
 
-function NewInstanceForm({ creating, setCreating, onCreated, onInstall, onClose }: FormProps) {
+function NewInstanceForm({ session, onCreated, onInstall, onClose }: FormProps) {
+  const { busy: creating, setBusy: setCreating } = session;
   const [name, setName] = useState('');
   const [block, setBlock] = useState('block:oak_planks');
   const [imagePath, setImagePath] = useState<string | null>(null);

@@ -6,6 +6,7 @@ import type { JavaInstallProgressPayload } from '../../api/types';
 import { IconButton } from '../../components/IconButton';
 import { Modal } from '../../components/Modal';
 import type { Settings } from '../../lib/settings';
+import { useDialogSession } from '../../lib/useDialogSession';
 import { AppearanceSection } from './AppearanceSection';
 import { DefaultsSection } from './DefaultsSection';
 import { AboutSection, FriendsSection, GeneralSection, NotificationsSection, PrivacySection, StorageSection } from './InfoSections';
@@ -128,9 +129,11 @@ function SettingsBody({ stored, appVersion, javaProgress, onPreview, onSave, onC
 }
 
 export function SettingsDialog({ open, onClose, ...body }: SettingsDialogProps) {
+  // Keyed by the opening: reopened while it still fades out, it starts afresh all the same.
+  const session = useDialogSession(open ? 'open' : null);
   return (
     <Modal open={open} title="Ajustes" ownLayout="h-[680px] max-w-[940px]" onClose={onClose}>
-      <SettingsBody {...body} onClose={onClose} />
+      <SettingsBody key={session.id} {...body} onClose={onClose} />
     </Modal>
   );
 }
