@@ -2,7 +2,7 @@
 // with their buttons, play time with the week, memory and Java, and the featured modpacks.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeHarness, instance, offlineAccount, openApp, startupResponses } from './ui/harness.mjs';
+import { closeHarness, instance, offlineAccount, openApp, settled, startupResponses } from './ui/harness.mjs';
 import { settings, toastSays } from './ui/views.mjs';
 
 after(closeHarness);
@@ -29,7 +29,8 @@ async function dashboard({ instances = [], running = [], accounts = [offlineAcco
     responses: { ...startupResponses({ instances, running, accounts, java }), search_modrinth: featured, ...responses },
     storage,
   });
-  await app.page.waitForSelector('[data-view="dashboard"] [data-section="recent"]');
+  // the instance list has answered
+  await app.page.waitForSelector('[data-view="dashboard"] [data-section="recent"]:not(:has([data-recent-waiting]))');
   return app;
 }
 
@@ -99,6 +100,26 @@ describe('instances', () => {
       await page.keyboard.press('Escape');
       await page.click('button:has-text("Ver biblioteca →")');
       await page.waitForSelector('[data-view="library"]');
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+describe('before the instance list answers', () => {
+  test('the card neither counts nor invites until the list has answered', async () => {
+    const app = await openApp({ responses: { ...startupResponses(), list_instances: { defer: true }, search_modrinth: search([]) } });
+    const { page } = app;
+    try {
+      await page.waitForSelector('[data-view="dashboard"] [data-recent-waiting]');
+      await page.waitForSelector('[data-featured-empty]');
+      await settled(page);
+      assert.equal(await page.textContent('[data-count]'), '\u00a0');
+      assert.doesNotMatch(await page.textContent('[data-section="recent"]'), /Aún no has creado mundos|mundos? configurados?/);
+      await app.settle('list_instances', { ok: [instance({ name: 'Por fin' })] });
+      await page.waitForSelector('[data-recent-tile]');
+      assert.equal(await page.textContent('[data-count]'), '1 mundo configurado');
+      assert.equal(await page.locator('[data-recent-waiting]').count(), 0);
     } finally {
       await app.close();
     }

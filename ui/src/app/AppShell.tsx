@@ -221,6 +221,7 @@ export function AppShell() {
               ) : tab === 'dashboard' ? (
                 <Dashboard
                   username={accounts.active?.username ?? 'Explorador'}
+                  instancesLoaded={instances.loaded}
                   instances={instances.instances}
                   runningIds={session.runningIds}
                   playSeconds={session.playTime}

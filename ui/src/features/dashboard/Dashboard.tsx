@@ -15,6 +15,8 @@ import { useFeaturedModpacks } from './useFeaturedModpacks';
 
 export interface DashboardProps {
   username: string;
+  /** False until the first instance list answered. */
+  instancesLoaded: boolean;
   instances: Instance[];
   runningIds: string[];
   playSeconds: number;

@@ -59,7 +59,7 @@ export function RecentInstances(props: DashboardProps) {
         <div className="min-w-0">
           <h2 className="text-[15px] font-semibold text-ink">Tus instancias recientes</h2>
           <p className="mt-0.5 text-[12px] text-muted" data-count>
-            {count} {count === 1 ? 'mundo configurado' : 'mundos configurados'}
+            {props.instancesLoaded ? `${count} ${count === 1 ? 'mundo configurado' : 'mundos configurados'}` : '\u00a0'}
           </p>
         </div>
         <button type="button" onClick={() => props.onNavigate('library')} className="quarn-accent-text shrink-0 text-[12px] font-semibold hover:underline">
@@ -67,7 +67,10 @@ export function RecentInstances(props: DashboardProps) {
         </button>
       </div>
 
-      {recent.length === 0 ? (
+      {!props.instancesLoaded ? (
+        // Until the instance list has answered, neither tiles nor the invitation: both would guess.
+        <div className="min-h-[152px] flex-1" data-recent-waiting />
+      ) : recent.length === 0 ? (
         <div className="flex flex-1 flex-col items-center justify-center gap-2 rounded-2xl border border-dashed border-tint/[0.16] px-6 py-10 text-center">
           <p className="text-[14px] font-semibold text-ink">Aún no has creado mundos</p>
           <p className="max-w-sm text-[12px] leading-relaxed text-muted">
