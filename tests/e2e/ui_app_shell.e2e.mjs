@@ -101,7 +101,7 @@ describe('start-up', () => {
     const app = await openApp({ outsideShell: true });
     try {
       await app.page.waitForSelector('[data-view="dashboard"]');
-      assert.match(await app.page.textContent('[data-view="dashboard"]'), /debe ejecutarse en su ventana de escritorio/);
+      assert.match(await app.page.textContent('[data-view="dashboard"]'), /Abre Quarn Launcher en su ventana de escritorio para consultar Modrinth./);
       await app.page.click('[aria-label="Maximizar"]');
       await app.page.click('[aria-label="Cerrar"]');
       assert.equal(await app.page.getAttribute('[aria-label="Maximizar"]', 'aria-label'), 'Maximizar');

@@ -224,6 +224,18 @@ describe('featured modpacks', () => {
     }
   });
 
+  test('outside the desktop window nothing is asked and the card says how to reach Modrinth', async () => {
+    const app = await openApp({ outsideShell: true });
+    const { page } = app;
+    try {
+      await page.waitForSelector('[data-featured-empty]');
+      assert.equal(await page.textContent('[data-featured-empty] p'), 'Abre Quarn Launcher en su ventana de escritorio para consultar Modrinth.');
+      assert.deepEqual(await app.calls(), []);
+    } finally {
+      await app.close();
+    }
+  });
+
   test('while the search runs three placeholders show; an answer after leaving the tab is dropped', async () => {
     const app = await dashboard({ featured: { defer: true } });
     const { page } = app;

@@ -3,8 +3,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { ModrinthHit } from '../../api/types';
-import { OUTSIDE_SHELL_MESSAGE } from '../../shell';
 import { useLatest } from '../../lib/useLatest';
+
+const OUTSIDE_SHELL_FEATURED = 'Abre Quarn Launcher en su ventana de escritorio para consultar Modrinth.';
 
 const FEATURED_QUERY = { query: '', projectType: 'modpack', version: '', loader: '', offset: 0, limit: 3 };
 
@@ -20,7 +21,7 @@ export function useFeaturedModpacks(inputs: FeaturedInputs) {
   const ctx = useLatest(inputs);
   const [featured, setFeatured] = useState<ModrinthHit[]>([]);
   const [loading, setLoading] = useState(inShell);
-  const [message, setMessage] = useState(inShell ? '' : OUTSIDE_SHELL_MESSAGE);
+  const [message, setMessage] = useState(inShell ? '' : OUTSIDE_SHELL_FEATURED);
   const [busyProject, setBusyProject] = useState<string | null>(null);
   const busyNow = useRef(false);
 
