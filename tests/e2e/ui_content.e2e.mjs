@@ -149,7 +149,7 @@ describe('search', () => {
     }
   });
 
-  test('paging moves by twelve within the total; every filter goes back to page one, the target does not search', async () => {
+  test('paging moves by twelve within the total; every filter changed goes back to page one, the target does not search', async () => {
     const app = await openContent({ search_modrinth: { ok: page30 } }, { instances: [world, instance({ name: 'Creativo' })] });
     const { page } = app;
     const last = async () => (await app.searches()).at(-1);
@@ -179,7 +179,6 @@ describe('search', () => {
         [() => page.fill('[aria-label="Buscar"]', 'aldea'), { query: 'aldea' }],
         [() => page.click('button:has-text("Limpiar")'), { query: '' }],
         [() => page.click('[aria-label="Tipo"] button:text-is("Recursos")'), { projectType: 'resourcepack' }],
-        [() => page.click('[aria-label="Catálogo"] button:has-text("Modrinth")'), null],
       ];
       for (const [change, expected] of filters) {
         await next();
@@ -187,12 +186,22 @@ describe('search', () => {
         const before = (await app.searches()).length;
         await change();
         await app.tick(DEBOUNCE);
-        if (!expected) {
-          assert.equal((await app.searches()).length, before, 'the chosen source again is no change');
-          continue;
-        }
         await page.waitForSelector('[data-results="hits"]');
         assert.deepEqual(await last(), { ...(await app.searches())[before - 1], ...expected, offset: 0 });
+      }
+      // a choice already made, made again, is no change: no search, the same page
+      await next();
+      await searched();
+      for (const [label, again] of [
+        ['source', () => page.click('[aria-label="Catálogo"] button:has-text("Modrinth")')],
+        ['type', () => page.click('[aria-label="Tipo"] button:text-is("Recursos")')],
+        ['loader', () => page.click('[aria-label="Cargador"] button:text-is("Forge")')],
+      ]) {
+        const before = (await app.searches()).length;
+        await again();
+        await app.tick(DEBOUNCE);
+        assert.equal((await app.searches()).length, before, label);
+        assert.equal(await page.textContent('[data-page]'), 'Página 2', label);
       }
       // the target selector shows for every type but modpacks, and choosing in it never searches
       const before = (await app.searches()).length;

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { ModrinthHit } from '../../api/types';
+import { useLatest } from '../../lib/useLatest';
 import { isDesktopShell } from '../../shell';
 import type { Notify } from '../../app/hooks/useToast';
 import { FALLBACK_VERSIONS, PAGE_SIZE, SEARCH_DEBOUNCE_MS, releaseVersionOptions, type Source } from './catalogue';
@@ -108,13 +109,19 @@ export function useCatalogueSearch(inShell: boolean, notify: Notify) {
     };
   }, [filters, keyGate, keyFormShown, retryCount]);
 
-  /** Changes filters; every change but paging starts again at the first page. */
+  /**
+   * Changes filters; every change but paging starts again at the first page. A choice that is
+   * already made (the chosen chip pressed again) changes nothing: no search, the same page.
+   */
+  const latestFilters = useLatest(filters);
   const change = useCallback(
     (next: Partial<SearchFilters>) => {
+      const now = latestFilters.current;
+      if ((Object.keys(next) as (keyof SearchFilters)[]).every((k) => now[k] === next[k])) return;
       begin();
       setFilters((f) => ({ ...f, offset: 0, ...next }));
     },
-    [begin],
+    [begin, latestFilters],
   );
 
   const retry = useCallback(() => {
