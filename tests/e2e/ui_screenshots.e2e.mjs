@@ -329,9 +329,13 @@ describe('viewer', () => {
       assert.equal(await page.locator('[data-toast]').count(), 0);
       await page.keyboard.press('Escape');
       await page.waitForSelector('[data-viewer-layer]', { state: 'detached' });
-      // a press on the dark backdrop closes it too
+      // the layer covers the whole window, the title bar too, and a press on it beside the panel
+      // (there as anywhere) closes it
       await page.click(`[data-shot="${TODAY.id}"] button[aria-label^="Ver "]`);
-      await page.mouse.click(8, 400);
+      await settled(page);
+      assert.deepEqual(await page.locator('[data-viewer-layer]').boundingBox(), { x: 0, y: 0, ...page.viewportSize() });
+      assert.equal(await page.evaluate(() => document.elementFromPoint(680, 20)?.hasAttribute('data-viewer-layer')), true);
+      await page.mouse.click(680, 8);
       await page.waitForSelector('[data-viewer-layer]', { state: 'detached' });
     } finally {
       await app.close();

@@ -71,7 +71,7 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boo
       role="dialog"
       aria-modal="true"
       aria-label={entry.fileName}
-      className={`fixed inset-x-0 bottom-0 top-12 z-40 flex items-center justify-center bg-black/85 p-4 backdrop-blur-md ${
+      className={`fixed inset-0 z-[70] flex items-center justify-center bg-black/85 p-4 backdrop-blur-md ${
         leaving ? 'pointer-events-none' : ''
       }`}
       initial={{ opacity: 0 }}
