@@ -1,5 +1,4 @@
 // The five mod loaders as one segmented control.
-import { BlockIcon } from '../../components/BlockIcon';
 import { LoaderMark } from '../../components/marks';
 import { LOADERS } from './instanceForm';
 
@@ -20,7 +19,7 @@ export function LoaderPicker({ value, onChange }: { value: string; onChange: (lo
               chosen ? 'quarn-accent-soft text-ink' : 'border border-transparent text-muted hover:bg-tint/[0.06] hover:text-ink'
             }`}
           >
-            {loader === 'Vanilla' ? <BlockIcon icon="block:grass" size={15} /> : <LoaderMark loader={loader} size={14} />}
+            <LoaderMark loader={loader} size={14} />
             <span className="truncate">{loader}</span>
           </button>
         );

@@ -3,7 +3,6 @@
 import type { ReactNode } from 'react';
 import { AlertTriangle, Clock, Download, FolderOpen, ImagePlus, Loader2, MemoryStick, Play, RotateCcw, Settings2, Square, Trash2 } from 'lucide-react';
 import type { InstallProgressPayload, Instance } from '../../api/types';
-import { BlockIcon } from '../../components/BlockIcon';
 import { IconButton } from '../../components/IconButton';
 import { InstanceIcon } from '../../components/InstanceIcon';
 import { LoaderMark } from '../../components/marks';
@@ -49,11 +48,6 @@ function IconTile({ instance, size, onPick }: { instance: Instance; size: number
       </span>
     </button>
   );
-}
-
-/** The loader's mark; a grass block stands for the game without a loader. */
-function LoaderGlyph({ loader }: { loader: string }) {
-  return loader.toLowerCase() === 'vanilla' ? <BlockIcon icon="block:grass" size={12} /> : <LoaderMark loader={loader} size={12} />;
 }
 
 function Chip({ children, mono = false }: { children: ReactNode; mono?: boolean }) {
@@ -226,7 +220,7 @@ export function InstanceCard({ instance, progress, running, memoryGb, layout, ..
         <div className="min-w-0 flex-1">
           {title}
           <p className="mt-0.5 flex items-center gap-1.5 text-[11px] text-muted">
-            <LoaderGlyph loader={instance.loader} />
+            <LoaderMark size={12} loader={instance.loader} />
             <span>{instance.loader}</span>
             <span className="text-subtle">·</span>
             <span className="font-mono">{instance.version}</span>
@@ -253,7 +247,7 @@ export function InstanceCard({ instance, progress, running, memoryGb, layout, ..
           {title}
           <div className="mt-2 flex min-w-0 flex-wrap items-center gap-1.5">
             <Chip>
-              <LoaderGlyph loader={instance.loader} />
+              <LoaderMark size={12} loader={instance.loader} />
               {instance.loader}
             </Chip>
             <Chip mono>{instance.version}</Chip>
