@@ -16,6 +16,7 @@ const VERSIONS = [
   { id: '1.21.4-rc1', type: 'snapshot', releaseTime: '2024-11-25T10:12:57+00:00' },
   { id: '1.20.1', type: 'release', releaseTime: '2023-06-12T13:25:51+00:00' },
   { id: 'b1.7.3', type: 'old_beta', releaseTime: '2011-07-07T22:00:00+00:00' },
+  { id: 'a1.2.6', type: 'old_alpha', releaseTime: '2010-12-03T22:00:00+00:00' },
 ];
 
 const selector = '[data-version-selector]';
@@ -54,7 +55,9 @@ describe('new instance', () => {
       assert.deepEqual(await listed(page), ['24w14a']);
       await page.fill('[aria-label="Buscar versión"]', '');
       assert.deepEqual(await listed(page), VERSIONS.map((v) => v.id));
-      assert.match(await page.textContent('[data-version="b1.7.3"]'), /old beta/);
+      // each entry's type as the manifest writes it
+      assert.equal(await page.textContent('[data-version="b1.7.3"] span + span'), 'old_beta');
+      assert.equal(await page.textContent('[data-version="a1.2.6"] span + span'), 'old_alpha');
       await page.click('[data-version="1.21.4-rc1"]');
       await page.waitForSelector('[data-version-list]', { state: 'detached' });
       assert.equal(await versionShown(page), '1.21.4-rc1');

@@ -89,7 +89,7 @@ export function VersionPicker({ versions, loading, selected, showAll, onShowAllC
                           v.type === 'release' ? 'bg-success/10 text-success' : 'bg-tint/[0.06] text-muted'
                         }`}
                       >
-                        {v.type.replace(/_/g, ' ')}
+                        {v.type}
                       </span>
                       <Check size={14} className={`shrink-0 quarn-accent-text ${chosen ? '' : 'invisible'}`} aria-hidden="true" />
                     </button>
