@@ -350,6 +350,25 @@ describe('instance settings', () => {
     }
   });
 
+  test('"Buscar" chooses a Java executable with the filters of the settings dialog; the path fills the field', async () => {
+    const target = instance({ name: 'Java propio' });
+    const app = await openApp({
+      responses: { ...startupResponses({ instances: [target] }), get_system_memory_gb: { ok: 16 }, 'plugin:dialog|open': { ok: '/opt/jdk-21/bin/java' } },
+    });
+    const { page } = app;
+    try {
+      await openLibrary(page);
+      await page.click('[aria-label="Ajustes y memoria RAM"]');
+      await page.click('[role="dialog"] button:text-is("Buscar")');
+      await page.waitForFunction(() => document.querySelector('#instance-settings-java')?.value === '/opt/jdk-21/bin/java');
+      assert.deepEqual((await app.calls('plugin:dialog|open')).map((c) => c.args), [
+        { title: 'Seleccionar ejecutable Java para esta instancia', multiple: false, filters: [{ name: 'Ejecutable Java', extensions: ['exe', 'bin', '*'] }] },
+      ]);
+    } finally {
+      await app.close();
+    }
+  });
+
   test('icons: a block drops the image at once; an image is uploaded; closing waits for a request, "Cancelar" does not', async () => {
     const target = instance({ name: 'Iconos', icon: 'custom', iconDataUrl: 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==' });
     const app = await openApp({

@@ -61,6 +61,9 @@ export interface FileFilter {
   extensions: string[];
 }
 
+/** The filter of every chooser of a Java executable: Windows' programs, and any file elsewhere. */
+export const JAVA_EXECUTABLE_FILTER: FileFilter = { name: 'Ejecutable Java', extensions: ['exe', 'bin', '*'] };
+
 export interface OpenDialogOptions {
   title?: string;
   multiple?: boolean;

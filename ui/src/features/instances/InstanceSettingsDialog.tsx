@@ -10,7 +10,7 @@ import { InstanceIcon } from '../../components/InstanceIcon';
 import { Modal } from '../../components/Modal';
 import { gbLabel } from '../../lib/format';
 import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
-import { isDesktopShell, pickOneFile } from '../../shell';
+import { isDesktopShell, JAVA_EXECUTABLE_FILTER, pickOneFile } from '../../shell';
 import type { Notify } from '../../app/hooks/useToast';
 import { FieldLabel, Hint } from './fields';
 import { INSTANCE_IMAGE_FILTER, NAME_MAX, updatePayload } from './instanceForm';
@@ -46,8 +46,6 @@ interface SettingsFormProps extends Omit<InstanceSettingsDialogProps, 'instance'
   instance: Instance;
   session: DialogSession;
 }
-
-const JAVA_FILTER = { name: 'Ejecutable Java', extensions: ['*'] };
 
 function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose }: SettingsFormProps) {
   const { busy, setBusy, isCurrent } = session;
@@ -106,7 +104,7 @@ function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose 
     void request(() => api.instances.update({ id: record.id, icon }), (_, shown) => shown && setBlocksOpen(false));
   };
   const browseJava = async () => {
-    const path = await pickOneFile({ title: 'Seleccionar ejecutable Java para esta instancia', filters: [JAVA_FILTER] }).catch(() => null);
+    const path = await pickOneFile({ title: 'Seleccionar ejecutable Java para esta instancia', filters: [JAVA_EXECUTABLE_FILTER] }).catch(() => null);
     if (path) setJavaPath(path);
   };
 

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { JavaStatus } from '../../api/types';
 import type { Settings } from '../../lib/settings';
-import { isDesktopShell, openFileDialog } from '../../shell';
+import { isDesktopShell, JAVA_EXECUTABLE_FILTER, openFileDialog } from '../../shell';
 import type { SectionId } from './sections';
 
 export const MIN_KEY_LENGTH = 16;
@@ -100,7 +100,7 @@ export function useSettingsDialog(stored: Settings, onPreview: (settings: Settin
       const picked = await openFileDialog({
         title: 'Seleccionar ejecutable Java',
         multiple: false,
-        filters: [{ name: 'Ejecutable Java', extensions: ['exe', 'bin', '*'] }],
+        filters: [JAVA_EXECUTABLE_FILTER],
       });
       const path = Array.isArray(picked) ? picked[0] : picked;
       if (path && alive.current) change('javaPath', path);
