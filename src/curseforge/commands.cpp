@@ -1,5 +1,6 @@
 #include "curseforge/commands.h"
 
+#include "base/text.h"
 #include "content/content_state.h"
 #include "curseforge/api_key.h"
 #include "curseforge/browse.h"
@@ -16,7 +17,11 @@ namespace {
 using framework::Invocation;
 using Json = nlohmann::ordered_json;
 
-Result<Json> cmd_has_curseforge_api_key(const Invocation& /*inv*/) {
+// Whether a key is at hand from any source; with `builtIn` true, whether this build carries a key
+// of its own (the settings word the key field after it).
+Result<Json> cmd_has_curseforge_api_key(const Invocation& inv) {
+  QUARN_TRY(const std::optional<bool> built_in, inv.opt_arg<bool>("builtIn"));
+  if (built_in.value_or(false)) return Json(!trim_unicode(build_curseforge_key()).empty());
   return Json(resolve_curseforge_api_key().ok());
 }
 

@@ -208,6 +208,48 @@ describe('preview, save and discard', () => {
   });
 });
 
+describe('the key field follows the build', () => {
+  const BUILT_IN = 'has_curseforge_api_key {"builtIn":true}';
+  test('a build without a key of its own asks for the user\'s; a build with one keeps its texts', async () => {
+    const cases = [
+      [
+        false,
+        'CurseForge API Key (necesaria para usar CurseForge)',
+        'Pega tu API Key de CurseForge',
+        'Esta versión de Quarn no incluye una clave de CurseForge: guarda la tuya para buscar e instalar contenido de CurseForge.',
+        'Clave personalizada eliminada. Sigue activa la clave de la variable QUARN_CURSEFORGE_API_KEY.',
+      ],
+      [
+        true,
+        'CurseForge API Key (incluida por defecto · opcional personalizar)',
+        'Activa por defecto (pega otra clave solo si deseas reemplazarla)',
+        'CurseForge funciona automáticamente para todos los usuarios sin configuración adicional.',
+        'Clave personalizada eliminada. Usando la clave integrada de Quarn.',
+      ],
+    ];
+    for (const [builtIn, title, placeholder, note, removed] of cases) {
+      // a key present either way: the user's, then (after the removal) the build's or the environment's
+      const app = await openSettings({ responses: { [BUILT_IN]: { ok: builtIn }, delete_curseforge_api_key: { ok: true } } });
+      const { page } = app;
+      try {
+        await app.section('defaults');
+        await page.waitForFunction((n) => document.querySelector('[data-key-note]')?.textContent === n, note);
+        assert.match(await page.textContent('[data-section-content="defaults"]'), new RegExp(title.replace(/[()]/g, '\\$&')));
+        assert.equal(await page.getAttribute('[aria-label="CurseForge API Key"]', 'placeholder'), placeholder);
+        await page.click('button:text-is("Restablecer")');
+        await page.waitForFunction((m) => document.querySelector('[data-key-message]')?.textContent === m, removed);
+        assert.deepEqual(
+          (await app.calls('has_curseforge_api_key')).map((c) => c.args),
+          [{}, { builtIn: true }, {}],
+          'asked once for any key, once for the build\'s, and again after the removal',
+        );
+      } finally {
+        await app.close();
+      }
+    }
+  });
+});
+
 describe('Java and memory', () => {
   test('the slider reaches the machine\'s memory held within 4 and 32 GB; a stored value above it is kept', async () => {
     const cases = [

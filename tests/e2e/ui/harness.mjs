@@ -87,7 +87,8 @@ function installMockBridge() {
   const bridge = {
     invoke(command, args) {
       mock.calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
-      const r = mock.responses[command];
+      // an answer for these exact arguments ("command {json}") goes before the command's own
+      const r = mock.responses[`${command} ${JSON.stringify(args ?? {})}`] ?? mock.responses[command];
       if (r === undefined) return Promise.reject(`El comando ${command} aún no está disponible en esta versión.`);
       if (r.defer) return new Promise((resolve, reject) => mock.deferred.push({ command, resolve, reject }));
       if ('err' in r) return Promise.reject(r.err);
@@ -190,9 +191,10 @@ export async function closeHarness() {
 }
 
 /**
- * Loads the app with a mock bridge. Options: responses, storage (local-storage entries set
- * before the page runs), outsideShell, colorScheme, reducedMotion, realToastTimer (the toast
- * hides itself after its 4.5 s; otherwise it stays until replaced, closed or `expireToast()`).
+ * Loads the app with a mock bridge. Options: responses (by command, or by command and exact
+ * arguments as "command {json}"), storage (local-storage entries set before the page runs),
+ * outsideShell, colorScheme, reducedMotion, realToastTimer (the toast hides itself after its
+ * 4.5 s; otherwise it stays until replaced, closed or `expireToast()`).
  * Resolves with { page, errors, calls(), emit(), settle(), setResponse(), expireToast(), close() }.
  */
 export async function openApp({ responses = {}, storage = {}, outsideShell = false, colorScheme = 'dark', reducedMotion = 'no-preference', realToastTimer = false } = {}) {

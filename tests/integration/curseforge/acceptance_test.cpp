@@ -91,6 +91,10 @@ TEST_F(CurseForgeAcceptance, SavedKeySearchAndAModWithItsDependencyIntoAForgeIns
   ASSERT_EQ(invoke("save_curseforge_api_key", {{"apiKey", std::string(" ") + kSavedKey + "\n"}}).answer(),
             "true");
   EXPECT_EQ(invoke("has_curseforge_api_key", Json::object()).answer(), "true");
+  // asked about the build's own key, the user's key does not count
+  const std::string built_in = curseforge::build_curseforge_key().empty() ? "false" : "true";
+  EXPECT_EQ(invoke("has_curseforge_api_key", Json::parse(R"({"builtIn": true})")).answer(), built_in);
+  EXPECT_EQ(invoke("has_curseforge_api_key", Json::parse(R"({"builtIn": false})")).answer(), "true");
 
   const std::string body = search_body();
   server_.add("/v1/mods/search", FixtureResponse::json(body), "", "api.curseforge.com");

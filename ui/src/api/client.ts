@@ -237,6 +237,8 @@ export const api = {
 
   curseforge: {
     hasApiKey: () => invoke<boolean>('has_curseforge_api_key'),
+    /** Whether this build carries a key of its own (the user's key does not count). */
+    hasBuiltInKey: () => invoke<boolean>('has_curseforge_api_key', { builtIn: true }),
     saveApiKey: (apiKey: string) => invoke<boolean>('save_curseforge_api_key', { apiKey }),
     deleteApiKey: () => invoke<boolean>('delete_curseforge_api_key'),
     search: (query: ContentSearchQuery) => invoke<ModrinthSearchResult>('search_curseforge', { query }),

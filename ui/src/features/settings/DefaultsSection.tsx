@@ -4,12 +4,28 @@ import { CheckCircle2, KeyRound, MonitorSmartphone } from 'lucide-react';
 import { Group, InfoPanel } from './parts';
 import { MIN_KEY_LENGTH, type SettingsDialogState } from './useSettingsDialog';
 
+// A build given a key of its own works with CurseForge out of the box; any other needs the
+// user's key, and the field says so.
+const KEY_TEXTS = {
+  builtIn: {
+    title: 'CurseForge API Key (incluida por defecto · opcional personalizar)',
+    placeholder: 'Activa por defecto (pega otra clave solo si deseas reemplazarla)',
+    note: 'CurseForge funciona automáticamente para todos los usuarios sin configuración adicional.',
+  },
+  own: {
+    title: 'CurseForge API Key (necesaria para usar CurseForge)',
+    placeholder: 'Pega tu API Key de CurseForge',
+    note: 'Esta versión de Quarn no incluye una clave de CurseForge: guarda la tuya para buscar e instalar contenido de CurseForge.',
+  },
+};
+
 export function DefaultsSection({ curseForgeKey: key }: { curseForgeKey: SettingsDialogState['key'] }) {
   const canSave = key.field.trim().length >= MIN_KEY_LENGTH;
+  const texts = key.builtIn ? KEY_TEXTS.builtIn : KEY_TEXTS.own;
   return (
     <div className="flex flex-col gap-6">
       <Group
-        title="CurseForge API Key (incluida por defecto · opcional personalizar)"
+        title={texts.title}
         aside={
           key.present ? (
             <span className="flex shrink-0 items-center gap-1.5 rounded-md border border-success/35 bg-success/[0.08] px-2 py-0.5 text-[11px] font-semibold text-fg" data-key-badge>
@@ -32,7 +48,7 @@ export function DefaultsSection({ curseForgeKey: key }: { curseForgeKey: Setting
               spellCheck={false}
               className="sk-input font-mono !pl-9 !text-xs"
               aria-label="CurseForge API Key"
-              placeholder="Activa por defecto (pega otra clave solo si deseas reemplazarla)"
+              placeholder={texts.placeholder}
               value={key.field}
               onChange={(e) => key.setField(e.target.value)}
               onKeyDown={(e) => {
@@ -57,7 +73,9 @@ export function DefaultsSection({ curseForgeKey: key }: { curseForgeKey: Setting
             {key.message}
           </p>
         )}
-        <p className="text-xs text-muted">CurseForge funciona automáticamente para todos los usuarios sin configuración adicional.</p>
+        <p className="text-xs text-muted" data-key-note>
+          {texts.note}
+        </p>
       </Group>
 
       <InfoPanel icon={MonitorSmartphone} title="Cuenta Premium de Microsoft">

@@ -10,6 +10,9 @@ import { isDesktopShell, JAVA_EXECUTABLE_FILTER, openFileDialog } from '../../sh
 import type { SectionId } from './sections';
 
 export const MIN_KEY_LENGTH = 16;
+const REMOVED_USING_BUILT_IN = 'Clave personalizada eliminada. Usando la clave integrada de Quarn.';
+// Without a key of the build, a key still present after the removal is the environment's.
+const REMOVED_USING_ENVIRONMENT = 'Clave personalizada eliminada. Sigue activa la clave de la variable QUARN_CURSEFORGE_API_KEY.';
 const DEFAULT_SYSTEM_MEMORY = 16;
 
 /** The memory the slider can reach on this machine: the answer held within 4 to 32 GB. */
@@ -22,6 +25,8 @@ export function useSettingsDialog(stored: Settings, onPreview: (settings: Settin
   const [unsaved, setUnsaved] = useState<Settings>(stored);
   const [systemMemory, setSystemMemory] = useState(DEFAULT_SYSTEM_MEMORY);
   const [hasKey, setHasKey] = useState(false);
+  // Whether this build carries its own key; the key field's texts follow it.
+  const [builtInKey, setBuiltInKey] = useState(false);
   const [keyField, setKeyField] = useState('');
   const [keyMessage, setKeyMessage] = useState('');
   const [javaReport, setJavaReport] = useState<JavaStatus | null>(null);
@@ -62,6 +67,10 @@ export function useSettingsDialog(stored: Settings, onPreview: (settings: Settin
       );
       api.curseforge.hasApiKey().then(
         (present) => alive.current && setHasKey(present === true),
+        () => {},
+      );
+      api.curseforge.hasBuiltInKey().then(
+        (present) => alive.current && setBuiltInKey(present === true),
         () => {},
       );
       void runDetection();
@@ -134,9 +143,7 @@ export function useSettingsDialog(stored: Settings, onPreview: (settings: Settin
       const stillPresent = await api.curseforge.hasApiKey();
       if (!alive.current) return;
       setHasKey(stillPresent === true);
-      setKeyMessage(
-        stillPresent ? 'Clave personalizada eliminada. Usando la clave integrada de Quarn.' : 'API Key eliminada del llavero.',
-      );
+      setKeyMessage(!stillPresent ? 'API Key eliminada del llavero.' : builtInKey ? REMOVED_USING_BUILT_IN : REMOVED_USING_ENVIRONMENT);
     } catch (e) {
       if (alive.current) setKeyMessage(errorText(e));
     } finally {
@@ -150,7 +157,7 @@ export function useSettingsDialog(stored: Settings, onPreview: (settings: Settin
     unsaved,
     change,
     systemMemory,
-    key: { present: hasKey, field: keyField, setField: setKeyField, message: keyMessage, save: saveKey, reset: resetKey },
+    key: { present: hasKey, builtIn: builtInKey, field: keyField, setField: setKeyField, message: keyMessage, save: saveKey, reset: resetKey },
     java: { report: javaReport, detecting, detect, installingMajor, message: javaMessage, install: installJava, choose: chooseJava },
   };
 }
