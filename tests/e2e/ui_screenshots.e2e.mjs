@@ -5,6 +5,8 @@
 process.env.TZ = 'Europe/Madrid';
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
+import { artifactsDir } from './lib/app.mjs';
 import { closeHarness, instance, openApp, settled, startupResponses } from './ui/harness.mjs';
 import { dismissToast, settings, toastSays } from './ui/views.mjs';
 import { dataUrl, scenery } from './lib/png.mjs';
@@ -471,6 +473,24 @@ describe('a large gallery', () => {
       assert.equal(await page.getAttribute('[data-viewer-layer]', 'aria-label'), list[998].fileName);
     } finally {
       await app.close();
+    }
+  });
+});
+
+describe('pictures', () => {
+  test('the viewer over the whole window at 1360×860, in the dark and the light theme', async () => {
+    for (const theme of ['dark', 'light']) {
+      const app = await gallery({ size: { width: 1360, height: 860 }, storage: { 'quarn.settings.v2': settings({ theme }) }, responses: { get_screenshot_full: { ok: fullPng } } });
+      const { page } = app;
+      try {
+        await page.click(`[data-shot="${WEEK.id}"] button[aria-label^="Ver "]`);
+        await page.waitForSelector('[data-viewer-picture="full"]');
+        await page.evaluate(() => document.fonts.ready);
+        await settled(page);
+        await page.screenshot({ path: path.join(artifactsDir, `screenshots-mock-${theme}-viewer.png`) });
+      } finally {
+        await app.close();
+      }
     }
   });
 });

@@ -4,6 +4,8 @@
 // every theme is ui_settings_look.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
+import { artifactsDir } from './lib/app.mjs';
 import { closeHarness, settled } from './ui/harness.mjs';
 import { JAVA, SECTIONS, openSettings, settings } from './ui/settings.mjs';
 import { toastSays } from './ui/views.mjs';
@@ -229,11 +231,14 @@ describe('the key field follows the build', () => {
     ];
     for (const [builtIn, title, placeholder, note, removed] of cases) {
       // a key present either way: the user's, then (after the removal) the build's or the environment's
-      const app = await openSettings({ responses: { [BUILT_IN]: { ok: builtIn }, delete_curseforge_api_key: { ok: true } } });
+      const theme = builtIn ? 'dark' : 'light';
+      const app = await openSettings({ stored: settings({ theme }), responses: { [BUILT_IN]: { ok: builtIn }, delete_curseforge_api_key: { ok: true } } });
       const { page } = app;
       try {
         await app.section('defaults');
         await page.waitForFunction((n) => document.querySelector('[data-key-note]')?.textContent === n, note);
+        await settled(page);
+        await page.screenshot({ path: path.join(artifactsDir, `settings-defaults-${builtIn ? 'built-in-key' : 'no-built-in-key'}-${theme}.png`) });
         assert.match(await page.textContent('[data-section-content="defaults"]'), new RegExp(title.replace(/[()]/g, '\\$&')));
         assert.equal(await page.getAttribute('[aria-label="CurseForge API Key"]', 'placeholder'), placeholder);
         await page.click('button:text-is("Restablecer")');
