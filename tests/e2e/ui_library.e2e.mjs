@@ -200,29 +200,35 @@ describe('search, sort, layout and empty states', () => {
   test('only a mod loader draws its mark: a Vanilla card, row and loader choice show none', async () => {
     const vanilla = instance({ name: 'Puro', loader: 'Vanilla' });
     const forge = instance({ name: 'Forjado', loader: 'Forge' });
-    const app = await openApp({ responses: { ...startupResponses({ instances: [vanilla, forge] }), fetch_minecraft_versions: { ok: [] } } });
-    const { page } = app;
-    // the marks of a card, the instance's own icon aside
-    const marks = (target) =>
-      page.$eval(`[data-instance="${target.id}"]`, (card) =>
-        [...card.querySelectorAll('[data-loader-mark], svg[data-block]')]
-          .filter((mark) => !mark.closest('[title="Cambiar icono o subir imagen PNG"]'))
-          .map((mark) => mark.getAttribute('data-loader-mark') ?? mark.getAttribute('data-block')),
-      );
-    try {
-      await openLibrary(page);
-      for (const layout of ['Vista en cuadrícula', 'Vista en lista']) {
-        await page.click(`[aria-label="${layout}"]`);
-        await settled(page);
-        assert.deepEqual(await marks(vanilla), [], layout);
-        assert.deepEqual(await marks(forge), ['forge'], layout);
+    for (const theme of ['dark', 'light']) {
+      const app = await openApp({
+        responses: { ...startupResponses({ instances: [vanilla, forge] }), fetch_minecraft_versions: { ok: [] } },
+        storage: { 'quarn.settings.v2': settings({ theme }) },
+      });
+      const { page } = app;
+      // the marks of a card, the instance's own icon aside
+      const marks = (target) =>
+        page.$eval(`[data-instance="${target.id}"]`, (card) =>
+          [...card.querySelectorAll('[data-loader-mark], svg[data-block]')]
+            .filter((mark) => !mark.closest('[title="Cambiar icono o subir imagen PNG"]'))
+            .map((mark) => mark.getAttribute('data-loader-mark') ?? mark.getAttribute('data-block')),
+        );
+      try {
+        await openLibrary(page);
+        for (const [label, layout] of [['Vista en cuadrícula', 'grid'], ['Vista en lista', 'list']]) {
+          await page.click(`[aria-label="${label}"]`);
+          await settled(page);
+          assert.deepEqual(await marks(vanilla), [], label);
+          assert.deepEqual(await marks(forge), ['forge'], label);
+          await page.screenshot({ path: path.join(artifactsDir, `library-mock-${theme}-${layout}-vanilla-1360x860.png`) });
+        }
+        await page.click('[data-view="library"] header button:has-text("Nueva instancia")');
+        await page.waitForSelector('[data-loader="Vanilla"]');
+        assert.equal(await page.locator('[data-loader="Vanilla"] svg').count(), 0);
+        assert.equal(await page.locator('[data-loader="Fabric"] [data-loader-mark="fabric"]').count(), 1);
+      } finally {
+        await app.close();
       }
-      await page.click('[data-view="library"] header button:has-text("Nueva instancia")');
-      await page.waitForSelector('[data-loader="Vanilla"]');
-      assert.equal(await page.locator('[data-loader="Vanilla"] svg').count(), 0);
-      assert.equal(await page.locator('[data-loader="Fabric"] [data-loader-mark="fabric"]').count(), 1);
-    } finally {
-      await app.close();
     }
   });
 
