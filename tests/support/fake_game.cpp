@@ -21,18 +21,17 @@ std::optional<fs::path> real_java() {
 std::optional<fs::path> fake_game_jar() {
   static std::once_flag once;
   static std::optional<fs::path> jar;
-  static TempDir* dir = nullptr;
   std::call_once(once, [] {
     auto javac = platform::find_in_path("javac");
     auto jar_tool = platform::find_in_path("jar");
     if (!javac || !jar_tool) return;
-    dir = new TempDir();  // kept for the whole test program
+    static TempDir dir;  // kept for the whole test program, removed when it ends
     const fs::path source = fs::path(QUARN_SOURCE_DIR) / "tests/fixtures/fake_game/FakeGame.java";
-    const fs::path classes = *dir / "classes";
+    const fs::path classes = dir / "classes";
     fs::create_directories(classes);
     auto compiled = platform::run_process(javac->string(), {"-d", classes.string(), source.string()});
     if (!compiled || compiled->exit_code != 0) return;
-    const fs::path out = *dir / "client.jar";
+    const fs::path out = dir / "client.jar";
     auto packed =
         platform::run_process(jar_tool->string(), {"cf", out.string(), "-C", classes.string(), "."});
     if (!packed || packed->exit_code != 0) return;

@@ -158,14 +158,18 @@ TEST(TokenStoreDeathTest, UnreachableKeyring) {
               auth::delete_microsoft_tokens("x").error().rfind(
                   "No se pudieron eliminar los tokens del llavero: " + access, 0) == 0;
 
-    test::TempDir dir;
-    test::EventRecorder app(dir.path());
-    framework::StateRegistry states;
-    states.manage(std::make_shared<auth::AuthState>());
-    ok = ok && auth::save_accounts(app, {"ms", {{"ms", "Notch", auth::AccountKind::Microsoft, 2}}}).ok();
-    framework::Invocation inv{"remove_account", {{"accountId", "ms"}}, &app, &states, "main"};
-    auto answer = auth::cmd_remove_account(inv);
-    ok = ok && answer.ok() && answer->at("accounts").empty() && answer->at("activeAccountId").is_null();
+    {
+      // its own scope: std::exit runs no destructor of the function's objects, and the folder
+      // must go before it
+      test::TempDir dir;
+      test::EventRecorder app(dir.path());
+      framework::StateRegistry states;
+      states.manage(std::make_shared<auth::AuthState>());
+      ok = ok && auth::save_accounts(app, {"ms", {{"ms", "Notch", auth::AccountKind::Microsoft, 2}}}).ok();
+      framework::Invocation inv{"remove_account", {{"accountId", "ms"}}, &app, &states, "main"};
+      auto answer = auth::cmd_remove_account(inv);
+      ok = ok && answer.ok() && answer->at("accounts").empty() && answer->at("activeAccountId").is_null();
+    }
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
