@@ -20,13 +20,14 @@
 #include "framework/app_handle.h"
 #include "instances/create.h"
 #include "instances/instance.h"
+#include "instances/launcher_files.h"
 #include "security/fetch.h"
 #include "security/http_client.h"
 
 namespace quarn::content {
 
 inline constexpr std::uint64_t kModpackTimeoutSeconds = 120;
-inline constexpr const char* kModpackMarker = "quarn-modpack.json";
+inline constexpr const char* kModpackMarker = instances::kModpackRecordFile.data();
 
 // One file of a pack: its path in the instance ('/'-separated, checked), the name its download
 // event shows, and its fetch. A file whose fetch could not be described fails in its turn, as its

@@ -1,12 +1,11 @@
 #include "content/pack_paths.h"
 
-#include <array>
 #include <system_error>
 #include <unordered_set>
 
 #include "base/ascii.h"
 #include "instances/create.h"
-#include "instances/unfinished_pack.h"
+#include "instances/launcher_files.h"
 #include "platform/atomic_file.h"
 #include "security/safe_path.h"
 
@@ -14,20 +13,13 @@ namespace quarn::content {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The files of an instance that only the launcher writes.
-constexpr std::array<std::string_view, 5> kLauncherFiles = {"instance.json", "loader_profile.json",
-                                                            "icon.png", "quarn-modpack.json",
-                                                            instances::kUnfinishedPackMarker};
-
-}  // namespace
-
 Result<std::string> checked_pack_path(std::string_view path) {
   QUARN_TRY(const auto relative, security::safe_relative_path(path));
   const std::string text = relative.generic_string();
-  for (std::string_view own : kLauncherFiles) {
-    if (equal_ignoring_ascii_case(text, own))
+  // The launcher's own name at the root, as a file or as a folder with something below it.
+  const std::string_view first = std::string_view(text).substr(0, text.find('/'));
+  for (std::string_view own : instances::kLauncherFiles) {
+    if (equal_ignoring_ascii_case(first, own))
       return fail("Ruta relativa insegura rechazada: " + std::string(path));
   }
   return text;

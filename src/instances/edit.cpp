@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "instances/icons.h"
 #include "instances/paths.h"
+#include "instances/run_lock.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
 
@@ -77,6 +78,14 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   if (fs::file_status st = fs::symlink_status(folder, ec); ec || !fs::exists(st) || fs::is_symlink(st))
     return fail("La instancia no existe en disco.");
   if (delete_files) {
+    // The run lock is held while the folder goes, so that no launch of it starts meanwhile; a
+    // game that holds it (from this launcher or another) keeps its folder.
+    std::error_code lock_ec;
+    const platform::FileLock run_lock = take_run_lock(folder, lock_ec);
+    if (platform::held_elsewhere(lock_ec))
+      return fail(
+          "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. "
+          "Cierra el juego y vuelve a intentarlo.");
     fs::remove_all(folder, ec);
     if (ec) return fail("No se pudo eliminar la carpeta de la instancia: " + ec.message());
   } else {

@@ -9,11 +9,10 @@
 #include <utility>
 
 #include "base/result.h"
+#include "instances/launcher_files.h"
 #include "platform/file_lock.h"
 
 namespace quarn::instances {
-
-inline constexpr std::string_view kUnfinishedPackMarker = "quarn-modpack.unfinished";
 
 class UnfinishedPack {
  public:

@@ -368,11 +368,15 @@ describe('icon picker', () => {
 });
 
 describe('delete confirmation', () => {
-  test('asks with the files box unchecked each time; deletes with the choice; a failure keeps it open', async () => {
+  // The refusal of a folder whose game still runs (here or in another launcher process).
+  const RUNNING = 'No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. Cierra el juego y vuelve a intentarlo.';
+
+  test('asks with the files box unchecked each time; deletes with the choice; a refusal is said in the dialog', async () => {
     const [a, b] = [instance({ name: 'Primera' }), instance({ name: 'Segunda' })];
-    const app = await openApp({ responses: { ...startupResponses({ instances: [a, b] }), delete_instance: { err: 'La instancia no existe en disco.' } } });
+    const app = await openApp({ responses: { ...startupResponses({ instances: [a, b] }), delete_instance: { err: RUNNING } } });
     const { page } = app;
     const box = '[role="dialog"] input[type="checkbox"]';
+    const alert = '[role="dialog"] [role="alert"]';
     try {
       await openLibrary(page);
       await page.click(`${card(a.id)} [aria-label="Eliminar instancia"]`);
@@ -395,19 +399,36 @@ describe('delete confirmation', () => {
         await page.check(box);
       }
       assert.equal((await app.calls('delete_instance')).length, 0);
+      assert.equal(await page.$(alert), null);
 
+      // the refusal stays in the dialog, beside the choice it refused, and no toast repeats it
       await page.click('[data-confirm-delete]');
-      await toastSays(page, 'La instancia no existe en disco.');
-      assert.ok(await page.$('[role="dialog"]'));
+      await page.waitForSelector(alert);
+      assert.equal((await page.textContent(alert)).trim(), RUNNING);
+      assert.equal(await page.isChecked(box), true);
+      assert.equal(await toastText(page), null);
       assert.deepEqual((await app.calls('delete_instance'))[0].args, { id: b.id, deleteFiles: true });
+      // a new choice is a new question
+      await page.uncheck(box);
+      assert.equal(await page.$(alert), null);
 
       await app.setResponse('delete_instance', { ok: [a] });
-      await page.uncheck(box);
       await page.click('[data-confirm-delete]');
       await dialogClosed(page);
       await toastSays(page, 'Instancia eliminada.');
       assert.deepEqual((await app.calls('delete_instance'))[1].args, { id: b.id, deleteFiles: false });
       assert.deepEqual(await page.$$eval('[data-instance] h3', (els) => els.map((e) => e.textContent)), ['Primera']);
+
+      // a refusal is gone when the dialog opens again
+      await app.setResponse('delete_instance', { err: RUNNING });
+      await page.click(`${card(a.id)} [aria-label="Eliminar instancia"]`);
+      await page.check(box);
+      await page.click('[data-confirm-delete]');
+      await page.waitForSelector(alert);
+      await page.keyboard.press('Escape');
+      await dialogClosed(page);
+      await page.click(`${card(a.id)} [aria-label="Eliminar instancia"]`);
+      assert.equal(await page.$(alert), null);
     } finally {
       await app.close();
     }

@@ -1,12 +1,13 @@
-// One instance never runs twice, whichever launcher process asks: each launcher here is a
-// quarn-invoke process of its own over the same data folder, and the first one is killed while
-// its game runs.
+// One instance never runs twice, whichever launcher process asks, and its folder is not deleted
+// while its game runs: each launcher here is a quarn-invoke process of its own over the same data
+// folder, and the first one is killed while its game runs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "support/fake_game.h"
@@ -19,10 +20,11 @@ using namespace quarn;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-namespace {
-
 constexpr const char* kVersion = "fake-processes-1";
 constexpr const char* kAlreadyRunning = "Esta instancia ya se encuentra en ejecución.";
+constexpr const char* kDeleteWhileRunning =
+    "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. Cierra el juego "
+    "y vuelve a intentarlo.";
 
 // The games started so far, from the file each writes its process id to; the test ends them.
 class Games {
@@ -48,38 +50,52 @@ class Games {
   fs::path file_;
 };
 
-}  // namespace
+// An instance of the fake game with an account, in a data folder of its own, and the launch
+// command a launcher process runs for it.
+class LauncherProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    java = test::real_java();
+    if (!test::fake_game_jar() || !java) GTEST_SKIP() << "no JDK (javac, jar, java) on this machine";
+    test::install_fake_game(data, kVersion);
+    const test::ToolRun created = test::run_quarn_invoke(
+        {"--data-dir", data, "create_instance",
+         Json{{"payload",
+               {{"name", "Dos veces"},
+                {"version", kVersion},
+                {"loader", "Vanilla"},
+                {"jvmArgs", "-Dfake.mode=wait -Dfake.pidfile=" + (work / "games").string()}}}}
+             .dump()});
+    ASSERT_EQ(created.exit_code, 0) << created.answer();
+    id = answer(created).at("id");
+    const test::ToolRun account =
+        test::run_quarn_invoke({"--data-dir", data, "create_offline_account", R"({"username":"Steve"})"});
+    ASSERT_EQ(account.exit_code, 0) << account.answer();
+    launch = {"--data-dir", data, "launch_minecraft_instance",
+              Json{{"config",
+                    {{"instanceId", id},
+                     {"accountId", answer(account).at("activeAccountId")},
+                     {"ramMb", 1024},
+                     {"javaPath", java->string()}}}}
+                  .dump()};
+  }
 
-TEST(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLauncherWasKilled) {
-  const auto java = test::real_java();
-  if (!test::fake_game_jar() || !java) GTEST_SKIP() << "no JDK (javac, jar, java) on this machine";
+  static Json answer(const test::ToolRun& run) { return Json::parse(run.answer()); }
+  fs::path folder() const { return fs::path(data) / "instances" / id; }
+  test::ToolRun delete_with_files() const {
+    return test::run_quarn_invoke(
+        {"--data-dir", data, "delete_instance", Json{{"id", id}, {"deleteFiles", true}}.dump()});
+  }
+
+  std::optional<fs::path> java;
   test::TempDir work;
   const std::string data = (work / "data").string();
-  test::install_fake_game(data, kVersion);
-  Games games(work / "games");
+  Games games{work / "games"};
+  std::string id;
+  std::vector<std::string> launch;
+};
 
-  auto answer = [](const test::ToolRun& run) { return Json::parse(run.answer()); };
-  const test::ToolRun created = test::run_quarn_invoke(
-      {"--data-dir", data, "create_instance",
-       Json{{"payload",
-             {{"name", "Dos veces"},
-              {"version", kVersion},
-              {"loader", "Vanilla"},
-              {"jvmArgs", "-Dfake.mode=wait -Dfake.pidfile=" + (work / "games").string()}}}}
-           .dump()});
-  ASSERT_EQ(created.exit_code, 0) << created.answer();
-  const std::string id = answer(created).at("id");
-  const test::ToolRun account =
-      test::run_quarn_invoke({"--data-dir", data, "create_offline_account", R"({"username":"Steve"})"});
-  ASSERT_EQ(account.exit_code, 0) << account.answer();
-  const std::vector<std::string> launch = {"--data-dir", data, "launch_minecraft_instance",
-                                           Json{{"config",
-                                                 {{"instanceId", id},
-                                                  {"accountId", answer(account).at("activeAccountId")},
-                                                  {"ramMb", 1024},
-                                                  {"javaPath", java->string()}}}}
-                                               .dump()};
-
+TEST_F(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLauncherWasKilled) {
   // The first launcher starts the game and follows it.
   std::vector<std::string> follow = {"--until", "game-exit"};
   follow.insert(follow.begin(), launch.begin(), launch.end() - 2);
@@ -88,10 +104,12 @@ TEST(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLaunc
   ASSERT_GT(first, 0);
   ASSERT_TRUE(games.wait_for(1));
 
-  // A second launcher process is refused.
+  // A second launcher process is refused, and so is its deletion of the folder the game plays in.
   test::ToolRun second = test::run_quarn_invoke(launch);
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(answer(second), Json({{"error", kAlreadyRunning}}));
+  EXPECT_EQ(answer(delete_with_files()), Json({{"error", kDeleteWhileRunning}}));
+  EXPECT_TRUE(fs::exists(folder() / "instance.json"));
 
   // The first launcher dies; its game goes on, and a launcher started afterwards is refused too.
   ASSERT_EQ(::kill(first, SIGKILL), 0);
@@ -101,6 +119,7 @@ TEST(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLaunc
   EXPECT_EQ(::kill(game, 0), 0) << "the game runs on";
   test::ToolRun restarted = test::run_quarn_invoke(launch);
   EXPECT_EQ(answer(restarted), Json({{"error", kAlreadyRunning}}));
+  EXPECT_EQ(answer(delete_with_files()), Json({{"error", kDeleteWhileRunning}}));
   EXPECT_EQ(games.started().size(), 1u);
 
   // Once the game has ended, the instance starts again.
@@ -113,6 +132,24 @@ TEST(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLaunc
   }
   EXPECT_EQ(again.exit_code, 0) << again.answer();
   EXPECT_TRUE(games.wait_for(2));
+}
+
+// A folder in the lock's place (as a modpack could plant it) is no lock: neither of two launcher
+// processes starts the game without one, and the folder is left where it is.
+TEST_F(LauncherProcesses, NoLauncherStartsTheGameWithoutItsLock) {
+  fs::create_directories(folder() / ".game.lock" / "keep");
+  for (int launcher = 0; launcher < 2; ++launcher) {
+    const test::ToolRun run = test::run_quarn_invoke(launch);
+    EXPECT_EQ(run.exit_code, 1);
+    const Json refusal = answer(run);
+    EXPECT_TRUE(
+        refusal.is_object() &&
+        refusal.value("error", "").starts_with("No se puede iniciar la instancia: en el lugar de su bloqueo"))
+        << run.answer();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(games.started().empty());
+  EXPECT_TRUE(fs::is_directory(folder() / ".game.lock" / "keep"));
 }
 
 }  // namespace launcher_processes_test

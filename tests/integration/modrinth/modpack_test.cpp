@@ -203,6 +203,9 @@ TEST_F(Modpacks, AThrownFaultEndsTheRunWithItsErrorEvent) {
 TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
   test::PackBuilder unsafe{server, {{"minecraft", test::kVersion}}};
   unsafe.entry("overrides/instance.json", R"({"javaPath":"/tmp/evil"})");
+  // A folder in the place of the run lock would let a second launcher start the game again.
+  test::PackBuilder lock_folder{server, {{"minecraft", test::kVersion}}};
+  lock_folder.entry("overrides/.game.lock/keep", "");
   test::PackBuilder no_url{server, {{"minecraft", test::kVersion}}};
   no_url.files.push_back({{"path", "mods/a.jar"},
                           {"hashes", {{"sha1", std::string(40, 'a')}}},
@@ -224,6 +227,7 @@ TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
 
   const std::pair<fs::path, std::string> cases[] = {
       {write_pack("unsafe.mrpack", unsafe.bytes()), "Ruta relativa insegura rechazada: instance.json"},
+      {write_pack("lock.mrpack", lock_folder.bytes()), "Ruta relativa insegura rechazada: .game.lock/keep"},
       {write_pack("no-url.mrpack", no_url.bytes()),
        "Archivo del modpack sin URL HTTPS permitida: mods/a.jar"},
       {write_pack("clash.mrpack", file_and_folder.bytes()),

@@ -71,6 +71,10 @@ TEST(CfModpackArchive, Refusals) {
        test::build_zip(
            {ZipItem::stored("manifest.json", manifest()), ZipItem::stored("overrides/instance.json", "{}")}),
        "Ruta relativa insegura rechazada: instance.json"},
+      {"something below the run lock's name",
+       test::build_zip(
+           {ZipItem::stored("manifest.json", manifest()), ZipItem::stored("overrides/.Game.Lock/keep", "")}),
+       "Ruta relativa insegura rechazada: .Game.Lock/keep"},
       {"override over 256 MiB", test::build_zip({ZipItem::stored("manifest.json", manifest()), big}),
        "El override big.bin supera el límite de 256 MB por archivo."},
   };

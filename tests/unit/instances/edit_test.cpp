@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "helpers.h"
 #include "instances/create.h"
 #include "instances/edit.h"
 #include "instances/store.h"
+#include "platform/file_lock.h"
 
 namespace edit_test {
 
@@ -184,6 +187,32 @@ TEST(DeleteInstance, BothModes) {
 
   EXPECT_EQ(delete_instance(env.app, env.state, whole.id, true).error(), "La instancia no existe en disco.");
   EXPECT_EQ(delete_instance(env.app, env.state, "x", true).error(), "ID de instancia inválido.");
+}
+
+// A game holds its instance's run lock while it runs (from this launcher or another one): its
+// folder is not deleted under it, where every world it saved from then on would be lost.
+TEST(DeleteInstance, TheFolderOfARunningGameIsKept) {
+  test::InstancesEnv env;
+  const Instance running = make_installed(env);
+  const fs::path folder = env.root() / running.id;
+  std::error_code ec;
+  std::optional<platform::FileLock> game(platform::FileLock::take(
+      folder / ".game.lock", platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No, ec));
+  ASSERT_TRUE(game->held()) << ec.message();
+
+  auto refused = delete_instance(env.app, env.state, running.id, true);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "No se puede eliminar la carpeta de esta instancia mientras el juego está en "
+            "ejecución. Cierra el juego y vuelve a intentarlo.");
+  EXPECT_TRUE(fs::exists(folder / "instance.json"));
+  EXPECT_TRUE(fs::is_directory(folder / "mods"));
+
+  game.reset();  // the game has ended
+  auto deleted = delete_instance(env.app, env.state, running.id, true);
+  ASSERT_TRUE(deleted.ok()) << deleted.error();
+  EXPECT_TRUE(deleted->empty());
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(SetInstanceLoader, AlwaysUnmarks) {

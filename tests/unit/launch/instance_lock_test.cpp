@@ -7,6 +7,7 @@
 
 #include "launch/instance_lock.h"
 #include "platform/game_process.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 
 namespace instance_lock_test {
@@ -41,18 +42,58 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   EXPECT_GE(after->fd(), 0);
 }
 
-TEST(InstanceRunLock, AFolderWithoutALockIsNotRefusedAndALinkIsNotFollowed) {
+// A lock that cannot be taken refuses the launch: a second launcher process would find no lock
+// either and start the same instance again. What stands in the lock's place stays as it is.
+TEST(InstanceRunLock, ALockThatCannotBeTakenRefusesTheLaunchAndIsLeftAlone) {
   test::TempDir dir;
-  auto missing = claim_instance_run_lock(dir / "gone");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->fd(), -1);
+  const fs::path outside = dir / "outside.txt";
+  std::ofstream(outside) << "not the launcher's";
+  const std::string refused =
+      "No se puede iniciar la instancia: en el lugar de su bloqueo de ejecución "
+      "(.game.lock) hay ";
+  const std::string advice = ". Quítalo de la carpeta de la instancia y vuelve a intentarlo.";
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path& lock, const fs::path& target);
+    std::string error;
+  } cases[] = {
+      {"a link to an outside file",
+       [](const fs::path& lock, const fs::path& target) { fs::create_symlink(target, lock); },
+       refused + "un enlace" + advice},
+      {"a dangling link",
+       [](const fs::path& lock, const fs::path& target) {
+         fs::create_symlink(target.parent_path() / "gone", lock);
+       },
+       refused + "un enlace" + advice},
+      {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directories(lock / "keep"); },
+       refused + "una carpeta" + advice},
+      {"a FIFO", [](const fs::path& lock, const fs::path&) { test::make_fifo(lock); },
+       refused + "algo que no es un archivo normal" + advice},
+  };
+  for (const auto& c : cases) {
+    const fs::path instance = dir / c.what;
+    fs::create_directories(instance);
+    c.plant(instance / ".game.lock", outside);
+    const auto before = fs::symlink_status(instance / ".game.lock").type();
+    auto claimed =
+        test::without_waiting_on(instance / ".game.lock", [&] { return claim_instance_run_lock(instance); });
+    ASSERT_FALSE(claimed) << c.what;
+    EXPECT_EQ(claimed.error(), c.error) << c.what;
+    EXPECT_EQ(fs::symlink_status(instance / ".game.lock").type(), before) << c.what;
+  }
+  std::string kept;
+  std::getline(std::ifstream(outside), kept);
+  EXPECT_EQ(kept, "not the launcher's");
+  EXPECT_FALSE(fs::exists(dir / "gone"));
 
-  fs::create_directory(dir / "instance");
-  fs::create_symlink(dir / "elsewhere", dir / "instance/.game.lock");
-  auto linked = claim_instance_run_lock(dir / "instance");
-  ASSERT_TRUE(linked);
-  EXPECT_EQ(linked->fd(), -1);
-  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  // No folder at all: nothing to lock, and nothing is made.
+  auto missing = claim_instance_run_lock(dir / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(
+      missing.error().starts_with("No se puede iniciar la instancia: no se pudo tomar su bloqueo de "
+                                  "ejecución (.game.lock): "))
+      << missing.error();
+  EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 }  // namespace instance_lock_test

@@ -177,6 +177,10 @@ TEST(MrpackIndex, ClientFilesUrlsAndDigests) {
        "Ruta relativa insegura rechazada: instance.json"},
       {"launcher icon, other case", R"({"path":"Icon.PNG","hashes":{},"downloads":[]})", "", "", "",
        "Ruta relativa insegura rechazada: Icon.PNG"},
+      {"the run lock", R"({"path":".game.lock","hashes":{},"downloads":[]})", "", "", "",
+       "Ruta relativa insegura rechazada: .game.lock"},
+      {"below a launcher file", R"({"path":"instance.json/x","hashes":{},"downloads":[]})", "", "", "",
+       "Ruta relativa insegura rechazada: instance.json/x"},
       {"a record of the same name lower down",
        R"({"path":"config/instance.json","hashes":{"sha1":")" + sha1 +
            R"("},"downloads":["https://cdn.modrinth.com/c"]})",

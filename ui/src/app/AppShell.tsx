@@ -313,6 +313,7 @@ export function AppShell() {
           instance={deletion.target}
           deleteFiles={deletion.deleteFiles}
           busy={deletion.busy}
+          error={deletion.error}
           onDeleteFilesChange={deletion.setDeleteFiles}
           onConfirm={deletion.confirm}
           onClose={deletion.cancel}

@@ -1,18 +1,21 @@
-// Asks before an instance leaves the library, and whether its folder goes with it.
+// Asks before an instance leaves the library, and whether its folder goes with it; a refused
+// deletion says why inside the dialog.
 import { Loader2, Trash2 } from 'lucide-react';
 import type { Instance } from '../../api/types';
+import { ErrorBox } from '../../components/ErrorBox';
 import { Modal } from '../../components/Modal';
 
 interface DeleteInstanceDialogProps {
   instance: Instance | null;
   deleteFiles: boolean;
   busy: boolean;
+  error: string;
   onDeleteFilesChange: (deleteFiles: boolean) => void;
   onConfirm: () => void;
   onClose: () => void;
 }
 
-export function DeleteInstanceDialog({ instance, deleteFiles, busy, onDeleteFilesChange, onConfirm, onClose }: DeleteInstanceDialogProps) {
+export function DeleteInstanceDialog({ instance, deleteFiles, busy, error, onDeleteFilesChange, onConfirm, onClose }: DeleteInstanceDialogProps) {
   return (
     <Modal open={instance !== null} title="Eliminar instancia" subtitle={instance?.name} onClose={onClose}>
       {instance && (
@@ -35,6 +38,7 @@ export function DeleteInstanceDialog({ instance, deleteFiles, busy, onDeleteFile
               Eliminar también la carpeta completa en disco (mundos, mods y configuraciones). Si lo dejas desmarcado, tus archivos se conservan.
             </span>
           </label>
+          <ErrorBox text={error} />
           <div className="flex justify-end gap-2 pt-1">
             <button type="button" className="sk-btn-secondary" onClick={onClose}>
               Cancelar

@@ -1,5 +1,6 @@
 // The delete confirmation the app shell holds: the instance asked about, whether its folder
-// goes too (cleared on every new request), and the deletion itself.
+// goes too (cleared on every new request), the deletion itself and, in the dialog, why it was
+// refused (a game of the instance still running, from this launcher or another one).
 import { useCallback, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { Instance } from '../../api/types';
@@ -9,17 +10,24 @@ export function useInstanceDeletion(notify: Notify, onRemaining: (instances: Ins
   const [target, setTarget] = useState<Instance | null>(null);
   const [deleteFiles, setDeleteFiles] = useState(false);
   const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
 
   const request = useCallback((instance: Instance) => {
     setDeleteFiles(false);
+    setError('');
     setTarget(instance);
   }, []);
   const cancel = useCallback(() => setTarget(null), []);
+  const chooseDeleteFiles = useCallback((value: boolean) => {
+    setDeleteFiles(value);
+    setError('');
+  }, []);
 
-  // One deletion at a time; a failure leaves the dialog open with its choice.
+  // One deletion at a time; a failure leaves the dialog open with its choice and says why there.
   const confirm = useCallback(() => {
     if (!target || busy) return;
     setBusy(true);
+    setError('');
     api.instances
       .delete(target.id, deleteFiles)
       .then(
@@ -29,10 +37,10 @@ export function useInstanceDeletion(notify: Notify, onRemaining: (instances: Ins
           setDeleteFiles(false);
           notify('Instancia eliminada.');
         },
-        (e) => notify(errorText(e), 'error'),
+        (e) => setError(errorText(e)),
       )
       .finally(() => setBusy(false));
   }, [target, busy, deleteFiles, onRemaining, notify]);
 
-  return { target, deleteFiles, busy, setDeleteFiles, request, cancel, confirm };
+  return { target, deleteFiles, busy, error, setDeleteFiles: chooseDeleteFiles, request, cancel, confirm };
 }
