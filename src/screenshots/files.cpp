@@ -113,7 +113,8 @@ Result<std::string> get_screenshot_full(const framework::AppHandle& app, std::st
   std::error_code ec;
   const auto st = platform::status_without_links(picture.instance_folder, picture.relative, ec);
   if (!st) return fail("La captura ya no existe en disco.");
-  if (!S_ISREG(st->st_mode) || static_cast<std::uint64_t>(st->st_size) > kScreenshotSizeCap)
+  if (!S_ISREG(st->st_mode)) return fail("La captura no es un archivo de imagen normal.");
+  if (static_cast<std::uint64_t>(st->st_size) > kScreenshotSizeCap)
     return fail("La captura supera el límite permitido (32 MB).");
   std::string cause;
   auto bytes = platform::read_file_without_links(picture.instance_folder, picture.relative, &cause,

@@ -18,7 +18,9 @@ Result<std::filesystem::path> resolve_screenshot_path(const framework::AppHandle
                                                       std::string_view instance_id,
                                                       std::string_view file_name);
 
-// The whole picture as "data:<type>;base64,<bytes>", the type told by the name.
+// The whole picture as "data:<type>;base64,<bytes>", the type told by the name. A link, a folder
+// or a FIFO in the picture's place: "La captura no es un archivo de imagen normal."; a picture
+// over 32 MB: "La captura supera el límite permitido (32 MB)."
 Result<std::string> get_screenshot_full(const framework::AppHandle& app, std::string_view instance_id,
                                         std::string_view file_name);
 

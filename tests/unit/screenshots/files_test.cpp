@@ -8,6 +8,7 @@
 #include "screenshots/files.h"
 #include "screenshots/names.h"
 #include "security/digest.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 
 namespace files_test {
@@ -137,7 +138,7 @@ TEST_F(ScreenshotFiles, TheFullPictureIsADataUrlTypedByItsName) {
   }
 }
 
-TEST_F(ScreenshotFiles, TheFullPictureIsCappedAndMissingPicturesAreNamed) {
+TEST_F(ScreenshotFiles, TheFullPictureIsCappedAndMissingPicturesAndOtherFilesAreNamed) {
   const std::string exact = test::png_of_size(png, kScreenshotSizeCap);
   add("exact.png", exact);
   add("over.png", test::png_of_size(png, kScreenshotSizeCap + 1));
@@ -152,11 +153,19 @@ TEST_F(ScreenshotFiles, TheFullPictureIsCappedAndMissingPicturesAreNamed) {
   EXPECT_EQ(url->size(), std::string("data:image/png;base64,").size() + (kScreenshotSizeCap + 2) / 3 * 4);
   EXPECT_EQ(*url, "data:image/png;base64," + security::base64_encode(exact));
 
-  const std::string too_big = "La captura supera el límite permitido (32 MB).";
-  EXPECT_EQ(get_screenshot_full(app, kId, "over.png").error(), too_big);
-  EXPECT_EQ(get_screenshot_full(app, kId, "folder.png").error(), too_big);
-  EXPECT_EQ(get_screenshot_full(app, kId, "link.png").error(), too_big);
+  EXPECT_EQ(get_screenshot_full(app, kId, "over.png").error(),
+            "La captura supera el límite permitido (32 MB).");
   EXPECT_EQ(get_screenshot_full(app, kId, "gone.png").error(), "La captura ya no existe en disco.");
+  // What is no regular file is said to be none, whatever its size or what it leads to.
+  test::make_fifo(shots() / "fifo.png");
+  fs::create_symlink(shots() / "exact.png", shots() / "small-link.png");
+  const std::string not_a_file = "La captura no es un archivo de imagen normal.";
+  for (const char* name : {"folder.png", "link.png", "small-link.png", "fifo.png"}) {
+    auto refused =
+        test::without_waiting_on(shots() / name, [&] { return get_screenshot_full(app, kId, name); });
+    ASSERT_FALSE(refused.ok()) << name;
+    EXPECT_EQ(refused.error(), not_a_file) << name;
+  }
 }
 
 TEST_F(ScreenshotFiles, ExportCopiesToAnAbsolutePathOnly) {
@@ -232,7 +241,7 @@ TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
   test::write_file(outside.path() / "pictures" / "shot.png", png);
   const std::string other = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
   const fs::path instances = data.path() / "instances";
-  const std::string too_big = "La captura supera el límite permitido (32 MB).";
+  const std::string no_file = "La captura no es un archivo de imagen normal.";
   const std::string gone = "La captura ya no existe en disco.";
   const struct {
     const char* what;
@@ -241,10 +250,10 @@ TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
   } cases[] = {
       {"a picture that links to the secrets",
        [&] { fs::create_symlink(outside.path() / "environ", shots() / "environ.png"); }, kId, "environ.png",
-       too_big},
+       no_file},
       {"a picture that links to a picture elsewhere",
        [&] { fs::create_symlink(outside.path() / "pictures" / "shot.png", shots() / "linked.png"); }, kId,
-       "linked.png", too_big},
+       "linked.png", no_file},
       {"the screenshots folder a link",
        [&] {
          fs::create_directories(instances / other);
