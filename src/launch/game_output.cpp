@@ -28,9 +28,15 @@ std::size_t find_ascii_nocase(std::string_view text, std::string_view marker, st
   return std::string_view::npos;
 }
 
-// Where a value after a marker ends: white space, a quote, an apostrophe or an ampersand.
+// Where a value after a marker ends: white space, a quote, an apostrophe or an ampersand. A
+// secret's mask inside the value belongs to it, though it holds a space: the value is hidden
+// whole under one mask rather than cut halfway through that one.
 std::size_t value_end(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
+    if (text.substr(pos).starts_with(kTokenMask)) {
+      pos += kTokenMask.size();
+      continue;
+    }
     const char c = text[pos];
     if (c == '"' || c == '&' || c == '\'') return pos;
     const Utf8Char ch = decode_utf8(text, pos);

@@ -60,8 +60,9 @@ class RecentLines {
 // that overlap are hidden together under one mask, and when the line was `cut_short` (what the
 // game wrote went on past its end), an end of the line that starts a secret is hidden too. Then
 // the value after every occurrence of "--accesstoken ", "authorization: bearer " and
-// "access_token=" (ASCII case ignored) becomes "[REDACTADO]"; the result is cut to 8000 bytes at
-// a character boundary. `line` is valid UTF-8.
+// "access_token=" (ASCII case ignored) becomes "[REDACTADO]" (a value that begins with a
+// secret's mask keeps that mask; one that runs on into it goes whole under "[REDACTADO]"); the
+// result is cut to 8000 bytes at a character boundary. `line` is valid UTF-8.
 std::string redact_log_line(std::string_view line, const SessionSecrets& secrets, bool cut_short = false);
 
 // "ERROR", "WARN" or "INFO" for a line of standard output.

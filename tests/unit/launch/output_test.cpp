@@ -35,6 +35,10 @@ TEST(Redaction, SecretsAndMarkedValuesAreHiddenEverywhere) {
        "'access_token=[REDACTADO]' \"access_token=[REDACTADO]\" ACCESS_TOKEN=[REDACTADO]\u00a0z"},
       {"--accesstoken a --accesstoken b", {}, "--accesstoken [REDACTADO] --accesstoken [REDACTADO]"},
       {"--accesstoken eyJhbGciOi.secret x", token, "--accesstoken [TOKEN REDACTADO] x"},
+      // A value that runs on into the token is hidden whole, under one mask.
+      {"--accessToken xeyJhbGciOi.secret --version 1", token, "--accessToken [REDACTADO] --version 1"},
+      {"access_token=ab.eyJhbGciOi.secret.cd&y=1", token, "access_token=[REDACTADO]&y=1"},
+      {"--accesstoken xeyJhbGciOi.secreteyJhbGciOi.secret", token, "--accesstoken [REDACTADO]"},
       {"access_token", {}, "access_token"},
       // Copies that overlap go under one mask; none survives beside the mask, whose own end
       // "ADO]" would otherwise join what follows into a whole copy.
