@@ -195,7 +195,7 @@ std::optional<FetchFailure> fetch_into(const HttpClient& client, const Fetch& fe
         return FetchFailure{std::nullopt, status, fetch_text(fetch, texts_of(fetch).redirect_without_target)};
       if (request >= fetch.max_requests)
         return FetchFailure{std::nullopt, status, fetch_text(fetch, texts_of(fetch).too_many_redirects)};
-      address = std::move(*location);
+      address = resolve_reference(*target, *location);
       continue;
     }
     if (fault.kind == BodyFault::Kind::Status && status == 403 && !texts_of(fetch).forbidden.empty())

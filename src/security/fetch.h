@@ -63,7 +63,8 @@ struct Fetch {
   std::vector<HttpHeader> headers;
   std::optional<std::string> body;
   // More than one: redirects are followed up to that many requests in all, each new address
-  // checked against `allowed_hosts` before it is requested. One: a redirect is a failed status.
+  // (a relative Location read against the address it answers) checked against `allowed_hosts`
+  // before it is requested. One: a redirect is a failed status.
   int max_requests = 1;
   // Judges the body after the status, the cap and before the digest (progress reports, a tighter
   // size rule); may be null.

@@ -37,6 +37,14 @@ struct RemoteUrl {
 // "URL con credenciales o puerto no permitido: " + url, "Origen remoto no autorizado: " + host.
 Result<RemoteUrl> validate_remote_url(std::string_view url, HostList allowed_hosts);
 
+// The address a reference found in an answer (a Location) leads to from `base`, the address that
+// answered: an absolute URL as it is; "//host/path" with the base's scheme; "/path", "path",
+// "../path", "?query" and "#fragment" against the base, as a browser reads them. The result is
+// checked by validate_remote_url like any other address; an empty reference stays empty.
+//   resolve_reference(https://a.example/x/y, "/z")  → "https://a.example/z"
+//   resolve_reference(https://a.example/x/y, "z?q") → "https://a.example/x/z?q"
+std::string resolve_reference(const RemoteUrl& base, std::string_view reference);
+
 // One GET into memory, never holding more than `max_bytes` of body.
 Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
                                        std::uint64_t max_bytes);

@@ -422,6 +422,38 @@ std::string RemoteUrl::href() const {
   return out;
 }
 
+std::string resolve_reference(const RemoteUrl& base, std::string_view reference) {
+  std::string ref = strip_input(reference);
+  if (ref.empty()) return ref;
+  // In a special URL a backslash is a slash, up to the query.
+  for (std::size_t i = 0; i < ref.size() && ref[i] != '?' && ref[i] != '#'; ++i)
+    if (ref[i] == '\\') ref[i] = '/';
+  // A scheme of its own makes the reference absolute, except the base's own scheme without "//"
+  // after it ("https:/x", "https:x"), which the standard reads as relative.
+  std::size_t colon = 0;
+  if (is_alpha(ref[0])) {
+    while (colon < ref.size() && (is_alpha(ref[colon]) || is_digit(ref[colon]) || ref[colon] == '+' ||
+                                  ref[colon] == '-' || ref[colon] == '.'))
+      ++colon;
+    if (colon < ref.size() && ref[colon] == ':') {
+      std::string scheme = ref.substr(0, colon);
+      for (char& c : scheme) c = ascii_lower(c);
+      const std::string rest = ref.substr(colon + 1);
+      if (scheme != base.scheme || rest.starts_with("//")) return ref;
+      ref = rest;
+      if (ref.empty()) return base.without_fragment();
+    }
+  }
+  const std::string origin = base.scheme + "://" + base.host;
+  if (ref.starts_with("//")) return base.scheme + ":" + ref;
+  if (ref.front() == '/') return origin + ref;
+  if (ref.front() == '?') return origin + base.path + ref;
+  if (ref.front() == '#') return base.without_fragment() + ref;
+  const std::size_t last_slash = base.path.rfind('/');
+  const std::string folder = last_slash == std::string::npos ? "/" : base.path.substr(0, last_slash + 1);
+  return origin + folder + ref;
+}
+
 Result<RemoteUrl> validate_remote_url(std::string_view url, HostList allowed_hosts) {
   const std::string text(url);
   auto parsed = parse_absolute_url(url);

@@ -110,7 +110,8 @@ TEST_F(CurseForgeApi, CdnRedirectsAreFollowedByHandWithinTheLimit) {
   server_.add("/c", FixtureResponse::text("file"), "", "media.forgecdn.net");
   server_.add_redirect("/d", 307, "https://edge.forgecdn.net/a");
   server_.add_redirect("/off", 302, "https://evil.example/file.jar");
-  server_.add_redirect("/relative", 302, "/c");
+  server_.add_redirect("/relative", 302, "c");  // read against edge.forgecdn.net/relative
+  server_.add("/c", FixtureResponse::text("file"), "", "edge.forgecdn.net");
   server_.add("/nolocation", FixtureResponse::status_only(302));
   server_.add_status("/gone", 410);
 
@@ -128,15 +129,18 @@ TEST_F(CurseForgeApi, CdnRedirectsAreFollowedByHandWithinTheLimit) {
   server_.clear_requests();
   EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/off", kAnySha1).error(),
             "Origen remoto no autorizado: evil.example");
-  EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/relative", kAnySha1).error(),
-            "URL inválida: /c");
+  auto relative =
+      download_cf_cdn_file(*client_, "https://edge.forgecdn.net/relative", security::sha1_hex("file"));
+  ASSERT_TRUE(relative.ok()) << relative.error();
+  EXPECT_EQ(server_.requests().back().host, "edge.forgecdn.net");
+  EXPECT_EQ(server_.requests().back().path, "/c");
   EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/nolocation", kAnySha1).error(),
             "Redirección sin destino en CurseForge CDN.");
   EXPECT_EQ(download_cf_cdn_file(*client_, "https://edge.forgecdn.net/gone", kAnySha1).error(),
             "CurseForge CDN devolvió HTTP 410 Gone al descargar archivo.");
   // No request ever left for the refused addresses.
   for (const auto& request : server_.requests()) EXPECT_NE(request.host, "evil.example");
-  EXPECT_EQ(server_.request_count(), 4u);
+  EXPECT_EQ(server_.request_count(), 5u);
 }
 
 TEST_F(CurseForgeApi, CdnFilesStopAtTheirCap) {

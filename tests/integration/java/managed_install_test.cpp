@@ -247,7 +247,9 @@ TEST_F(ManagedJava, RedirectChain) {
   };
   EXPECT_TRUE(chain(4).ok());
   EXPECT_EQ(chain(5).error(), "Demasiadas redirecciones descargando Java.");
-  EXPECT_EQ(chain(2, "/relative/path").error(), "URL inválida: /relative/path");
+  // A relative Location is read against the address that answered.
+  auto relative = chain(2, "/hop/2/2");
+  EXPECT_TRUE(relative.ok()) << relative.error();
   EXPECT_EQ(chain(1, "https://example.com/x").error(), "Origen remoto no autorizado: example.com");
   EXPECT_EQ(chain(1, "http://github.com/x").error(), "Solo se permite HTTPS: http://github.com/x");
 

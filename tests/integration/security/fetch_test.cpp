@@ -131,6 +131,43 @@ TEST_F(FetchTest, TotalTimeOutCoversTheBody) {
   EXPECT_TRUE(r.error().starts_with("Error leyendo respuesta: ")) << r.error();
 }
 
+// A Location may be relative: it is read against the address that answered, and the address it
+// gives is checked as every redirect is.
+TEST_F(FetchTest, ARelativeLocationIsReadAgainstTheAddressThatAnswered) {
+  server.add_body("/files/target.bin", "arrived");
+  const struct {
+    const char* location;  // from /files/dir/start
+    const char* error;     // null: the target arrives
+  } cases[] = {
+      {"/files/target.bin", nullptr},
+      {"../target.bin", nullptr},
+      {"./../target.bin?v=1", nullptr},
+      {"//piston-meta.mojang.com/files/target.bin", nullptr},
+      {"https:/files/target.bin", nullptr},
+      {"//evil.example/files/target.bin", "Origen remoto no autorizado: evil.example"},
+      {"http://piston-meta.mojang.com/files/target.bin",
+       "Solo se permite HTTPS: http://piston-meta.mojang.com/files/target.bin"},
+  };
+  auto c = client();
+  for (const auto& tc : cases) {
+    server.add_redirect("/files/dir/start", 302, tc.location);
+    const std::size_t before = server.request_count();
+    auto r = fetch_to_memory(
+        *c,
+        Fetch{.url = url("/files/dir/start"), .allowed_hosts = kHosts, .max_bytes = 1024, .max_requests = 3});
+    if (!tc.error) {
+      ASSERT_TRUE(r.ok()) << tc.location << ": " << r.error();
+      EXPECT_EQ(*r, "arrived") << tc.location;
+      EXPECT_EQ(server.requests().back().path, "/files/target.bin") << tc.location;
+      EXPECT_EQ(server.request_count(), before + 2) << tc.location;
+    } else {
+      ASSERT_FALSE(r.ok()) << tc.location;
+      EXPECT_EQ(r.error(), tc.error) << tc.location;
+      EXPECT_EQ(server.request_count(), before + 1) << tc.location;
+    }
+  }
+}
+
 TEST_F(FetchTest, SendsTheProductUserAgentAndOnlyGet) {
   server.add_body("/ua", "ok");
   auto c = client();

@@ -152,4 +152,38 @@ TEST(ValidateRemoteUrl, FragmentIsNotSent) {
   EXPECT_EQ(r->host, "piston-meta.mojang.com");
 }
 
+TEST(ResolveReference, ReadsALocationAgainstTheAddressThatAnswered) {
+  auto base = validate_remote_url("https://piston-meta.mojang.com/a/b/c?q=1#f", kHosts);
+  ASSERT_TRUE(base.ok()) << base.error();
+  const struct {
+    const char* reference;
+    const char* address;  // as validate_remote_url then reads it (href)
+  } cases[] = {
+      {"https://piston-meta.mojang.com/x", "https://piston-meta.mojang.com/x"},
+      {"/x/y", "https://piston-meta.mojang.com/x/y"},
+      {"y", "https://piston-meta.mojang.com/a/b/y"},
+      {"../y?z=2", "https://piston-meta.mojang.com/a/y?z=2"},
+      {"../../../../y", "https://piston-meta.mojang.com/y"},
+      {"./", "https://piston-meta.mojang.com/a/b/"},
+      {"?z=2", "https://piston-meta.mojang.com/a/b/c?z=2"},
+      {"#g", "https://piston-meta.mojang.com/a/b/c?q=1#g"},
+      {"//piston-meta.mojang.com/x", "https://piston-meta.mojang.com/x"},
+      {"\\x\\y", "https://piston-meta.mojang.com/x/y"},
+      {"https:x", "https://piston-meta.mojang.com/a/b/x"},
+      {"HTTPS:/x", "https://piston-meta.mojang.com/x"},
+      {"  /x y\t", "https://piston-meta.mojang.com/x%20y"},
+  };
+  for (const auto& c : cases) {
+    const std::string resolved = resolve_reference(*base, c.reference);
+    auto read = validate_remote_url(resolved, kHosts);
+    ASSERT_TRUE(read.ok()) << c.reference << " → " << resolved << ": " << read.error();
+    EXPECT_EQ(read->href(), c.address) << c.reference;
+  }
+  // What names a host or a scheme of its own is that address, checked as any other.
+  EXPECT_EQ(resolve_reference(*base, "//evil.example/x"), "https://evil.example/x");
+  EXPECT_EQ(resolve_reference(*base, "http://piston-meta.mojang.com/x"), "http://piston-meta.mojang.com/x");
+  EXPECT_EQ(resolve_reference(*base, "ftp:x"), "ftp:x");
+  EXPECT_EQ(resolve_reference(*base, ""), "");
+}
+
 }  // namespace url_test
