@@ -20,6 +20,7 @@
 
 namespace quarn::content {
 
+// The total time-out of each API answer; the files, file bodies, have the stall bound.
 inline constexpr std::uint64_t kContentInstallTimeoutSeconds = 120;
 
 // One file of a plan: its path in the instance ("mods/x.jar", as formed) and its fetch (address,

@@ -15,6 +15,7 @@ Result<security::Fetch> pack_file_fetch(const PackFileSource& file, security::Ho
                          .digest = security::ExpectedDigest{sha1 ? security::Hasher::Algorithm::Sha1
                                                                  : security::Hasher::Algorithm::Sha512,
                                                             file.digest},
+                         .time_bound = security::TimeBound::Stall,
                          .label = file.label,
                          .texts = &kCatalogueFileTexts};
 }

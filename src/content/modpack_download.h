@@ -42,7 +42,8 @@ struct PackFileSource {
   std::string label;      // names the file in messages
 };
 
-// The fetch of one pack file under `max_bytes`, verified by its digest, worded by the catalogue
+// The fetch of one pack file under `max_bytes` (a file body: bounded by the stall bound, not the
+// client's total time-out), verified by its digest, worded by the catalogue
 // file texts ("Error guardando <label>: ", "Error confirmando <label>: " …). A digest of another
 // algorithm is refused with "Algoritmo de hash no soportado." once the address passed its checks.
 Result<security::Fetch> pack_file_fetch(const PackFileSource& file, security::HostList hosts,

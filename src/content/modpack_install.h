@@ -26,6 +26,8 @@
 
 namespace quarn::content {
 
+// The total time-out of each API and metadata answer; the pack and its files, file bodies, have
+// the stall bound.
 inline constexpr std::uint64_t kModpackTimeoutSeconds = 120;
 inline constexpr const char* kModpackMarker = instances::kModpackRecordFile.data();
 

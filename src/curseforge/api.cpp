@@ -67,6 +67,7 @@ security::Fetch cf_cdn_fetch(std::string_view url, std::string_view label) {
                          .allowed_hosts = CURSEFORGE_CDN_HOSTS,
                          .max_bytes = kCdnMaxBytes,
                          .max_requests = kCdnMaxRequests,
+                         .time_bound = security::TimeBound::Stall,
                          .label = std::string(label),
                          .texts = &kCfCdnTexts};
 }

@@ -46,8 +46,9 @@ Result<std::vector<CfFile>> fetch_cf_file_list(const security::HttpClient& clien
                                                std::string_view url);
 
 // The download of a CDN file without the API key: redirects followed within the CDN hosts,
-// 256 MiB at most. Faults name the file by `label`: "Error guardando <label>: ",
-// "Error confirmando <label>: ", "Verificación de integridad SHA-1 fallida." (with a digest).
+// 256 MiB at most, a file body (bounded by the stall bound rather than the total time-out). Faults name the
+// file by `label`: "Error guardando <label>: ", "Error confirmando <label>: ", "Verificación de integridad
+// SHA-1 fallida." (with a digest).
 security::Fetch cf_cdn_fetch(std::string_view url, std::string_view label);
 
 // A CDN file with the expected SHA-1, verified while it streams into memory.

@@ -9,6 +9,7 @@
 
 namespace quarn::install {
 
+// The total time-out of each metadata request; the game files, file bodies, have the stall bound.
 inline constexpr std::uint64_t kInstallTimeoutSeconds = 120;
 inline constexpr std::uint64_t kProfileCap = 16'777'216;
 inline constexpr std::size_t kMaxAssetObjects = 100'000;

@@ -262,6 +262,7 @@ class ManagedInstall {
         .digest = security::ExpectedDigest{security::Hasher::Algorithm::Sha256,
                                            std::string(trim_unicode(package.checksum))},
         .max_requests = kMaxDownloadRequests,
+        .time_bound = security::TimeBound::Stall,
         .progress = &watch,
         .label = n_,
         .texts = &kJavaPackageTexts};

@@ -12,6 +12,7 @@
 
 namespace quarn::java {
 
+// The total time-out of the Adoptium answer; the package, a file body, has the stall bound.
 inline constexpr std::uint64_t kInstallTimeoutSeconds = 180;
 inline constexpr std::uint64_t kAdoptiumAnswerCap = 16 * 1024 * 1024;
 inline constexpr int kMaxDownloadRequests = 5;  // the package link and four redirects

@@ -112,6 +112,7 @@ Result<ModrinthFileFetch> modrinth_file_fetch(const ModrinthVersion& version, st
   security::Fetch fetch{.url = chosen->url,
                         .allowed_hosts = MODRINTH_CDN_HOSTS,
                         .max_bytes = kModrinthFileMaxBytes,
+                        .time_bound = security::TimeBound::Stall,
                         .label = chosen->filename,
                         .texts = &content::kCatalogueFileTexts};
   if (chosen->hashes.sha512)

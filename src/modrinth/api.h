@@ -54,7 +54,7 @@ struct ModrinthFileFetch {
 
 // The primary file of the version (else its first), its name checked against `extension`
 // (lower case, with its dot) and the safe-path rules, as a fetch from the Modrinth CDN verified
-// by SHA-512, else SHA-1.
+// by SHA-512, else SHA-1; a file body, bounded by the stall bound rather than the total time-out.
 Result<ModrinthFileFetch> modrinth_file_fetch(const ModrinthVersion& version, std::string_view extension);
 
 struct DownloadedFile {

@@ -128,6 +128,7 @@ HttpRequest request_of(const Fetch& fetch, const RemoteUrl& target) {
   http.headers = fetch.headers;
   http.body = fetch.body;
   http.max_body_bytes = fetch.max_bytes;
+  http.time_bound = fetch.time_bound;
   return http;
 }
 

@@ -66,6 +66,9 @@ struct Fetch {
   // (a relative Location read against the address it answers) checked against `allowed_hosts`
   // before it is requested. One: a redirect is a failed status.
   int max_requests = 1;
+  // A file body (a game file, a mod, a modpack, a Java package) is bounded by the client's stall
+  // bound alone, however long it takes; any other answer by the client's total time-out.
+  TimeBound time_bound = TimeBound::WholeRequest;
   // Judges the body after the status, the cap and before the digest (progress reports, a tighter
   // size rule); may be null.
   BodyCheck* progress = nullptr;

@@ -8,8 +8,11 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "base/ascii.h"
@@ -45,6 +48,35 @@ std::optional<std::uint64_t> declared_length(const std::vector<HttpHeader>& head
   return n;
 }
 
+// The stall bound of one transfer, fed the bytes moved so far at every progress call (curl makes
+// one about every second even while nothing arrives): a sample a second at most, and the oldest
+// kept is the last one at least the bound's window old.
+class StallWatch {
+ public:
+  explicit StallWatch(const StallBound& bound)
+      : window_(std::chrono::seconds(bound.seconds)), least_(bound.min_bytes_per_second * bound.seconds) {
+    samples_.push_back({std::chrono::steady_clock::now(), 0});
+  }
+
+  // Whether fewer bytes than the bound asks moved over the last window.
+  bool stalled(std::uint64_t moved) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - samples_.back().at >= std::chrono::seconds(1)) samples_.push_back({now, moved});
+    while (samples_.size() > 1 && now - samples_[1].at >= window_) samples_.pop_front();
+    const Sample& oldest = samples_.front();
+    return now - oldest.at >= window_ && moved - oldest.moved < least_;
+  }
+
+ private:
+  struct Sample {
+    std::chrono::steady_clock::time_point at;
+    std::uint64_t moved;
+  };
+  std::chrono::steady_clock::duration window_;
+  std::uint64_t least_;
+  std::deque<Sample> samples_;
+};
+
 // Per-transfer state shared with the curl callbacks.
 struct Transfer {
   CURL* easy = nullptr;
@@ -53,6 +85,8 @@ struct Transfer {
   std::vector<HttpHeader> headers;
   bool head_delivered = false;
   bool stopped = false;
+  std::optional<StallWatch> stall;  // for a request bounded by TimeBound::Stall
+  bool stalled = false;
   // An exception thrown by a callback is held here and rethrown once libcurl has returned: it
   // must not unwind through libcurl's frames, which would strand the handle and its connection.
   std::exception_ptr error;
@@ -114,6 +148,14 @@ std::size_t on_body_bytes(char* data, std::size_t size, std::size_t count, void*
     return CURL_WRITEFUNC_ERROR;
   }
   return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->stall->stalled(static_cast<std::uint64_t>(downloaded) + static_cast<std::uint64_t>(uploaded)))
+    return 0;
+  t->stalled = true;
+  return 1;  // ends the transfer
 }
 
 struct SlistDeleter {
@@ -207,6 +249,7 @@ class CurlHttpClient final : public HttpClient {
     Slist headers = make_slist(header_lines);
 
     std::array<char, CURL_ERROR_SIZE> error{};
+    if (request.time_bound == TimeBound::Stall) t.stall.emplace(options_.stall);
     configure(easy, request, t, headers.get(), error.data());
     const CURLcode rc = curl_easy_perform(easy);
     release(easy);
@@ -217,7 +260,9 @@ class CurlHttpClient final : public HttpClient {
       return {};
     }
     if (t.stopped) return {StreamOutcome::Kind::Stopped, {}};
-    std::string cause = error[0] ? std::string(trim(error.data())) : curl_easy_strerror(rc);
+    std::string cause = t.stalled  ? stall_cause(options_.stall)
+                        : error[0] ? std::string(trim(error.data()))
+                                   : curl_easy_strerror(rc);
     return {t.head_delivered ? StreamOutcome::Kind::ReadFailed : StreamOutcome::Kind::SendFailed,
             std::move(cause)};
   }
@@ -246,8 +291,15 @@ class CurlHttpClient final : public HttpClient {
     if (connect_to_) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_.get());
     if (options_.connect_timeout_seconds)
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(*options_.connect_timeout_seconds));
-    const std::uint64_t total = request.timeout_seconds.value_or(options_.total_timeout_seconds);
-    if (total > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(total));
+    if (t.stall) {
+      // A file body takes as long as it keeps moving: the stall bound alone ends it.
+      curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+      curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    } else {
+      const std::uint64_t total = request.timeout_seconds.value_or(options_.total_timeout_seconds);
+      if (total > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(total));
+    }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // The shared pool counts the connections of every thread; the default of 5 would close
     // most of them as soon as more than five requests run at once.
@@ -419,16 +471,26 @@ std::string_view reason_phrase(long status) {
   return "<unknown status code>";
 }
 
+std::string stall_cause(const StallBound& bound) {
+  const std::uint64_t rate = bound.min_bytes_per_second;
+  const std::string per_second =
+      rate % 1024 == 0 ? std::to_string(rate / 1024) + " KB/s" : std::to_string(rate) + " B/s";
+  return "el servidor dejó de enviar datos (menos de " + per_second + " durante " +
+         std::to_string(bound.seconds) + " s)";
+}
+
 std::string status_text(long status) {
   return std::to_string(status) + " " + std::string(reason_phrase(status));
 }
 
-Result<std::shared_ptr<HttpClient>> build_http_client_with(const HttpClientOptions& options,
+Result<std::shared_ptr<HttpClient>> build_http_client_with(HttpClientOptions options,
                                                            const framework::NetworkOverrides* overrides) {
   if (!global_init()) return fail("curl_global_init failed");
   std::string pem(embedded_ca_bundle());
   Slist connect_to;
   if (overrides && !overrides->empty()) {
+    if (overrides->total_timeout_seconds) options.total_timeout_seconds = *overrides->total_timeout_seconds;
+    if (overrides->stall_seconds) options.stall.seconds = *overrides->stall_seconds;
     if (!overrides->extra_ca_pem.empty()) pem.append("\n").append(overrides->extra_ca_pem);
     if (!overrides->connect_to.empty()) {
       connect_to = make_slist(overrides->connect_to);

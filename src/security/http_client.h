@@ -1,9 +1,9 @@
 #pragma once
 // The HTTPS client every operation builds for its requests: fixed user agent, no automatic
-// redirects, a 20 s connect time-out, a total time-out per request that also covers the body,
-// TLS 1.2+ over HTTP/1.1 only, certificates checked against the CA bundle compiled into the
-// program (the system store is never read), proxy variables from the environment honoured.
-// One client may serve many requests at once from different threads: they share its pool of
+// redirects, a 20 s connect time-out, a total time-out per request that also covers the body
+// (or, for a file body, a stall bound instead), TLS 1.2+ over HTTP/1.1 only, certificates checked against the
+// CA bundle compiled into the program (the system store is never read), proxy variables from the environment
+// honoured. One client may serve many requests at once from different threads: they share its pool of
 // connections, DNS cache and TLS sessions.
 #include <cstdint>
 #include <functional>
@@ -21,6 +21,24 @@ namespace quarn::security {
 
 inline constexpr std::string_view kUserAgent = "QuarnLauncher/" QUARN_VERSION " (C++/Qt)";
 inline constexpr std::uint64_t kConnectTimeoutSeconds = 20;
+
+// The bound of a file body, which may take as long as it keeps moving: the transfer fails once
+// fewer than `min_bytes_per_second` a second moved over the last `seconds` (the head's wait
+// included), and never while bytes keep coming at least that fast.
+struct StallBound {
+  std::uint64_t min_bytes_per_second = 1024;
+  std::uint64_t seconds = 30;
+};
+
+// How a request's time is bounded.
+enum class TimeBound {
+  WholeRequest,  // the total time-out, body included: answers that are small (metadata, API answers)
+  Stall,         // the stall bound alone: a file body, whose time grows with its size and the line
+};
+
+// The cause of a transfer ended by the stall bound, in the user's words: "el servidor dejó de
+// enviar datos (menos de 1 KB/s durante 30 s)".
+std::string stall_cause(const StallBound& bound);
 
 struct HttpHeader {
   std::string name;
@@ -46,6 +64,8 @@ struct HttpRequest {
   std::uint64_t max_body_bytes = 16 * 1024 * 1024;
   // Replaces the client's total time-out for this request only.
   std::optional<std::uint64_t> timeout_seconds;
+  // Stall: no total time-out at all, the client's stall bound instead.
+  TimeBound time_bound = TimeBound::WholeRequest;
 };
 
 struct ResponseHead {
@@ -62,7 +82,8 @@ struct HttpResponse : ResponseHead {
   std::string body;
 };
 
-// Where a request failed; `cause` is the client's own description (English, from libcurl).
+// Where a request failed; `cause` is the client's own description (English, from libcurl), or
+// stall_cause() when the stall bound ended it.
 struct HttpFailure {
   enum class Kind {
     Send,              // no response head: connection, TLS, time-out, protocol
@@ -103,6 +124,7 @@ struct StreamOutcome {
 
 struct HttpClientOptions {
   std::uint64_t total_timeout_seconds = 30;
+  StallBound stall;  // of the requests bounded by TimeBound::Stall
   std::string user_agent = std::string(kUserAgent);
   // Empty: no separate connect time-out (the total time-out bounds the connection too).
   std::optional<std::uint64_t> connect_timeout_seconds = kConnectTimeoutSeconds;
@@ -128,14 +150,15 @@ class HttpClient {
   virtual const HttpClientOptions& options() const = 0;
 };
 
-// The client of one operation. `overrides` is for test code only (extra trusted CA, connect-to);
-// the product passes null. Fails with "No se pudo inicializar el cliente HTTP seguro: " + cause.
+// The client of one operation, with the stall bound of its file bodies at 1 KiB/s over 30 s.
+// `overrides` is for test code only (extra trusted CA, connect-to, shorter bounds); the product
+// passes null. Fails with "No se pudo inicializar el cliente HTTP seguro: " + cause.
 Result<std::shared_ptr<HttpClient>> build_http_client(std::uint64_t total_timeout_seconds,
                                                       const framework::NetworkOverrides* overrides = nullptr);
 
 // Same, with other settings (the sign-in code uses its own user agent and no connect time-out).
 // Failures carry only the cause; callers put their own context text before it.
 Result<std::shared_ptr<HttpClient>> build_http_client_with(
-    const HttpClientOptions& options, const framework::NetworkOverrides* overrides = nullptr);
+    HttpClientOptions options, const framework::NetworkOverrides* overrides = nullptr);
 
 }  // namespace quarn::security

@@ -85,6 +85,7 @@ Result<void> download_verified_file(const HttpClient& client, std::string_view u
                     .allowed_hosts = allowed_hosts,
                     .max_bytes = max_bytes,
                     .digest = ExpectedDigest{Hasher::Algorithm::Sha1, std::string(expected_sha1)},
+                    .time_bound = TimeBound::Stall,
                     .label = std::string(label),
                     .texts = &kVerifiedFileTexts};
   // Temporary files of a download that was killed (the process ended without its clean-up) go

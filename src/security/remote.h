@@ -50,7 +50,8 @@ Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_vie
                                        std::uint64_t max_bytes);
 
 // One file to `dest`, whole and with the expected SHA-1, or nothing changed at `dest` and no
-// temporary file left behind. A `dest` that already has that digest is kept without a request.
+// temporary file left behind. A file body: bounded by the client's stall bound, not its total
+// time-out. A `dest` that already has that digest is kept without a request.
 // Temporary files that a killed download of `dest` left behind are removed first.
 Result<void> download_verified_file(const HttpClient& client, std::string_view url, HostList allowed_hosts,
                                     const std::filesystem::path& dest, std::string_view expected_sha1,

@@ -42,8 +42,12 @@ struct ModrinthCatalogue {
   void without_file(int n) { mirror_.project(project(n), "mod"); }
   // The file of mod `n` is served with other bytes than its digest says.
   void corrupt(int n, const std::string& file, const std::string& bytes) {
-    server_.add("/data/" + project(n) + "/versions/" + version(n) + "/" + file,
-                test::FixtureResponse::text(bytes), "", test::kModrinthCdn);
+    serve(n, file, test::FixtureResponse::text(bytes));
+  }
+  // The file of mod `n` is served as `response` gives it.
+  void serve(int n, const std::string& file, test::FixtureResponse response) {
+    server_.add("/data/" + project(n) + "/versions/" + version(n) + "/" + file, std::move(response), "",
+                test::kModrinthCdn);
   }
   static std::string unsafe_name_refusal(const std::string& file) {
     return "Nombre de archivo inválido: " + file;
@@ -82,7 +86,10 @@ struct CurseForgeCatalogue {
   }
   void without_file(int n) { mirror_.add_project(static_cast<std::uint64_t>(n), "Mod", kModClass, {}); }
   void corrupt(int n, const std::string& file, const std::string& bytes) {
-    server_.add("/files/" + std::to_string(n * 100) + "/" + file, test::FixtureResponse::text(bytes), "",
+    serve(n, file, test::FixtureResponse::text(bytes));
+  }
+  void serve(int n, const std::string& file, test::FixtureResponse response) {
+    server_.add("/files/" + std::to_string(n * 100) + "/" + file, std::move(response), "",
                 "edge.forgecdn.net");
   }
   static std::string unsafe_name_refusal(const std::string& file) {

@@ -2,6 +2,7 @@
 // with what it requires, and the ways an installation ends without changing the instance.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -96,6 +97,25 @@ TYPED_TEST(ContentInstallCases, AModComesWithWhatItRequires) {
     if (request.path.ends_with("/base.jar")) ++base_downloads;
   EXPECT_EQ(base_downloads, 1u);
   this->expect_untouched(this->instance_files());
+}
+
+// A mod's file is a file body: served at 64 KiB/s for longer than the whole-request bound (2 s
+// here, 120 s in the product), it arrives whole.
+TYPED_TEST(ContentInstallCases, AFileThatKeepsMovingIsNotCutShort) {
+  auto overrides = this->server_.network_overrides();
+  overrides.total_timeout_seconds = 2;
+  overrides.stall_seconds = 1;
+  this->app_.set_network_overrides(overrides);
+  const std::string bytes(160 * 1024, 'm');
+  this->catalogue_.mod(1, "root.jar", bytes);
+  test::FixtureResponse paced = test::FixtureResponse::text(bytes);
+  paced.chunk_size = 8 * 1024;  // 20 pieces, one every 125 ms: 2.5 s
+  paced.delay_between_chunks = std::chrono::milliseconds(125);
+  this->catalogue_.serve(1, "root.jar", paced);
+
+  auto installed = this->install(1);
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read_whole(this->instance() / "mods/root.jar"), bytes);
 }
 
 TYPED_TEST(ContentInstallCases, FailuresLeaveTheInstanceAsItWas) {

@@ -3,6 +3,7 @@
 // with the instance left not installed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +79,25 @@ TYPED_TEST(ModpackCases, ModsAndOverridesMakeAnInstalledInstance) {
   EXPECT_EQ(events.back().payload["status"], "installed");
   EXPECT_EQ(events.back().payload["percent"], 100);
   EXPECT_TRUE(this->commands_.states.template get<content::ContentState>().installing_instances.empty());
+}
+
+// A pack's mod is a file body: served at 64 KiB/s for longer than the whole-request bound (2 s
+// here, 120 s in the product), it arrives whole.
+TYPED_TEST(ModpackCases, AModThatKeepsMovingIsNotCutShort) {
+  auto overrides = this->server_.network_overrides();
+  overrides.total_timeout_seconds = 2;
+  overrides.stall_seconds = 1;
+  this->app_.set_network_overrides(overrides);
+  const std::string bytes(160 * 1024, 'm');
+  this->catalogue_.mod("a.jar", bytes);
+  test::FixtureResponse paced = test::FixtureResponse::text(bytes);
+  paced.chunk_size = 8 * 1024;  // 20 pieces, one every 125 ms: 2.5 s
+  paced.delay_between_chunks = std::chrono::milliseconds(125);
+  this->catalogue_.serve("a.jar", paced);
+
+  const test::CommandAnswer answer = this->install();
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  EXPECT_EQ(test::slurp(this->instance() / "mods/a.jar"), bytes);
 }
 
 TYPED_TEST(ModpackCases, AModThatFailsItsDigestLeavesTheInstanceNotInstalled) {

@@ -32,7 +32,10 @@ struct ModrinthModpack {
     pack_.entry("overrides/" + path, bytes);
   }
   void corrupt(const std::string& name, const std::string& bytes) {
-    server_.add("/data/pack/mods/" + name, test::FixtureResponse::text(bytes), "", test::kModrinthCdn);
+    serve(name, test::FixtureResponse::text(bytes));
+  }
+  void serve(const std::string& name, test::FixtureResponse response) {
+    server_.add("/data/pack/mods/" + name, std::move(response), "", test::kModrinthCdn);
   }
   nlohmann::json publish() {
     mirror_.project("PACK0001", "modpack");
@@ -72,10 +75,13 @@ struct CurseForgeModpack {
     entries_.push_back(test::ZipItem::stored("overrides/" + path, bytes));
   }
   void corrupt(const std::string& name, const std::string& bytes) {
+    serve(name, test::FixtureResponse::text(bytes));
+  }
+  void serve(const std::string& name, const test::FixtureResponse& response) {
     for (const auto& record : records_)
       if (record["fileName"] == name)
-        server_.add("/files/" + std::to_string(record["id"].get<std::uint64_t>()) + "/" + name,
-                    test::FixtureResponse::text(bytes), "", kCdn);
+        server_.add("/files/" + std::to_string(record["id"].get<std::uint64_t>()) + "/" + name, response, "",
+                    kCdn);
   }
   nlohmann::json publish() {
     nlohmann::json files = nlohmann::json::array();

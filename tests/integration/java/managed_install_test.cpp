@@ -1,10 +1,10 @@
 // The managed installation against the loopback mirror: the Adoptium query, the download with
 // its redirects, caps and digest, the events, and a runtime that is replaced only by one that runs.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <set>
 
@@ -141,6 +141,27 @@ TEST_F(ManagedJava, InstallsThroughARedirectWithProgress) {
   EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const java::JavaInstallation& i) {
     return i.path == exe.string() && i.managed && i.major_version == 17;
   }));
+}
+
+// The package is a file body: served at 64 KiB/s for longer than the whole-request bound (2 s
+// here, 180 s in the product), it arrives and is installed.
+TEST_F(ManagedJava, APackageThatKeepsMovingIsNotCutShort) {
+  auto overrides = server.network_overrides();
+  overrides.total_timeout_seconds = 2;
+  overrides.stall_seconds = 1;
+  app.set_network_overrides(overrides);
+  const std::string package = test::runtime_package(top(), "17", std::nullopt, 160 * 1024);
+  test::serve_package(server, asset, package);
+  FixtureResponse paced = FixtureResponse::text(package);
+  paced.chunk_size = 8 * 1024;  // one piece every 125 ms: about 2.5 s
+  paced.delay_between_chunks = std::chrono::milliseconds(125);
+  const auto [host, path] = test::host_and_path(link());
+  server.add(path, paced, "", host);
+  test::serve_adoptium(server, 17, Json::array({asset}).dump());
+
+  auto r = install();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->major_version, 17u);
 }
 
 TEST_F(ManagedJava, DownloadFiguresReadTheSameUnderAnyLocale) {

@@ -133,7 +133,9 @@ TEST_F(DownloadTest, EveryFailureLeavesTheDestinationAsItWasAndNoTemporaryFile) 
   server.add_chunked("/big-chunked.jar", big, 7);
   server.add_false_length("/short.jar", kBody.size() + 100, kBody);
   server.add_slow("/slow.jar", std::string(40, 's'), 1, std::chrono::milliseconds(100));
+  // A file body is bounded by its flow: 10 bytes a second is a stall.
   auto slow_overrides = server.network_overrides();
+  slow_overrides.stall_seconds = 1;
   auto one_second = build_http_client(1, &slow_overrides);
   ASSERT_TRUE(one_second.ok());
 
@@ -153,7 +155,7 @@ TEST_F(DownloadTest, EveryFailureLeavesTheDestinationAsItWasAndNoTemporaryFile) 
        "Descarga abortada: lib.jar excedió el límite de tamaño."},
       {"/short.jar", kSha1, 1 << 20, nullptr, "Error de flujo en lib.jar: "},
       {"/slow.jar", sha1_hex(std::string(40, 's')), 1 << 20, one_second->get(),
-       "Error de flujo en lib.jar: "},
+       "Error de flujo en lib.jar: el servidor dejó de enviar datos (menos de 1 KB/s durante 1 s)"},
   };
   const fs::path dest = dir / "lib.jar";
   for (const auto& tc : cases) {

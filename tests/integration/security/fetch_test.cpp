@@ -7,14 +7,17 @@
 #include <thread>
 
 #include "install/hosts.h"
+#include "security/digest.h"
 #include "security/fetch.h"
 #include "security/remote.h"
 #include "support/https_fixture_server.h"
+#include "support/temp_dir.h"
 
 namespace fetch_test {
 
 using namespace quarn;
 using namespace quarn::security;
+using test::FixtureResponse;
 using test::HttpsFixtureServer;
 
 namespace {
@@ -129,6 +132,60 @@ TEST_F(FetchTest, TotalTimeOutCoversTheBody) {
   auto r = fetch_bytes_capped(*c, url("/slow"), kHosts, 1024);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().starts_with("Error leyendo respuesta: ")) << r.error();
+}
+
+// A file body is bounded by its flow, not its length: one paced at 64 KiB/s for longer than the
+// client's whole-request bound arrives whole, and one that stops sending fails once the stall
+// window has passed, with words that say the server stopped. The bounds here are 1 s for the whole
+// request and 1 s for the stall window, in place of the product's 120 s and 30 s.
+TEST_F(FetchTest, AFileBodyRunsAsLongAsItMovesAndFailsOnceItStalls) {
+  const std::string paced(96 * 1024, 'p');  // 12 pieces of 8 KiB, one every 125 ms: about 1.5 s
+  server.add_slow("/paced", paced, 8 * 1024, std::chrono::milliseconds(125));
+  FixtureResponse stops = FixtureResponse::text(std::string(128 * 1024, 's'));
+  stops.chunk_size = 64 * 1024;  // the first half, then nothing for a minute
+  stops.delay_between_chunks = std::chrono::seconds(60);
+  server.add("/stops", stops);
+  FixtureResponse silent = FixtureResponse::text("never");
+  silent.delay_before_head = std::chrono::seconds(60);
+  server.add("/silent", silent);
+
+  auto overrides = server.network_overrides();
+  overrides.total_timeout_seconds = 1;
+  overrides.stall_seconds = 1;
+  auto built = build_http_client(120, &overrides);
+  ASSERT_TRUE(built.ok()) << built.error();
+  const HttpClient& c = **built;
+  constexpr FetchTexts kTexts{
+      .send = "sin respuesta: {cause}", .read = "cortada: {cause}", .other = "otro: {cause}"};
+  const auto fetch = [&](std::string_view path, TimeBound bound) {
+    return fetch_to_memory(c, Fetch{.url = url(path),
+                                    .allowed_hosts = kHosts,
+                                    .max_bytes = 1 << 20,
+                                    .time_bound = bound,
+                                    .texts = &kTexts});
+  };
+
+  auto whole = fetch("/paced", TimeBound::Stall);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(*whole, paced);
+  // The same body as a small answer still has the whole-request bound.
+  auto small = fetch("/paced", TimeBound::WholeRequest);
+  ASSERT_FALSE(small.ok());
+  EXPECT_TRUE(small.error().starts_with("cortada: ")) << small.error();
+
+  const std::string stalled = "el servidor dejó de enviar datos (menos de 1 KB/s durante 1 s)";
+  auto cut = fetch("/stops", TimeBound::Stall);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error(), "cortada: " + stalled);
+  auto unanswered = fetch("/silent", TimeBound::Stall);
+  ASSERT_FALSE(unanswered.ok());
+  EXPECT_EQ(unanswered.error(), "sin respuesta: " + stalled);
+
+  // The verified download of a game file is such a file body.
+  test::TempDir dir;
+  auto verified = download_verified_file(c, url("/paced"), kHosts, dir / "paced.jar", sha1_hex(paced),
+                                         "paced.jar", 1 << 20);
+  ASSERT_TRUE(verified.ok()) << verified.error();
 }
 
 // A Location may be relative: it is read against the address that answered, and the address it

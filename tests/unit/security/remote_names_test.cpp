@@ -44,6 +44,22 @@ TEST(ComputeFileSha1, StreamsFilesAndFailsOnWhatIsNotOne) {
   EXPECT_FALSE(compute_file_sha1(dir / "fifo").ok());
 }
 
+// The product's bounds are the defaults: a file body fails below 1 KiB/s over 30 s whatever the
+// operation's total time-out, which bounds only its small answers.
+TEST(FileBodyBound, TheProductStallBoundIsTheDefault) {
+  const StallBound bound = HttpClientOptions{}.stall;
+  EXPECT_EQ(bound.min_bytes_per_second, 1024u);
+  EXPECT_EQ(bound.seconds, 30u);
+  auto client = build_http_client(120);
+  ASSERT_TRUE(client.ok()) << client.error();
+  EXPECT_EQ((*client)->options().total_timeout_seconds, 120u);
+  EXPECT_EQ((*client)->options().stall.min_bytes_per_second, 1024u);
+  EXPECT_EQ((*client)->options().stall.seconds, 30u);
+  EXPECT_EQ(stall_cause(bound), "el servidor dejó de enviar datos (menos de 1 KB/s durante 30 s)");
+  EXPECT_EQ(stall_cause({.min_bytes_per_second = 100, .seconds = 2}),
+            "el servidor dejó de enviar datos (menos de 100 B/s durante 2 s)");
+}
+
 TEST(ReasonPhrase, RegisteredPhrasesOrUnknown) {
   EXPECT_EQ(status_text(404), "404 Not Found");
   EXPECT_EQ(status_text(302), "302 Found");
