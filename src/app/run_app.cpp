@@ -83,8 +83,12 @@ void keep_large_blocks_returnable() {
 void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
   keep_large_blocks_returnable();
   // Without a display Qt would end with advice about reinstalling; say what is missing instead.
-  if (auto message =
-          missing_display_message(argc, argv, [](const char* name) { return std::getenv(name); })) {
+  const EnvLookup env = [](const char* name) { return std::getenv(name); };
+  if (auto message = missing_display_message(argc, argv, env)) {
+    std::cerr << *message << std::endl;
+    std::exit(1);
+  }
+  if (auto message = unreachable_display_message(argc, argv, env)) {
     std::cerr << *message << std::endl;
     std::exit(1);
   }

@@ -7,7 +7,7 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { artifactsDir, launcherPath, startApp, tempDataHome, until } from './lib/app.mjs';
+import { artifactsDir, launcherPath, sourceDir, startApp, tempDataHome, until } from './lib/app.mjs';
 
 test('the embedded page answers over the bridge and keeps to its origin', async () => {
   const app = await startApp();
@@ -130,9 +130,12 @@ test('local storage survives a restart and closing the window ends the process w
   }
 });
 
-// Start-up failures end with status 1 and one Spanish line, not a crash: without any display
-// (and no other platform chosen) the launcher says so before Qt starts; with a platform Qt
-// cannot open, Qt gives up while the application is being built.
+// An X display number nobody serves on this machine: no socket of its server in the X folder.
+const deadDisplay = `:${[...Array(100).keys()].map((i) => 600 + i).find((n) => !existsSync(`/tmp/.X11-unix/X${n}`))}`;
+
+// Start-up failures end with status 1 and one Spanish line, not a crash: without any display,
+// or with one where no X server answers (and no other platform chosen), the launcher says so
+// before Qt starts; with a platform Qt cannot open, Qt gives up while the application is built.
 const failedStarts = [
   {
     what: 'no display and no platform chosen',
@@ -141,14 +144,21 @@ const failedStarts = [
     // said before Qt starts, so none of Qt's own platform messages
     absent: /qt\.qpa|Reinstalling/,
   },
+  {
+    what: 'a display where no X server answers',
+    env: { DISPLAY: deadDisplay },
+    message: new RegExp(`^Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «${deadDisplay}» \\(DISPLAY\\).*xvfb-run`, 'm'),
+    absent: /qt\.qpa|Reinstalling/,
+  },
   { what: 'a platform that cannot open', env: { QT_QPA_PLATFORM: 'xcb' }, message: /^Error al iniciar Quarn Launcher: \S/m },
 ];
 for (const { what, env: extra, message, absent } of failedStarts) {
   test(`a shell that cannot start (${what}) reports the failed start and ends with status 1`, async () => {
-    const env = { ...process.env, XDG_DATA_HOME: tempDataHome(), ...extra };
+    const env = { ...process.env, XDG_DATA_HOME: tempDataHome() };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
-    if (!extra.QT_QPA_PLATFORM) delete env.QT_QPA_PLATFORM;
+    delete env.QT_QPA_PLATFORM;
+    Object.assign(env, extra);
     const proc = spawn(launcherPath, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     proc.stderr.on('data', (d) => (stderr += d));
@@ -159,3 +169,19 @@ for (const { what, env: extra, message, absent } of failedStarts) {
     if (absent) assert.doesNotMatch(stderr, absent);
   });
 }
+
+// scripts/run says it before it builds anything: a first build takes minutes.
+test('scripts/run says that no X server answers where DISPLAY points before it builds anything', async () => {
+  const env = { ...process.env, DISPLAY: deadDisplay };
+  delete env.WAYLAND_DISPLAY;
+  delete env.QT_QPA_PLATFORM;
+  const proc = spawn(path.join(sourceDir, 'scripts', 'run'), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  proc.stdout.on('data', (d) => (stdout += d));
+  proc.stderr.on('data', (d) => (stderr += d));
+  const code = await new Promise((resolve) => proc.on('exit', resolve));
+  assert.equal(code, 1);
+  assert.match(stderr, new RegExp(`^Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «${deadDisplay}»`, 'm'));
+  assert.equal(stdout, '', 'nothing was built');
+});

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/display_check.h"
+#include "support/temp_dir.h"
 
 namespace display_check_test {
 
@@ -48,6 +54,134 @@ TEST(MissingDisplay, MessageNamesTheVariablesAndXvfbRun) {
   EXPECT_EQ(message->rfind("Error al iniciar Quarn Launcher: ", 0), 0u) << *message;
   for (const char* word : {"DISPLAY", "WAYLAND_DISPLAY", "xvfb-run"})
     EXPECT_NE(message->find(word), std::string::npos) << word;
+}
+
+// A socket where an X server would listen: in the abstract namespace or as a file, listening or
+// left behind by a server that is gone (bound, never listening).
+class XSocket {
+ public:
+  enum class Kind { Abstract, File, Stale };
+  XSocket(const std::filesystem::path& path, Kind kind) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    const std::size_t offset = kind == Kind::Abstract ? 1 : 0;
+    std::memcpy(sa.sun_path + offset, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size());
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), length), 0) << std::strerror(errno);
+    if (kind != Kind::Stale) {
+      EXPECT_EQ(::listen(fd_, 4), 0);
+    }
+  }
+  ~XSocket() { ::close(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+// A TCP listener on loopback; its display number is its port less 6000.
+class XPort {
+ public:
+  XPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+    socklen_t size = sizeof sa;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &size);
+    display_ = ntohs(sa.sin_port) - 6000;
+  }
+  ~XPort() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int display() const { return display_; }
+
+ private:
+  int fd_ = -1;
+  int display_ = 0;
+};
+
+TEST(UnreachableDisplay, OnlyADisplayWhereAServerListensIsReachable) {
+  quarn::test::TempDir folder;
+  const XSocket abstract(folder / "X71", XSocket::Kind::Abstract);
+  const XSocket file(folder / "X72", XSocket::Kind::File);
+  const XSocket stale(folder / "X73", XSocket::Kind::Stale);
+  XPort port;
+  const std::string tcp = std::to_string(port.display());
+  const struct {
+    std::string name;
+    bool reachable;
+  } cases[] = {
+      {":71", true},
+      {":71.0", true},
+      {"unix:71", true},
+      {"unix/:71", true},
+      {":72", true},
+      {":73", false},  // a socket file its server left behind
+      {":74", false},  // nothing at all
+      {"127.0.0.1:" + tcp, true},
+      {"localhost:" + tcp + ".0", true},
+      {"tcp/127.0.0.1:" + tcp, true},
+      // Forms this check does not read are left to Qt.
+      {"/private/tmp/launch-x/org.xquartz:0", true},
+      {":x", true},
+      {"decnet/host:0", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(quarn::app::x_display_reachable(c.name, folder.path()), c.reachable) << c.name;
+  port.close();
+  EXPECT_FALSE(quarn::app::x_display_reachable("127.0.0.1:" + tcp, folder.path())) << "nobody on the port";
+}
+
+TEST(UnreachableDisplay, SaidOnlyWhenTheWindowWouldGoToThatXDisplay) {
+  quarn::test::TempDir folder;
+  const XSocket live(folder / "X81", XSocket::Kind::Abstract);
+  const std::string said =
+      "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «:89» (DISPLAY): "
+      "no hay ningún servidor X que responda allí. Comprueba que la sesión gráfica sigue "
+      "abierta o, en un equipo sin pantalla, ábrelo con xvfb-run delante de la orden (por "
+      "ejemplo: xvfb-run -a scripts/run).";
+  const std::vector<DisplayCase> cases = {
+      {"a display nobody serves", {{"DISPLAY", ":89"}}, {}, true},
+      {"the xcb platform chosen", {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "xcb"}}, {}, true},
+      {"a display that answers", {{"DISPLAY", ":81"}}, {}, false},
+      {"no display at all (said otherwise)", {}, {}, false},
+      {"a Wayland display beside it", {{"DISPLAY", ":89"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+      {"another platform", {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+      {"another platform on the command line", {{"DISPLAY", ":89"}}, {"-platform", "offscreen"}, false},
+      {"xcb on the command line",
+       {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "offscreen"}},
+       {"-platform", "xcb"},
+       true},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"quarn-launcher"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto message = quarn::app::unreachable_display_message(
+        static_cast<int>(argv.size()), argv.data(),
+        [&](const char* name) -> const char* {
+          const auto it = c.env.find(name);
+          return it == c.env.end() ? nullptr : it->second.c_str();
+        },
+        folder.path());
+    EXPECT_EQ(message.has_value(), c.refused) << c.what;
+    if (message) {
+      EXPECT_EQ(*message, said) << c.what;
+    }
+  }
+  // A display named on the command line is the one Qt opens.
+  const char* argv[] = {"quarn-launcher", "-display", ":88"};
+  const auto named = quarn::app::unreachable_display_message(
+      3, argv,
+      [](const char* name) -> const char* { return std::string_view(name) == "DISPLAY" ? ":81" : nullptr; },
+      folder.path());
+  ASSERT_TRUE(named);
+  EXPECT_NE(named->find("«:88» (-display)"), std::string::npos) << *named;
 }
 
 }  // namespace
