@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -40,7 +41,23 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) notify_resized();
+  if (event->type() != QEvent::WindowStateChange) return;
+  notify_resized();
+  update_page_visibility();
+}
+
+// The view hides its page only when the widget itself is hidden; a window that the window
+// manager unmaps (another workspace) or that is minimised stays "shown" for Qt, and the page
+// would go on drawing frames nobody sees.
+void MainWindow::update_page_visibility() {
+  QWindow* handle = windowHandle();
+  if (!view_ || !handle || !isVisible()) return;
+  // Until the window is first on screen the page is left as the view made it: it must draw
+  // its first frame for that moment.
+  if (handle->isExposed()) exposed_once_ = true;
+  if (!exposed_once_) return;
+  const bool seen = handle->isExposed() && !isMinimized();
+  if (view_->page()->isVisible() != seen) view_->page()->setVisible(seen);
 }
 
 void MainWindow::notify_resized() {
@@ -59,6 +76,11 @@ Qt::Edges MainWindow::edges_at(const QPoint& global_pos) const {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    // after the window has handled it, so that isExposed() tells the new state
+    QMetaObject::invokeMethod(this, &MainWindow::update_page_visibility, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+  }
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);
 

@@ -7,8 +7,10 @@ class QWebEngineView;
 namespace quarn::framework::qt {
 
 // The borderless main window: the front end draws its own title bar; this widget adds
-// edge resizing, keeps the page from zooming and from receiving dropped files, and tells
-// the page when its size or maximised state changes.
+// edge resizing, keeps the page from zooming and from receiving dropped files, tells the page
+// when its size or maximised state changes, and marks the page hidden while nobody can see the
+// window (minimised, or unmapped by the window manager: another workspace), so that it draws
+// nothing then.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
@@ -26,9 +28,11 @@ class MainWindow : public QWidget {
  private:
   Qt::Edges edges_at(const QPoint& global_pos) const;
   void notify_resized();
+  void update_page_visibility();
 
   QWebEngineView* view_ = nullptr;
   bool cursor_overridden_ = false;
+  bool exposed_once_ = false;
 };
 
 }  // namespace quarn::framework::qt
