@@ -182,6 +182,75 @@ describe('views in the real window', { skip }, () => {
     assert.equal(await page.locator('[data-viewer]').count(), 0, 'the 3D viewer left with the studio');
   });
 
+  test('the 3D viewer draws at most 30 frames a second while the model walks, and none while it stands still or nobody can see it', async () => {
+    await openTab('Estudio de Skins', 'skins');
+    await page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
+    // a frame of the viewer begins by clearing its canvas: count the display frames that held one
+    await page.evaluate(() => {
+      const canvas = document.querySelector('[data-viewer] canvas');
+      const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+      const clear = gl.clear.bind(gl);
+      let drew = false;
+      window.__viewerFrames = 0;
+      gl.clear = (...a) => ((drew = true), clear(...a));
+      const tick = () => {
+        if (drew) window.__viewerFrames++;
+        drew = false;
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    const framesIn = (ms) =>
+      page.evaluate((wait) => new Promise((r) => {
+        const from = window.__viewerFrames;
+        setTimeout(() => r(window.__viewerFrames - from), wait);
+      }), ms);
+    const choose = async (text) => {
+      await page.click(`[role="group"][aria-label] button:has-text("${text}")`);
+      await page.waitForSelector(`[role="group"][aria-label] button:has-text("${text}")[aria-pressed="true"]`);
+    };
+    const pressedAnimation = await page.textContent('[role="group"][aria-label] button[aria-pressed="true"]');
+    assert.equal(pressedAnimation, 'Caminar', 'the model walks by default');
+    const walking = await framesIn(2000);
+    assert.ok(walking > 0 && walking <= 62, `${walking} frames in 2 s while walking`);
+
+    await choose('Quieto');
+    await framesIn(300);
+    assert.equal(await framesIn(1000), 0, 'no frame while the model stands still and the camera does not move');
+    // a drag of the camera draws it again
+    const box = await page.locator('[data-viewer] canvas').boundingBox();
+    const before = await page.evaluate(() => window.__viewerFrames);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 60, box.y + box.height / 2, { steps: 6 });
+    await page.mouse.up();
+    await framesIn(200);
+    assert.ok((await page.evaluate(() => window.__viewerFrames)) > before, 'a drag draws the turned model');
+
+    // the window unmapped by its window manager (another workspace): the page is hidden and draws nothing
+    await choose('Caminar');
+    const env = { ...process.env, DISPLAY: xvfb.display };
+    const windowId = execFileSync('xdotool', ['search', '--name', '^Quarn Launcher$'], { env }).toString().trim().split('\n')[0];
+    execFileSync('xdotool', ['windowunmap', '--sync', windowId], { env });
+    try {
+      await until(async () => (await page.evaluate(() => document.visibilityState)) === 'hidden', { what: 'the page hidden with its window' });
+      assert.equal(await framesIn(1000), 0, 'no frame while the window is out of sight');
+    } finally {
+      execFileSync('xdotool', ['windowmap', '--sync', windowId], { env });
+    }
+    await until(async () => (await page.evaluate(() => document.visibilityState)) === 'visible', { what: 'the page visible again' });
+    assert.ok((await framesIn(1000)) > 0, 'the model walks again once the window is back');
+
+    // under the system's reduced-motion preference the model stands still
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    try {
+      await framesIn(300);
+      assert.equal(await framesIn(1000), 0, 'no frame under reduced motion while nothing changes');
+    } finally {
+      await page.emulateMedia({ reducedMotion: null });
+    }
+  });
+
   test('the screenshots view lists the pictures written into an instance and shows them whole', async () => {
     await openTab('Capturas', 'screenshots');
     await page.waitForSelector('[data-grid]', { timeout: 30000 });

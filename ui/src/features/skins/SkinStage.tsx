@@ -1,9 +1,11 @@
 // The 3D preview: a player model on WebGL that turns when dragged and zooms with the wheel.
 // The 3D library is loaded only when the studio opens (a chunk of its own), and the viewer,
-// its camera control and its WebGL context are released when the studio closes.
+// its camera control and its WebGL context are released when the studio closes. It draws only
+// what can be seen (./frameLoop.ts); under reduced motion the model stands still.
 import { useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { Loader2 } from 'lucide-react';
-import { useViewEntered } from '../../lib/motion';
+import { useReducedMotionFlag, useViewEntered } from '../../lib/motion';
+import { createFrameLoop, type FrameLoop } from './frameLoop';
 import type { SkinAnimation } from './useSkinStudio';
 import type { SkinModel } from './builtins';
 
@@ -28,23 +30,44 @@ interface SkinStageProps {
 
 type Status = 'loading' | 'ready' | 'error';
 
+// Tells whether anybody can see the canvas: the page is visible (not minimised or out of sight)
+// and the canvas is within the window. Answers the function that stops watching.
+function watchSeen(canvas: HTMLCanvasElement, onSeen: (seen: boolean) => void): () => void {
+  let onScreen = true;
+  const update = () => onSeen(onScreen && document.visibilityState === 'visible');
+  const intersection = new IntersectionObserver((entries) => {
+    onScreen = entries[entries.length - 1].isIntersecting;
+    update();
+  });
+  intersection.observe(canvas);
+  document.addEventListener('visibilitychange', update);
+  update();
+  return () => {
+    intersection.disconnect();
+    document.removeEventListener('visibilitychange', update);
+  };
+}
+
 const afterNextPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
 
 export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
   const stageRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const live = useRef<{ lib: SkinView3d; viewer: Viewer } | null>(null);
+  const live = useRef<{ lib: SkinView3d; viewer: Viewer; frames: FrameLoop } | null>(null);
   const [status, setStatus] = useState<Status>('loading');
   // The image last handed to the model (read by tests and the screenshots of the studio).
   const [shown, setShown] = useState<string | null>(null);
 
   useImperativeHandle(ref, () => ({
     resetCamera: () => {
-      if (live.current) live.current.viewer.zoom = BASE_ZOOM;
+      if (!live.current) return;
+      live.current.viewer.zoom = BASE_ZOOM;
+      live.current.frames.invalidate();
     },
   }));
 
   const entered = useViewEntered();
+  const reduced = useReducedMotionFlag();
 
   useEffect(() => {
     // The WebGL context takes the page's thread for a while: the studio is painted and has
@@ -52,6 +75,7 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
     if (!entered) return;
     let left = false;
     let observer: ResizeObserver | null = null;
+    let stopWatching = () => {};
     Promise.all([import('skinview3d'), afterNextPaint()]).then(
       ([lib]) => {
         const canvas = canvasRef.current;
@@ -59,7 +83,8 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
         if (left || !canvas || !stage) return;
         let viewer: Viewer;
         try {
-          viewer = new lib.SkinViewer({ canvas, width: 280, height: STAGE_HEIGHT, zoom: BASE_ZOOM });
+          // the viewer's own loop would draw every frame of the display: ours draws what is seen
+          viewer = new lib.SkinViewer({ canvas, width: 280, height: STAGE_HEIGHT, zoom: BASE_ZOOM, renderPaused: true });
         } catch {
           setStatus('error');
           return;
@@ -67,11 +92,22 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
         viewer.controls.enableRotate = true;
         viewer.controls.enablePan = false;
         viewer.controls.enableZoom = true;
-        const fit = () => viewer.setSize(Math.max(MIN_WIDTH, Math.floor(stage.clientWidth)), STAGE_HEIGHT);
+        const frames = createFrameLoop((seconds) => {
+          if (seconds > 0) viewer.animation?.update(viewer.playerObject, seconds);
+          viewer.controls.update();
+          viewer.render();
+        });
+        // a drag or a turn of the wheel moves the camera
+        viewer.controls.addEventListener('change', frames.invalidate);
+        const fit = () => {
+          viewer.setSize(Math.max(MIN_WIDTH, Math.floor(stage.clientWidth)), STAGE_HEIGHT);
+          frames.invalidate();
+        };
         fit();
         observer = new ResizeObserver(fit);
         observer.observe(stage);
-        live.current = { lib, viewer };
+        stopWatching = watchSeen(canvas, frames.setSeen);
+        live.current = { lib, viewer, frames };
         setStatus('ready');
       },
       () => {
@@ -81,9 +117,11 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
     return () => {
       left = true;
       observer?.disconnect();
+      stopWatching();
       const current = live.current;
       live.current = null;
       if (current) {
+        current.frames.stop();
         current.viewer.controls.dispose();
         current.viewer.dispose();
         // dispose() keeps the context; the engine holds only a few, so give it back now
@@ -103,6 +141,7 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
       const v = live.current?.viewer;
       if (!current || !v || v.disposed) return;
       v.loadSkin(img, { model: model === 'slim' ? 'slim' : 'default' });
+      live.current?.frames.invalidate();
       setShown(image);
     };
     img.src = image;
@@ -114,11 +153,14 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
 
   useEffect(() => {
     if (status !== 'ready' || !live.current) return;
-    const { lib, viewer } = live.current;
+    const { lib, viewer, frames } = live.current;
     const next = animation === 'run' ? new lib.RunningAnimation() : new lib.WalkingAnimation();
-    next.paused = animation === 'idle';
+    const moving = animation !== 'idle' && !reduced;
+    next.paused = !moving;
     viewer.animation = next;
-  }, [status, animation]);
+    frames.setMoving(moving);
+    frames.invalidate();
+  }, [status, animation, reduced]);
 
   return (
     <div
