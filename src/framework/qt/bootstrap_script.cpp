@@ -51,13 +51,16 @@ const char* kClient = R"JS(
       try { value = JSON.parse(json); } catch (e) { value = json; }
       if (ok) p.resolve(value); else p.reject(value);
     });
-    backend.emitted.connect(function (name, json) {
-      var set = listeners.get(name);
-      if (!set || set.size === 0) return;
-      var payload = null;
-      try { payload = JSON.parse(json); } catch (e) { payload = null; }
-      Array.from(set).forEach(function (h) {
-        try { h(payload); } catch (e) { console.error(e); }
+    // events come in batches of [name, payload] pairs, in the order they were emitted
+    backend.emitted.connect(function (batch) {
+      var events = [];
+      try { events = JSON.parse(batch); } catch (e) { console.error(e); }
+      events.forEach(function (event) {
+        var set = listeners.get(event[0]);
+        if (!set || set.size === 0) return;
+        Array.from(set).forEach(function (h) {
+          try { h(event[1]); } catch (e) { console.error(e); }
+        });
       });
     });
     queue.splice(0).forEach(function (q) { send(q[0], q[1], q[2]); });

@@ -31,17 +31,50 @@ Bridge::Bridge(const AppContext& context, const DispatchFn& dispatch, AppHandle&
                MainWindow& window, QWebEnginePage& page)
     : context_(context), dispatch_(dispatch), app_(app), states_(states), window_(window), page_(page) {
   reply_hub();  // created here, on the main thread, which it then belongs to
+  batch_timer_.setSingleShot(true);
+  connect(&batch_timer_, &QTimer::timeout, this, &Bridge::send_event_batch);
 }
 
 void Bridge::emit_event(const std::string& name, const nlohmann::ordered_json& payload) {
-  QString n = QString::fromStdString(name);
-  QString p = to_qstring(payload);
-  QMetaObject::invokeMethod(
-      this, [this, n, p] { Q_EMIT emitted(n, p); }, Qt::QueuedConnection);
+  std::string pair = "[" + nlohmann::json(name).dump() + "," +
+                     payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "]";
+  bool first = false;
+  {
+    std::lock_guard lock(events_mutex_);
+    first = waiting_events_.empty();
+    if (!first) waiting_events_ += ',';
+    waiting_events_ += pair;
+  }
+  // whoever finds none waiting has the batch sent; the others join it
+  if (first) QMetaObject::invokeMethod(this, &Bridge::schedule_event_batch, Qt::QueuedConnection);
+}
+
+void Bridge::schedule_event_batch() {
+  const qint64 since = since_batch_.isValid() ? since_batch_.elapsed() : kEventBatchMs;
+  if (since >= kEventBatchMs)
+    send_event_batch();
+  else if (!batch_timer_.isActive())
+    batch_timer_.start(static_cast<int>(kEventBatchMs - since));
+}
+
+void Bridge::send_event_batch() {
+  std::string batch;
+  {
+    std::lock_guard lock(events_mutex_);
+    batch.swap(waiting_events_);
+  }
+  if (batch.empty()) return;
+  since_batch_.start();
+  Q_EMIT emitted(QString::fromStdString("[" + batch + "]"));
+}
+
+void Bridge::reply(const QString& id, bool ok, const QString& json) {
+  send_event_batch();
+  Q_EMIT replied(id, ok, json);
 }
 
 void Bridge::answer(const QString& id, bool ok, const nlohmann::ordered_json& value) {
-  Q_EMIT replied(id, ok, to_qstring(value));
+  reply(id, ok, to_qstring(value));
 }
 
 void Bridge::invoke(const QString& id, const QString& command_q, const QString& args_json) {
@@ -70,7 +103,7 @@ void Bridge::invoke(const QString& id, const QString& command_q, const QString& 
     QMetaObject::invokeMethod(
         hub,
         [self, id, ok, text] {
-          if (self) Q_EMIT self->replied(id, ok, text);
+          if (self) self->reply(id, ok, text);
         },
         Qt::QueuedConnection);
   };
