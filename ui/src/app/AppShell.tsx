@@ -300,7 +300,7 @@ export function AppShell() {
         />
         <ConsoleDrawer
           open={consoleOpen}
-          lines={session.lines}
+          log={session.log}
           lastCrash={session.lastCrash}
           instances={instances.instances}
           runningIds={session.runningIds}

@@ -6,11 +6,12 @@ import type { GameCrashPayload, GameLogPayload, Instance } from '../api/types';
 import { Drawer } from '../components/Drawer';
 import { IconButton } from '../components/IconButton';
 import { writeClipboardText } from '../lib/clipboard';
+import { useConsoleLines, type ConsoleLog } from './consoleLog';
 import type { Notify } from './hooks/useToast';
 
 interface ConsoleDrawerProps {
   open: boolean;
-  lines: GameLogPayload[];
+  log: ConsoleLog;
   lastCrash: GameCrashPayload | null;
   instances: Instance[];
   runningIds: string[];
@@ -20,7 +21,7 @@ interface ConsoleDrawerProps {
   onNotify: Notify;
 }
 
-export function consoleText(lines: GameLogPayload[]): string {
+export function consoleText(lines: readonly GameLogPayload[]): string {
   return lines.map((l) => `[${l.level}] ${l.line}`).join('\n');
 }
 
@@ -38,7 +39,9 @@ export function ConsoleDrawer(props: ConsoleDrawerProps) {
   );
 }
 
-function ConsoleContent({ lines, lastCrash, instances, runningIds, onStop, onClear, onClose, onNotify }: ConsoleDrawerProps) {
+function ConsoleContent({ log, lastCrash, instances, runningIds, onStop, onClear, onClose, onNotify }: ConsoleDrawerProps) {
+  // read here, where the drawer is open: a closed console follows no line
+  const lines = useConsoleLines(log);
   const logRef = useRef<HTMLDivElement>(null);
   const empty = lines.length === 0;
 

@@ -1,17 +1,17 @@
-// Running games and their console: the running ids, the console lines (at most 500), the
-// last crash and the error flag, the play-time total, and the launch and stop flows.
+// Running games and their console: the running ids, the console lines (at most 500, held in a
+// log of their own so that a busy game re-renders only the open console), the last crash and the
+// error flag, the play-time total, and the launch and stop flows.
 import { useCallback, useEffect, useState } from 'react';
 import { api, errorText } from '../../api/client';
-import type { Account, GameCrashPayload, GameLogPayload } from '../../api/types';
+import type { Account, GameCrashPayload } from '../../api/types';
 import { parseJavaMarker } from '../../lib/javaMarker';
 import { PERSISTED, type Settings } from '../../lib/settings';
 import { useBackendEvent } from '../../lib/useBackendEvent';
 import { useLatest } from '../../lib/useLatest';
 import { usePersisted } from '../../lib/usePersisted';
 import type { JavaRequest } from '../../features/java/useJava';
+import { createConsoleLog } from '../consoleLog';
 import type { Notify } from './useToast';
-
-export const MAX_CONSOLE_LINES = 500;
 
 interface SessionContext {
   inShell: boolean;
@@ -28,7 +28,7 @@ interface SessionContext {
 export function useGameSession(context: SessionContext) {
   const ctx = useLatest(context);
   const [runningIds, setRunningIds] = useState<string[]>([]);
-  const [lines, setLines] = useState<GameLogPayload[]>([]);
+  const [log] = useState(createConsoleLog);
   const [lastCrash, setLastCrash] = useState<GameCrashPayload | null>(null);
   const [errorFlag, setErrorFlag] = useState(false);
   const [playTime, setPlayTime] = usePersisted(PERSISTED.playTime);
@@ -40,7 +40,7 @@ export function useGameSession(context: SessionContext) {
 
   useBackendEvent(api.events.onGameLog, (p) => {
     if (p.level === 'ERROR') setErrorFlag(true);
-    setLines((current) => [...current.slice(-(MAX_CONSOLE_LINES - 1)), p]);
+    log.add(p);
   });
   useBackendEvent(api.events.onGameCrash, (p) => {
     setLastCrash(p);
@@ -90,10 +90,10 @@ export function useGameSession(context: SessionContext) {
   };
 
   const clearConsole = useCallback(() => {
-    setLines([]);
+    log.clear();
     setLastCrash(null);
     setErrorFlag(false);
-  }, []);
+  }, [log]);
 
-  return { runningIds, lines, lastCrash, errorFlag, playTime, launch, stop, clearConsole };
+  return { runningIds, log, lastCrash, errorFlag, playTime, launch, stop, clearConsole };
 }
