@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -16,6 +17,10 @@ constexpr std::string_view kValueMask = "[REDACTADO]";
 constexpr std::array<std::string_view, 3> kValueMarkers = {"--accesstoken ", "authorization: bearer ",
                                                            "access_token="};
 constexpr std::size_t kReadBufferBytes = 8192;
+// A game that writes its log line by line would wake the reader for every line: after a read
+// that found little, the reader lets the next lines gather this long. A game that writes faster
+// fills the buffer and is read again at once, so it is never held back.
+constexpr std::chrono::milliseconds kGatherTime{20};
 
 // Position of `marker` (lower case) in `text` from `from`, ASCII case ignored.
 std::size_t find_ascii_nocase(std::string_view text, std::string_view marker, std::size_t from) {
@@ -109,6 +114,7 @@ void stream_game_output(const OutputReader& reader, platform::ReadPipe pipe, boo
     auto n = pipe.read(buffer.data(), buffer.size(), reader.stop.get());
     if (!n || *n == 0) break;
     splitter.feed(std::string_view(buffer.data(), *n), on_line);
+    if (*n < buffer.size() / 2 && reader.stop && reader.stop->wait_for(kGatherTime)) break;
   }
   splitter.finish(on_line);
   pipe.close();

@@ -3,6 +3,7 @@
 // process group of its own, with standard input from the null device and both outputs on pipes,
 // and inherits no other open file of this program than the one its request hands it.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,8 @@ class PipeStop {
   PipeStop& operator=(const PipeStop&) = delete;
   void raise();
   bool raised() const { return raised_.load(); }
+  // Waits until it is raised or `time` has passed; tells whether it was raised.
+  bool wait_for(std::chrono::milliseconds time) const;
 
  private:
   friend class ReadPipe;

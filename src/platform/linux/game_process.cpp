@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace quarn::platform {
 
@@ -27,6 +28,18 @@ void PipeStop::raise() {
     // A counter that is already raised stays readable; nothing else can fail here.
     [[maybe_unused]] const ssize_t n = ::write(wake_.get(), &one, sizeof one);
   }
+}
+
+bool PipeStop::wait_for(std::chrono::milliseconds time) const {
+  if (raised()) return true;
+  if (!wake_) {
+    std::this_thread::sleep_for(time);
+    return raised();
+  }
+  pollfd fd{wake_.get(), POLLIN, 0};
+  // An interrupted wait ends early: the caller only loses a little of its pause.
+  ::poll(&fd, 1, static_cast<int>(time.count()));
+  return raised();
 }
 
 Result<std::size_t> ReadPipe::read(char* buffer, std::size_t size, const PipeStop* stop) {
