@@ -10,7 +10,18 @@ export interface ShellBridge {
 declare global {
   interface Window {
     __QUARN_IPC__?: ShellBridge;
+    __QUARN_EARLY__?: Record<string, Promise<unknown> | undefined>;
   }
+}
+
+// An answer that the page's HTML asked for before this script ran (index.html), taken by the
+// first call of its command without arguments.
+function takeEarly(command: string, args: Record<string, unknown>): Promise<unknown> | undefined {
+  const early = typeof window !== 'undefined' ? window.__QUARN_EARLY__ : undefined;
+  const answer = early?.[command];
+  if (!answer || Object.keys(args).length > 0) return undefined;
+  delete early[command];
+  return answer;
 }
 
 export const OUTSIDE_SHELL_MESSAGE =
@@ -28,7 +39,7 @@ function bridge(): ShellBridge {
 
 export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   try {
-    return bridge().invoke(command, args) as Promise<T>;
+    return (takeEarly(command, args) ?? bridge().invoke(command, args)) as Promise<T>;
   } catch (e) {
     return Promise.reject(e);
   }
