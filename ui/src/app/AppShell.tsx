@@ -1,6 +1,6 @@
 // The root view: the title bar, the navigation and the active view, the overlays and the
 // toast. Its state lives in hooks, one per concern (./hooks and the feature folders).
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { AnimatePresence, motion, useIsPresent } from 'motion/react';
 import { api, errorText } from '../api/client';
 import { isDesktopShell } from '../shell';
@@ -15,17 +15,13 @@ import { useInstances } from '../features/instances/useInstances';
 import { JavaDialog } from '../features/java/JavaDialog';
 import { useJava } from '../features/java/useJava';
 import { DeleteInstanceDialog } from '../features/library/DeleteInstanceDialog';
-import { LibraryView } from '../features/library/LibraryView';
 import { useInstanceDeletion } from '../features/library/useInstanceDeletion';
 import { useMrpackImport } from '../features/library/useMrpackImport';
 import { Dashboard } from '../features/dashboard/Dashboard';
 import { FriendsDrawer } from '../features/friends/FriendsDrawer';
-import { ScreenshotsView } from '../features/screenshots/ScreenshotsView';
-import { ServersView } from '../features/servers/ServersView';
-import { SkinStudio } from '../features/skins/SkinStudio';
-import { ContentCentre } from '../features/content/ContentCentre';
 import { SettingsDialog } from '../features/settings/SettingsDialog';
 import { ConsoleDrawer } from './ConsoleDrawer';
+import { ContentCentre, LibraryView, ScreenshotsView, ServersView, SkinStudio, preloadViews } from './lazyViews';
 import { useAppearance } from './hooks/useAppearance';
 import { useAppVersion } from './hooks/useAppVersion';
 import { useGameSession } from './hooks/useGameSession';
@@ -79,18 +75,22 @@ function ViewLayer({ animated, children }: { animated: boolean; children: ReactN
       exit={animated ? presets.view.exit : { opacity: 0, transition: instant }}
       onAnimationComplete={() => setEntered(true)}
     >
-      <ViewEnteredContext.Provider value={entered}>{children}</ViewEnteredContext.Provider>
+      <ViewEnteredContext.Provider value={entered}>
+        <Suspense fallback={null}>{children}</Suspense>
+      </ViewEnteredContext.Provider>
     </motion.div>
   );
 }
 
 // Marks the moment the first data is on screen in its final fonts (read by the start-up
-// benchmark through the page's performance timeline).
+// benchmark through the page's performance timeline); the other views load after it.
 function useSettledMark(settled: boolean) {
   useEffect(() => {
     if (!settled) return;
     document.fonts.ready.then(() => {
-      if (performance.getEntriesByName('quarn-settled').length === 0) performance.mark('quarn-settled');
+      if (performance.getEntriesByName('quarn-settled').length > 0) return;
+      performance.mark('quarn-settled');
+      preloadViews();
     });
   }, [settled]);
 }
