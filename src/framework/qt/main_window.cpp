@@ -57,7 +57,9 @@ void MainWindow::update_page_visibility() {
   if (handle->isExposed()) exposed_once_ = true;
   if (!exposed_once_) return;
   const bool seen = handle->isExposed() && !isMinimized();
-  if (view_->page()->isVisible() != seen) view_->page()->setVisible(seen);
+  if (view_->page()->isVisible() == seen) return;
+  view_->page()->setVisible(seen);
+  if (on_seen) on_seen(seen);
 }
 
 void MainWindow::notify_resized() {

@@ -19,6 +19,8 @@ class MainWindow : public QWidget {
   void set_view(QWebEngineView* view);
   void toggle_maximized();
   std::function<void(int width, int height, bool maximized)> on_resized;
+  // Called when the page starts or stops being seen (the window minimised, unmapped, back).
+  std::function<void(bool seen)> on_seen;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,6 +23,7 @@
 #include "framework/qt/bootstrap_script.h"
 #include "framework/qt/bridge.h"
 #include "framework/qt/main_window.h"
+#include "framework/qt/memory_return.h"
 #include "framework/qt/scheme_handler.h"
 #include "framework/qt/sign_in_window.h"
 #include "framework/window_placement.h"
@@ -250,6 +251,10 @@ Result<void> Shell::build(AppContext context) {
   });
   d.window->on_resized = [bridge = d.bridge](int w, int h, bool maximized) {
     bridge->emit_event("quarn://window-resized", {{"width", w}, {"height", h}, {"maximized", maximized}});
+  };
+  auto* memory = new MemoryReturner(d.window);
+  d.window->on_seen = [memory](bool seen) {
+    if (!seen) memory->return_now();
   };
 
   if (screen && cfg.center) d.window->move(placed.x, placed.y);
