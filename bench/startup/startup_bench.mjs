@@ -28,11 +28,11 @@
 // --idle also prints the CPU the process tree uses at rest, as a share of one core (the engine's
 // GPU work runs in the launcher's own process):
 //   - each view on its second visit, 3 s from 1.3 s after the click (once it has risen in);
-//   - while the stand-in game of the launch tests runs and logs 2,000 lines a second, with the
-//     window on the library and the console closed (the game's own processes are not counted);
-//     then the console is opened and the lines it shows are counted;
-//   - the skin studio while its window is unmapped (hidden) and, where openbox is installed to
-//     act as the window manager, while it is minimised by the title bar's button.
+//   - for 6 s while the stand-in game of the launch tests runs and logs 2,000 lines a second,
+//     with the window on the library and the console closed (the game's own processes are not
+//     counted); then the console is opened and the lines it shows are counted;
+//   - for 6 s the skin studio while its window is unmapped (hidden) and, where openbox is
+//     installed to act as the window manager, while it is minimised by the title bar's button.
 //   It needs a JDK (javac, jar, java) for the game.
 // --detail also prints, for each run, the page's own milestones (ms after its navigation
 // start): resources, DOM ready, paints and marks; and each process's RSS/PSS (MiB) by its
@@ -64,6 +64,8 @@ const detail = args.includes('--detail');
 const floorOnly = args.includes('--engine-floor');
 const SETTLE_MS = 5000;
 const IDLE_MS = 3000;
+// the figures that must come near zero are read over a longer time, for a finer figure
+const LONG_IDLE_MS = 6000;
 const GAME_LINES_PER_SECOND = 2000;
 const TABS = [
   ['Biblioteca', 'library'],
@@ -221,7 +223,7 @@ async function idleWhileGameRuns(page, proc, dataDir, game) {
   );
   // the virtual machine's start is over and the game logs steadily
   await pause(2000);
-  const share = await cpuShare(proc.pid, IDLE_MS, isGame);
+  const share = await cpuShare(proc.pid, LONG_IDLE_MS, isGame);
   await page.click('[aria-label="Abrir consola de Minecraft"]');
   await pause(1000);
   const shown = await page.evaluate(() => document.querySelectorAll('[data-console-log] .quarn-log-line').length);
@@ -240,7 +242,7 @@ async function idleOutOfSight(page, proc, display) {
   const window = execFileSync('xdotool', ['search', '--name', '^Quarn Launcher$'], { env }).toString().trim().split('\n')[0];
   execFileSync('xdotool', ['windowunmap', '--sync', window], { env });
   await pause(1000);
-  const hidden = await cpuShare(proc.pid, IDLE_MS);
+  const hidden = await cpuShare(proc.pid, LONG_IDLE_MS);
   execFileSync('xdotool', ['windowmap', '--sync', window], { env });
   await pause(1000);
   if (!has('openbox')) return { hidden, minimised: null };
@@ -249,7 +251,7 @@ async function idleOutOfSight(page, proc, display) {
     await pause(1500);
     await page.click('[aria-label="Minimizar"]');
     await pause(1000);
-    const minimised = await cpuShare(proc.pid, IDLE_MS);
+    const minimised = await cpuShare(proc.pid, LONG_IDLE_MS);
     return { hidden, minimised };
   } finally {
     wm.kill('SIGTERM');
