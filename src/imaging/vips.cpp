@@ -1,11 +1,80 @@
 #include "imaging/vips.h"
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
 
 namespace quarn::imaging {
 
+namespace {
+
+VipsApi g_api{};
+std::atomic<bool> g_started{false};
+
+// Fills the table from the library of the interface the program was built for; false, with
+// `failure` said, when it cannot be opened or lacks a function.
+bool open_vips(std::string& failure) {
+  const std::string file = "libvips.so." + std::to_string(VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE);
+  void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept open for the process's life
+  if (!lib) {
+    const char* why = dlerror();
+    failure = "No se pudo abrir libvips (" + file + "): " + (why ? why : "motivo desconocido");
+    return false;
+  }
+  std::optional<std::string> missing;
+  auto take = [&](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
+    if (!slot && !missing) missing = name;
+  };
+  take(g_api.init, "vips_init");
+  take(g_api.version, "vips_version");
+  take(g_api.error_buffer_copy, "vips_error_buffer_copy");
+  take(g_api.cache_set_max, "vips_cache_set_max");
+  take(g_api.concurrency_set, "vips_concurrency_set");
+  take(g_api.thread_shutdown, "vips_thread_shutdown");
+  take(g_api.pngload_buffer, "vips_pngload_buffer");
+  take(g_api.jpegload_buffer, "vips_jpegload_buffer");
+  take(g_api.webpload_buffer, "vips_webpload_buffer");
+  take(g_api.pngsave_buffer, "vips_pngsave_buffer");
+  take(g_api.jpegsave_buffer, "vips_jpegsave_buffer");
+  take(g_api.image_new_from_memory_copy, "vips_image_new_from_memory_copy");
+  take(g_api.image_copy_memory, "vips_image_copy_memory");
+  take(g_api.image_get_width, "vips_image_get_width");
+  take(g_api.image_get_height, "vips_image_get_height");
+  take(g_api.image_get_bands, "vips_image_get_bands");
+  take(g_api.image_get_format, "vips_image_get_format");
+  take(g_api.image_get_interpretation, "vips_image_get_interpretation");
+  take(g_api.image_get_typeof, "vips_image_get_typeof");
+  take(g_api.image_get_int, "vips_image_get_int");
+  take(g_api.image_hasalpha, "vips_image_hasalpha");
+  take(g_api.format_sizeof_unsafe, "vips_format_sizeof_unsafe");
+  take(g_api.region_new, "vips_region_new");
+  take(g_api.region_prepare, "vips_region_prepare");
+  take(g_api.resize, "vips_resize");
+  take(g_api.colourspace, "vips_colourspace");
+  take(g_api.cast, "vips_cast");
+  take(g_api.copy, "vips_copy");
+  take(g_api.extract_band, "vips_extract_band");
+  if (missing) failure = "No se encontró " + *missing + " en " + file;
+  return !missing;
+}
+
+}  // namespace
+
+const VipsApi& vips() {
+  return g_api;
+}
+
+const VipsApi* vips_if_started() {
+  return g_started.load() ? &g_api : nullptr;
+}
+
 std::string take_vips_error() {
-  char* text = vips_error_buffer_copy();
+  char* text = g_api.error_buffer_copy();
   std::string s = text ? text : "";
   g_free(text);
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -23,14 +92,14 @@ int load_image_sequential(ImageFormat format, std::string_view bytes, VipsImage*
   void* buf = const_cast<char*>(bytes.data());
   switch (format) {
     case ImageFormat::Png:
-      return vips_pngload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                 VIPS_FAIL_ON_TRUNCATED, nullptr);
+      return g_api.pngload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
     case ImageFormat::Jpeg:
-      return vips_jpegload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
+      return g_api.jpegload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                   VIPS_FAIL_ON_TRUNCATED, nullptr);
     case ImageFormat::Webp:
-      return vips_webpload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
+      return g_api.webpload_buffer(buf, bytes.size(), out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                   VIPS_FAIL_ON_TRUNCATED, nullptr);
   }
   return -1;
 }
@@ -40,17 +109,24 @@ Result<void> start_vips() {
   static bool ok = false;
   static std::string failure;
   std::call_once(once, [] {
-    ok = VIPS_INIT("quarn-launcher") == 0;
+    if (!open_vips(failure)) return;
+    // the check of VIPS_INIT: the library opened speaks the interface the program was built for
+    if (g_api.version(3) - g_api.version(5) != VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE) {
+      failure = "libvips no es de la versión esperada";
+      return;
+    }
+    ok = g_api.init("quarn-launcher") == 0;
     if (!ok) {
       failure = take_vips_error();
       return;
     }
     // Buffers handed to loaders must not be kept alive by the operation cache.
-    vips_cache_set_max(0);
+    g_api.cache_set_max(0);
     // libvips 8.14 can lose a decoder's error (a truncated PNG then "decodes" to grey rows) when
     // it spreads one decode over several threads; pictures here are small, one thread each is
     // enough.
-    vips_concurrency_set(1);
+    g_api.concurrency_set(1);
+    g_started.store(true);
   });
   if (!ok) return fail(failure);
   return {};

@@ -1,6 +1,7 @@
 #pragma once
-// libvips for the whole program: started once, with the settings that every picture decoder here
-// relies on, and the few pieces of its C interface that the decoders share.
+// libvips for the whole program: opened and started once, with the settings that every picture
+// decoder here relies on, and the few pieces of its C interface that the decoders share. Its
+// functions are called through the table of vips_api.h.
 #include <vips/vips.h>
 
 #include <optional>
@@ -8,11 +9,12 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "imaging/vips_api.h"
 
 namespace quarn::imaging {
 
-// Starts libvips once per process; later calls answer the first outcome. The failure is libvips's
-// own description.
+// Opens and starts libvips once per process; later calls answer the first outcome. The failure
+// names the library that could not be opened, or is libvips's own description.
 Result<void> start_vips();
 
 // libvips's description of the last failure, its buffer then cleared.

@@ -122,23 +122,23 @@ std::vector<Pixel> enlarge(const Pixel* src, int win_w, int win_h, int bands, do
 // cost that grows with the square of the height. Damaged data fails here, as it is decoded.
 Result<std::vector<unsigned char>> read_area(VipsImage* image, const VipsRect& want) {
   constexpr int kBandPixels = 1 << 16;
-  const auto pixel_bytes = static_cast<std::size_t>(VIPS_IMAGE_SIZEOF_PEL(image));
+  const auto pixel_bytes = static_cast<std::size_t>(imaging::pixel_bytes(image));
   const std::size_t row_bytes = pixel_bytes * static_cast<std::size_t>(want.width);
   std::vector<unsigned char> out(row_bytes * static_cast<std::size_t>(want.height));
-  VipsRegion* region = vips_region_new(image);
+  VipsRegion* region = imaging::vips().region_new(image);
   if (!region) return fail(std::string(kProcessing) + take_vips_error());
   const int band = std::max(1, kBandPixels / want.width);
   const int end = want.top + want.height;
   for (int top = 0; top < end; top += band) {
     VipsRect rows{want.left, top, want.width, std::min(band, end - top)};
-    if (vips_region_prepare(region, &rows)) {
+    if (imaging::vips().region_prepare(region, &rows)) {
       g_object_unref(region);
       take_vips_error();
       return fail(kInvalidFormat);
     }
     for (int y = std::max(top, want.top); y < top + rows.height; ++y)
       std::memcpy(out.data() + static_cast<std::size_t>(y - want.top) * row_bytes,
-                  VIPS_REGION_ADDR(region, want.left, y), row_bytes);
+                  imaging::region_address(region, want.left, y), row_bytes);
   }
   g_object_unref(region);
   return out;
@@ -149,10 +149,12 @@ Result<std::vector<unsigned char>> read_area(VipsImage* image, const VipsRect& w
 Result<void> image_from_pixels(const std::vector<unsigned char>& pixels, int width, int height,
                                VipsImage* like, ImageRef& result) {
   ImageRef plain;
-  *plain.out() = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height,
-                                                 vips_image_get_bands(like), vips_image_get_format(like));
+  *plain.out() = imaging::vips().image_new_from_memory_copy(pixels.data(), pixels.size(), width, height,
+                                                            imaging::vips().image_get_bands(like),
+                                                            imaging::vips().image_get_format(like));
   if (!plain.get()) return fail(std::string(kProcessing) + take_vips_error());
-  if (vips_copy(plain.get(), result.out(), "interpretation", vips_image_get_interpretation(like), nullptr))
+  if (imaging::vips().copy(plain.get(), result.out(), "interpretation",
+                           imaging::vips().image_get_interpretation(like), nullptr))
     return fail(std::string(kProcessing) + take_vips_error());
   return {};
 }
@@ -161,9 +163,9 @@ Result<void> image_from_pixels(const std::vector<unsigned char>& pixels, int wid
 // filter is applied here. Only the source window that feeds the centred square is decoded, so a
 // 1x65535 picture never becomes a billion-pixel image.
 Result<void> enlarge_into(VipsImage* in, double scale, int scaled_w, int scaled_h, ImageRef& result) {
-  const int width = vips_image_get_width(in), height = vips_image_get_height(in);
-  const int bands = vips_image_get_bands(in);
-  const VipsBandFormat format = vips_image_get_format(in);
+  const int width = imaging::vips().image_get_width(in), height = imaging::vips().image_get_height(in);
+  const int bands = imaging::vips().image_get_bands(in);
+  const VipsBandFormat format = imaging::vips().image_get_format(in);
   const int left = scaled_w >= scaled_h ? (scaled_w - kIconSize) / 2 : 0;
   const int top = scaled_w >= scaled_h ? 0 : (scaled_h - kIconSize) / 2;
   auto [x0, x1] = axis_window(scale, left, width);
@@ -199,7 +201,8 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
     take_vips_error();
     return fail(kInvalidFormat);
   }
-  const int width = vips_image_get_width(decoded.get()), height = vips_image_get_height(decoded.get());
+  const int width = imaging::vips().image_get_width(decoded.get()),
+            height = imaging::vips().image_get_height(decoded.get());
   if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide ||
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels)
     return fail(kInvalidFormat);
@@ -207,16 +210,17 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
   // Work on 8- or 16-bit RGB or grey, as the picture came (CMYK JPEGs become RGB).
   VipsImage* in = decoded.get();
   ImageRef converted;
-  if (vips_image_get_interpretation(in) == VIPS_INTERPRETATION_CMYK) {
-    if (vips_colourspace(in, converted.out(), VIPS_INTERPRETATION_sRGB, nullptr)) {
+  if (imaging::vips().image_get_interpretation(in) == VIPS_INTERPRETATION_CMYK) {
+    if (imaging::vips().colourspace(in, converted.out(), VIPS_INTERPRETATION_sRGB, nullptr)) {
       take_vips_error();
       return fail(kInvalidFormat);
     }
     in = converted.get();
   }
   ImageRef cast;
-  if (vips_image_get_format(in) != VIPS_FORMAT_UCHAR && vips_image_get_format(in) != VIPS_FORMAT_USHORT) {
-    if (vips_cast(in, cast.out(), VIPS_FORMAT_UCHAR, nullptr))
+  if (imaging::vips().image_get_format(in) != VIPS_FORMAT_UCHAR &&
+      imaging::vips().image_get_format(in) != VIPS_FORMAT_USHORT) {
+    if (imaging::vips().cast(in, cast.out(), VIPS_FORMAT_UCHAR, nullptr))
       return fail(std::string(kProcessing) + take_vips_error());
     in = cast.get();
   }
@@ -231,9 +235,10 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
     QUARN_CHECK(enlarge_into(in, scale, scaled_w, scaled_h, square));
   } else {
     ImageRef resized;
-    if (vips_resize(in, resized.out(), scale, "kernel", VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr))
+    if (imaging::vips().resize(in, resized.out(), scale, "kernel", VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr))
       return fail(std::string(kProcessing) + take_vips_error());
-    const int rw = vips_image_get_width(resized.get()), rh = vips_image_get_height(resized.get());
+    const int rw = imaging::vips().image_get_width(resized.get()),
+              rh = imaging::vips().image_get_height(resized.get());
     const int cw = std::min(kIconSize, rw), ch = std::min(kIconSize, rh);
     const int left = rw >= rh ? (rw - cw) / 2 : 0;
     const int top = rw >= rh ? 0 : (rh - ch) / 2;
@@ -245,7 +250,7 @@ Result<std::string> encode(std::string_view bytes, std::uint64_t max_pixels) {
 
   void* png = nullptr;
   std::size_t png_size = 0;
-  if (vips_pngsave_buffer(square.get(), &png, &png_size, "strip", TRUE, nullptr))
+  if (imaging::vips().pngsave_buffer(square.get(), &png, &png_size, "strip", TRUE, nullptr))
     return fail(std::string(kProcessing) + take_vips_error());
   std::string out(static_cast<const char*>(png), png_size);
   g_free(png);

@@ -1,7 +1,6 @@
 #include "screenshots/gallery.h"
 
 #include <sys/stat.h>
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <exception>
@@ -12,6 +11,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "framework/parallel.h"
+#include "imaging/vips_api.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -161,7 +161,11 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
       .fault_text = [](const std::exception* fault) -> std::string {
         return fault ? fault->what() : "excepción desconocida";
       },
-      .on_thread_end = [] { vips_thread_shutdown(); },  // a thread that used libvips frees its buffers
+      .on_thread_end =
+          [] {
+            // a thread that used libvips frees its buffers
+            if (const imaging::VipsApi* v = imaging::vips_if_started()) v->thread_shutdown();
+          },
   });
   if (!listed) throw std::runtime_error(listed.error());
 

@@ -49,7 +49,8 @@ std::pair<double, double> pass_scales(VipsImage* in, int width, int height) {
     const double wanted = static_cast<double>(to) / from;
     return std::max(wanted, 1.0 / kMaxPassReduction);
   };
-  return {scale(vips_image_get_width(in), width), scale(vips_image_get_height(in), height)};
+  return {scale(imaging::vips().image_get_width(in), width),
+          scale(imaging::vips().image_get_height(in), height)};
 }
 
 // Rows of a picture decoded as a stream that are held at once for each row of reduction in the
@@ -60,13 +61,13 @@ constexpr std::uint64_t kHeldRowsBeside = 512;
 
 // What decoding `in` takes at most, told by its header (see make_screenshot_thumbnail).
 std::uint64_t decode_cost(imaging::ImageFormat format, VipsImage* in, int thumb_height) {
-  const auto width = static_cast<std::uint64_t>(vips_image_get_width(in));
-  const auto height = static_cast<std::uint64_t>(vips_image_get_height(in));
-  const auto pixel = static_cast<std::uint64_t>(VIPS_IMAGE_SIZEOF_PEL(in));
-  const auto bands = static_cast<std::uint64_t>(vips_image_get_bands(in));
+  const auto width = static_cast<std::uint64_t>(imaging::vips().image_get_width(in));
+  const auto height = static_cast<std::uint64_t>(imaging::vips().image_get_height(in));
+  const auto pixel = static_cast<std::uint64_t>(imaging::pixel_bytes(in));
+  const auto bands = static_cast<std::uint64_t>(imaging::vips().image_get_bands(in));
   int flag = 0;
-  const bool interlaced = vips_image_get_typeof(in, "interlaced") != 0 &&
-                          vips_image_get_int(in, "interlaced", &flag) == 0 && flag != 0;
+  const bool interlaced = imaging::vips().image_get_typeof(in, "interlaced") != 0 &&
+                          imaging::vips().image_get_int(in, "interlaced", &flag) == 0 && flag != 0;
   switch (format) {
     case imaging::ImageFormat::Webp:
       return width * height * std::max<std::uint64_t>(pixel, 4);  // decoded as RGBA
@@ -94,17 +95,18 @@ Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes, MemoryBudget*
   if (imaging::load_image_sequential(*format, bytes, decoded.out()))
     return fail(kDecodeFailed + take_vips_error());
   VipsImage* in = decoded.get();
-  const int width = vips_image_get_width(in), height = vips_image_get_height(in);
+  const int width = imaging::vips().image_get_width(in), height = imaging::vips().image_get_height(in);
   if (width < 1 || height < 1) return fail(std::string(kDecodeFailed) + "imagen vacía");
-  const auto decoded_bytes = static_cast<std::uint64_t>(VIPS_IMAGE_SIZEOF_PEL(in)) *
+  const auto decoded_bytes = static_cast<std::uint64_t>(imaging::pixel_bytes(in)) *
                              static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (decoded_bytes > kMaxDecodedBytes)
     return fail(std::string(kDecodeFailed) + "la imagen necesita más de 512 MiB de memoria");
 
   // Alpha is dropped, not blended: the colours stored under transparency show.
   ImageRef opaque;
-  if (vips_image_hasalpha(in)) {
-    if (vips_extract_band(in, opaque.out(), 0, "n", vips_image_get_bands(in) - 1, nullptr))
+  if (imaging::vips().image_hasalpha(in)) {
+    if (imaging::vips().extract_band(in, opaque.out(), 0, "n", imaging::vips().image_get_bands(in) - 1,
+                                     nullptr))
       return fail(kDecodeFailed + take_vips_error());
     in = opaque.get();
   }
@@ -112,25 +114,26 @@ Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes, MemoryBudget*
   const auto [thumb_width, thumb_height] = fitted_size(width, height);
   if (budget) held = budget->take(decode_cost(*format, decoded.get(), thumb_height));
   ImageRef resized[kMaxResizePasses];
-  for (int pass = 0; vips_image_get_width(in) != thumb_width || vips_image_get_height(in) != thumb_height;
+  for (int pass = 0; imaging::vips().image_get_width(in) != thumb_width ||
+                     imaging::vips().image_get_height(in) != thumb_height;
        ++pass) {
     if (pass == kMaxResizePasses)
       return fail(std::string(kDecodeFailed) + "la reducción no llega al tamaño de la miniatura");
     const auto [h_scale, v_scale] = pass_scales(in, thumb_width, thumb_height);
     // A plain triangle filter over the whole pass ("gap" 0: no box pre-shrink).
-    if (vips_resize(in, resized[pass].out(), h_scale, "vscale", v_scale, "kernel", VIPS_KERNEL_LINEAR, "gap",
-                    0.0, nullptr))
+    if (imaging::vips().resize(in, resized[pass].out(), h_scale, "vscale", v_scale, "kernel",
+                               VIPS_KERNEL_LINEAR, "gap", 0.0, nullptr))
       return fail(kDecodeFailed + take_vips_error());
     in = resized[pass].get();
   }
 
   ImageRef rgb;
-  if (vips_colourspace(in, rgb.out(), VIPS_INTERPRETATION_sRGB, nullptr))
+  if (imaging::vips().colourspace(in, rgb.out(), VIPS_INTERPRETATION_sRGB, nullptr))
     return fail(kEncodeFailed + take_vips_error());
   in = rgb.get();
   ImageRef eight_bit;
-  if (vips_image_get_format(in) != VIPS_FORMAT_UCHAR) {
-    if (vips_cast(in, eight_bit.out(), VIPS_FORMAT_UCHAR, nullptr))
+  if (imaging::vips().image_get_format(in) != VIPS_FORMAT_UCHAR) {
+    if (imaging::vips().cast(in, eight_bit.out(), VIPS_FORMAT_UCHAR, nullptr))
       return fail(kEncodeFailed + take_vips_error());
     in = eight_bit.get();
   }
@@ -138,13 +141,13 @@ Result<ScreenshotThumbnail> make_thumbnail(std::string_view bytes, MemoryBudget*
   // Decoding happens here, as the small picture is computed: damaged data fails now and is
   // told apart from a failure to code the JPEG.
   ImageRef pixels;
-  *pixels.out() = vips_image_copy_memory(in);
+  *pixels.out() = imaging::vips().image_copy_memory(in);
   if (!pixels.get()) return fail(kDecodeFailed + take_vips_error());
 
   void* jpeg = nullptr;
   std::size_t jpeg_size = 0;
-  if (vips_jpegsave_buffer(pixels.get(), &jpeg, &jpeg_size, "Q", kThumbnailJpegQuality, "interlace", FALSE,
-                           "optimize_coding", FALSE, "strip", TRUE, nullptr))
+  if (imaging::vips().jpegsave_buffer(pixels.get(), &jpeg, &jpeg_size, "Q", kThumbnailJpegQuality,
+                                      "interlace", FALSE, "optimize_coding", FALSE, "strip", TRUE, nullptr))
     return fail(kEncodeFailed + take_vips_error());
   const std::unique_ptr<void, decltype(&g_free)> owned(jpeg, &g_free);
   ScreenshotThumbnail thumb;

@@ -36,21 +36,21 @@ std::string size_refusal(int width, int height) {
 Result<SkinSize> decode_png(std::string_view bytes) {
   if (auto started = imaging::start_vips(); !started) throw DecoderFailure(started.error());
   imaging::ImageRef image;
-  if (vips_pngload_buffer(const_cast<char*>(bytes.data()), bytes.size(), image.out(), "access",
-                          VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr)) {
+  if (imaging::vips().pngload_buffer(const_cast<char*>(bytes.data()), bytes.size(), image.out(), "access",
+                                     VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr)) {
     imaging::take_vips_error();
     return fail(kCorrupt);
   }
-  const int width = vips_image_get_width(image.get());
-  const int height = vips_image_get_height(image.get());
+  const int width = imaging::vips().image_get_width(image.get());
+  const int height = imaging::vips().image_get_height(image.get());
   if (!is_skin_size(width, height)) return fail(size_refusal(width, height));
-  VipsRegion* region = vips_region_new(image.get());
+  VipsRegion* region = imaging::vips().region_new(image.get());
   if (!region) throw DecoderFailure(imaging::take_vips_error());
   const int band = std::max(1, (1 << 16) / std::max(1, width));
   bool damaged = false;
   for (int top = 0; top < height && !damaged; top += band) {
     VipsRect rows{0, top, width, std::min(band, height - top)};
-    damaged = vips_region_prepare(region, &rows) != 0;
+    damaged = imaging::vips().region_prepare(region, &rows) != 0;
   }
   g_object_unref(region);
   if (damaged) {
