@@ -256,7 +256,8 @@ describe('motion', () => {
         if (glides) assert.ok(offset > 1, `pill still travelling (${offset})`);
         else assert.ok(offset < 0.5, `pill in place at once (${offset})`);
         if (!glides) {
-          // the new view replaces the old one without a fade
+          // the new view replaces the old one without a fade (once its chunk has come, on a busy machine)
+          await app.page.waitForSelector('[data-view="servers"]');
           assert.equal(await style(app.page, '[data-view="servers"]', 'opacity'), '1');
         }
       } finally {

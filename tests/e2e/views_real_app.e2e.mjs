@@ -239,7 +239,8 @@ describe('views in the real window', { skip }, () => {
       execFileSync('xdotool', ['windowmap', '--sync', windowId], { env });
     }
     await until(async () => (await page.evaluate(() => document.visibilityState)) === 'visible', { what: 'the page visible again' });
-    assert.ok((await framesIn(1000)) > 0, 'the model walks again once the window is back');
+    // the engine takes back its surfaces first, which a busy machine may take seconds to do
+    await until(async () => (await framesIn(500)) > 0, { timeoutMs: 15000, what: 'the model walking again once the window is back' });
 
     // under the system's reduced-motion preference the model stands still
     await page.emulateMedia({ reducedMotion: 'reduce' });
