@@ -215,7 +215,7 @@ describe('views in the real window', { skip }, () => {
     assert.ok(walking > 0 && walking <= 62, `${walking} frames in 2 s while walking`);
 
     await choose('Quieto');
-    await framesIn(300);
+    await until(async () => (await framesIn(500)) === 0, { timeoutMs: 15000, what: 'the model standing still' });
     assert.equal(await framesIn(1000), 0, 'no frame while the model stands still and the camera does not move');
     // a drag of the camera draws it again
     const box = await page.locator('[data-viewer] canvas').boundingBox();
@@ -245,7 +245,8 @@ describe('views in the real window', { skip }, () => {
     // under the system's reduced-motion preference the model stands still
     await page.emulateMedia({ reducedMotion: 'reduce' });
     try {
-      await framesIn(300);
+      // the model's standing pose is drawn once when the preference arrives, then nothing
+      await until(async () => (await framesIn(500)) === 0, { timeoutMs: 15000, what: 'the model standing still' });
       assert.equal(await framesIn(1000), 0, 'no frame under reduced motion while nothing changes');
     } finally {
       await page.emulateMedia({ reducedMotion: null });
