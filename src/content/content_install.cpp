@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "content/install_guard.h"
+
 namespace quarn::content {
 
 namespace {

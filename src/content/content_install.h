@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "content/content_result.h"
 #include "content/content_state.h"
-#include "content/install_frame.h"
 #include "content/staging.h"
 #include "framework/app_handle.h"
 #include "instances/paths.h"

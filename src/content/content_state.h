@@ -6,7 +6,7 @@
 namespace quarn::content {
 
 // The instances with a content or modpack installation under way (canonical ids); see
-// install_frame.h for the operations that enter and leave it.
+// install_guard.h for the operations that enter and leave it.
 struct ContentState {
   std::mutex lock;
   std::unordered_set<std::string> installing_instances;  // guarded by `lock`

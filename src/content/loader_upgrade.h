@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "content/content_result.h"
 #include "content/content_state.h"
-#include "content/install_frame.h"
 #include "framework/app_handle.h"
 #include "install/install_state.h"
 #include "instances/instance.h"

@@ -39,7 +39,8 @@ Result<void> write_marker(const fs::path& folder, const std::string& text) {
 // The work while the new instance is held.
 Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentStates& states,
                                        const security::HttpClient& client, const ModpackPlan& plan,
-                                       const ModpackProgress& progress, const instances::InstanceId& id,
+                                       const framework::OperationReporter& progress,
+                                       const instances::InstanceId& id,
                                        instances::UnfinishedPack& unfinished) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, id));
   QUARN_TRY(const PackFiles files, plan.files());
@@ -52,17 +53,18 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentS
     return file.shown;
   };
   ModpackInstalled installed;
-  QUARN_TRY(installed.files, progress.download_all(files.files.size(), files.counted, download));
+  QUARN_TRY(installed.files,
+            download_pack_files(progress, *plan.phases, files.files.size(), files.counted, download));
   installed.skipped = files.skipped;
 
-  progress.overrides();
+  progress.step(plan.phases->overrides, {}, "overrides/");
   QUARN_CHECK(write_overrides(folder, *plan.overrides));
   installed.files += plan.overrides->size();
   if (plan.marker) QUARN_CHECK(write_marker(folder, *plan.marker));
   QUARN_CHECK(unfinished.finish());
   QUARN_CHECK(install::install_instance_and_mark(
       app, states.instances, states.install, id, plan.instance.version, plan.instance.loader,
-      plan.instance.loader_version, plan.java_path, progress.game()));
+      plan.instance.loader_version, plan.java_path, modpack_game(progress, *plan.phases)));
   return installed;
 }
 
@@ -78,12 +80,12 @@ Result<ModpackInstalled> run_modpack_install(framework::AppHandle& app, const Co
   Result<instances::UnfinishedPack> unfinished = instances::UnfinishedPack::begin(folder);
   if (plan.icon_url) instances::set_instance_icon_from_url(app, states.instances, id, *plan.icon_url);
   instances::emit_instances_changed(app);
-  const ModpackProgress progress(app, id.text(), *plan.phases);
-  progress.prepared(instances::loader_name(plan.instance.loader), plan.instance.version,
-                    std::string(plan.index_file));
+  const framework::OperationReporter progress = install::install_reporter(app, id.text());
+  progress.step(plan.phases->prepare, {instances::loader_name(plan.instance.loader), plan.instance.version},
+                std::string(plan.index_file));
 
   Result<ModpackInstalled> filled =
-      progress.fill_new_instance(states.content, [&]() -> Result<ModpackInstalled> {
+      fill_new_instance(progress, *plan.phases, states.content, id.text(), [&]() -> Result<ModpackInstalled> {
         if (!unfinished) return fail(unfinished.error());
         return fill_instance(app, states, client, plan, progress, id, *unfinished);
       });

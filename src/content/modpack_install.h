@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "content/install_frame.h"
 #include "content/loader_upgrade.h"
+#include "content/modpack_frame.h"
 #include "content/pack_paths.h"
 #include "framework/app_handle.h"
 #include "instances/create.h"

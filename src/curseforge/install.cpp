@@ -5,6 +5,8 @@
 
 #include "base/percent.h"
 #include "content/content_install.h"
+#include "content/content_kind.h"
+#include "content/install_guard.h"
 #include "curseforge/api.h"
 #include "curseforge/api_key.h"
 #include "instances/paths.h"

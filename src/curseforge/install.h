@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/result.h"
+#include "content/content_result.h"
 #include "content/content_state.h"
-#include "content/install_frame.h"
 #include "content/loader_upgrade.h"
 #include "framework/app_handle.h"
 #include "install/install_state.h"

@@ -26,7 +26,8 @@ constexpr content::ModpackPhases kCurseForgeModpackPhases{
     .overrides = {"Copiando overrides del modpack", 47, 0},
     .game = {"", 47, 53},
     .failed = "Error instalando modpack CurseForge",
-    .thrown_download = "Fallo descargando modpack CurseForge: ",
+    .thrown_download = {.thrown = "Fallo descargando modpack CurseForge: {}",
+                        .unknown = "Fallo descargando modpack CurseForge: excepción desconocida"},
 };
 
 constexpr security::FetchTexts kCfFileBatchTexts{

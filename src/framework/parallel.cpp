@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -12,17 +13,22 @@ namespace quarn::framework {
 Result<void> run_in_parallel(const ParallelJobs& jobs) {
   std::vector<std::optional<std::string>> failures(jobs.count);
   std::atomic<std::size_t> next{0};
+  std::mutex counting;
+  JobsEnded ended;
   // Each worker takes the next job in list order, so jobs start in order and no more than the
   // number of workers are in flight; a failure never stops the others.
   const auto work = [&] {
     for (std::size_t i = next++; i < jobs.count; i = next++) {
-      try {
-        if (auto done = jobs.job(i); !done) failures[i] = done.error();
-      } catch (const std::exception& e) {
-        failures[i] = jobs.fault_text(&e);
-      } catch (...) {
-        failures[i] = jobs.fault_text(nullptr);
+      auto done = catch_operation_faults(jobs.faults, [&] { return jobs.job(i); });
+      // A count and its report go together: reports follow the counts.
+      const std::lock_guard lock(counting);
+      ++ended.finished;
+      if (!done) {
+        failures[i] = done.take_error().message;
+        continue;
       }
+      ++ended.succeeded;
+      if (jobs.on_success) jobs.on_success(i, ended);
     }
   };
   {

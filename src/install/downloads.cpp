@@ -1,12 +1,8 @@
 #include "install/downloads.h"
 
-#include <exception>
-#include <mutex>
-#include <new>
-#include <string>
-
 #include "framework/parallel.h"
 #include "install/hosts.h"
+#include "install/install_phases.h"
 #include "security/remote.h"
 
 namespace quarn::install {
@@ -20,51 +16,33 @@ DownloadFn verified_download(const security::HttpClient& client) {
 
 namespace {
 
-std::string thrown_download_text(const std::exception* fault) {
-  if (dynamic_cast<const std::bad_alloc*>(fault)) return framework::kOutOfMemoryDuringInstall;
-  return "Error interno en descarga paralela: " +
-         std::string(fault ? fault->what() : "excepción desconocida");
-}
+constexpr framework::FaultTexts kThrownDownload{
+    .thrown = "Error interno en descarga paralela: {}",
+    .unknown = "Error interno en descarga paralela: excepción desconocida",
+    .out_of_memory = kInstallFaults.out_of_memory,
+};
 
 }  // namespace
 
-Result<void> download_all_verified(const InstallReporter& reporter, const DownloadFn& download,
+Result<void> download_all_verified(const framework::OperationReporter& reporter, const DownloadFn& download,
                                    const framework::Phase& phase, const std::vector<DownloadJob>& jobs,
                                    std::size_t parallel) {
-  const std::string text(phase.text);
-  const auto start = static_cast<float>(phase.start);
-  const auto span = static_cast<float>(phase.span);
   // A progress event that cannot be sent never changes a batch's outcome (report_install_progress
   // catches and logs the failure), so workers report freely.
   if (jobs.empty()) {
-    reporter.installing(text, empty_batch_percent(start, span), "");
+    reporter.progress(phase, 0, 0);
     return {};
   }
-  const std::uint64_t total = jobs.size();
-  // A count and its event go out together, in the order of the counts: downloads that end at once
-  // would otherwise send their events in any order and the bar would go back.
-  std::mutex counting;
-  std::uint64_t done = 0;
-  // A failed download still counts as done, so later events include it; only successes report.
+  // A failed download still counts as finished, so later events include it; only successes report.
   return framework::run_in_parallel({
       .count = jobs.size(),
       .slots = parallel,
-      .job = [&](std::size_t i) -> Result<void> {
-        Result<void> outcome = fail("");
-        try {
-          outcome = download(jobs[i]);
-        } catch (...) {
-          const std::lock_guard lock(counting);
-          ++done;
-          throw;
-        }
-        const std::lock_guard lock(counting);
-        const std::uint64_t finished = ++done;
-        if (outcome)
-          reporter.installing(text, finished_download_percent(finished, total, start, span), jobs[i].label);
-        return outcome;
-      },
-      .fault_text = thrown_download_text,
+      .job = [&](std::size_t i) { return download(jobs[i]); },
+      .faults = kThrownDownload,
+      .on_success =
+          [&](std::size_t i, framework::JobsEnded ended) {
+            reporter.progress(phase, ended.finished, jobs.size(), {}, jobs[i].label);
+          },
   });
 }
 

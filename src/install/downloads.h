@@ -31,10 +31,11 @@ using DownloadFn = std::function<Result<void>(const DownloadJob&)>;
 DownloadFn verified_download(const security::HttpClient& client);
 
 // Runs every job (at most `parallel` at once, started in list order), waits for all of them,
-// and answers the first failure by job order. Each success reports "installing" with the
-// phase's text and a percent from its start towards its end; an empty batch reports once, at
-// its end.
-Result<void> download_all_verified(const InstallReporter& reporter, const DownloadFn& download,
+// and answers the first failure by job order. Each success reports the phase with its label, at
+// the jobs finished so far (failed ones included) of all of them; an empty batch reports once,
+// at the phase's end. A thrown download fails as "Error interno en descarga paralela: <its
+// words>", or with the installation's out-of-memory text.
+Result<void> download_all_verified(const framework::OperationReporter& reporter, const DownloadFn& download,
                                    const framework::Phase& phase, const std::vector<DownloadJob>& jobs,
                                    std::size_t parallel = kParallelDownloads);
 

@@ -60,7 +60,7 @@ class Installation {
   Installation(framework::AppHandle& app, NativesLocks& natives_locks, const GameInstallRequest& request)
       : app_(app),
         natives_locks_(natives_locks),
-        reporter_{app, request.instance_id.text(), request.span},
+        reporter_(install_reporter(app, request.instance_id.text(), request.span)),
         instance_id_(request.instance_id),
         version_(request.version),
         loader_(request.loader),
@@ -90,9 +90,7 @@ class Installation {
   }
 
  private:
-  void progress(const framework::Phase& phase, const std::string& file) {
-    reporter_.installing(phase.shown(), phase.start, file);
-  }
+  void progress(const framework::Phase& phase, const std::string& file) { reporter_.step(phase, {}, file); }
 
   Result<void> batch(const framework::Phase& phase, const std::vector<DownloadJob>& jobs) {
     return download_all_verified(reporter_, download_, phase, jobs);
@@ -205,8 +203,8 @@ class Installation {
   }
 
   Result<void> loader_step(LibraryPlan& plan) {
-    LoaderRequest request{instance_id_,    version_,   loader_,       core_,
-                          loader_version_, java_path_, reporter_.span};
+    LoaderRequest request{instance_id_,    version_,   loader_,         core_,
+                          loader_version_, java_path_, reporter_.span()};
     QUARN_TRY(std::optional<Json> profile, install_loader(app_, *client_, request));
     fs::path loader_profile = instance_dir_ / "loader_profile.json";
     if (!profile) {
@@ -336,7 +334,7 @@ class Installation {
 
   framework::AppHandle& app_;
   NativesLocks& natives_locks_;
-  InstallReporter reporter_;
+  framework::OperationReporter reporter_;
   instances::InstanceId instance_id_;
   std::string version_;
   instances::Loader loader_;

@@ -1,9 +1,10 @@
 #pragma once
-// The phases of a game installation on its own percent scale, in the order they run, and the
-// final events of every installation into an instance.
+// The phases of a game installation on its own percent scale, in the order they run, the
+// final events of every installation into an instance, and the words of a fault thrown inside one.
 #include <cstdint>
 
 #include "framework/operation.h"
+#include "framework/operation_faults.h"
 
 namespace quarn::install {
 
@@ -31,5 +32,16 @@ inline constexpr GameInstallPhases kGameInstallPhases{
     .installed = {"Instalado", framework::kFinishedPercent, 0},
     .failed = {"Error de instalación", framework::kFailedPercent, 0},
 };
+// A fault thrown inside an installation into an instance, a modpack's included.
+inline constexpr framework::FaultTexts kInstallFaults{
+    .thrown = "Error interno durante la instalación: {}",
+    .unknown = "Error interno durante la instalación.",
+    .out_of_memory = "Memoria insuficiente durante la instalación.",
+};
+
+// Every download batch ends below the ceiling, so its last finished file does too.
+static_assert(kGameInstallPhases.client.end() <= kGameInstallPhases.download_ceiling &&
+              kGameInstallPhases.libraries.end() <= kGameInstallPhases.download_ceiling &&
+              kGameInstallPhases.assets.end() <= kGameInstallPhases.download_ceiling);
 
 }  // namespace quarn::install

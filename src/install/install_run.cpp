@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "install/install_phases.h"
 #include "install/progress.h"
 #include "instances/edit.h"
 #include "instances/paths.h"
@@ -26,8 +27,8 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
   if (!install.installer) return fail(kInstallerMissing);
   // A fault thrown by the installer still ends the run with its one final event, and never
   // leaves the command's thread.
-  return framework::catch_install_faults(
-      [&] { return install.installer(app, install.natives_locks, request); });
+  return framework::catch_operation_faults(
+      kInstallFaults, [&] { return install.installer(app, install.natives_locks, request); });
 }
 
 // The record step: marks the record installed when it still describes what was installed. Only
@@ -76,7 +77,9 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   if (outcome) {
     if (auto marked = mark_installed(app, instances, id, before); !marked) outcome = marked.take_error();
   }
-  if (!within) report_install_end(app, id.text(), outcome ? std::nullopt : std::optional(outcome.error()));
+  if (!within)
+    report_install_end(install_reporter(app, id.text()),
+                       outcome ? std::nullopt : std::optional(outcome.error()));
   return outcome;
 }
 

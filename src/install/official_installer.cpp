@@ -141,8 +141,7 @@ class OfficialInstallerRun {
 
  private:
   void progress(const framework::Phase& phase) {
-    InstallReporter{app_, request_.instance_id.text(), request_.span}.installing(phase.shown({name_}),
-                                                                                 phase.start, full_version_);
+    install_reporter(app_, request_.instance_id.text(), request_.span).step(phase, {name_}, full_version_);
   }
 
   Result<OfficialInstaller> resolve() {

@@ -1,7 +1,6 @@
 #include "install/progress.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 #include "base/log.h"
@@ -28,35 +27,21 @@ void report_install_progress(framework::AppHandle& app, const std::string& insta
   }
 }
 
-void InstallReporter::installing(const std::string& phase, std::uint8_t percent,
-                                 const std::string& file) const {
-  report_install_progress(app, instance_id, "installing", phase, span.at(percent), file);
+framework::OperationReporter install_reporter(framework::AppHandle& app, std::string instance_id,
+                                              framework::PercentSpan span) {
+  return framework::OperationReporter(
+      [&app, id = std::move(instance_id)](const framework::OperationEvent& event) {
+        report_install_progress(app, id, std::string(framework::status_text(event.status)), event.phase,
+                                event.percent, event.file, event.error);
+      },
+      span);
 }
 
-void report_install_end(framework::AppHandle& app, const std::string& instance_id,
-                        const std::optional<std::string>& error, std::string_view error_phase) {
+void report_install_end(const framework::OperationReporter& reporter, const std::optional<std::string>& error,
+                        std::string_view error_phase) {
   const auto& phases = kGameInstallPhases;
-  if (!error) {
-    report_install_progress(app, instance_id, "installed", phases.installed.shown(), phases.installed.start,
-                            "");
-    return;
-  }
-  const framework::Phase failed =
-      error_phase.empty() ? phases.failed : framework::Phase{error_phase, phases.failed.start, 0};
-  report_install_progress(app, instance_id, "error", failed.shown(), failed.start, "", error);
-}
-
-std::uint8_t empty_batch_percent(float start, float span) {
-  float value = std::round(start + span);
-  return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
-}
-
-std::uint8_t finished_download_percent(std::uint64_t done, std::uint64_t total, float start, float span) {
-  const std::uint8_t ceiling = kGameInstallPhases.download_ceiling;
-  if (total == 0) return std::min(empty_batch_percent(start, span), ceiling);
-  float value = static_cast<float>(done) / static_cast<float>(total) * span + start;
-  value = std::clamp(value, 0.0f, static_cast<float>(ceiling));
-  return static_cast<std::uint8_t>(std::round(value));
+  if (!error) return reporter.succeeded(phases.installed);
+  reporter.failed(std::string(error_phase.empty() ? phases.failed.text : error_phase), *error);
 }
 
 }  // namespace quarn::install

@@ -10,6 +10,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "framework/operation.h"
+#include "framework/operation_faults.h"
 #include "java/adoptium.h"
 #include "java/detect.h"
 #include "java/hosts.h"
@@ -33,7 +34,7 @@ struct JavaInstallPhases {
   std::uint8_t download_step;  // a download event only once the percent rose this much
   framework::Phase unpack;
   framework::Phase installed;  // "{}": the version the probe found
-  std::uint8_t failed;
+  framework::FaultTexts faults;
 };
 
 constexpr JavaInstallPhases kJavaInstallPhases{
@@ -43,7 +44,9 @@ constexpr JavaInstallPhases kJavaInstallPhases{
     .download_step = 2,
     .unpack = {"Extrayendo Java {} en Quarn...", 84, 0},
     .installed = {"Java {} instalado y listo para jugar", framework::kFinishedPercent, 0},
-    .failed = framework::kFailedPercent,
+    .faults = {.thrown = "Error interno durante la instalación de Java: {}",
+               .unknown = "Error interno durante la instalación de Java.",
+               .out_of_memory = "Memoria insuficiente durante la instalación de Java."},
 };
 
 constexpr const char* kChecksumMismatch =
@@ -102,13 +105,23 @@ class FolderGuard {
   fs::path folder_;
 };
 
+// The reporter of a managed Java installation: java-install-progress events of the major version
+// asked for, the runtime's path in the "installed" one.
+framework::OperationReporter java_reporter(framework::AppHandle& app, std::uint32_t major) {
+  return framework::OperationReporter([&app, major](const framework::OperationEvent& event) {
+    emit_java_install_progress(
+        app, {major, std::string(framework::status_text(event.status)), event.phase, event.percent,
+              event.file.empty() ? std::nullopt : std::optional(event.file), event.error});
+  });
+}
+
 // Follows the download: the expected size against the cap before the first byte, then the
 // running total against it, and a progress event every few points through the download phase.
 class PackageProgress final : public security::BodyCheck {
  public:
-  using Report = std::function<void(std::uint8_t percent, const std::string& phase)>;
-  PackageProgress(std::uint32_t major, std::uint64_t package_size, std::uint64_t cap, Report report)
-      : major_(major), package_size_(package_size), cap_(cap), report_(std::move(report)) {}
+  PackageProgress(const framework::OperationReporter& reporter, std::uint32_t major,
+                  std::uint64_t package_size, std::uint64_t cap)
+      : reporter_(reporter), major_(std::to_string(major)), package_size_(package_size), cap_(cap) {}
 
   std::optional<security::BodyFault> on_head(const security::ResponseHead& head) override {
     const std::uint64_t expected = head.content_length.value_or(package_size_);
@@ -121,21 +134,19 @@ class PackageProgress final : public security::BodyCheck {
     downloaded_ += chunk.size();
     if (downloaded_ > cap_) return security::BodyFault{security::BodyFault::Kind::TooLarge, {}};
     const framework::Phase& phase = kJavaInstallPhases.download;
-    const std::uint64_t span = phase.span;
-    const std::uint64_t scaled = downloaded_ > UINT64_MAX / span ? UINT64_MAX : downloaded_ * span;
-    const auto percent = static_cast<std::uint8_t>(phase.start + std::min(scaled / total_, span));
+    const std::uint8_t percent = phase.at(downloaded_, total_, framework::Rounding::Down);
     if (percent >= last_ + kJavaInstallPhases.download_step) {
       last_ = percent;
-      report_(percent, phase.shown({std::to_string(major_), mebibytes(downloaded_), mebibytes(total_)}));
+      reporter_.at(phase, percent, {major_, mebibytes(downloaded_), mebibytes(total_)});
     }
     return std::nullopt;
   }
 
  private:
-  std::uint32_t major_;
+  const framework::OperationReporter& reporter_;
+  std::string major_;
   std::uint64_t package_size_;
   std::uint64_t cap_;
-  Report report_;
   std::uint64_t total_ = 1;
   std::uint64_t downloaded_ = 0;
   std::uint8_t last_ = kJavaInstallPhases.download.start;
@@ -144,33 +155,39 @@ class PackageProgress final : public security::BodyCheck {
 class ManagedInstall {
  public:
   ManagedInstall(framework::AppHandle& app, std::uint32_t major, const ManagedInstallLimits& limits)
-      : app_(app), major_(major), n_(std::to_string(major)), limits_(limits) {}
+      : app_(app),
+        reporter_(java_reporter(app, major)),
+        major_(major),
+        n_(std::to_string(major)),
+        limits_(limits) {}
 
-  // The installation with its one final event: "installed" on success, "error" for the failures
-  // the page is told about (no package, no or a wrong checksum); the others only fail the command.
+  // The installation in the operations' frame, a thrown fault caught there.
   Result<JavaInstallation> run() {
-    Result<JavaInstallation> outcome = install();
-    const auto& phases = kJavaInstallPhases;
-    if (outcome) {
-      emit_java_install_progress(
-          app_, {major_, "installed", phases.installed.shown({std::to_string(outcome->major_version)}),
-                 phases.installed.start, outcome->path, std::nullopt});
-    } else if (announced_) {
-      emit_java_install_progress(
-          app_, {major_, "error", outcome.error(), phases.failed, std::nullopt, outcome.error()});
-    }
-    return outcome;
+    return framework::run_operation(
+        kJavaInstallPhases.faults, [this] { return install(); },
+        [this](const Result<JavaInstallation>& outcome) { end(outcome); });
   }
 
  private:
+  // The one final event: "installed" on success, "error" for the failures the page is told about
+  // (no package, no or a wrong checksum), with the failure as its phase; the others only fail the
+  // command.
+  void end(const Result<JavaInstallation>& outcome) const {
+    if (outcome)
+      reporter_.succeeded(kJavaInstallPhases.installed, {std::to_string(outcome->major_version)},
+                          outcome->path);
+    else if (announced_)
+      reporter_.failed(outcome.error(), outcome.error());
+  }
+
   Result<JavaInstallation> install() {
     if (!is_supported_major(major_)) return fail("Solo se admite instalación automática de Java 8, 17 o 21.");
-    progress(kJavaInstallPhases.query.shown({n_}), kJavaInstallPhases.query.start);
+    reporter_.step(kJavaInstallPhases.query, {n_});
     QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
     QUARN_TRY(const ChosenPackage chosen, find_package());
     // Nothing unverified is ever unpacked and run.
     if (trim_unicode(chosen.package.checksum).empty()) return announced(kChecksumMissing);
-    progress(kJavaInstallPhases.chosen.shown({chosen.release_name}), kJavaInstallPhases.chosen.start);
+    reporter_.step(kJavaInstallPhases.chosen, {chosen.release_name});
 
     QUARN_TRY(runtimes_, managed_runtimes_dir(app_));
     std::error_code ec;
@@ -192,7 +209,7 @@ class ManagedInstall {
     {
       security::TempFileBody package(package_dest);  // removed at the end of this block
       QUARN_CHECK(download(chosen.package, package));
-      progress(kJavaInstallPhases.unpack.shown({n_}), kJavaInstallPhases.unpack.start);
+      reporter_.step(kJavaInstallPhases.unpack, {n_});
       fs::create_directories(staging, ec);
       if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + ec.message());
       QUARN_CHECK(
@@ -204,10 +221,6 @@ class ManagedInstall {
     QUARN_TRY(exe, put_in_place(staging, *found));
     staging_guard.release();
     return JavaInstallation{exe.string(), probed, true, installation_label(probed, true)};
-  }
-
-  void progress(const std::string& phase, std::uint8_t percent) {
-    emit_java_install_progress(app_, {major_, "installing", phase, percent, std::nullopt, std::nullopt});
   }
 
   // A failure the final "error" event tells the page about.
@@ -252,9 +265,7 @@ class ManagedInstall {
   }
 
   Result<void> download(const AdoptiumPackage& package, security::TempFileBody& file) {
-    PackageProgress watch(
-        major_, package.size, limits_.max_package_bytes,
-        [this](std::uint8_t percent, const std::string& phase) { progress(phase, percent); });
+    PackageProgress watch(reporter_, major_, package.size, limits_.max_package_bytes);
     const security::Fetch fetch{
         .url = package.link,
         .allowed_hosts = JAVA_HOSTS,
@@ -305,6 +316,7 @@ class ManagedInstall {
   }
 
   framework::AppHandle& app_;
+  framework::OperationReporter reporter_;
   std::uint32_t major_;
   std::string n_;
   const ManagedInstallLimits& limits_;

@@ -2,7 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/percent.h"
-#include "content/modpack_download.h"
+#include "content/catalogue_file_fetch.h"
 #include "instances/validation.h"
 #include "json/json.h"
 #include "modrinth/hosts.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "content/content_install.h"
+#include "content/content_kind.h"
+#include "content/install_guard.h"
 #include "content/loader_names.h"
 #include "instances/instance.h"
 #include "instances/paths.h"

@@ -8,9 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
-#include "content/install_frame.h"
+#include "content/catalogue_file_fetch.h"
 #include "content/loader_names.h"
-#include "content/modpack_download.h"
 #include "content/modpack_install.h"
 #include "content/pack_paths.h"
 #include "modrinth/api.h"
@@ -29,7 +28,8 @@ constexpr content::ModpackPhases kModrinthModpackPhases{
     .overrides = {"Aplicando configuraciones y overrides del modpack", 47, 0},
     .game = {"", 47, 53},
     .failed = "Error instalando modpack",
-    .thrown_download = "Fallo en descarga paralela del modpack: ",
+    .thrown_download = {.thrown = "Fallo en descarga paralela del modpack: {}",
+                        .unknown = "Fallo en descarga paralela del modpack: excepción desconocida"},
 };
 
 // Everything of the pack, checked before the instance exists.

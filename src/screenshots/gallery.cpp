@@ -158,9 +158,7 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
         made[i] = make_entry(candidates[i], instances[candidates[i].instance], budgets);
         return {};
       },
-      .fault_text = [](const std::exception* fault) -> std::string {
-        return fault ? fault->what() : "excepción desconocida";
-      },
+      .faults = {.thrown = "{}", .unknown = "excepción desconocida"},
       .on_thread_end =
           [] {
             // a thread that used libvips frees its buffers

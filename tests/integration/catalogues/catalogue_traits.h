@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/content_result.h"
 #include "content/content_state.h"
-#include "content/install_frame.h"
 #include "curseforge/api_key.h"
 #include "curseforge/install.h"
 #include "framework/app_handle.h"

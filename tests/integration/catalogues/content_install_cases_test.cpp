@@ -8,7 +8,8 @@
 #include <set>
 #include <string>
 
-#include "content/install_frame.h"
+#include "content/content_result.h"
+#include "content/install_guard.h"
 #include "instances/create.h"
 #include "instances/instance_state.h"
 #include "integration/catalogues/catalogue_traits.h"

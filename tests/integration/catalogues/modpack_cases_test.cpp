@@ -8,7 +8,7 @@
 #include <string>
 
 #include "content/content_state.h"
-#include "content/install_frame.h"
+#include "content/modpack_frame.h"
 #include "content/modpack_install.h"
 #include "integration/catalogues/modpack_traits.h"
 #include "integration/install/files.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "content/modpack_download.h"
+#include "content/catalogue_file_fetch.h"
 #include "content/staging.h"
 #include "security/digest.h"
 #include "support/https_fixture_server.h"

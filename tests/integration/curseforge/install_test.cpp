@@ -7,7 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "content/install_frame.h"
+#include "content/content_result.h"
+#include "content/install_guard.h"
 #include "curseforge/api_key.h"
 #include "curseforge/install.h"
 #include "instances/create.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content_state.h"
-#include "content/install_frame.h"
+#include "content/install_guard.h"
 #include "curseforge/api_key.h"
 #include "integration/install/synthetic_version.h"
 #include "support/command_harness.h"

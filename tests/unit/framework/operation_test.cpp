@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/operation.h"
+#include "framework/operation_faults.h"
 #include "framework/parallel.h"
 
 namespace operation_test {
@@ -39,6 +40,47 @@ TEST(PercentSpan, AWholeOperationShowsItsOwnPercentsAndANestedOneContinuesItsPar
   EXPECT_EQ(game.nested(0, 25).at(100), game.at(25));
 }
 
+TEST(Phase, TurnsDoneOfTotalIntoAPercent) {
+  constexpr std::uint64_t most = UINT64_MAX;
+  struct Case {
+    std::uint64_t done, total;
+    std::uint8_t start, span;
+    unsigned expected;
+  } cases[] = {
+      {0, 0, 5, 15, 20},
+      {0, 0, 35, 30, 65},
+      {0, 0, 65, 33, 98},  // nothing to do: the phase's end
+      {1, 1, 5, 15, 20},   // the client jar alone
+      {1, 2, 35, 30, 50},
+      {1, 3, 35, 30, 45},
+      {2, 3, 65, 33, 87},
+      {3, 3, 65, 33, 98},
+      {1, 8, 65, 33, 69},   // 69.125
+      {1, 16, 35, 30, 37},  // 36.875
+      {1, 4, 0, 2, 1},      // a half rounds up
+      {3, 25, 5, 40, 10},   // 4.8 files' worth of a pack
+      {9, 4, 5, 40, 45},    // past the total: the end
+      {0, 1000, 12, 68, 12},
+      {7, 1000, 12, 68, 12},
+      {8, 1000, 12, 68, 13},
+      {1, most, 12, 68, 12},
+      {most - 1, most, 12, 68, 80},  // no overflow near the largest count
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ((Phase{"", c.start, c.span}.at(c.done, c.total)), c.expected)
+        << c.done << "/" << c.total << " of " << unsigned{c.start} << "+" << unsigned{c.span};
+  // Rounded down: a point only once it is reached, the end only at the total.
+  const Phase java{"", 12, 68};
+  EXPECT_EQ(java.at(29, 1000, Rounding::Down), 13);  // 13.972
+  EXPECT_EQ(java.at(30, 1000, Rounding::Down), 14);  // 14.04
+  EXPECT_EQ(java.at(999, 1000, Rounding::Down), 79);
+  EXPECT_EQ(java.at(1000, 1000, Rounding::Down), 80);
+  EXPECT_EQ(java.at(5000, 1000, Rounding::Down), 80);
+  EXPECT_EQ(java.at(most - 1, most, Rounding::Down), 79);
+  // A percent of a whole is the same rule with a total of 100.
+  EXPECT_EQ(PercentSpan{}.nested(47, 100).at(35), (Phase{"", 47, 53}.at(35, 100)));
+}
+
 TEST(Phase, FillsItsPlaceholdersInOrderAndKeepsTheRest) {
   const Phase phase{"Descargando Java {} ({} / {} MB)", 12, 68};
   EXPECT_EQ(phase.shown({"17", "3.5", "96.9"}), "Descargando Java 17 (3.5 / 96.9 MB)");
@@ -47,14 +89,61 @@ TEST(Phase, FillsItsPlaceholdersInOrderAndKeepsTheRest) {
   EXPECT_EQ(phase.end(), 80);
 }
 
-TEST(InstallFaults, EveryThrownFaultBecomesTheOneInternalErrorText) {
-  const auto thrown = [](auto fault) {
-    return catch_install_faults([&]() -> Result<int> { throw fault; }).error();
+TEST(OperationFaults, EveryThrownFaultBecomesAFailureInTheOperationsWords) {
+  constexpr FaultTexts words{.thrown = "Error interno durante la instalación: {}",
+                             .unknown = "Error interno durante la instalación.",
+                             .out_of_memory = "Memoria insuficiente durante la instalación."};
+  constexpr FaultTexts no_memory_text{.thrown = "Fallo: {}", .unknown = "Fallo: excepción desconocida"};
+  const auto thrown = [](const FaultTexts& texts, auto fault) {
+    return catch_operation_faults(texts, [&]() -> Result<int> { throw fault; }).error();
   };
-  EXPECT_EQ(thrown(std::runtime_error("disco lleno")), "Error interno durante la instalación: disco lleno");
-  EXPECT_EQ(thrown(std::bad_alloc()), "Memoria insuficiente durante la instalación.");
-  EXPECT_EQ(thrown(42), "Error interno durante la instalación.");
-  EXPECT_EQ(*catch_install_faults([]() -> Result<int> { return 7; }), 7);
+  EXPECT_EQ(thrown(words, std::runtime_error("disco lleno")),
+            "Error interno durante la instalación: disco lleno");
+  EXPECT_EQ(thrown(words, std::bad_alloc()), "Memoria insuficiente durante la instalación.");
+  EXPECT_EQ(thrown(words, 42), "Error interno durante la instalación.");
+  EXPECT_EQ(thrown(no_memory_text, std::bad_alloc()), "Fallo: std::bad_alloc");
+  EXPECT_EQ(thrown(no_memory_text, 42), "Fallo: excepción desconocida");
+  EXPECT_EQ(*catch_operation_faults(words, []() -> Result<int> { return 7; }), 7);
+
+  // The frame hands every outcome, a caught fault included, to its end, once.
+  std::vector<std::string> ends;
+  const auto end = [&](const Result<int>& outcome) {
+    ends.push_back(outcome ? std::to_string(*outcome) : outcome.error());
+  };
+  EXPECT_EQ(*run_operation(
+                words, []() -> Result<int> { return 7; }, end),
+            7);
+  EXPECT_FALSE(run_operation(
+                   words, []() -> Result<int> { throw std::runtime_error("roto"); }, end)
+                   .ok());
+  EXPECT_EQ(ends, (std::vector<std::string>{"7", "Error interno durante la instalación: roto"}));
+}
+
+TEST(OperationReporter, PlacesEachPhaseOnItsSpanAndSendsTheEvent) {
+  std::vector<OperationEvent> sent;
+  const OperationReporter game([&](const OperationEvent& e) { sent.push_back(e); },
+                               PercentSpan{}.nested(47, 100));
+  game.step({"Descargando cliente de Minecraft", 5, 15}, {}, "client.jar");
+  game.progress({"Descargando ({})", 5, 40}, 3, 25, {"3/25"}, "a.jar");
+  game.succeeded({"Java {} instalado", kFinishedPercent, 0}, {"17"}, "/java");
+  game.failed("Error de instalación", "sin red");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].status, OperationStatus::Working);
+  EXPECT_EQ(sent[0].phase, "Descargando cliente de Minecraft");
+  EXPECT_EQ(sent[0].percent, 50);
+  EXPECT_EQ(sent[0].file, "client.jar");
+  EXPECT_EQ(sent[1].phase, "Descargando (3/25)");
+  EXPECT_EQ(sent[1].percent, 52);
+  EXPECT_EQ(sent[2].status, OperationStatus::Succeeded);
+  EXPECT_EQ(sent[2].phase, "Java 17 instalado");
+  EXPECT_EQ(sent[2].percent, 100);
+  EXPECT_FALSE(sent[2].error);
+  EXPECT_EQ(sent[3].status, OperationStatus::Failed);
+  EXPECT_EQ(sent[3].percent, 47);  // the bar's empty end on a nested span: where the parent stood
+  EXPECT_EQ(sent[3].error, "sin red");
+  EXPECT_EQ(status_text(OperationStatus::Working), "installing");
+  EXPECT_EQ(status_text(OperationStatus::Succeeded), "installed");
+  EXPECT_EQ(status_text(OperationStatus::Failed), "error");
 }
 
 namespace {
@@ -84,9 +173,7 @@ struct Watch {
   }
 };
 
-std::string fault_words(const std::exception* fault) {
-  return std::string("falló: ") + (fault ? fault->what() : "?");
-}
+constexpr FaultTexts fault_words{.thrown = "falló: {}", .unknown = "falló: ?"};
 
 }  // namespace
 
@@ -104,7 +191,7 @@ TEST(RunInParallel, BoundsTheJobsInFlightAndRunsEveryOne) {
                                          watch.leave();
                                          return {};
                                        },
-                                       .fault_text = fault_words});
+                                       .faults = fault_words});
     EXPECT_TRUE(done.ok());
     EXPECT_EQ(ran, 30);
     EXPECT_EQ(watch.most, static_cast<int>(slots)) << slots;
@@ -112,7 +199,7 @@ TEST(RunInParallel, BoundsTheJobsInFlightAndRunsEveryOne) {
       for (std::size_t i = 0; i < watch.order.size(); ++i) EXPECT_EQ(watch.order[i], i);
     }
   }
-  EXPECT_TRUE(run_in_parallel({.count = 0, .slots = 4, .job = nullptr, .fault_text = fault_words}).ok());
+  EXPECT_TRUE(run_in_parallel({.count = 0, .slots = 4, .job = nullptr, .faults = fault_words}).ok());
 }
 
 TEST(RunInParallel, AnswersTheFirstFailureInJobOrderAfterEveryJobEnded) {
@@ -130,9 +217,40 @@ TEST(RunInParallel, AnswersTheFirstFailureInJobOrderAfterEveryJobEnded) {
                                        if (i == 40) return fail("cuarenta");
                                        return {};
                                      },
-                                     .fault_text = fault_words});
+                                     .faults = fault_words});
   EXPECT_EQ(done.error(), "falló: tres");
   EXPECT_EQ(ran, 60);
+}
+
+TEST(RunInParallel, ReportsEachSuccessInTheOrderOfTheCounts) {
+  // Jobs end in any order; the reports count up one by one all the same. A failed or thrown job
+  // counts as finished, not as succeeded, and is not reported.
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::pair<std::size_t, JobsEnded>> reports;
+    const auto done = run_in_parallel(
+        {.count = 40,
+         .slots = 8,
+         .job = [](std::size_t i) -> Result<void> {
+           if (i == 5) return fail("cinco");
+           if (i == 9) throw std::runtime_error("nueve");
+           return {};
+         },
+         .faults = fault_words,
+         .on_success = [&](std::size_t i, JobsEnded ended) { reports.emplace_back(i, ended); }});
+    EXPECT_EQ(done.error(), "cinco");
+    ASSERT_EQ(reports.size(), 38u);
+    std::size_t last_finished = 0;
+    for (std::size_t n = 0; n < reports.size(); ++n) {
+      const auto& [i, ended] = reports[n];
+      EXPECT_NE(i, 5u);
+      EXPECT_NE(i, 9u);
+      EXPECT_EQ(ended.succeeded, n + 1);
+      EXPECT_GT(ended.finished, last_finished);
+      EXPECT_GE(ended.finished, ended.succeeded);
+      EXPECT_LE(ended.finished, ended.succeeded + 2);
+      last_finished = ended.finished;
+    }
+  }
 }
 
 TEST(RunInParallel, EachStartedThreadRunsItsEndHook) {
@@ -149,7 +267,7 @@ TEST(RunInParallel, EachStartedThreadRunsItsEndHook) {
                                  watch.leave();
                                  return {};
                                },
-                               .fault_text = fault_words,
+                               .faults = fault_words,
                                .on_thread_end =
                                    [&] {
                                      std::lock_guard lock(mutex);

@@ -67,9 +67,9 @@ struct Watcher {
 TEST(DownloadBatch, EmptyBatchEmitsOneEventAtItsEnd) {
   test::EventRecorder app;
   Watcher w;
-  ASSERT_TRUE(
-      download_all_verified(InstallReporter{app, "id"}, w.fn(), {"Verificando recursos (Assets)", 65, 33}, {})
-          .ok());
+  ASSERT_TRUE(download_all_verified(install_reporter(app, "id"), w.fn(),
+                                    {"Verificando recursos (Assets)", 65, 33}, {})
+                  .ok());
   auto events = app.events_named("install-progress");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].payload.at("percent"), 98);
@@ -84,7 +84,7 @@ TEST(DownloadBatch, AtMostTwelveInFlightAndTheThirteenthWaits) {
   auto jobs = make_jobs(40);
   w.gate = 12;
   w.total = jobs.size();
-  ASSERT_TRUE(download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 35, 30}, jobs).ok());
+  ASSERT_TRUE(download_all_verified(install_reporter(app, "id"), w.fn(), {"fase", 35, 30}, jobs).ok());
   EXPECT_EQ(w.max_in_flight, 12);
   ASSERT_EQ(w.started.size(), 40u);
   for (std::size_t i = 12; i < w.started.size(); ++i) EXPECT_GE(w.finished_when_started[i], 1) << i;
@@ -108,7 +108,7 @@ TEST(DownloadBatch, TheBarNeverGoesBackWhileManyEndAtOnce) {
     Watcher w;
     w.hold = std::chrono::milliseconds(0);
     ASSERT_TRUE(
-        download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 0, 90}, make_jobs(100)).ok());
+        download_all_verified(install_reporter(app, "id"), w.fn(), {"fase", 0, 90}, make_jobs(100)).ok());
     int last = 0;
     for (const auto& e : app.events_named("install-progress")) {
       const int percent = e.payload.at("percent").get<int>();
@@ -124,7 +124,7 @@ TEST(DownloadBatch, ReportsTheFirstFailureInJobOrderAfterAllEnded) {
   Watcher w;
   w.failing = {"job49", "job2"};
   auto jobs = make_jobs(100);
-  auto r = download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 65, 33}, jobs);
+  auto r = download_all_verified(install_reporter(app, "id"), w.fn(), {"fase", 65, 33}, jobs);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "falló job2");
   EXPECT_EQ(w.finished, 100);
@@ -137,7 +137,7 @@ TEST(DownloadBatch, ReportsTheFirstFailureInJobOrderAfterAllEnded) {
 TEST(DownloadBatch, SingleJobBatches) {
   test::EventRecorder ok_app;
   Watcher ok;
-  ASSERT_TRUE(download_all_verified(InstallReporter{ok_app, "id"}, ok.fn(),
+  ASSERT_TRUE(download_all_verified(install_reporter(ok_app, "id"), ok.fn(),
                                     {"Descargando cliente de Minecraft", 5, 15}, make_jobs(1))
                   .ok());
   auto events = ok_app.events_named("install-progress");
@@ -148,7 +148,7 @@ TEST(DownloadBatch, SingleJobBatches) {
   test::EventRecorder bad_app;
   Watcher bad;
   bad.failing = {"job0"};
-  auto r = download_all_verified(InstallReporter{bad_app, "id"}, bad.fn(), {"fase", 5, 15}, make_jobs(1));
+  auto r = download_all_verified(install_reporter(bad_app, "id"), bad.fn(), {"fase", 5, 15}, make_jobs(1));
   EXPECT_EQ(r.error(), "falló job0");
   EXPECT_TRUE(bad_app.events().empty());
 }
@@ -158,21 +158,21 @@ TEST(DownloadBatch, OneAtATimeKeepsListOrderAndAThrowingJobIsAnInternalErrorOrOu
   Watcher w;
   w.hold = std::chrono::milliseconds(0);
   ASSERT_TRUE(
-      download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 0, 10}, make_jobs(5), 1).ok());
+      download_all_verified(install_reporter(app, "id"), w.fn(), {"fase", 0, 10}, make_jobs(5), 1).ok());
   EXPECT_EQ(w.started, (std::vector<std::string>{"job0", "job1", "job2", "job3", "job4"}));
 
   DownloadFn throwing = [](const DownloadJob& job) -> Result<void> {
     if (job.label == "job1") throw std::runtime_error("boom");
     return {};
   };
-  auto r = download_all_verified(InstallReporter{app, "id"}, throwing, {"fase", 0, 10}, make_jobs(3));
+  auto r = download_all_verified(install_reporter(app, "id"), throwing, {"fase", 0, 10}, make_jobs(3));
   EXPECT_EQ(r.error(), "Error interno en descarga paralela: boom");
 
   DownloadFn out_of_memory = [](const DownloadJob& job) -> Result<void> {
     if (job.label == "job1") throw std::bad_alloc();
     return {};
   };
-  r = download_all_verified(InstallReporter{app, "id"}, out_of_memory, {"fase", 0, 10}, make_jobs(3));
+  r = download_all_verified(install_reporter(app, "id"), out_of_memory, {"fase", 0, 10}, make_jobs(3));
   EXPECT_EQ(r.error(), "Memoria insuficiente durante la instalación.");
 }
 
@@ -185,12 +185,13 @@ TEST(DownloadBatch, AnEventChannelThatThrowsChangesNoOutcome) {
   Watcher w;
   w.hold = std::chrono::milliseconds(0);
   EXPECT_TRUE(
-      download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 35, 30}, make_jobs(20)).ok());
+      download_all_verified(install_reporter(app, "id"), w.fn(), {"fase", 35, 30}, make_jobs(20)).ok());
   EXPECT_EQ(w.finished, 20);
-  EXPECT_TRUE(download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 35, 30}, {}).ok());
+  EXPECT_TRUE(download_all_verified(install_reporter(app, "id"), w.fn(), {"fase", 35, 30}, {}).ok());
   w.failing = {"job1"};
-  EXPECT_EQ(download_all_verified(InstallReporter{app, "id"}, w.fn(), {"fase", 35, 30}, make_jobs(3)).error(),
-            "falló job1");
+  EXPECT_EQ(
+      download_all_verified(install_reporter(app, "id"), w.fn(), {"fase", 35, 30}, make_jobs(3)).error(),
+      "falló job1");
 }
 
 }  // namespace downloads_test

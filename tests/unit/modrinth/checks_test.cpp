@@ -4,8 +4,9 @@
 #include <stdexcept>
 
 #include "base/percent.h"
-#include "content/install_frame.h"
+#include "content/install_guard.h"
 #include "content/loader_names.h"
+#include "install/progress.h"
 #include "modrinth/api.h"
 #include "security/http_client.h"
 
@@ -141,8 +142,7 @@ TEST(ContentProgress, AnEventNobodyCanReceiveIsPassedOver) {
     Result<void> open_url(const std::string&) override { return {}; }
     Result<void> open_path(const std::filesystem::path&) override { return {}; }
   } page;
-  EXPECT_NO_THROW(
-      report_content_progress(page, "id", "installing", "Descargando", 50, "a.jar", std::nullopt));
+  EXPECT_NO_THROW(install::install_reporter(page, "id").progress({"Descargando", 5, 40}, 1, 2, {}, "a.jar"));
 }
 
 }  // namespace

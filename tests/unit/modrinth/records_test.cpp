@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "content/catalogue_records.h"
-#include "content/install_frame.h"
+#include "content/content_result.h"
 #include "modrinth/records.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "content/modpack_download.h"
+#include "content/catalogue_file_fetch.h"
 
 namespace quarn::content {
 

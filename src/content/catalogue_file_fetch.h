@@ -1,9 +1,8 @@
 #pragma once
-// The file downloads of a modpack installation: each file streamed from its allowed host into a
-// temporary file beside its target while its digest is computed, and moved over the target only
-// once size and digest held; at most ten of them run at once. Also the wording of every catalogue
-// file's download.
-#include <cstddef>
+// The fetch of a catalogue's file: the wording every catalogue file's download shares (a content
+// file, a modpack or one of its files), and the verified fetch of one pack file as an index lists
+// it. The modpack installation streams each to a temporary file beside its target while its
+// digest is computed, and moves it over the target only once size and digest held.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,8 +13,6 @@
 #include "security/remote.h"
 
 namespace quarn::content {
-
-inline constexpr std::size_t MODPACK_DOWNLOAD_SLOTS = 10;
 
 // The wording of a catalogue file's download (a content file, a modpack or one of its files).
 inline constexpr security::FetchTexts kCatalogueFileTexts{
