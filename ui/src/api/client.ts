@@ -206,7 +206,7 @@ export const api = {
       invoke<null>('export_screenshot', { instanceId, fileName, destPath }),
   },
 
-  content: {
+  modrinth: {
     search: (query: ContentSearchQuery) => invoke<ModrinthSearchResult>('search_modrinth', { query }),
     versions: (projectId: string) => invoke<ContentVersionEntry[]>('list_modrinth_versions', { projectId }),
     inspect: (projectId: string) => invoke<ProjectCompatibility>('inspect_modrinth_project', { projectId }),
