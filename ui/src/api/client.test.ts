@@ -1,6 +1,8 @@
+import contractText from '../../../build/bridge_contract.json?raw';
 import commandTable from '../../../src/app/command_table.cpp?raw';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { api, errorText } from './client';
+import type { CreateInstancePayload } from './types';
 
 type Call = { command: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -27,9 +29,15 @@ afterEach(() => {
   delete (globalThis as { window?: unknown }).window;
 });
 
+// Each command's argument keys as its handler reads them (written by the build, tools/bridge_contract.cpp).
+const contract = JSON.parse(contractText) as {
+  commands: Record<string, { key: string; required: boolean; type?: string }[]>;
+  records: Record<string, { key: string; presence: string }[]>;
+};
+
 const info = { deviceCode: 'dc', userCode: 'UC', verificationUri: 'https://x', expiresIn: 900, interval: 5, message: 'm' };
 const query = { query: ' q ', projectType: 'mod', version: '', loader: '', offset: 0, limit: 12 };
-const createPayload = { name: ' A ', version: '1.21.4', loader: 'Fabric', javaPath: '  ' };
+const createPayload: CreateInstancePayload = { name: ' A ', version: '1.21.4', loader: 'Fabric', javaPath: '  ' };
 const updatePayload = { id: 'i', clearMemoryMb: true, extra: 1 };
 
 // [operation, call, command, exact argument object sent]
@@ -194,6 +202,24 @@ describe('command client', () => {
     expect(calls[0].args).toStrictEqual(args);
     // key order is part of the shape the back end reads
     expect(Object.keys(calls[0].args)).toEqual(Object.keys(args));
+  });
+
+  it.each(cases)('%s sends the keys its command reads, and every one it requires', async (_name, call, command) => {
+    await call();
+    const declared = contract.commands[command];
+    expect(declared, `the back end has no command ${command}`).toBeDefined();
+    const sent = calls[0].args;
+    expect(Object.keys(sent).filter((k) => !declared.some((d) => d.key === k))).toEqual([]);
+    expect(declared.filter((d) => d.required && !(d.key in sent)).map((d) => d.key)).toEqual([]);
+    // an argument read as a record carries every field the record requires (the caller's object
+    // goes unchanged, so its other members are the caller's own; types.ts is held to the record)
+    for (const d of declared) {
+      const fields = d.type ? contract.records[d.type] : undefined;
+      const value = sent[d.key];
+      if (!fields || value === null || typeof value !== 'object') continue;
+      const keys = Object.keys(value as object);
+      expect(fields.filter((f) => f.presence === 'required' && !keys.includes(f.key)).map((f) => f.key)).toEqual([]);
+    }
   });
 
   it('drops fields of a request that the command does not take', async () => {
