@@ -273,7 +273,7 @@ export const offlineAccount = { id: 'acc-offline', username: 'Alex_01', kind: 'o
 export const msAccount = { id: 'acc-ms', username: 'NotchFan', kind: 'microsoft', createdAt: 2 };
 
 /** Answers of the start-up calls for a populated launcher. */
-export function startupResponses({ instances = [], accounts = [offlineAccount], active = accounts[0]?.id ?? null, running = [], java = { hasAnyJava: true, installations: [] } } = {}) {
+export function startupResponses({ instances = [], accounts = [offlineAccount], active = accounts[0]?.id ?? null, running = [], java = { hasAnyJava: true, hasJava17: true, hasJava21: true, recommendedMissingMajor: null, installations: [] } } = {}) {
   return {
     get_app_version: { ok: '0.2.0' },
     list_accounts: { ok: { activeAccountId: active, accounts } },

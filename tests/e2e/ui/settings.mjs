@@ -6,6 +6,9 @@ export const KEY = 'quarn.settings.v2';
 export const settings = (fields) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
 export const JAVA = {
   hasAnyJava: true,
+  hasJava17: true,
+  hasJava21: true,
+  recommendedMissingMajor: null,
   installations: [
     { path: '/usr/lib/jvm/java-21-openjdk-amd64/bin/java', majorVersion: 21, managed: false, label: 'Java 21 (OpenJDK)' },
     { path: '/home/alex/.local/share/zad.ezozeveradevo.rar/runtimes/java-17/bin/java', majorVersion: 17, managed: true, label: 'Java 17 (Temurin)' },

@@ -1,6 +1,8 @@
+import contractText from '../../../build/bridge_contract.json?raw';
 import commandTable from '../../../src/app/command_table.cpp?raw';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { api, errorText } from './client';
+import type { CreateInstancePayload } from './types';
 
 type Call = { command: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -27,9 +29,15 @@ afterEach(() => {
   delete (globalThis as { window?: unknown }).window;
 });
 
+// Each command's argument keys as its handler reads them (written by the build, tools/bridge_contract.cpp).
+const contract = JSON.parse(contractText) as {
+  commands: Record<string, { key: string; required: boolean; type?: string }[]>;
+  records: Record<string, { key: string; presence: string }[]>;
+};
+
 const info = { deviceCode: 'dc', userCode: 'UC', verificationUri: 'https://x', expiresIn: 900, interval: 5, message: 'm' };
 const query = { query: ' q ', projectType: 'mod', version: '', loader: '', offset: 0, limit: 12 };
-const createPayload = { name: ' A ', version: '1.21.4', loader: 'Fabric', javaPath: '  ' };
+const createPayload: CreateInstancePayload = { name: ' A ', version: '1.21.4', loader: 'Fabric', javaPath: '  ' };
 const updatePayload = { id: 'i', clearMemoryMb: true, extra: 1 };
 
 // [operation, call, command, exact argument object sent]
@@ -114,37 +122,37 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][]
     'export_screenshot',
     { instanceId: 'i1', fileName: 'a.png', destPath: '/tmp/b.png' },
   ],
-  ['content.search', () => api.content.search(query), 'search_modrinth', { query }],
-  ['content.versions', () => api.content.versions('AABBCCDD'), 'list_modrinth_versions', { projectId: 'AABBCCDD' }],
-  ['content.inspect', () => api.content.inspect('AABBCCDD'), 'inspect_modrinth_project', { projectId: 'AABBCCDD' }],
+  ['modrinth.search', () => api.modrinth.search(query), 'search_modrinth', { query }],
+  ['modrinth.versions', () => api.modrinth.versions('AABBCCDD'), 'list_modrinth_versions', { projectId: 'AABBCCDD' }],
+  ['modrinth.inspect', () => api.modrinth.inspect('AABBCCDD'), 'inspect_modrinth_project', { projectId: 'AABBCCDD' }],
   [
-    'content.installModpack without version',
-    () => api.content.installModpack({ projectId: 'P', javaPath: ' j ' }),
+    'modrinth.installModpack without version',
+    () => api.modrinth.installModpack({ projectId: 'P', javaPath: ' j ' }),
     'install_modrinth_modpack',
     { projectId: 'P', versionId: null, javaPath: 'j' },
   ],
   [
-    'content.installModpack empty version kept',
-    () => api.content.installModpack({ projectId: 'P', versionId: '' }),
+    'modrinth.installModpack empty version kept',
+    () => api.modrinth.installModpack({ projectId: 'P', versionId: '' }),
     'install_modrinth_modpack',
     { projectId: 'P', versionId: '', javaPath: null },
   ],
-  ['content.importLocalMrpack', () => api.content.importLocalMrpack('/p.mrpack', ''), 'import_local_mrpack', { mrpackPath: '/p.mrpack', javaPath: null }],
+  ['modrinth.importLocalMrpack', () => api.modrinth.importLocalMrpack('/p.mrpack', ''), 'import_local_mrpack', { mrpackPath: '/p.mrpack', javaPath: null }],
   [
-    'content.upgradeLoaderAndInstallMod',
-    () => api.content.upgradeLoaderAndInstallMod({ instanceId: 'i1', projectId: 'P', targetLoader: 'Fabric', javaPath: null }),
+    'modrinth.upgradeLoaderAndInstallMod',
+    () => api.modrinth.upgradeLoaderAndInstallMod({ instanceId: 'i1', projectId: 'P', targetLoader: 'Fabric', javaPath: null }),
     'install_mod_with_loader_upgrade',
     { instanceId: 'i1', projectId: 'P', targetLoader: 'Fabric', javaPath: null },
   ],
   [
-    'content.createCompatibleInstanceAndInstallMod',
-    () => api.content.createCompatibleInstanceAndInstallMod({ projectId: 'P', mcVersion: '1.21.1', loader: 'Quilt', javaPath: ' /j ' }),
+    'modrinth.createCompatibleInstanceAndInstallMod',
+    () => api.modrinth.createCompatibleInstanceAndInstallMod({ projectId: 'P', mcVersion: '1.21.1', loader: 'Quilt', javaPath: ' /j ' }),
     'create_compatible_instance_and_install_mod',
     { projectId: 'P', mcVersion: '1.21.1', loader: 'Quilt', javaPath: '/j' },
   ],
   [
-    'content.install',
-    () => api.content.install({ projectId: 'P', instanceId: 'i1', version: '1.21.1', loader: 'Fabric' }),
+    'modrinth.install',
+    () => api.modrinth.install({ projectId: 'P', instanceId: 'i1', version: '1.21.1', loader: 'Fabric' }),
     'install_modrinth_content',
     { request: { projectId: 'P', instanceId: 'i1', version: '1.21.1', loader: 'Fabric' } },
   ],
@@ -194,6 +202,24 @@ describe('command client', () => {
     expect(calls[0].args).toStrictEqual(args);
     // key order is part of the shape the back end reads
     expect(Object.keys(calls[0].args)).toEqual(Object.keys(args));
+  });
+
+  it.each(cases)('%s sends the keys its command reads, and every one it requires', async (_name, call, command) => {
+    await call();
+    const declared = contract.commands[command];
+    expect(declared, `the back end has no command ${command}`).toBeDefined();
+    const sent = calls[0].args;
+    expect(Object.keys(sent).filter((k) => !declared.some((d) => d.key === k))).toEqual([]);
+    expect(declared.filter((d) => d.required && !(d.key in sent)).map((d) => d.key)).toEqual([]);
+    // an argument read as a record carries every field the record requires (the caller's object
+    // goes unchanged, so its other members are the caller's own; types.ts is held to the record)
+    for (const d of declared) {
+      const fields = d.type ? contract.records[d.type] : undefined;
+      const value = sent[d.key];
+      if (!fields || value === null || typeof value !== 'object') continue;
+      const keys = Object.keys(value as object);
+      expect(fields.filter((f) => f.presence === 'required' && !keys.includes(f.key)).map((f) => f.key)).toEqual([]);
+    }
   });
 
   it('drops fields of a request that the command does not take', async () => {

@@ -109,6 +109,28 @@ export interface CurseForgeInstallRequest {
   loader: string;
 }
 
+// The loader upgrade and the compatible instance take the same fields from both catalogues; only
+// the command and the project id's type differ.
+function loaderUpgrade<Id>(command: string) {
+  return (r: LoaderUpgradeRequest<Id>) =>
+    invoke<ContentInstallResult>(command, {
+      instanceId: r.instanceId,
+      projectId: r.projectId,
+      targetLoader: r.targetLoader,
+      javaPath: trimmedOrNull(r.javaPath),
+    });
+}
+
+function compatibleInstance<Id>(command: string) {
+  return (r: CompatibleInstanceRequest<Id>) =>
+    invoke<InstanceInstallResult>(command, {
+      projectId: r.projectId,
+      mcVersion: r.mcVersion,
+      loader: r.loader,
+      javaPath: trimmedOrNull(r.javaPath),
+    });
+}
+
 function on<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
   return listen<T>(event, handler);
 }
@@ -206,7 +228,7 @@ export const api = {
       invoke<null>('export_screenshot', { instanceId, fileName, destPath }),
   },
 
-  content: {
+  modrinth: {
     search: (query: ContentSearchQuery) => invoke<ModrinthSearchResult>('search_modrinth', { query }),
     versions: (projectId: string) => invoke<ContentVersionEntry[]>('list_modrinth_versions', { projectId }),
     inspect: (projectId: string) => invoke<ProjectCompatibility>('inspect_modrinth_project', { projectId }),
@@ -218,20 +240,8 @@ export const api = {
       }),
     importLocalMrpack: (mrpackPath: string, javaPath?: string | null) =>
       invoke<InstanceInstallResult>('import_local_mrpack', { mrpackPath, javaPath: trimmedOrNull(javaPath) }),
-    upgradeLoaderAndInstallMod: (r: LoaderUpgradeRequest<string>) =>
-      invoke<ContentInstallResult>('install_mod_with_loader_upgrade', {
-        instanceId: r.instanceId,
-        projectId: r.projectId,
-        targetLoader: r.targetLoader,
-        javaPath: trimmedOrNull(r.javaPath),
-      }),
-    createCompatibleInstanceAndInstallMod: (r: CompatibleInstanceRequest<string>) =>
-      invoke<InstanceInstallResult>('create_compatible_instance_and_install_mod', {
-        projectId: r.projectId,
-        mcVersion: r.mcVersion,
-        loader: r.loader,
-        javaPath: trimmedOrNull(r.javaPath),
-      }),
+    upgradeLoaderAndInstallMod: loaderUpgrade<string>('install_mod_with_loader_upgrade'),
+    createCompatibleInstanceAndInstallMod: compatibleInstance<string>('create_compatible_instance_and_install_mod'),
     install: (request: InstallContentRequest) => invoke<ContentInstallResult>('install_modrinth_content', { request }),
   },
 
@@ -257,20 +267,8 @@ export const api = {
         version: r.version,
         loader: r.loader,
       }),
-    upgradeLoaderAndInstallMod: (r: LoaderUpgradeRequest<number>) =>
-      invoke<ContentInstallResult>('install_cf_mod_with_loader_upgrade', {
-        instanceId: r.instanceId,
-        projectId: r.projectId,
-        targetLoader: r.targetLoader,
-        javaPath: trimmedOrNull(r.javaPath),
-      }),
-    createCompatibleInstanceAndInstallMod: (r: CompatibleInstanceRequest<number>) =>
-      invoke<InstanceInstallResult>('create_compatible_instance_and_install_cf_mod', {
-        projectId: r.projectId,
-        mcVersion: r.mcVersion,
-        loader: r.loader,
-        javaPath: trimmedOrNull(r.javaPath),
-      }),
+    upgradeLoaderAndInstallMod: loaderUpgrade<number>('install_cf_mod_with_loader_upgrade'),
+    createCompatibleInstanceAndInstallMod: compatibleInstance<number>('create_compatible_instance_and_install_cf_mod'),
   },
 
   events: {

@@ -8,7 +8,7 @@ export interface Instance {
   icon: string;
   iconDataUrl: string | null;
   version: string;
-  loader: LoaderName | string;
+  loader: LoaderName;
   loaderVersion: string | null;
   createdAt: number;
   lastPlayed: number | null;
@@ -23,7 +23,7 @@ export interface CreateInstancePayload {
   icon?: string | null;
   customIconPath?: string | null;
   version: string;
-  loader: string;
+  loader: LoaderName;
   loaderVersion?: string | null;
   memoryMb?: number | null;
   javaPath?: string | null;
@@ -35,7 +35,7 @@ export interface UpdateInstancePayload {
   name?: string | null;
   icon?: string | null;
   version?: string | null;
-  loader?: string | null;
+  loader?: LoaderName | null;
   loaderVersion?: string | null;
   memoryMb?: number | null;
   clearMemoryMb?: boolean | null;
@@ -48,7 +48,7 @@ export interface UpdateInstancePayload {
 export interface Account {
   id: string;
   username: string;
-  kind: 'offline' | 'microsoft' | string;
+  kind: 'offline' | 'microsoft';
   createdAt: number;
 }
 
@@ -84,11 +84,12 @@ export interface SkinApplyResult {
   javaArguments: string[];
 }
 
+// The back end sends the last three; 'queued' is the page's own, before an install's first event.
 export type InstallStatus = 'queued' | 'installing' | 'installed' | 'error';
 
 export interface InstallProgressPayload {
   instanceId: string;
-  status: InstallStatus | string;
+  status: InstallStatus;
   phase: string;
   percent: number;
   currentFile: string;
@@ -110,9 +111,9 @@ export interface JavaInstallation {
 
 export interface JavaStatus {
   hasAnyJava: boolean;
-  hasJava17?: boolean;
-  hasJava21?: boolean;
-  recommendedMissingMajor?: number | null;
+  hasJava17: boolean;
+  hasJava21: boolean;
+  recommendedMissingMajor: number | null;
   installations: JavaInstallation[];
 }
 
@@ -200,9 +201,9 @@ export interface ProjectCompatibility {
   projectId: string;
   title: string;
   projectType: string;
-  supportedLoaders: string[];
+  supportedLoaders: LoaderName[];
   gameVersions: string[];
-  recommendedLoader: string | null;
+  recommendedLoader: LoaderName | null;
   recommendedGameVersion: string | null;
   latestVersionId: string | null;
 }
@@ -216,10 +217,12 @@ export interface InstallContentRequest {
 
 export interface ContentInstallResult {
   message: string;
+  filesInstalled: number;
 }
 
 export interface InstanceInstallResult {
   instance: Instance;
+  filesInstalled: number;
   message: string;
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ContentVersionEntry, Instance, ProjectCompatibility } from '../../api/types';
+import type { ContentVersionEntry, Instance, InstallProgressPayload, ProjectCompatibility } from '../../api/types';
 import { effectiveTarget, filterVersions, hasNextPage, installRoute, offeredSetup, pageNumber, previousOffset, publishedDate, releaseVersionOptions } from './catalogue';
 
 function instance(fields: Partial<Instance>): Instance {
@@ -58,9 +58,9 @@ describe('install route', () => {
   const fabric = instance({ loader: 'Fabric' });
   const forge = instance({ loader: 'Forge' });
   const vanilla = instance({ loader: 'Vanilla' });
-  const installing = { instanceId: 'i1', status: 'installing', phase: '', percent: 5, currentFile: '', error: null };
-  const queued = { ...installing, status: 'queued' };
-  const installed = { ...installing, status: 'installed', percent: 100 };
+  const installing: InstallProgressPayload = { instanceId: 'i1', status: 'installing', phase: '', percent: 5, currentFile: '', error: null };
+  const queued: InstallProgressPayload = { ...installing, status: 'queued' };
+  const installed: InstallProgressPayload = { ...installing, status: 'installed', percent: 100 };
   const waitCurrent = 'Espera a que termine la instalación actual de esa instancia.';
   const waitMod = 'Espera a que termine la instalación de esa instancia.';
 
@@ -83,7 +83,9 @@ describe('install route', () => {
 });
 
 describe('offered loader and game version', () => {
-  const compat = (fields: Partial<ProjectCompatibility>): ProjectCompatibility => ({
+  // the cases' loader names are plain text; the record takes the back end's names
+  const compat = (fields: Partial<Record<keyof ProjectCompatibility, unknown>>) =>
+    ({
     projectId: 'p',
     title: 't',
     projectType: 'mod',
@@ -93,7 +95,7 @@ describe('offered loader and game version', () => {
     recommendedGameVersion: null,
     latestVersionId: null,
     ...fields,
-  });
+  }) as ProjectCompatibility;
   it.each([
     [{}, null, 'Fabric', '1.21.4'],
     [{ supportedLoaders: ['Quilt', 'Fabric'], gameVersions: ['1.20.1', '1.19.2'] }, null, 'Quilt', '1.20.1'],

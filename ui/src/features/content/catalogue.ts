@@ -3,7 +3,7 @@
 // for a mod, and the filter of the modpack version picker.
 import type { ContentVersionEntry, Instance, InstallProgressPayload, MinecraftVersionEntry, ProjectCompatibility } from '../../api/types';
 
-export type Source = 'modrinth' | 'curseforge';
+export type { Source } from '../../api/catalogue';
 
 export const PROJECT_TYPES = [
   { value: 'modpack', label: 'Modpack' },
@@ -120,9 +120,4 @@ export function publishedDate(text: string | null | undefined): string {
 
 export function capitalised(word: string): string {
   return word ? word[0].toUpperCase() + word.slice(1) : word;
-}
-
-/** The hit's id as its catalogue's commands take it: a number for CurseForge. */
-export function curseForgeId(projectId: string): number {
-  return Number(projectId);
 }

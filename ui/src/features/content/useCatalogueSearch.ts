@@ -3,6 +3,7 @@
 // 260 ms of quiet; every search gets a number, and only the answer of the newest one is
 // applied, so a slow answer of an older search never shows.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { catalogueOf } from '../../api/catalogue';
 import { api, errorText } from '../../api/client';
 import type { ModrinthHit } from '../../api/types';
 import { useLatest } from '../../lib/useLatest';
@@ -86,7 +87,7 @@ export function useCatalogueSearch(inShell: boolean, notify: Notify) {
         offset: filters.offset,
         limit: PAGE_SIZE,
       };
-      const search = filters.source === 'curseforge' ? api.curseforge.search(query) : api.content.search(query);
+      const search = catalogueOf(filters.source).search(query);
       const current = () => counter.current === number;
       search
         .then(

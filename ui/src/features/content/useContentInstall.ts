@@ -2,12 +2,13 @@
 // two dialogs that finish an install needing a choice, and the one operation at a time
 // that the busy project and the installing flag guard across the view and its dialogs.
 import { useCallback, useState } from 'react';
-import { api, errorText } from '../../api/client';
+import { catalogueOf } from '../../api/catalogue';
+import { errorText } from '../../api/client';
 import type { ContentVersionEntry, Instance, InstallProgressPayload, ModrinthHit, ProjectCompatibility } from '../../api/types';
 import type { Notify } from '../../app/hooks/useToast';
 import { useLatest } from '../../lib/useLatest';
 import { isDesktopShell } from '../../shell';
-import { curseForgeId, installRoute, isVanilla, offeredSetup, type Source } from './catalogue';
+import { installRoute, isVanilla, offeredSetup, type Source } from './catalogue';
 
 export interface PickerRecord {
   source: Source;
@@ -57,8 +58,7 @@ export function useContentInstall(context: InstallContext) {
   const openPicker = async (hit: ModrinthHit) => {
     const { source, versionFilter, notify } = ctx.current;
     try {
-      const versions =
-        source === 'curseforge' ? await api.curseforge.versions(curseForgeId(hit.project_id)) : await api.content.versions(hit.project_id);
+      const versions = await catalogueOf(source).versions(hit.project_id);
       if (versions.length === 0) {
         notify(`No se encontraron versiones descargables para «${hit.title}».`, 'error');
         return;
@@ -72,8 +72,7 @@ export function useContentInstall(context: InstallContext) {
   const openLoaderDialog = async (hit: ModrinthHit) => {
     const { source, target, notify } = ctx.current;
     try {
-      const compat =
-        source === 'curseforge' ? await api.curseforge.inspect(curseForgeId(hit.project_id)) : await api.content.inspect(hit.project_id);
+      const compat = await catalogueOf(source).inspect(hit.project_id);
       const { loader, version } = offeredSetup(compat, target);
       setLoaderDialog({
         source,
@@ -90,12 +89,9 @@ export function useContentInstall(context: InstallContext) {
 
   const installContent = async (hit: ModrinthHit, target: Instance) => {
     const { source, notify } = ctx.current;
-    const request = { instanceId: target.id, version: target.version, loader: target.loader };
+    const request = { projectId: hit.project_id, instanceId: target.id, version: target.version, loader: target.loader };
     try {
-      const answer =
-        source === 'curseforge'
-          ? await api.curseforge.install({ projectId: curseForgeId(hit.project_id), ...request })
-          : await api.content.install({ projectId: hit.project_id, ...request });
+      const answer = await catalogueOf(source).install(request);
       notify(`${hit.title}: ${answer.message}`);
     } catch (e) {
       notify(`No se pudo instalar ${hit.title}: ${errorText(e)}`, 'error');
@@ -139,10 +135,7 @@ export function useContentInstall(context: InstallContext) {
     const { javaPath } = ctx.current;
     runDialogInstall(hit, `Instalando «${hit.title}» y creando su instancia con icono oficial...`, async () => {
       try {
-        const answer =
-          source === 'curseforge'
-            ? await api.curseforge.installModpack({ projectId: curseForgeId(hit.project_id), fileId: Number(versionId), javaPath })
-            : await api.content.installModpack({ projectId: hit.project_id, versionId, javaPath });
+        const answer = await catalogueOf(source).installModpack({ projectId: hit.project_id, versionId, javaPath });
         ctx.current.onInstanceCreatedOrUpdated(true);
         ctx.current.notify(answer.message);
       } catch (e) {
@@ -158,12 +151,9 @@ export function useContentInstall(context: InstallContext) {
     const { hit, source } = record;
     const { javaPath } = ctx.current;
     runDialogInstall(hit, `Instalando ${loader} en «${instance.name}» y descargando ${hit.title}...`, async () => {
-      const request = { instanceId: instance.id, targetLoader: loader, javaPath };
+      const request = { instanceId: instance.id, projectId: hit.project_id, targetLoader: loader, javaPath };
       try {
-        const answer =
-          source === 'curseforge'
-            ? await api.curseforge.upgradeLoaderAndInstallMod({ ...request, projectId: curseForgeId(hit.project_id) })
-            : await api.content.upgradeLoaderAndInstallMod({ ...request, projectId: hit.project_id });
+        const answer = await catalogueOf(source).upgradeLoaderAndInstallMod(request);
         ctx.current.onInstanceCreatedOrUpdated(false);
         ctx.current.notify(`${loader} añadido a «${instance.name}». ${hit.title}: ${answer.message}`);
       } catch (e) {
@@ -178,12 +168,9 @@ export function useContentInstall(context: InstallContext) {
     const { hit, source, selectedVersion } = record;
     const { javaPath } = ctx.current;
     runDialogInstall(hit, `Creando instancia ${loader} ${selectedVersion} e instalando ${hit.title}...`, async () => {
-      const request = { mcVersion: selectedVersion, loader, javaPath };
+      const request = { projectId: hit.project_id, mcVersion: selectedVersion, loader, javaPath };
       try {
-        const answer =
-          source === 'curseforge'
-            ? await api.curseforge.createCompatibleInstanceAndInstallMod({ ...request, projectId: curseForgeId(hit.project_id) })
-            : await api.content.createCompatibleInstanceAndInstallMod({ ...request, projectId: hit.project_id });
+        const answer = await catalogueOf(source).createCompatibleInstanceAndInstallMod(request);
         ctx.current.onInstanceCreatedOrUpdated(true);
         ctx.current.notify(answer.message);
       } catch (e) {

@@ -28,7 +28,7 @@ export function useFeaturedModpacks(inputs: FeaturedInputs) {
   useEffect(() => {
     if (!inShell) return;
     let current = true;
-    api.content.search(FEATURED_QUERY).then(
+    api.modrinth.search(FEATURED_QUERY).then(
       (result) => {
         if (!current) return;
         setFeatured(result.hits.slice(0, 3));
@@ -50,7 +50,7 @@ export function useFeaturedModpacks(inputs: FeaturedInputs) {
     busyNow.current = true;
     setBusyProject(hit.project_id);
     ctx.current.onNotify(`Obteniendo «${hit.title}» y configurando su instancia automáticamente...`);
-    api.content
+    api.modrinth
       .installModpack({ projectId: hit.project_id, javaPath: ctx.current.javaPath })
       .then(
         (result) => {

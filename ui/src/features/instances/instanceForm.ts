@@ -1,6 +1,6 @@
 // The values behind the new-instance and instance-settings dialogs: the version list as the
 // dialog shows it, the memory limits and labels, and the exact payloads sent to the back end.
-import type { CreateInstancePayload, MinecraftVersionEntry, UpdateInstancePayload } from '../../api/types';
+import type { CreateInstancePayload, LoaderName, MinecraftVersionEntry, UpdateInstancePayload } from '../../api/types';
 import type { FileFilter } from '../../shell';
 
 export const LOADERS = ['Vanilla', 'Fabric', 'Forge', 'NeoForge', 'Quilt'] as const;
@@ -48,7 +48,7 @@ export function createPayload(v: NewInstanceValues): CreateInstancePayload {
     icon: v.block,
     customIconPath: v.imagePath,
     version: v.version,
-    loader: v.loader,
+    loader: v.loader as LoaderName, // the form's select offers the back end's names only
     loaderVersion: v.loader !== 'Vanilla' && loaderVersion !== '' ? loaderVersion : null,
   };
 }

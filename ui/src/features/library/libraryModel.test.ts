@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Instance } from '../../api/types';
+import type { Instance, InstallStatus } from '../../api/types';
 import { cardState, memoryLabel, playedLabel, visibleInstances } from './libraryModel';
 
 const DAY = 86_400_000;
@@ -85,7 +85,7 @@ describe('labels', () => {
 });
 
 describe('card state', () => {
-  const progress = (status: string) => ({ instanceId: 'x', status, phase: '', percent: 0, currentFile: '', error: null });
+  const progress = (status: InstallStatus) => ({ instanceId: 'x', status, phase: '', percent: 0, currentFile: '', error: null });
   it.each([
     [true, progress('error'), false, 'failed'],
     [true, progress('queued'), false, 'installing'],

@@ -25,7 +25,7 @@ export function useMrpackImport(notify: Notify, reloadInstances: () => void) {
       setImporting(true);
       notify('Importando archivo .mrpack y creando instancia...');
       try {
-        const result = await api.content.importLocalMrpack(path, javaPath);
+        const result = await api.modrinth.importLocalMrpack(path, javaPath);
         reloadInstances();
         notify(result.message);
       } catch (e) {
