@@ -7,7 +7,7 @@
 
 #include "framework/parallel.h"
 #include "install/hosts.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 
 namespace quarn::install {
 

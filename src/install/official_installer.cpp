@@ -29,7 +29,7 @@
 #include "platform/file_lock.h"
 #include "platform/process.h"
 #include "platform/unique_fd.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 #include "security/safe_path.h"
 
 namespace quarn::install {
