@@ -1,8 +1,10 @@
-// Two figures of the launch, through the real dispatcher:
-//  1. preparation: from the call of launch_minecraft_instance to the call that would start the
-//     process, for an instance with 300 libraries and a loader profile on disk (median of the
-//     runs; the start itself is not made, so every run prepares from scratch);
-//  2. log path: FakeGame on the machine's JVM prints 200,000 lines as fast as it can, each
+// Three figures of the launch:
+//  1. preparation: the launch's first step, prepare_launch, from the instance record to the game's
+//     command line, for an instance with 300 libraries and a loader profile on disk (median of the
+//     runs; nothing is started, and each run lets go of the run lock, so every run prepares from
+//     scratch);
+//  2. log path, through the real dispatcher: FakeGame on the machine's JVM prints 200,000 lines as fast as it
+//  can, each
 //     carrying a value to redact, and the lines reaching the event sink per second are counted
 //     from the first of the game's lines to its last;
 //  3. placeholders: the substitution of one 1 MiB argument made of "${" openings and a single
@@ -19,7 +21,9 @@
 #include "auth/accounts.h"
 #include "bench/support/cli.h"
 #include "bench/support/figures.h"
-#include "launch/launcher_state.h"
+#include "instances/paths.h"
+#include "launch/java_lookup.h"
+#include "launch/launch.h"
 #include "launch/placeholders.h"
 #include "support/command_harness.h"
 #include "support/fake_game.h"
@@ -66,18 +70,6 @@ class Sink final : public framework::AppHandle {
   std::size_t lines_ = 0, redacted_ = 0;
   Clock::time_point first_game_line_, last_line_;
   std::promise<void> exited_;
-};
-
-// Notes the moment of the start and refuses it, so that nothing runs.
-class StopAtSpawn final : public platform::ProcessSpawner {
- public:
-  Result<std::unique_ptr<platform::SpawnedProcess>> spawn(const platform::SpawnRequest& request) override {
-    reached = Clock::now();
-    arguments = request.args.size();
-    return fail("benchmark: stopped at the start");
-  }
-  Clock::time_point reached;
-  std::size_t arguments = 0;
 };
 
 Json library(const std::string& group, const std::string& artifact, const std::string& version) {
@@ -180,23 +172,27 @@ int main(int argc, char** argv) {
     Harness h(data);
     (void)auth::save_accounts(h.sink, store);
     const std::string id = make_instance(h, data, "-XX:+UseG1GC");
-    auto stop = std::make_shared<StopAtSpawn>();
-    h.commands.states.get<launch::LauncherState>().spawner = stop;
+    const auto instance_id = instances::InstanceId::check(id);
+    const launch::LaunchConfig config{id, kAccount, 4096, java->string()};
+    const launch::JavaLookup lookup = launch::system_java_lookup(h.sink);
     std::vector<double> ms;
+    std::size_t arguments = 0;
     for (int i = 0; i < runs + 1; ++i) {
       const auto start = Clock::now();
-      auto [ok, answer] = h.call("launch_minecraft_instance", launch_args(id, *java));
-      if (ok || stop->reached < start) {
-        std::fprintf(stderr, "the launch did not reach the start: %s\n", answer.dump().c_str());
+      auto prepared = launch::prepare_launch(h.sink, *instance_id, config, lookup);
+      const double took_ms = bench::milliseconds_since(start);
+      if (!prepared) {
+        std::fprintf(stderr, "the preparation failed: %s\n", prepared.error().c_str());
         return 1;
       }
-      if (i > 0) ms.push_back(std::chrono::duration<double, std::milli>(stop->reached - start).count());
+      arguments = prepared->request.args.size();
+      if (i > 0) ms.push_back(took_ms);
     }
     const bench::Spread took = bench::spread(ms);
     std::printf(
         "preparation: %d libraries + loader profile, %zu arguments, %d runs: median %.2f ms (min %.2f, "
         "max %.2f; target < 20 ms)\n",
-        libraries, stop->arguments, runs, took.median, took.min, took.max);
+        libraries, arguments, runs, took.median, took.min, took.max);
   }
 
   // 2. Log path.

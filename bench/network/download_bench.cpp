@@ -21,7 +21,7 @@
 #include "bench/support/process.h"
 #include "install/hosts.h"
 #include "security/digest.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 #include "support/https_fixture_server.h"
 
 namespace fs = std::filesystem;

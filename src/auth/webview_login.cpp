@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "platform/uuid.h"
-#include "security/remote.h"
+#include "security/url.h"
 
 namespace quarn::auth {
 namespace {

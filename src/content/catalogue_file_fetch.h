@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "security/fetch.h"
 #include "security/http_client.h"
-#include "security/remote.h"
+#include "security/url.h"
 
 namespace quarn::content {
 

@@ -164,9 +164,8 @@ class MovedFiles {
 
 // A staging folder is claimed by an exclusive lock on the folder itself for as long as its
 // installation runs; the lock ends with the process, however it ends.
-platform::FileLock claim_folder(const fs::path& folder, std::error_code& ec) {
-  return platform::FileLock::take(folder, platform::FileLock::Target::Folder, platform::FileLock::Wait::No,
-                                  ec);
+platform::LockResult claim_folder(const fs::path& folder) {
+  return platform::FileLock::take(folder, platform::FileLock::Target::Folder, platform::FileLock::Wait::No);
 }
 
 }  // namespace
@@ -187,9 +186,8 @@ void remove_abandoned_staging(const fs::path& downloads, std::chrono::seconds mi
     std::error_code time_ec;
     const auto changed = fs::last_write_time(folder, time_ec);
     if (time_ec || now - changed < min_age) continue;
-    std::error_code lock_ec;
-    const platform::FileLock lock = claim_folder(folder, lock_ec);
-    if (!lock.held()) continue;  // an installation is using it
+    const platform::LockResult lock = claim_folder(folder);
+    if (!lock) continue;  // an installation is using it
     remove_left_over(folder, true);
   }
 }
@@ -201,12 +199,12 @@ Result<ContentStaging> ContentStaging::create(const fs::path& data_dir, StagingL
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail("No se pudo crear carpeta temporal: " + ec.message());
-  platform::FileLock lock = claim_folder(folder, ec);
-  if (!lock.held()) {
+  platform::LockResult lock = claim_folder(folder);
+  if (!lock) {
     remove_left_over(folder, true);
-    return fail("No se pudo crear carpeta temporal: " + ec.message());
+    return fail("No se pudo crear carpeta temporal: " + lock.error().message());
   }
-  return ContentStaging(std::move(folder), std::move(lock), limits);
+  return ContentStaging(std::move(folder), std::move(*lock), limits);
 }
 
 ContentStaging::ContentStaging(ContentStaging&& other) noexcept

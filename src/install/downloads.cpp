@@ -3,7 +3,7 @@
 #include "framework/parallel.h"
 #include "install/hosts.h"
 #include "install/install_phases.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 
 namespace quarn::install {
 

@@ -24,7 +24,7 @@
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 #include "security/safe_path.h"
 
 namespace quarn::install {

@@ -5,8 +5,9 @@
 #include "install/hosts.h"
 #include "install/metadata.h"
 #include "install/rules.h"
-#include "security/remote.h"
+#include "security/digest.h"
 #include "security/safe_path.h"
+#include "security/url.h"
 
 namespace quarn::install {
 

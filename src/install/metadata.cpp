@@ -6,7 +6,7 @@
 #include "base/hex.h"
 #include "base/text.h"
 #include "install/hosts.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 
 namespace quarn::install {
 

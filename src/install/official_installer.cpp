@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/ascii.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "install/game_files.h"
@@ -29,7 +30,7 @@
 #include "platform/file_lock.h"
 #include "platform/process.h"
 #include "platform/unique_fd.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 #include "security/safe_path.h"
 
 namespace quarn::install {
@@ -123,11 +124,13 @@ class OfficialInstallerRun {
     QUARN_TRY(nlohmann::json profile, read_profile(jar));
 
     // One run of this installer into the shared game folder at a time, in this process or another
-    // one, from the judgement whether it is needed to its end.
-    std::error_code lock_ec;
-    const platform::FileLock lock = platform::FileLock::take(fs::path(marker).replace_extension(".lock"),
-                                                             platform::FileLock::Target::CreatedFile,
-                                                             platform::FileLock::Wait::Yes, lock_ec);
+    // one, from the judgement whether it is needed to its end. Where the lock cannot be had (a
+    // file system without locks) the installer runs as it would without one.
+    const platform::LockResult lock =
+        platform::FileLock::take(fs::path(marker).replace_extension(".lock"),
+                                 platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::Yes);
+    if (!lock)
+      log_ignored_error(name_ + " " + full_version_ + " se instala sin su bloqueo", lock.error().message());
     if (fs::exists(marker, ec) && built_files_present(profile)) return profile;
     QUARN_CHECK(ensure_launcher_profiles(request_.minecraft_core));
     QUARN_TRY(const std::string java, choose_java(request_.java_path, find_java_));

@@ -80,9 +80,8 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   if (delete_files) {
     // The run lock is held while the folder goes, so that no launch of it starts meanwhile; a
     // game that holds it (from this launcher or another) keeps its folder.
-    std::error_code lock_ec;
-    const platform::FileLock run_lock = take_run_lock(folder, lock_ec);
-    if (platform::held_elsewhere(lock_ec))
+    const platform::LockResult run_lock = take_run_lock(folder);
+    if (run_lock.held_elsewhere())
       return fail(
           "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. "
           "Cierra el juego y vuelve a intentarlo.");

@@ -14,7 +14,7 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 
 namespace quarn::instances {
 

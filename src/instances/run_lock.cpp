@@ -8,21 +8,15 @@
 
 namespace quarn::instances {
 
-platform::FileLock take_run_lock(const std::filesystem::path& dir, std::error_code& ec) {
+platform::LockResult take_run_lock(const std::filesystem::path& dir) {
   // A FIFO in the lock's place opens at once for reading and writing, and locks like a file: it
   // is refused by its type, since a lock on it would not be the instance's own file.
-  platform::FileLock lock = platform::FileLock::take(
-      dir / kRunLockFile, platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No, ec);
-  if (!lock.held()) return lock;
+  platform::LockResult lock = platform::FileLock::take(
+      dir / kRunLockFile, platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No);
+  if (!lock) return lock;
   struct stat st {};
-  if (::fstat(lock.fd(), &st) != 0) {
-    ec.assign(errno, std::generic_category());
-    return {};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ec = std::make_error_code(std::errc::invalid_argument);
-    return {};
-  }
+  if (::fstat(lock->fd(), &st) != 0) return std::error_code(errno, std::generic_category());
+  if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
   return lock;
 }
 

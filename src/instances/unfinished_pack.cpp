@@ -14,11 +14,10 @@ namespace fs = std::filesystem;
 
 Result<UnfinishedPack> UnfinishedPack::begin(const fs::path& instance_folder) {
   fs::path marker = instance_folder / kUnfinishedPackMarker;
-  std::error_code ec;
-  platform::FileLock lock = platform::FileLock::take(marker, platform::FileLock::Target::CreatedFile,
-                                                     platform::FileLock::Wait::No, ec);
-  if (!lock.held()) return fail("Error marcando el modpack como en instalación: " + ec.message());
-  return UnfinishedPack(std::move(marker), std::move(lock));
+  platform::LockResult lock =
+      platform::FileLock::take(marker, platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No);
+  if (!lock) return fail("Error marcando el modpack como en instalación: " + lock.error().message());
+  return UnfinishedPack(std::move(marker), std::move(*lock));
 }
 
 Result<void> UnfinishedPack::finish() {
@@ -29,11 +28,10 @@ Result<void> UnfinishedPack::finish() {
 
 Result<void> refuse_unfinished_pack(const fs::path& instance_folder) {
   const fs::path marker = instance_folder / kUnfinishedPackMarker;
-  std::error_code ec;
-  const platform::FileLock lock = platform::FileLock::take(marker, platform::FileLock::Target::ExistingFile,
-                                                           platform::FileLock::Wait::No, ec);
-  if (ec == std::errc::no_such_file_or_directory) return {};
-  if (platform::held_elsewhere(ec)) return fail("El modpack de esta instancia aún se está instalando.");
+  const platform::LockResult lock = platform::FileLock::take(marker, platform::FileLock::Target::ExistingFile,
+                                                             platform::FileLock::Wait::No);
+  if (lock.error() == std::errc::no_such_file_or_directory) return {};
+  if (lock.held_elsewhere()) return fail("El modpack de esta instancia aún se está instalando.");
   // Nobody fills the pack any more: what its downloads were writing when it ended goes.
   security::remove_abandoned_parts_below(instance_folder);
   return fail(

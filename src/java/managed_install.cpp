@@ -194,12 +194,16 @@ class ManagedInstall {
     fs::create_directories(runtimes_, ec);
     if (ec) return fail("No se pudo crear carpeta de runtimes: " + ec.message());
     // One installation of a major version at a time, across processes, so that the folders it
-    // leaves beside java-N are its own or a killed installation's.
-    std::error_code lock_ec;
-    const platform::FileLock lock = platform::FileLock::take(runtimes_ / (".java-" + n_ + ".lock"),
-                                                             platform::FileLock::Target::CreatedFile,
-                                                             platform::FileLock::Wait::Yes, lock_ec);
-    if (lock.held()) remove_leftovers();
+    // leaves beside java-N are its own or a killed installation's. Where the lock cannot be had
+    // (a file system without locks) the installation goes on as it would without one, leaving
+    // those folders alone, since another installation may be writing them.
+    const platform::LockResult lock =
+        platform::FileLock::take(runtimes_ / (".java-" + n_ + ".lock"),
+                                 platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::Yes);
+    if (lock)
+      remove_leftovers();
+    else
+      log_ignored_error("Java " + n_ + " se instala sin su bloqueo", lock.error().message());
 
     const fs::path package_dest = runtimes_ / ("temurin-" + n_ + ".pkg");
     security::remove_abandoned_parts(package_dest);

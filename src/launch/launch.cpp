@@ -77,51 +77,15 @@ void record_time_of_play(framework::AppHandle& app, instances::InstanceState& in
   if (!saved) log_ignored_error("lastPlayed", saved.error());
 }
 
-}  // namespace
-
-Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instances::InstanceState& instances,
-                         const LaunchConfig& config, const JavaLookup& java) {
-  QUARN_TRY(const instances::InstanceId instance_id, instances::InstanceId::check(config.instance_id));
+// The start of a prepared game in its reserved entry: the process with the run lock handed down,
+// its pipes, the time of play, and the hand-over to the output readers and the monitor.
+Result<void> start_game(framework::AppHandle& app, LauncherState& state, instances::InstanceState& instances,
+                        const instances::InstanceId& instance_id, Reservation& reservation,
+                        PreparedLaunch prepared) {
   const std::string& id = instance_id.text();
-  // One hold of the table's lock both checks and claims the instance, so a second launch of it
-  // is refused even while this one is still preparing.
-  QUARN_TRY(auto game, reserve_game(*state.running_games, id));
-  Reservation reservation(*state.running_games, id, std::move(game));
-
-  QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
-  QUARN_TRY(const instances::Instance instance, instances::load_instance(dir));
-  // The same across launcher processes: held here until the game's process has it.
-  QUARN_TRY(const platform::FileLock run_lock, claim_instance_run_lock(dir));
-  QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
-
-  const fs::path data_dir = app.data_dir();
-  if (data_dir.empty())
-    return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
-  QUARN_TRY(const GameFiles files, locate_game_files(data_dir, instance.version));
-  QUARN_TRY(const VersionProfile version_profile, read_version_profile(files.version_profile));
-  QUARN_CHECK(check_client_jar(files.client_jar));
-
-  QUARN_TRY(const ChosenJava chosen,
-            choose_java(instance.java_path, config.java_path, required_java_major(version_profile), java));
-
-  QUARN_TRY(const std::optional<VersionProfile> loader_profile, read_loader_profile(dir));
-  const VersionProfile* loader = loader_profile ? &*loader_profile : nullptr;
-  QUARN_TRY(const LaunchProfile profile,
-            derive_launch_profile(version_profile, loader, files, instance.version, dir));
-  const PlaceholderTable placeholders =
-      fill_placeholders({player, instance.version, dir, files, profile, kAppVersion});
-  const std::uint32_t memory_mb = launch_memory_mb(instance.memory_mb, config.ram_mb);
-
-  platform::SpawnRequest request;
-  request.program = program_path(chosen.path);
-  request.args = build_game_arguments({memory_mb, instance.jvm_args, &version_profile, loader, files.natives,
-                                       profile.main_class, &placeholders});
-  request.working_dir = dir;
-  request.environment = game_environment(environ);
-  request.inherited_fd = run_lock.fd();
-
-  auto spawned = state.spawner->spawn(request);
-  if (!spawned) return fail("No se pudo ejecutar Java ('" + chosen.path + "'): " + spawned.error());
+  prepared.request.inherited_fd = prepared.run_lock.fd();
+  auto spawned = state.spawner->spawn(prepared.request);
+  if (!spawned) return fail("No se pudo ejecutar Java ('" + prepared.java_path + "'): " + spawned.error());
   std::unique_ptr<platform::SpawnedProcess> process = std::move(spawned).value();
   std::optional<platform::ReadPipe> out = process->take_stdout();
   std::optional<platform::ReadPipe> err = process->take_stderr();
@@ -143,12 +107,13 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
   handle->started = true;
   reservation.keep();
 
+  const instances::Instance& instance = prepared.instance;
   auto secrets = std::make_shared<const SessionSecrets>(
-      player.access_token == "0" ? SessionSecrets{} : SessionSecrets{player.access_token});
+      prepared.access_token == "0" ? SessionSecrets{} : SessionSecrets{prepared.access_token});
   auto recent = std::make_shared<RecentLines>();
   emit_game_log(app, id, "INFO",
                 first_log_line(instance.name, instance.version, instances::loader_name(instance.loader),
-                               chosen.major_version, memory_mb));
+                               prepared.java_major, prepared.memory_mb));
 
   const OutputReader reader{&app, id, recent, secrets};
   auto watch = std::make_shared<GameWatch>();
@@ -161,6 +126,60 @@ Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instan
   watch->started_at = std::chrono::steady_clock::now();
   state.monitors->spawn([watch] { monitor_game_process(std::move(*watch)); });
   return {};
+}
+
+}  // namespace
+
+Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances::InstanceId& instance_id,
+                                      const LaunchConfig& config, const JavaLookup& java) {
+  QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
+  QUARN_TRY(instances::Instance instance, instances::load_instance(dir));
+  // The same across launcher processes: held here until the game's process has it.
+  QUARN_TRY(platform::FileLock run_lock, claim_instance_run_lock(dir));
+  QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
+
+  const fs::path data_dir = app.data_dir();
+  if (data_dir.empty())
+    return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
+  QUARN_TRY(const GameFiles files, locate_game_files(data_dir, instance.version));
+  QUARN_TRY(const VersionProfile version_profile, read_version_profile(files.version_profile));
+  QUARN_CHECK(check_client_jar(files.client_jar));
+
+  QUARN_TRY(const ChosenJava chosen,
+            choose_java(instance.java_path, config.java_path, required_java_major(version_profile), java));
+
+  QUARN_TRY(const std::optional<VersionProfile> loader_profile, read_loader_profile(dir));
+  const VersionProfile* loader = loader_profile ? &*loader_profile : nullptr;
+  QUARN_TRY(const LaunchProfile profile,
+            derive_launch_profile(version_profile, loader, files, instance.version, dir));
+  const PlaceholderTable placeholders =
+      fill_placeholders({player, instance.version, dir, files, profile, kAppVersion});
+  const std::uint32_t memory_mb = launch_memory_mb(instance.memory_mb, config.ram_mb);
+
+  PreparedLaunch prepared;
+  prepared.request.program = program_path(chosen.path);
+  prepared.request.args = build_game_arguments({memory_mb, instance.jvm_args, &version_profile, loader,
+                                                files.natives, profile.main_class, &placeholders});
+  prepared.request.working_dir = dir;
+  prepared.request.environment = game_environment(environ);
+  prepared.instance = std::move(instance);
+  prepared.run_lock = std::move(run_lock);
+  prepared.java_path = chosen.path;
+  prepared.java_major = chosen.major_version;
+  prepared.memory_mb = memory_mb;
+  prepared.access_token = player.access_token;
+  return prepared;
+}
+
+Result<void> launch_game(framework::AppHandle& app, LauncherState& state, instances::InstanceState& instances,
+                         const LaunchConfig& config, const JavaLookup& java) {
+  QUARN_TRY(const instances::InstanceId instance_id, instances::InstanceId::check(config.instance_id));
+  // One hold of the table's lock both checks and claims the instance, so a second launch of it
+  // is refused even while this one is still preparing.
+  QUARN_TRY(auto game, reserve_game(*state.running_games, instance_id.text()));
+  Reservation reservation(*state.running_games, instance_id.text(), std::move(game));
+  QUARN_TRY(PreparedLaunch prepared, prepare_launch(app, instance_id, config, java));
+  return start_game(app, state, instances, instance_id, reservation, std::move(prepared));
 }
 
 }  // namespace quarn::launch

@@ -1,16 +1,26 @@
 #pragma once
-// Starting a game: the checks, the Java, the command line, the process, and the hand-over to
-// the output readers and the monitor.
+// Starting a game, in two steps: the preparation (the checks, the run lock, the player, the game
+// files, the Java and the command line) and the start (the process, its pipes, the time of play,
+// and the hand-over to the output readers and the monitor).
+//
+//   launch_game(app, state, instances, config, java)
+//     = reserve the instance in the table of running games (a second launch is refused from here)
+//     + prepare_launch(app, id, config, java)        → PreparedLaunch, nothing started yet
+//     + start_game (launch.cpp), the prepared game    → the process runs, watched
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "base/result.h"
 #include "framework/app_handle.h"
+#include "instances/instance.h"
 #include "instances/instance_state.h"
+#include "instances/paths.h"
 #include "json/json.h"
 #include "launch/java_choice.h"
 #include "launch/launcher_state.h"
+#include "platform/file_lock.h"
+#include "platform/game_process.h"
 
 namespace quarn::launch {
 
@@ -28,6 +38,24 @@ struct LaunchConfig {
                                 optional("javaPath", &LaunchConfig::java_path));
   }
 };
+
+// A game ready to start: its process's request (program, arguments, folder, environment), the
+// instance's run lock that the process inherits, and what the start reports.
+struct PreparedLaunch {
+  instances::Instance instance;
+  platform::SpawnRequest request;  // its inherited descriptor is set from `run_lock` at the start
+  platform::FileLock run_lock;     // held until the game's process has it
+  std::string java_path;           // as chosen, for the start's failure text
+  std::uint32_t java_major = 0;
+  std::uint32_t memory_mb = 0;
+  std::string access_token;  // "0" for an offline account
+};
+
+// Everything before the start, in the order whose first refusal the page is told: the instance
+// record, its run lock (claim_instance_run_lock), the account, the data folder, the game files,
+// the Java (choose_java) and the command line. Starts nothing; the run lock goes with the answer.
+Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances::InstanceId& instance_id,
+                                      const LaunchConfig& config, const JavaLookup& java);
 
 // Answers once the game's process has started and is watched; the game's output, crash and end
 // follow as events.

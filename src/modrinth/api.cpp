@@ -7,8 +7,8 @@
 #include "json/json.h"
 #include "modrinth/hosts.h"
 #include "security/fetch.h"
-#include "security/remote.h"
 #include "security/safe_path.h"
+#include "security/url.h"
 
 namespace quarn::modrinth {
 

@@ -9,7 +9,7 @@
 #include "content/loader_names.h"
 #include "modrinth/api.h"
 #include "modrinth/hosts.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 
 namespace quarn::modrinth {
 

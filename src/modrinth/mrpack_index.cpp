@@ -9,8 +9,8 @@
 #include "instances/unfinished_pack.h"
 #include "modrinth/api.h"
 #include "modrinth/hosts.h"
-#include "security/remote.h"
 #include "security/safe_path.h"
+#include "security/url.h"
 
 namespace quarn::modrinth {
 

@@ -11,6 +11,8 @@
 
 namespace quarn::platform {
 
+class LockResult;
+
 class FileLock {
  public:
   // What is opened to carry the lock. The last step of the path is never followed as a link.
@@ -24,10 +26,10 @@ class FileLock {
 
   FileLock() = default;  // holds nothing
 
-  // Opens `path` and locks it. An empty lock on failure, with `ec` set: EWOULDBLOCK when another
+  // Opens `path` and locks it. Without a lock the answer says why: EWOULDBLOCK when another
   // holder has it (only when not waiting), ENOENT when the target must exist and does not, or the
   // error of the opening or locking.
-  static FileLock take(const std::filesystem::path& path, Target target, Wait wait, std::error_code& ec);
+  static LockResult take(const std::filesystem::path& path, Target target, Wait wait);
 
   bool held() const { return static_cast<bool>(fd_); }
   // The locked descriptor (close-on-exec), or -1 when the lock is empty.
@@ -38,9 +40,32 @@ class FileLock {
   UniqueFd fd_;
 };
 
-// Whether a failed take met a lock someone else holds.
-inline bool held_elsewhere(const std::error_code& ec) {
-  return ec == std::errc::operation_would_block;
-}
+// What FileLock::take answers: the lock, or the reason there is none. It has to be read, so that
+// a caller that goes on without the lock does so on purpose.
+//
+//   auto taken = FileLock::take(folder / "x.lock", FileLock::Target::CreatedFile, FileLock::Wait::No);
+//   if (taken.held_elsewhere()) return fail("… en uso …");
+//   if (!taken) return fail("… " + taken.error().message());
+//   FileLock lock = std::move(*taken);
+class [[nodiscard]] LockResult {
+ public:
+  LockResult(FileLock lock) : lock_(std::move(lock)) {}
+  LockResult(std::error_code error) : error_(error) {}
+
+  bool ok() const { return lock_.held(); }
+  explicit operator bool() const { return ok(); }
+  // The lock; empty when none was taken.
+  FileLock& operator*() & { return lock_; }
+  const FileLock& operator*() const& { return lock_; }
+  const FileLock* operator->() const { return &lock_; }
+  // Why no lock was taken; empty when one was.
+  const std::error_code& error() const { return error_; }
+  // Whether the take met a lock someone else holds.
+  bool held_elsewhere() const { return error_ == std::errc::operation_would_block; }
+
+ private:
+  FileLock lock_;
+  std::error_code error_;
+};
 
 }  // namespace quarn::platform

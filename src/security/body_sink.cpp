@@ -90,10 +90,11 @@ std::optional<BodyFault> TempFileBody::open() {
   // this one starts over under a new name.
   for (int attempt = 0; attempt < 3 && !lock_.held(); ++attempt) {
     if (attempt > 0) temp_ = partial_download_path(destination_, platform::new_uuid_v4());
-    std::error_code ec;
-    lock_ = platform::FileLock::take(temp_, platform::FileLock::Target::NewFile, platform::FileLock::Wait::No,
-                                     ec);
-    if (ec && ec.value() != EWOULDBLOCK) return fault(BodyFault::Kind::Open, errno_text(ec.value()));
+    platform::LockResult taken =
+        platform::FileLock::take(temp_, platform::FileLock::Target::NewFile, platform::FileLock::Wait::No);
+    if (!taken && !taken.held_elsewhere())
+      return fault(BodyFault::Kind::Open, errno_text(taken.error().value()));
+    lock_ = std::move(*taken);
     struct stat st {};
     if (lock_.held() && ::fstat(lock_.fd(), &st) == 0 && st.st_nlink == 0) lock_ = {};
   }
@@ -150,11 +151,10 @@ namespace {
 void remove_unheld(const std::vector<std::filesystem::path>& candidates) {
   for (const auto& part : candidates) {
     // A download in progress holds its lock; a killed one lost it with its process.
-    std::error_code ec;
-    const platform::FileLock lock = platform::FileLock::take(part, platform::FileLock::Target::ExistingFile,
-                                                             platform::FileLock::Wait::No, ec);
+    const platform::LockResult lock = platform::FileLock::take(part, platform::FileLock::Target::ExistingFile,
+                                                               platform::FileLock::Wait::No);
     struct stat st {};
-    if (lock.held() && ::fstat(lock.fd(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(part.c_str()) != 0 &&
+    if (lock && ::fstat(lock->fd(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(part.c_str()) != 0 &&
         errno != ENOENT)
       log_ignored_error("archivo temporal " + part.string() + " no eliminado", errno_text(errno));
   }

@@ -1,8 +1,14 @@
 #include "security/digest.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include "base/hex.h"
+#include "platform/regular_file.h"
 
 namespace quarn::security {
 
@@ -83,6 +89,33 @@ std::optional<std::string> base64_decode(std::string_view text) {
   if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
   out.resize(static_cast<std::size_t>(n) - pad);
   return out;
+}
+
+Result<std::string> compute_file_sha1(const std::filesystem::path& path) {
+  return compute_file_digest(path, Hasher::Algorithm::Sha1);
+}
+
+Result<std::string> compute_file_digest(const std::filesystem::path& path, Hasher::Algorithm algorithm) {
+  // Only regular files have a digest worth comparing; a FIFO at the path cannot stall the caller.
+  std::error_code ec;
+  const platform::UniqueFd file = platform::open_regular_file(path, ec);
+  if (!file) {
+    if (ec == std::errc::is_a_directory || ec == std::errc::invalid_argument)
+      return fail("not a regular file");
+    return fail(ec.message());
+  }
+  Hasher hasher(algorithm);
+  std::string buffer(256 * 1024, '\0');
+  while (true) {
+    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::strerror(errno));
+    }
+    if (n == 0) break;
+    hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  return hasher.hex_digest();
 }
 
 }  // namespace quarn::security

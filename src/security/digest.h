@@ -1,9 +1,13 @@
 #pragma once
-// SHA digests as lower-case hexadecimal, an incremental SHA-1 for streamed bodies, and Base64.
+// SHA digests as lower-case hexadecimal, of bytes and of files, an incremental SHA-1 for streamed
+// bodies, and Base64.
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace quarn::security {
 
@@ -26,6 +30,11 @@ class Hasher {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// SHA-1 of a file as 40 lower-case hex digits, streamed in pieces.
+Result<std::string> compute_file_sha1(const std::filesystem::path& path);
+// The same with another digest; only regular files have one.
+Result<std::string> compute_file_digest(const std::filesystem::path& path, Hasher::Algorithm algorithm);
 
 std::string base64_encode(std::string_view data);  // standard alphabet, padded
 std::optional<std::string> base64_decode(std::string_view text);

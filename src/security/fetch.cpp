@@ -127,7 +127,6 @@ HttpRequest request_of(const Fetch& fetch, const RemoteUrl& target) {
   http.url = target.without_fragment();
   http.headers = fetch.headers;
   http.body = fetch.body;
-  http.max_body_bytes = fetch.max_bytes;
   http.time_bound = fetch.time_bound;
   return http;
 }
@@ -161,6 +160,30 @@ class EndAtSuccess final : public BodyCheck {
     if (!is_success(head.status)) return std::nullopt;
     return BodyFault{BodyFault::Kind::Status, status_text(head.status)};
   }
+};
+
+constexpr FetchTexts kCappedFetchTexts{
+    .send = "Error de red: {cause}",
+    .status = "El servidor remoto devolvió HTTP {cause}",
+    .declared_too_large = "La respuesta supera el tamaño máximo permitido.",
+    .too_large = "La respuesta excedió el límite máximo de bytes.",
+    .other = "Error leyendo respuesta: {cause}",
+};
+
+constexpr FetchTexts kVerifiedFileTexts{
+    .send = "Error de red descargando {label}: {cause}",
+    .read = "Error de flujo en {label}: {cause}",
+    .status = "HTTP {cause} descargando {label}",
+    .declared_too_large = "El archivo {label} supera el tamaño máximo permitido.",
+    .too_large = "Descarga abortada: {label} excedió el límite de tamaño.",
+    .bad_digest = "Se rechaza archivo sin SHA-1 verificable: {label}",
+    .digest = "Hash SHA-1 inválido para {label} (posible archivo corrupto o manipulado).",
+    .folder = "No se pudo crear directorio para {label}: {cause}",
+    .open = "No se pudo crear archivo temporal para {label}: {cause}",
+    .write = "Error escribiendo {label}: {cause}",
+    .close = "Error cerrando {label}: {cause}",
+    .commit = "No se pudo mover {label} a su destino final: {cause}",
+    .other = "Error de red descargando {label}: {cause}",
 };
 
 }  // namespace
@@ -260,6 +283,30 @@ Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
   if (auto failed = fetch_into(client, fetch, file)) return fail(std::move(failed->text));
   if (auto fault = file.commit()) return fail(fetch_fault_text(fetch, fault->kind, fault->cause));
   return {};
+}
+
+Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
+                                       std::uint64_t max_bytes) {
+  return fetch_to_memory(client, Fetch{.url = std::string(url),
+                                       .allowed_hosts = allowed_hosts,
+                                       .max_bytes = max_bytes,
+                                       .texts = &kCappedFetchTexts});
+}
+
+Result<void> download_verified_file(const HttpClient& client, std::string_view url, HostList allowed_hosts,
+                                    const std::filesystem::path& dest, std::string_view expected_sha1,
+                                    std::string_view label, std::uint64_t max_bytes) {
+  const Fetch fetch{.url = std::string(url),
+                    .allowed_hosts = allowed_hosts,
+                    .max_bytes = max_bytes,
+                    .digest = ExpectedDigest{Hasher::Algorithm::Sha1, std::string(expected_sha1)},
+                    .time_bound = TimeBound::Stall,
+                    .label = std::string(label),
+                    .texts = &kVerifiedFileTexts};
+  // Temporary files of a download that was killed (the process ended without its clean-up) go
+  // the first time a download reaches their destination again; a destination that already holds
+  // the expected bytes is kept, anything else is replaced.
+  return fetch_to_file(client, fetch, dest, {.keep_matching_file = true, .clear_abandoned_parts = true});
 }
 
 }  // namespace quarn::security

@@ -20,7 +20,7 @@
 #include "security/body_sink.h"
 #include "security/digest.h"
 #include "security/http_client.h"
-#include "security/remote.h"
+#include "security/url.h"
 
 namespace quarn::security {
 
@@ -104,6 +104,23 @@ struct FileFetchOptions {
 // file stays.
 Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
                            const std::filesystem::path& destination, FileFetchOptions options = {});
+
+// The two fetches most callers make, in the program's own words.
+//
+// One GET into memory, never holding more than `max_bytes` of body; a redirect is a failed status.
+// Texts: "Error de red: " + cause, "El servidor remoto devolvió HTTP " + status ("404 Not Found"),
+// "La respuesta supera el tamaño máximo permitido." (announced), "La respuesta excedió el límite
+// máximo de bytes." (received), "Error leyendo respuesta: " + cause (the body broke off).
+Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
+                                       std::uint64_t max_bytes);
+
+// One file to `dest`, whole and with the expected SHA-1, or nothing changed at `dest` and no
+// temporary file left behind. A file body: bounded by the client's stall bound, not its total
+// time-out. A `dest` that already has that digest is kept without a request.
+// Temporary files that a killed download of `dest` left behind are removed first.
+Result<void> download_verified_file(const HttpClient& client, std::string_view url, HostList allowed_hosts,
+                                    const std::filesystem::path& dest, std::string_view expected_sha1,
+                                    std::string_view label, std::uint64_t max_bytes);
 
 // An answer whatever its status: a refusal's body often says why.
 struct AnyStatusAnswer {

@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "base/ascii.h"
-#include "security/body_sink.h"
 #include "security/ca_bundle.h"
 
 namespace quarn::security {
@@ -297,7 +296,7 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
       curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
     } else {
-      const std::uint64_t total = request.timeout_seconds.value_or(options_.total_timeout_seconds);
+      const std::uint64_t total = options_.total_timeout_seconds;
       if (total > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(total));
     }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -371,28 +370,6 @@ class CurlHttpClient final : public HttpClient {
 };
 
 }  // namespace
-
-SendResult HttpClient::send(const HttpRequest& request) const {
-  MemoryBody body;
-  LengthLimit cap(request.max_body_bytes);
-  const BodyOutcome got = receive_body(*this, request, body, {&cap});
-  if (got.ok()) {
-    HttpResponse response;
-    static_cast<ResponseHead&>(response) = *got.head;
-    response.body = body.take();
-    return response;
-  }
-  switch (got.fault->kind) {
-    case BodyFault::Kind::DeclaredTooLarge:
-      return HttpFailure{HttpFailure::Kind::DeclaredTooLarge, {}};
-    case BodyFault::Kind::TooLarge:
-      return HttpFailure{HttpFailure::Kind::TooLarge, {}};
-    case BodyFault::Kind::Read:
-      return HttpFailure{HttpFailure::Kind::Read, got.fault->cause};
-    default:
-      return HttpFailure{HttpFailure::Kind::Send, got.fault->cause};
-  }
-}
 
 std::optional<std::string> find_header(const std::vector<HttpHeader>& headers, std::string_view name) {
   for (const auto& h : headers)

@@ -60,10 +60,6 @@ struct HttpRequest {
   // Sent as is (set Content-Type yourself); POST, PUT and PATCH without one send 0 bytes; GET and
   // HEAD send none.
   std::optional<std::string> body;
-  // Largest body accepted by send(); judged by Content-Length first, then by the bytes received.
-  std::uint64_t max_body_bytes = 16 * 1024 * 1024;
-  // Replaces the client's total time-out for this request only.
-  std::optional<std::uint64_t> timeout_seconds;
   // Stall: no total time-out at all, the client's stall bound instead.
   TimeBound time_bound = TimeBound::WholeRequest;
 };
@@ -76,39 +72,6 @@ struct ResponseHead {
   std::optional<std::uint64_t> content_length;
 
   std::optional<std::string> header(std::string_view name) const { return find_header(headers, name); }
-};
-
-struct HttpResponse : ResponseHead {
-  std::string body;
-};
-
-// Where a request failed; `cause` is the client's own description (English, from libcurl), or
-// stall_cause() when the stall bound ended it.
-struct HttpFailure {
-  enum class Kind {
-    Send,              // no response head: connection, TLS, time-out, protocol
-    Read,              // the head arrived but the body failed (including the total time-out)
-    DeclaredTooLarge,  // Content-Length above the maximum; no body byte was read
-    TooLarge,          // the received body grew past the maximum
-  } kind;
-  std::string cause;
-};
-
-class SendResult {
- public:
-  SendResult(HttpResponse response) : response_(std::move(response)) {}
-  SendResult(HttpFailure failure) : failure_(std::move(failure)) {}
-  bool ok() const { return response_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  HttpResponse& operator*() { return *response_; }
-  const HttpResponse& operator*() const { return *response_; }
-  HttpResponse* operator->() { return &*response_; }
-  const HttpResponse* operator->() const { return &*response_; }
-  const HttpFailure& failure() const { return failure_; }
-
- private:
-  std::optional<HttpResponse> response_;
-  HttpFailure failure_{HttpFailure::Kind::Send, {}};
 };
 
 // Outcome of a streamed request.
@@ -134,15 +97,10 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
-  // One request; the body is read whole into memory under `max_body_bytes` (through the body
-  // sink, on top of stream()). Redirects come back as 3xx answers. Any status is a successful
-  // send: the caller judges it.
-  SendResult send(const HttpRequest& request) const;
-
   // One request whose head goes to `on_head` (called once, before any body byte) and whose body
   // goes to `on_chunk` piece by piece as it arrives. Either callback stops the transfer by
   // returning false; an exception thrown by either ends the transfer, frees its connection and
-  // then reaches the caller. `max_body_bytes` is not applied here: the callbacks judge sizes.
+  // then reaches the caller. Redirects come back as 3xx answers, and the callbacks judge sizes.
   virtual StreamOutcome stream(const HttpRequest& request,
                                const std::function<bool(const ResponseHead&)>& on_head,
                                const std::function<bool(std::string_view)>& on_chunk) const = 0;

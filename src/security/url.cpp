@@ -14,7 +14,7 @@
 #include "base/ascii.h"
 #include "base/ipv6.h"
 #include "base/percent.h"
-#include "security/remote.h"
+#include "security/url.h"
 
 namespace quarn::security {
 

@@ -9,7 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/uuid.h"
 #include "security/digest.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 #include "skins/checks.h"
 #include "skins/hosts.h"
 

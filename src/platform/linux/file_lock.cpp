@@ -26,23 +26,16 @@ int open_flags(FileLock::Target target) {
 
 }  // namespace
 
-FileLock FileLock::take(const std::filesystem::path& path, Target target, Wait wait, std::error_code& ec) {
+LockResult FileLock::take(const std::filesystem::path& path, Target target, Wait wait) {
   const mode_t mode = target == Target::NewFile ? 0666 : 0644;
   UniqueFd fd(::open(path.c_str(), open_flags(target) | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!fd) {
-    ec.assign(errno, std::generic_category());
-    return {};
-  }
+  if (!fd) return std::error_code(errno, std::generic_category());
   const int operation = wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB;
   int rc = 0;
   do {
     rc = ::flock(fd.get(), operation);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    ec.assign(errno, std::generic_category());
-    return {};
-  }
-  ec.clear();
+  if (rc != 0) return std::error_code(errno, std::generic_category());
   return FileLock(std::move(fd));
 }
 

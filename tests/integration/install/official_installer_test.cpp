@@ -155,6 +155,28 @@ TEST(OfficialInstallerRun, ForgeRunsOnceAndTheMarkerSparesTheNextRun) {
   EXPECT_EQ(test::slurp(built), "built");
 }
 
+// The installer's lock keeps two runs from writing the shared folder at once; where it cannot be
+// had (here a folder stands in its place) the installer runs as it would without one, and says so.
+TEST(OfficialInstallerRun, WithoutItsLockTheInstallerRunsAndSaysSo) {
+  const std::string java = machine_java();
+  if (java.empty()) GTEST_SKIP() << "no java on PATH";
+  Fixture f;
+  f.mirror.serve("https://files.minecraftforge.net/net/minecraftforge/forge/promotions_slim.json",
+                 R"({"promos": {"1.20.1-recommended": "47.2.0"}})");
+  f.serve_installer(kForgeInstaller, forge_spec());
+  fs::create_directories(f.core / "installers/Forge-1.20.1-47.2.0.lock");
+
+  testing::internal::CaptureStderr();
+  auto profile = run_official_installer(f.app, *f.client, f.request("1.20.1", instances::Loader::Forge, java),
+                                        no_java());
+  const std::string logged = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(profile.ok()) << profile.error();
+  EXPECT_EQ(f.installer_runs(), 1u);
+  EXPECT_EQ(test::slurp(f.core / "installers/Forge-1.20.1-47.2.0.installed"), "1.20.1-47.2.0");
+  EXPECT_NE(logged.find("Quarn Launcher: Forge 1.20.1-47.2.0 se instala sin su bloqueo: "), std::string::npos)
+      << logged;
+}
+
 TEST(OfficialInstallerRun, NeoForgeFailureLeavesNoMarkerAndTheNextAttemptRunsAgain) {
   const std::string java = machine_java();
   if (java.empty()) GTEST_SKIP() << "no java on PATH";

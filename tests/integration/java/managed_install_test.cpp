@@ -385,6 +385,22 @@ TEST_F(ManagedJava, FailedReinstallKeepsTheRuntimeThatWorked) {
   EXPECT_EQ(runtimes_folder(), (std::set<std::string>{"java-17", ".java-17.lock"}));
 }
 
+// Where the major version's lock cannot be had (here a folder stands in its place), the
+// installation goes on as it would without one, says so on standard error, and leaves the
+// working folders beside the runtime alone, since another installation may be writing them.
+TEST_F(ManagedJava, WithoutItsLockTheInstallationGoesOnAndSaysSo) {
+  offer_java();
+  const std::string other = "java-17.00000000-0000-4000-8000-000000000000.new";
+  fs::create_directories(data / "runtimes/.java-17.lock");
+  fs::create_directories(data / "runtimes" / other);
+  testing::internal::CaptureStderr();
+  auto r = install();
+  const std::string logged = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_NE(logged.find("Quarn Launcher: Java 17 se instala sin su bloqueo: "), std::string::npos) << logged;
+  EXPECT_EQ(runtimes_folder(), (std::set<std::string>{"java-17", ".java-17.lock", other}));
+}
+
 }  // namespace
 
 }  // namespace managed_install_test

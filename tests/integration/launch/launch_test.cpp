@@ -10,6 +10,10 @@
 
 #include "auth/accounts.h"
 #include "auth/token_store.h"
+#include "instances/paths.h"
+#include "launch/instance_lock.h"
+#include "launch/java_lookup.h"
+#include "launch/launch.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/fake_game.h"
@@ -319,6 +323,34 @@ TEST_F(Launch, FailuresLeaveNoTraceBehind) {
   fs::remove(data / "minecraft_core/versions" / kVersion / (std::string(kVersion) + ".json"));
   EXPECT_EQ(launch(id).value,
             "Esta instancia todavía no está instalada en disco. Instálala primero antes de jugar.");
+}
+
+// The launch's first step alone: the game's command for the instance, nothing started, and the
+// instance's run lock held by the answer for as long as it lives.
+TEST_F(Launch, ThePreparationStartsNothingAndHoldsTheRunLockWhileItLives) {
+  const std::string id = create_instance("-Dfake.prepared=yes");
+  const fs::path folder = data / "instances" / id;
+  const auto instance_id = instances::InstanceId::check(id);
+  ASSERT_TRUE(instance_id.ok());
+  const launch::LaunchConfig config{id, kOffline, 2048, test::real_java()->string()};
+  {
+    auto prepared =
+        launch::prepare_launch(recorder, *instance_id, config, launch::system_java_lookup(recorder));
+    ASSERT_TRUE(prepared.ok()) << prepared.error();
+    EXPECT_EQ(prepared->instance.id, id);
+    EXPECT_EQ(prepared->request.working_dir, folder);
+    const auto& args = prepared->request.args;
+    EXPECT_NE(std::find(args.begin(), args.end(), "-Dfake.prepared=yes"), args.end());
+    EXPECT_TRUE(prepared->run_lock.held());
+    EXPECT_EQ(prepared->access_token, "0");
+
+    Answer second = launch(id);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.value, "Esta instancia ya se encuentra en ejecución.");
+  }
+  EXPECT_TRUE(recorder.events_named("game-log").empty());
+  EXPECT_EQ(running(), Json::array());
+  EXPECT_TRUE(launch::claim_instance_run_lock(folder).ok()) << "the lock went with the answer";
 }
 
 }  // namespace

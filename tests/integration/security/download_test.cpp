@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "security/digest.h"
-#include "security/remote.h"
+#include "security/fetch.h"
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 

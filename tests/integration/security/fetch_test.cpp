@@ -9,7 +9,6 @@
 #include "install/hosts.h"
 #include "security/digest.h"
 #include "security/fetch.h"
-#include "security/remote.h"
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -72,6 +71,65 @@ TEST_F(FetchTest, CapBoundariesDeclaredAndUndeclared) {
     } else {
       ASSERT_FALSE(r.ok()) << tc.path << " max " << tc.max;
       EXPECT_EQ(r.error(), tc.answer) << tc.path << " max " << tc.max;
+    }
+  }
+}
+
+// The body must have the expected digest, written in either case; an expected digest that is no
+// digest of its algorithm is refused before any request, where the caller words that refusal.
+TEST_F(FetchTest, TheBodyMustHaveTheExpectedDigest) {
+  const std::string data = "quarn";
+  server.add_body("/data", data);
+  server.add_body("/empty", "");
+  const std::string sha1 = sha1_hex(data), sha512 = sha512_hex(data);
+  const auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  using enum Hasher::Algorithm;
+  const struct {
+    const char* path;
+    Hasher::Algorithm algorithm;
+    std::string expected;
+    const char* answer;  // null: the body comes back
+  } cases[] = {
+      {"/data", Sha1, sha1, nullptr},
+      {"/data", Sha1, upper(sha1), nullptr},
+      {"/data", Sha512, sha512, nullptr},
+      {"/data", Sha512, upper(sha512), nullptr},
+      {"/empty", Sha1, sha1_hex(""), nullptr},
+      {"/empty", Sha1, sha1_hex("other"), "SHA-1 no coincide"},
+      {"/data", Sha1, sha1_hex("other"), "SHA-1 no coincide"},
+      {"/data", Sha512, sha512_hex("other"), "SHA-512 no coincide"},
+      {"/data", Sha1, " " + sha1.substr(1), "SHA-1 esperado inválido"},
+      {"/data", Sha1, sha1.substr(1) + " ", "SHA-1 esperado inválido"},
+      {"/data", Sha1, sha1 + "0", "SHA-1 esperado inválido"},
+      {"/data", Sha1, sha1.substr(1), "SHA-1 esperado inválido"},
+      {"/data", Sha1, "g" + sha1.substr(1), "SHA-1 esperado inválido"},
+      {"/data", Sha1, "", "SHA-1 esperado inválido"},
+      {"/data", Sha512, " " + sha512.substr(1), "SHA-512 esperado inválido"},
+      {"/data", Sha512, sha512 + "0", "SHA-512 esperado inválido"},
+      {"/data", Sha512, sha1, "SHA-512 esperado inválido"},
+  };
+  constexpr FetchTexts kTexts{.bad_digest = "{algorithm} esperado inválido",
+                              .digest = "{algorithm} no coincide",
+                              .other = "otro: {cause}"};
+  auto c = client();
+  for (const auto& tc : cases) {
+    const std::size_t before = server.request_count();
+    auto r = fetch_to_memory(*c, Fetch{.url = url(tc.path),
+                                       .allowed_hosts = kHosts,
+                                       .max_bytes = 1024,
+                                       .digest = ExpectedDigest{tc.algorithm, tc.expected},
+                                       .texts = &kTexts});
+    if (!tc.answer) {
+      ASSERT_TRUE(r.ok()) << tc.path << " " << tc.expected << ": " << r.error();
+      EXPECT_EQ(*r, std::string_view(tc.path) == "/data" ? data : "");
+    } else {
+      ASSERT_FALSE(r.ok()) << tc.path << " " << tc.expected;
+      EXPECT_EQ(r.error(), tc.answer) << tc.path << " " << tc.expected;
+      const bool refused_first = std::string_view(tc.answer).ends_with("inválido");
+      EXPECT_EQ(server.request_count(), before + (refused_first ? 0 : 1)) << tc.expected;
     }
   }
 }

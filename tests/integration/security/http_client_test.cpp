@@ -1,10 +1,14 @@
-// The general request call that the sign-in chain and the catalogues use, and the sharing of
-// one client between threads.
+// The client under the fetch: any method with its headers and body, an answer of any status,
+// the client's own refusal of anything but HTTPS, one client shared between threads, the proxy
+// variables of the environment, and callbacks that throw.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
+#include "security/body_sink.h"
+#include "security/fetch.h"
 #include "security/http_client.h"
 #include "support/https_fixture_server.h"
 
@@ -16,6 +20,8 @@ using test::FixtureResponse;
 using test::HttpsFixtureServer;
 
 namespace {
+
+constexpr std::array<std::string_view, 2> kHosts = {"user.auth.xboxlive.com", "cdn.modrinth.com"};
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -43,73 +49,52 @@ TEST_F(HttpClientTest, PostsBodiesWithHeadersAndReadsAnyStatus) {
   options.connect_timeout_seconds.reset();
   auto c = client(options);
 
-  HttpRequest req;
-  req.method = "POST";
-  req.url = "https://user.auth.xboxlive.com/user/authenticate";
-  req.headers = {{"Content-Type", "application/json"}, {"x-api-key", "k"}};
-  req.body = std::string(5000, 'j');  // large enough that a client might wait for 100 Continue
-  auto r = c->send(req);
-  ASSERT_TRUE(r.ok()) << r.failure().cause;
+  const auto post = [&](std::vector<HttpHeader> headers, std::string body) {
+    return fetch_any_status(*c, Fetch{.url = "https://user.auth.xboxlive.com/user/authenticate",
+                                      .allowed_hosts = kHosts,
+                                      .max_bytes = 1024,
+                                      .method = "POST",
+                                      .headers = std::move(headers),
+                                      .body = std::move(body)});
+  };
+  // Large enough that a client might wait for 100 Continue.
+  auto r = post({{"Content-Type", "application/json"}, {"x-api-key", "k"}}, std::string(5000, 'j'));
+  ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(r->reason, "OK");
   EXPECT_EQ(r->body, R"({"echo":5000})");
-  EXPECT_EQ(r->header("x-seen"), "POST");
-
-  req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-  req.body = "a=1&b=2";
-  r = c->send(req);
-  ASSERT_TRUE(r.ok());
+  r = post({{"Content-Type", "application/x-www-form-urlencoded"}}, "a=1&b=2");
+  ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->status, 403);
-  EXPECT_EQ(r->reason, "Forbidden");
+  EXPECT_EQ(r->body, R"({"echo":7})");
+
+  // The head as the client reads it: the registered reason phrase, headers found in any case.
+  MemoryBody body;
+  const BodyOutcome got = receive_body(
+      *c, HttpRequest{.method = "POST", .url = "https://user.auth.xboxlive.com/user/authenticate"}, body, {});
+  ASSERT_TRUE(got.head.has_value());
+  EXPECT_EQ(got.head->reason, "Forbidden");
+  EXPECT_EQ(got.head->header("x-seen"), "POST");
 
   auto log = server.requests();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].body, std::string(5000, 'j'));
   EXPECT_EQ(log[0].header("Content-Type"), "application/json");
   EXPECT_EQ(log[0].header("User-Agent"), "QuarnLauncher/0.2.0");
   EXPECT_EQ(log[1].body, "a=1&b=2");
   EXPECT_FALSE(log[1].header("x-api-key").has_value());
+  EXPECT_EQ(log[2].body, "");  // a POST without a body sends 0 bytes
 }
 
-TEST_F(HttpClientTest, RedirectsComeBackAsTheyAre) {
-  server.add_redirect("/hop", 307, "https://github.com/next");
-  auto r = client()->send({.url = "https://api.adoptium.net/hop"});
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->status, 307);
-  EXPECT_EQ(r->header("location"), "https://github.com/next");
-  EXPECT_EQ(server.request_count(), 1u);
-}
-
-TEST_F(HttpClientTest, BodyCapAndFailureStages) {
+// The fetch refuses other schemes before any request; the client under it does too.
+TEST_F(HttpClientTest, TheClientItselfSpeaksOnlyHttps) {
   server.add_body("/ten", std::string(10, 'x'));
-  server.add_chunked("/ten-chunked", std::string(10, 'x'), 2);
-  server.add_slow("/slow", std::string(30, 's'), 1, std::chrono::milliseconds(100));
-  auto c = client();
-  auto get = [&](const char* path, std::uint64_t max, std::optional<std::uint64_t> timeout = {}) {
-    HttpRequest req;
-    req.url = std::string("https://api.modrinth.com") + path;
-    req.max_body_bytes = max;
-    req.timeout_seconds = timeout;
-    return c->send(req);
-  };
-  EXPECT_TRUE(get("/ten", 10).ok());
-  EXPECT_TRUE(get("/ten-chunked", 10).ok());
-  auto r = get("/ten", 9);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure().kind, HttpFailure::Kind::DeclaredTooLarge);
-  r = get("/ten-chunked", 9);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure().kind, HttpFailure::Kind::TooLarge);
-  r = get("/slow", 100, 1);  // per-request time-out
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure().kind, HttpFailure::Kind::Read);
-  EXPECT_FALSE(r.failure().cause.empty());
-
-  HttpRequest plain;
-  plain.url = "http://api.modrinth.com/ten";  // the client speaks HTTPS only
-  r = c->send(plain);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure().kind, HttpFailure::Kind::Send);
+  MemoryBody body;
+  const BodyOutcome got =
+      receive_body(*client(), HttpRequest{.url = "http://cdn.modrinth.com/ten"}, body, {});
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.fault->kind, BodyFault::Kind::Send);
+  EXPECT_FALSE(got.head.has_value());
+  EXPECT_EQ(server.request_count(), 0u);
 }
 
 TEST_F(HttpClientTest, OneClientServesParallelRequestsOverFewConnections) {
@@ -123,11 +108,8 @@ TEST_F(HttpClientTest, OneClientServesParallelRequestsOverFewConnections) {
     workers.emplace_back([&] {
       for (int round = 0; round < 10; ++round) {
         const int i = next++ % 50;
-        HttpRequest req;
-        req.url = "https://cdn.modrinth.com/f" + std::to_string(i);
-        auto r = c->send(req);
-        if (!r.ok() ||
-            r->body != std::string(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26)))
+        auto r = fetch_bytes_capped(*c, "https://cdn.modrinth.com/f" + std::to_string(i), kHosts, 4096);
+        if (!r.ok() || *r != std::string(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26)))
           ++failures;
       }
     });
@@ -142,20 +124,19 @@ TEST_F(HttpClientTest, OneClientServesParallelRequestsOverFewConnections) {
 TEST_F(HttpClientTest, ProxyVariablesOfTheEnvironmentAreHonoured) {
   server.add_body("/p", "through");
   auto c = client();
-  HttpRequest req;
-  req.url = "https://cdn.modrinth.com/p";
+  const auto fetch = [&] { return fetch_bytes_capped(*c, "https://cdn.modrinth.com/p", kHosts, 1024); };
   // A proxy where nothing listens: the request goes there and fails.
   setenv("HTTPS_PROXY", "http://127.0.0.1:1", 1);
-  auto r = c->send(req);
+  auto r = fetch();
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(server.request_count(), 0u);
   // The host exempted from proxying goes direct again.
   setenv("NO_PROXY", "cdn.modrinth.com", 1);
-  r = c->send(req);
+  r = fetch();
   unsetenv("HTTPS_PROXY");
   unsetenv("NO_PROXY");
-  ASSERT_TRUE(r.ok()) << r.failure().cause;
-  EXPECT_EQ(r->body, "through");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, "through");
 }
 
 TEST_F(HttpClientTest, AThrowingCallbackReachesTheCallerAndLeavesNoConnectionBehind) {

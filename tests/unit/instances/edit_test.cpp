@@ -195,10 +195,10 @@ TEST(DeleteInstance, TheFolderOfARunningGameIsKept) {
   test::InstancesEnv env;
   const Instance running = make_installed(env);
   const fs::path folder = env.root() / running.id;
-  std::error_code ec;
-  std::optional<platform::FileLock> game(platform::FileLock::take(
-      folder / ".game.lock", platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No, ec));
-  ASSERT_TRUE(game->held()) << ec.message();
+  platform::LockResult taken = platform::FileLock::take(
+      folder / ".game.lock", platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No);
+  ASSERT_TRUE(taken) << taken.error().message();
+  std::optional<platform::FileLock> game(std::move(*taken));
 
   auto refused = delete_instance(env.app, env.state, running.id, true);
   ASSERT_FALSE(refused.ok());

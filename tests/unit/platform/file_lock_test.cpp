@@ -19,19 +19,22 @@ TEST(FileLock, OneHolderAtATimeUntilTheFirstLetsGo) {
   fs::create_directory(dir / "folder");
   for (const auto& [path, target] : {std::pair{dir / "made.lock", FileLock::Target::CreatedFile},
                                      std::pair{dir / "folder", FileLock::Target::Folder}}) {
-    std::error_code ec;
-    std::optional<FileLock> first = FileLock::take(path, target, FileLock::Wait::No, ec);
-    ASSERT_TRUE(first->held()) << path << ": " << ec.message();
+    platform::LockResult taken = FileLock::take(path, target, FileLock::Wait::No);
+    ASSERT_TRUE(taken) << path << ": " << taken.error().message();
+    EXPECT_FALSE(taken.error()) << path;
+    std::optional<FileLock> first = std::move(*taken);
+    EXPECT_TRUE(first->held()) << path;
     EXPECT_GE(first->fd(), 0);
+    EXPECT_FALSE(taken->held()) << "the lock went with the move";
 
-    const FileLock second = FileLock::take(path, target, FileLock::Wait::No, ec);
-    EXPECT_FALSE(second.held()) << path;
-    EXPECT_TRUE(platform::held_elsewhere(ec)) << path << ": " << ec.message();
-    EXPECT_EQ(second.fd(), -1);
+    const platform::LockResult second = FileLock::take(path, target, FileLock::Wait::No);
+    EXPECT_FALSE(second) << path;
+    EXPECT_TRUE(second.held_elsewhere()) << path << ": " << second.error().message();
+    EXPECT_EQ(second->fd(), -1);
 
     first.reset();
-    const FileLock third = FileLock::take(path, target, FileLock::Wait::Yes, ec);
-    EXPECT_TRUE(third.held()) << path << ": " << ec.message();
+    const platform::LockResult third = FileLock::take(path, target, FileLock::Wait::Yes);
+    EXPECT_TRUE(third) << path << ": " << third.error().message();
   }
 }
 
@@ -52,11 +55,11 @@ TEST(FileLock, AMissingTargetOrALinkIsNoLock) {
       {dir / "folder-link", FileLock::Target::Folder, std::errc::not_a_directory},
   };
   for (const auto& c : cases) {
-    std::error_code ec;
-    const FileLock lock = FileLock::take(c.path, c.target, FileLock::Wait::No, ec);
-    EXPECT_FALSE(lock.held()) << c.path;
-    EXPECT_EQ(ec, c.error) << c.path << ": " << ec.message();
-    EXPECT_FALSE(platform::held_elsewhere(ec)) << c.path;
+    const platform::LockResult lock = FileLock::take(c.path, c.target, FileLock::Wait::No);
+    EXPECT_FALSE(lock) << c.path;
+    EXPECT_FALSE(lock->held()) << c.path;
+    EXPECT_EQ(lock.error(), c.error) << c.path << ": " << lock.error().message();
+    EXPECT_FALSE(lock.held_elsewhere()) << c.path;
   }
   EXPECT_FALSE(fs::exists(dir / "elsewhere.lock")) << "a link is never followed to make its target";
 }

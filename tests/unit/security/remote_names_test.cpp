@@ -9,8 +9,8 @@
 
 #include "security/ca_bundle.h"
 #include "security/digest.h"
+#include "security/fetch.h"
 #include "security/http_client.h"
-#include "security/remote.h"
 #include "support/temp_dir.h"
 
 namespace remote_names_test {

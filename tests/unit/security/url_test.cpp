@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "security/remote.h"
+#include "security/url.h"
 
 namespace url_test {
 

@@ -1,16 +1,16 @@
 #pragma once
-// Remote addresses and fetches: the host allow-list test, the size-capped fetch into memory and
-// the SHA-1-verified download to a file.
-#include <cstdint>
-#include <filesystem>
+// Remote addresses: the WHATWG parse of a URL, the host allow-list test every request passes
+// first, and the reading of a Location against the address that answered. Nothing here opens a
+// connection; the fetch (fetch.h) checks each address with validate_remote_url before it asks.
+//
+//   auto url = validate_remote_url("HTTPS://Meta.FabricMC.net/v2/../v2/versions#x", hosts);
+//   url->host                 → "meta.fabricmc.net"
+//   url->without_fragment()   → "https://meta.fabricmc.net/v2/versions"
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
-#include "security/body_sink.h"
-#include "security/digest.h"
-#include "security/http_client.h"
 
 namespace quarn::security {
 
@@ -44,22 +44,5 @@ Result<RemoteUrl> validate_remote_url(std::string_view url, HostList allowed_hos
 //   resolve_reference(https://a.example/x/y, "/z")  → "https://a.example/z"
 //   resolve_reference(https://a.example/x/y, "z?q") → "https://a.example/x/z?q"
 std::string resolve_reference(const RemoteUrl& base, std::string_view reference);
-
-// One GET into memory, never holding more than `max_bytes` of body.
-Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
-                                       std::uint64_t max_bytes);
-
-// One file to `dest`, whole and with the expected SHA-1, or nothing changed at `dest` and no
-// temporary file left behind. A file body: bounded by the client's stall bound, not its total
-// time-out. A `dest` that already has that digest is kept without a request.
-// Temporary files that a killed download of `dest` left behind are removed first.
-Result<void> download_verified_file(const HttpClient& client, std::string_view url, HostList allowed_hosts,
-                                    const std::filesystem::path& dest, std::string_view expected_sha1,
-                                    std::string_view label, std::uint64_t max_bytes);
-
-// SHA-1 of a file as 40 lower-case hex digits, streamed in pieces.
-Result<std::string> compute_file_sha1(const std::filesystem::path& path);
-// The same with another digest; only regular files have one.
-Result<std::string> compute_file_digest(const std::filesystem::path& path, Hasher::Algorithm algorithm);
 
 }  // namespace quarn::security
