@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { AccountsStore } from '../../api/types';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Notify } from '../../lib/notify';
 
 const EMPTY: AccountsStore = { activeAccountId: null, accounts: [] };
 
