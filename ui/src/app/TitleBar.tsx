@@ -3,10 +3,11 @@
 // be moved, minimised or closed.
 import { useEffect, useState, type MouseEvent } from 'react';
 import { Copy, Minus, Square, SquareTerminal, X } from 'lucide-react';
-import type { Account, Instance } from '../api/types';
+import type { Instance } from '../api/types';
 import { currentWindow, isDesktopShell } from '../shell';
 import { IconButton } from '../components/IconButton';
 import { Logo } from '../components/Logo';
+import type { AccountsModel } from '../features/accounts/useAccounts';
 import { quickInstance } from '../lib/instances';
 import { useShell, useShellState } from '../lib/shellContext';
 import { AccountMenu } from './AccountMenu';
@@ -14,14 +15,7 @@ import { QuickCapsule } from './QuickCapsule';
 
 interface TitleBarProps {
   appVersion: { text: string; ready: boolean };
-  accounts: {
-    loaded: boolean;
-    accounts: Account[];
-    active: Account | null;
-    activeSkin: string | null;
-    select: (id: string) => void;
-    remove: (id: string) => void;
-  };
+  accounts: Pick<AccountsModel, 'loaded' | 'accounts' | 'active' | 'activeSkin' | 'select' | 'remove'>;
   /** The quick instance is chosen among these (none is shown until `loaded`). */
   instances: { loaded: boolean; instances: Instance[] };
   gameConsole: { open: boolean; errorFlag: boolean; toggle: () => void };
