@@ -3,22 +3,16 @@
 import { Plus, Settings as SettingsIcon, Users } from 'lucide-react';
 import { InstanceIcon } from '../components/InstanceIcon';
 import { recentInstances } from '../lib/instances';
+import { useShell, useShellState } from '../lib/shellContext';
 import { AccentPill, type NavigationProps } from './navigationProps';
 import { TABS } from './tabs';
 
 const heading = 'px-2.5 pb-2 text-[10px] font-semibold uppercase tracking-[0.16em] text-subtle';
 const entry = 'flex h-9 items-center gap-3 rounded-xl px-3 text-[13px] font-medium text-muted transition-colors hover:bg-tint/[0.05] hover:text-ink';
 
-export function ClassicSidebar({
-  activeTab,
-  instancesLoaded,
-  instances,
-  runningIds,
-  onSelectTab,
-  onNewInstance,
-  onOpenFriends,
-  onOpenSettings,
-}: NavigationProps) {
+export function ClassicSidebar({ activeTab, instancesLoaded, instances, onSelectTab, onOpenFriends, onOpenSettings }: NavigationProps) {
+  const { runningIds } = useShellState();
+  const { openNewInstance } = useShell();
   const recents = recentInstances(instances);
   return (
     <nav
@@ -47,7 +41,7 @@ export function ClassicSidebar({
       </div>
       <button
         type="button"
-        onClick={onNewInstance}
+        onClick={openNewInstance}
         className="quarn-accent-soft quarn-accent-text mt-3 flex h-9 items-center gap-2.5 rounded-xl px-3 text-[13px] font-semibold transition hover:brightness-110"
       >
         <Plus size={16} />

@@ -7,18 +7,15 @@ import { Drawer } from '../components/Drawer';
 import { IconButton } from '../components/IconButton';
 import { writeClipboardText } from '../lib/clipboard';
 import { useConsoleLines, type ConsoleLog } from './consoleLog';
-import type { Notify } from './hooks/useToast';
+import { useShell, useShellState } from '../lib/shellContext';
 
 interface ConsoleDrawerProps {
   open: boolean;
   log: ConsoleLog;
   lastCrash: GameCrashPayload | null;
   instances: Instance[];
-  runningIds: string[];
-  onStop: (instanceId: string) => void;
   onClear: () => void;
   onClose: () => void;
-  onNotify: Notify;
 }
 
 export function consoleText(lines: readonly GameLogPayload[]): string {
@@ -39,7 +36,9 @@ export function ConsoleDrawer(props: ConsoleDrawerProps) {
   );
 }
 
-function ConsoleContent({ log, lastCrash, instances, runningIds, onStop, onClear, onClose, onNotify }: ConsoleDrawerProps) {
+function ConsoleContent({ log, lastCrash, instances, onClear, onClose }: ConsoleDrawerProps) {
+  const { notify, stop } = useShell();
+  const { runningIds } = useShellState();
   // read here, where the drawer is open: a closed console follows no line
   const lines = useConsoleLines(log);
   const logRef = useRef<HTMLDivElement>(null);
@@ -53,8 +52,8 @@ function ConsoleContent({ log, lastCrash, instances, runningIds, onStop, onClear
 
   const copy = () => {
     writeClipboardText(consoleText(lines)).then(
-      () => onNotify('Logs copiados al portapapeles (tokens redactados).'),
-      () => onNotify('No se pudo copiar al portapapeles.', 'error'),
+      () => notify('Logs copiados al portapapeles (tokens redactados).'),
+      () => notify('No se pudo copiar al portapapeles.', 'error'),
     );
   };
 
@@ -94,7 +93,7 @@ function ConsoleContent({ log, lastCrash, instances, runningIds, onStop, onClear
               </span>
               <button
                 type="button"
-                onClick={() => onStop(id)}
+                onClick={() => stop(id)}
                 className="rounded-full bg-rose-600 px-2 py-0.5 text-[10px] font-semibold text-white transition hover:bg-rose-700"
               >
                 Detener

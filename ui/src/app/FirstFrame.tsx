@@ -16,9 +16,7 @@ const NAVIGATION: Omit<NavigationProps, 'layout'> = {
   activeTab: 'dashboard',
   instancesLoaded: false,
   instances: [],
-  runningIds: [],
   onSelectTab: nothing,
-  onNewInstance: nothing,
   onOpenFriends: nothing,
   onOpenSettings: nothing,
 };
@@ -29,25 +27,10 @@ function FirstFrame() {
       <div className="quarn-surface relative flex h-full w-full flex-col overflow-hidden" data-first-frame inert aria-hidden="true">
         <TitleBar
           appVersion={{ text: VERSION_PLACEHOLDER, ready: false }}
-          accountsLoaded={false}
-          accounts={[]}
-          activeAccount={null}
-          activeSkin={null}
-          instancesLoaded={false}
-          quickInstance={null}
-          quickProgress={undefined}
-          quickRunning={false}
-          anyRunning={false}
-          errorFlag={false}
-          consoleOpen={false}
-          onQuickPlay={nothing}
-          onQuickStop={nothing}
-          onQuickInstall={nothing}
-          onNewInstance={nothing}
-          onSelectAccount={nothing}
-          onRemoveAccount={nothing}
+          accounts={{ loaded: false, accounts: [], active: null, activeSkin: null, select: nothing, remove: nothing }}
+          instances={{ loaded: false, instances: [] }}
+          gameConsole={{ open: false, errorFlag: false, toggle: nothing }}
           onAddAccount={nothing}
-          onToggleConsole={nothing}
         />
         <div className="relative flex min-h-0 flex-1">
           <div className="contents" data-first-nav="modern">

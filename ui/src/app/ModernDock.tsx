@@ -6,6 +6,7 @@ import { Plus, Settings as SettingsIcon, Users } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { InstanceIcon } from '../components/InstanceIcon';
 import { recentInstances } from '../lib/instances';
+import { useShell, useShellState } from '../lib/shellContext';
 import { useReducedMotionFlag } from '../lib/motion';
 import { AccentPill, type NavigationProps } from './navigationProps';
 import { TABS } from './tabs';
@@ -30,16 +31,9 @@ function DockEntry({ tooltip, children }: { tooltip: ReactNode; children: ReactN
 
 const Divider = () => <span className="quarn-dock-divider h-px w-8 shrink-0 bg-divider" />;
 
-export function ModernDock({
-  activeTab,
-  instancesLoaded,
-  instances,
-  runningIds,
-  onSelectTab,
-  onNewInstance,
-  onOpenFriends,
-  onOpenSettings,
-}: NavigationProps) {
+export function ModernDock({ activeTab, instancesLoaded, instances, onSelectTab, onOpenFriends, onOpenSettings }: NavigationProps) {
+  const { runningIds } = useShellState();
+  const { openNewInstance } = useShell();
   const reduced = useReducedMotionFlag();
   const recents = instancesLoaded ? recentInstances(instances) : [];
   const grow = (scale: number) => (reduced ? {} : { whileHover: { scale }, whileTap: { scale: 0.92 } });
@@ -69,7 +63,7 @@ export function ModernDock({
           <motion.button
             type="button"
             aria-label="Nueva instancia"
-            onClick={onNewInstance}
+            onClick={openNewInstance}
             {...grow(1.07)}
             className="peer flex h-10 w-10 items-center justify-center rounded-xl border border-dashed border-tint/[0.25] text-muted transition-colors hover:border-tint/[0.4] hover:text-ink"
           >

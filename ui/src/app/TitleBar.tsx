@@ -3,34 +3,23 @@
 // be moved, minimised or closed.
 import { useEffect, useState, type MouseEvent } from 'react';
 import { Copy, Minus, Square, SquareTerminal, X } from 'lucide-react';
-import type { Account, InstallProgressPayload, Instance } from '../api/types';
+import type { Instance } from '../api/types';
 import { currentWindow, isDesktopShell } from '../shell';
 import { IconButton } from '../components/IconButton';
 import { Logo } from '../components/Logo';
+import type { AccountsModel } from '../features/accounts/useAccounts';
+import { quickInstance } from '../lib/instances';
+import { useShell, useShellState } from '../lib/shellContext';
 import { AccountMenu } from './AccountMenu';
 import { QuickCapsule } from './QuickCapsule';
 
 interface TitleBarProps {
   appVersion: { text: string; ready: boolean };
-  accountsLoaded: boolean;
-  accounts: Account[];
-  activeAccount: Account | null;
-  activeSkin: string | null;
-  instancesLoaded: boolean;
-  quickInstance: Instance | null;
-  quickProgress: InstallProgressPayload | undefined;
-  quickRunning: boolean;
-  anyRunning: boolean;
-  errorFlag: boolean;
-  consoleOpen: boolean;
-  onQuickPlay: (instance: Instance) => void;
-  onQuickStop: (instanceId: string) => void;
-  onQuickInstall: (instance: Instance) => void;
-  onNewInstance: () => void;
-  onSelectAccount: (id: string) => void;
-  onRemoveAccount: (id: string) => void;
+  accounts: Pick<AccountsModel, 'loaded' | 'accounts' | 'active' | 'activeSkin' | 'select' | 'remove'>;
+  /** The quick instance is chosen among these (none is shown until `loaded`). */
+  instances: { loaded: boolean; instances: Instance[] };
+  gameConsole: { open: boolean; errorFlag: boolean; toggle: () => void };
   onAddAccount: () => void;
-  onToggleConsole: () => void;
 }
 
 const stopDouble = (e: MouseEvent) => e.stopPropagation();
@@ -67,9 +56,12 @@ const CONSOLE_TONE = {
   idle: 'border-transparent text-muted hover:bg-tint/[0.07] hover:text-ink',
 };
 
-export function TitleBar(props: TitleBarProps) {
+export function TitleBar({ appVersion, accounts, instances, gameConsole, onAddAccount }: TitleBarProps) {
   const maximized = useMaximized();
-  const consoleState = props.errorFlag ? 'error' : props.anyRunning ? 'running' : 'idle';
+  const { launch, stop, install, openNewInstance } = useShell();
+  const { runningIds, installs } = useShellState();
+  const quick = quickInstance(instances.instances, runningIds);
+  const consoleState = gameConsole.errorFlag ? 'error' : runningIds.length > 0 ? 'running' : 'idle';
 
   return (
     <header
@@ -87,42 +79,42 @@ export function TitleBar(props: TitleBarProps) {
         </span>
         <span
           id="app-version"
-          data-ready={props.appVersion.ready ? 'true' : 'false'}
+          data-ready={appVersion.ready ? 'true' : 'false'}
           className="pointer-events-none hidden rounded-md border border-line bg-tint/[0.05] px-1.5 py-0.5 font-mono text-[10px] font-medium text-muted md:inline"
         >
-          v{props.appVersion.text}
+          v{appVersion.text}
         </span>
       </div>
 
       <div data-quarn-drag-region className="flex min-w-0 flex-1 justify-center">
         <QuickCapsule
-          loaded={props.instancesLoaded}
-          instance={props.quickInstance}
-          progress={props.quickProgress}
-          running={props.quickRunning}
-          onPlay={props.onQuickPlay}
-          onStop={props.onQuickStop}
-          onInstall={props.onQuickInstall}
-          onNewInstance={props.onNewInstance}
+          loaded={instances.loaded}
+          instance={quick}
+          progress={quick ? installs[quick.id] : undefined}
+          running={quick ? runningIds.includes(quick.id) : false}
+          onPlay={(i) => launch(i.id, i.name)}
+          onStop={stop}
+          onInstall={install}
+          onNewInstance={openNewInstance}
         />
       </div>
 
       <div className="flex shrink-0 items-center gap-1.5" onDoubleClick={stopDouble}>
         <AccountMenu
-          loaded={props.accountsLoaded}
-          accounts={props.accounts}
-          active={props.activeAccount}
-          activeSkin={props.activeSkin}
-          onSelect={props.onSelectAccount}
-          onRemove={props.onRemoveAccount}
-          onAdd={props.onAddAccount}
+          loaded={accounts.loaded}
+          accounts={accounts.accounts}
+          active={accounts.active}
+          activeSkin={accounts.activeSkin}
+          onSelect={accounts.select}
+          onRemove={accounts.remove}
+          onAdd={onAddAccount}
         />
         <IconButton
           label="Abrir consola de Minecraft"
           title="Consola de Minecraft"
-          aria-pressed={props.consoleOpen}
+          aria-pressed={gameConsole.open}
           data-state={consoleState}
-          onClick={props.onToggleConsole}
+          onClick={gameConsole.toggle}
           colours={CONSOLE_TONE[consoleState]}
           className="relative h-8 w-8 border"
         >

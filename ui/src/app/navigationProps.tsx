@@ -9,9 +9,7 @@ export interface NavigationProps {
   /** False until the first instance list answered: no recent entries until then. */
   instancesLoaded: boolean;
   instances: Instance[];
-  runningIds: string[];
   onSelectTab: (id: TabId) => void;
-  onNewInstance: () => void;
   onOpenFriends: () => void;
   onOpenSettings: () => void;
 }

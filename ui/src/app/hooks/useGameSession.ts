@@ -1,9 +1,10 @@
 // Running games and their console: the running ids, the console lines (at most 500, held in a
 // log of their own so that a busy game re-renders only the open console), the last crash and the
-// error flag, the play-time total, and the launch and stop flows.
+// error flag, the play-time total, and the launch and stop flows. A game's exit is handed to
+// `exited` (the app shell reloads the instances with it).
 import { useCallback, useEffect, useState } from 'react';
 import { api, errorText } from '../../api/client';
-import type { Account, GameCrashPayload } from '../../api/types';
+import type { Account, GameCrashPayload, GameExitPayload } from '../../api/types';
 import { parseJavaMarker } from '../../lib/javaMarker';
 import { PERSISTED, type Settings } from '../../lib/settings';
 import { useBackendEvent } from '../../lib/useBackendEvent';
@@ -11,14 +12,13 @@ import { useLatest } from '../../lib/useLatest';
 import { usePersisted } from '../../lib/usePersisted';
 import type { JavaRequest } from '../../features/java/useJava';
 import { createConsoleLog } from '../consoleLog';
-import type { Notify } from './useToast';
+import type { Notify } from '../../lib/notify';
 
 interface SessionContext {
   inShell: boolean;
   notify: Notify;
   activeAccount: Account | null;
   settings: Settings;
-  reloadInstances: () => void;
   offerJava: (r: JavaRequest) => void;
   redetectJava: () => void;
   needAccount: () => void;
@@ -48,11 +48,10 @@ export function useGameSession(context: SessionContext) {
     ctx.current.crashed();
     ctx.current.notify(`Crash detectado: ${p.title}`, 'error');
   });
-  useBackendEvent(api.events.onGameExit, (p) => {
+  const exited = (p: GameExitPayload) => {
     setRunningIds((ids) => ids.filter((id) => id !== p.instanceId));
     if (p.durationSeconds > 0) setPlayTime((t) => t + p.durationSeconds);
-    ctx.current.reloadInstances();
-  });
+  };
 
   // Reads the account and settings of the moment it runs, not of when it was created.
   const launch = (instanceId: string, name?: string) => {
@@ -95,5 +94,5 @@ export function useGameSession(context: SessionContext) {
     setErrorFlag(false);
   }, [log]);
 
-  return { runningIds, log, lastCrash, errorFlag, playTime, launch, stop, clearConsole };
+  return { runningIds, log, lastCrash, errorFlag, playTime, launch, stop, exited, clearConsole };
 }

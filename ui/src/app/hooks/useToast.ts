@@ -1,17 +1,14 @@
 // One toast at a time: a new text replaces the current one and restarts its 4.5 s timer;
 // nothing is shown while notifications are off.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Notify, ToastKind } from '../../lib/notify';
 import { useLatest } from '../../lib/useLatest';
-
-export type ToastKind = 'info' | 'error';
 
 export interface ToastState {
   text: string;
   kind: ToastKind;
   serial: number;
 }
-
-export type Notify = (text: string, kind?: ToastKind) => void;
 
 const TOAST_MS = 4500;
 

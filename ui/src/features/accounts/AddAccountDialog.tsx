@@ -2,12 +2,13 @@
 // local profile with a player name. The answered accounts store goes to the app shell.
 import { useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { Loader2, UserRound } from 'lucide-react';
-import { api, errorText } from '../../api/client';
+import { api } from '../../api/client';
 import type { AccountsStore } from '../../api/types';
 import { ErrorBox } from '../../components/ErrorBox';
 import { Modal } from '../../components/Modal';
 import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
 import { useFocusOnOpen } from '../../lib/useFocusOnOpen';
+import { useRequest } from '../../lib/useRequest';
 import { isDesktopShell } from '../../shell';
 
 type Mode = 'microsoft' | 'offline';
@@ -56,10 +57,10 @@ export function MicrosoftLogo({ size = 18 }: { size?: number }) {
 }
 
 function AddAccountForm({ session, onAccounts, onClose, onCancel }: FormProps) {
-  const { busy, setBusy, isCurrent } = session;
+  const request = useRequest(session);
+  const { busy, error, setError } = request;
   const [mode, setMode] = useState<Mode>('microsoft');
   const [username, setUsername] = useState('');
-  const [error, setError] = useState('');
   const nameRef = useRef<HTMLInputElement>(null);
   useFocusOnOpen(nameRef, mode === 'offline');
 
@@ -72,34 +73,26 @@ function AddAccountForm({ session, onAccounts, onClose, onCancel }: FormProps) {
     e.preventDefault();
     const name = username.trim();
     if (name === '' || busy) return;
-    setBusy(true);
-    setError('');
-    try {
-      const store = await api.auth.createOfflineAccount(name);
-      onAccounts(store, `Cuenta local «${name}» creada.`);
-      if (isCurrent()) onClose();
-    } catch (failure) {
-      if (isCurrent()) setError(errorText(failure));
-    } finally {
-      setBusy(false);
-    }
+    await request.run(() => api.auth.createOfflineAccount(name), {
+      done: (store, shown) => {
+        onAccounts(store, `Cuenta local «${name}» creada.`);
+        if (shown) onClose();
+      },
+    });
   };
 
   const signIn = async () => {
     if (busy) return;
-    setBusy(true);
-    setError('');
-    try {
-      const store = await api.auth.loginMicrosoftWebview();
-      onAccounts(store, 'Cuenta Premium Microsoft conectada y cifrada en el llavero del sistema.');
-      if (isCurrent()) onClose();
-    } catch (failure) {
-      const text = errorText(failure);
+    await request.run(() => api.auth.loginMicrosoftWebview(), {
+      done: (store, shown) => {
+        onAccounts(store, 'Cuenta Premium Microsoft conectada y cifrada en el llavero del sistema.');
+        if (shown) onClose();
+      },
       // The user closed the sign-in window or refused the access: nothing to report.
-      if (isCurrent() && !text.toLowerCase().includes('cancelado')) setError(text);
-    } finally {
-      setBusy(false);
-    }
+      failed: (text, shown) => {
+        if (shown && !text.toLowerCase().includes('cancelado')) setError(text);
+      },
+    });
   };
 
   const tab = (key: Mode, label: string, icon: ReactNode) => (

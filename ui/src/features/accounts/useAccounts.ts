@@ -3,8 +3,8 @@
 // add-account dialog hands back.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { api, errorText } from '../../api/client';
-import type { AccountsStore } from '../../api/types';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Account, AccountsStore } from '../../api/types';
+import type { Notify } from '../../lib/notify';
 
 const EMPTY: AccountsStore = { activeAccountId: null, accounts: [] };
 
@@ -22,7 +22,7 @@ export function useAccounts(inShell: boolean, notify: Notify) {
       .finally(() => setLoaded(true));
   }, [inShell]);
 
-  const active = useMemo(
+  const active = useMemo<Account | null>(
     () => store.accounts.find((a) => a.id === store.activeAccountId) ?? store.accounts[0] ?? null,
     [store],
   );
@@ -83,3 +83,5 @@ export function useAccounts(inShell: boolean, notify: Notify) {
 
   return { accounts: store.accounts, active, activeSkin, showSkin, loaded, select, remove, update };
 }
+
+export type AccountsModel = ReturnType<typeof useAccounts>;

@@ -5,7 +5,7 @@ import { motion } from 'motion/react';
 import { AlertTriangle, ChevronLeft, ChevronRight, RotateCcw, Search, SearchX, X } from 'lucide-react';
 import type { Instance, InstallProgressPayload, ModrinthHit } from '../../api/types';
 import { AccentPill } from '../../app/navigationProps';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Notify } from '../../lib/notify';
 import { CurseForgeMark, ModrinthMark } from '../../components/marks';
 import { usePreset, useReducedMotionFlag } from '../../lib/motion';
 import { useLatest } from '../../lib/useLatest';

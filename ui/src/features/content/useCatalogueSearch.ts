@@ -8,7 +8,7 @@ import { api, errorText } from '../../api/client';
 import type { ModrinthHit } from '../../api/types';
 import { useLatest } from '../../lib/useLatest';
 import { isDesktopShell } from '../../shell';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Notify } from '../../lib/notify';
 import { FALLBACK_VERSIONS, PAGE_SIZE, SEARCH_DEBOUNCE_MS, releaseVersionOptions, type Source } from './catalogue';
 
 export interface SearchFilters {

@@ -5,7 +5,7 @@ import { useCallback, useState } from 'react';
 import { catalogueOf } from '../../api/catalogue';
 import { errorText } from '../../api/client';
 import type { ContentVersionEntry, Instance, InstallProgressPayload, ModrinthHit, ProjectCompatibility } from '../../api/types';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Notify } from '../../lib/notify';
 import { useLatest } from '../../lib/useLatest';
 import { isDesktopShell } from '../../shell';
 import { installRoute, isVanilla, offeredSetup, type Source } from './catalogue';

@@ -4,9 +4,10 @@
 import { motion } from 'motion/react';
 import { Plus } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { InstallProgressPayload, Instance, JavaStatus } from '../../api/types';
+import type { Instance, JavaStatus } from '../../api/types';
 import { isInstallBusy } from '../../lib/instances';
 import { presets, useReducedMotionFlag } from '../../lib/motion';
+import { useShell, useShellState } from '../../lib/shellContext';
 import { isDesktopShell } from '../../shell';
 import { FeaturedModpacks } from './FeaturedModpacks';
 import { RecentInstances } from './RecentInstances';
@@ -18,20 +19,13 @@ export interface DashboardProps {
   /** False until the first instance list answered. */
   instancesLoaded: boolean;
   instances: Instance[];
-  runningIds: string[];
   playSeconds: number;
   memoryGb: number;
   javaPath: string;
   javaReport: JavaStatus | null;
-  installs: Record<string, InstallProgressPayload>;
   onNavigate: (tab: 'library' | 'content') => void;
-  onOpenNewInstance: () => void;
   onOpenJavaPrompt: () => void;
-  onPlayInstance: (instance: Instance) => void;
-  onStopInstance: (instanceId: string) => void;
-  onInstallInstance: (instance: Instance) => void;
   onInstanceCreated: () => void;
-  onNotify: (text: string) => void;
 }
 
 /** A section that enters after the one before it (unless motion is reduced). */
@@ -45,13 +39,14 @@ function Stagger({ children, className = '', section }: { children: ReactNode; c
 
 export function Dashboard(props: DashboardProps) {
   const reduced = useReducedMotionFlag();
+  const { openNewInstance } = useShell();
+  const { installs } = useShellState();
   const featured = useFeaturedModpacks({
     inShell: isDesktopShell(),
     javaPath: props.javaPath,
     onInstanceCreated: props.onInstanceCreated,
-    onNotify: props.onNotify,
   });
-  const underWay = Object.values(props.installs).filter(isInstallBusy);
+  const underWay = Object.values(installs).filter(isInstallBusy);
   const nameOf = (id: string) => props.instances.find((i) => i.id === id)?.name ?? 'Instancia';
 
   return (
@@ -68,7 +63,7 @@ export function Dashboard(props: DashboardProps) {
             <h1 className="mt-1 truncate text-[28px] font-bold text-ink">Listo para despegar, {props.username || 'Explorador'}</h1>
             <p className="mt-1 text-[13px] text-muted">Tus mundos configurados y telemetría local en tiempo real</p>
           </div>
-          <button type="button" className="sk-btn-primary !py-2.5" onClick={props.onOpenNewInstance}>
+          <button type="button" className="sk-btn-primary !py-2.5" onClick={openNewInstance}>
             <Plus size={15} />
             Nueva instancia
           </button>
@@ -98,7 +93,12 @@ export function Dashboard(props: DashboardProps) {
         )}
 
         <Stagger className="grid items-start gap-6 xl:grid-cols-[minmax(0,1fr)_360px] 2xl:grid-cols-[minmax(0,1fr)_420px]">
-          <RecentInstances {...props} />
+          <RecentInstances
+            loaded={props.instancesLoaded}
+            instances={props.instances}
+            memoryGb={props.memoryGb}
+            onOpenLibrary={() => props.onNavigate('library')}
+          />
           <SessionCard
             playSeconds={props.playSeconds}
             memoryGb={props.memoryGb}

@@ -5,15 +5,24 @@ import type { InstallProgressPayload, Instance } from '../../api/types';
 import { InstanceIcon } from '../../components/InstanceIcon';
 import { LoaderMark } from '../../components/marks';
 import { isInstallBusy, recentInstances } from '../../lib/instances';
-import type { DashboardProps } from './Dashboard';
+import { useShell, useShellState } from '../../lib/shellContext';
 import { instanceMemoryText, lastPlayedText } from './dashboardText';
+
+interface RecentInstancesProps {
+  /** False until the first instance list answered: neither tiles nor the invitation until then. */
+  loaded: boolean;
+  instances: Instance[];
+  memoryGb: number;
+  onOpenLibrary: () => void;
+}
 
 const small = 'flex h-8 items-center gap-1.5 rounded-lg px-3 text-[12px] font-semibold transition';
 
-function TileAction({ instance, running, props }: { instance: Instance; running: boolean; props: DashboardProps }) {
+function TileAction({ instance, running }: { instance: Instance; running: boolean }) {
+  const { launch, stop, install } = useShell();
   if (running) {
     return (
-      <button type="button" onClick={() => props.onStopInstance(instance.id)} className={`${small} bg-rose-600 text-white hover:bg-rose-700`}>
+      <button type="button" onClick={() => stop(instance.id)} className={`${small} bg-rose-600 text-white hover:bg-rose-700`}>
         <Square size={11} fill="currentColor" />
         Detener
       </button>
@@ -21,14 +30,14 @@ function TileAction({ instance, running, props }: { instance: Instance; running:
   }
   if (instance.installed) {
     return (
-      <button type="button" onClick={() => props.onPlayInstance(instance)} className="sk-btn-primary h-8 !px-3.5 !py-0">
+      <button type="button" onClick={() => launch(instance.id, instance.name)} className="sk-btn-primary h-8 !px-3.5 !py-0">
         <Play size={12} fill="currentColor" />
         Jugar
       </button>
     );
   }
   return (
-    <button type="button" onClick={() => props.onInstallInstance(instance)} className={`${small} quarn-accent-soft quarn-accent-text hover:brightness-110`}>
+    <button type="button" onClick={() => install(instance)} className={`${small} quarn-accent-soft quarn-accent-text hover:brightness-110`}>
       <Download size={13} />
       Instalar
     </button>
@@ -49,8 +58,9 @@ function Progress({ progress }: { progress: InstallProgressPayload }) {
   );
 }
 
-export function RecentInstances(props: DashboardProps) {
-  const { instances, runningIds, installs, memoryGb } = props;
+export function RecentInstances({ loaded, instances, memoryGb, onOpenLibrary }: RecentInstancesProps) {
+  const { openNewInstance } = useShell();
+  const { runningIds, installs } = useShellState();
   const count = instances.length;
   const recent = recentInstances(instances, 4);
   return (
@@ -59,15 +69,15 @@ export function RecentInstances(props: DashboardProps) {
         <div className="min-w-0">
           <h2 className="text-[15px] font-semibold text-ink">Tus instancias recientes</h2>
           <p className="mt-0.5 text-[12px] text-muted" data-count>
-            {props.instancesLoaded ? `${count} ${count === 1 ? 'mundo configurado' : 'mundos configurados'}` : '\u00a0'}
+            {loaded ? `${count} ${count === 1 ? 'mundo configurado' : 'mundos configurados'}` : '\u00a0'}
           </p>
         </div>
-        <button type="button" onClick={() => props.onNavigate('library')} className="quarn-accent-text shrink-0 text-[12px] font-semibold hover:underline">
+        <button type="button" onClick={onOpenLibrary} className="quarn-accent-text shrink-0 text-[12px] font-semibold hover:underline">
           Ver biblioteca →
         </button>
       </div>
 
-      {!props.instancesLoaded ? (
+      {!loaded ? (
         // Until the instance list has answered, neither tiles nor the invitation: both would guess.
         <div className="min-h-[152px] flex-1" data-recent-waiting />
       ) : recent.length === 0 ? (
@@ -76,7 +86,7 @@ export function RecentInstances(props: DashboardProps) {
           <p className="max-w-sm text-[12px] leading-relaxed text-muted">
             Crea una instancia Vanilla, Fabric o Forge, o instala un modpack en 1 clic abajo.
           </p>
-          <button type="button" className="sk-btn-primary mt-2" onClick={props.onOpenNewInstance}>
+          <button type="button" className="sk-btn-primary mt-2" onClick={openNewInstance}>
             <Plus size={14} />
             Crear primera instancia
           </button>
@@ -118,7 +128,7 @@ export function RecentInstances(props: DashboardProps) {
                     <span className="truncate text-[11px] text-muted" data-last-played>
                       {lastPlayedText(i.lastPlayed)}
                     </span>
-                    <TileAction instance={i} running={running} props={props} />
+                    <TileAction instance={i} running={running} />
                   </div>
                 )}
               </div>

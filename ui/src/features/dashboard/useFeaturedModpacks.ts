@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { ModrinthHit } from '../../api/types';
+import { useShell } from '../../lib/shellContext';
 import { useLatest } from '../../lib/useLatest';
 
 const OUTSIDE_SHELL_FEATURED = 'Abre Quarn Launcher en su ventana de escritorio para consultar Modrinth.';
@@ -13,12 +14,12 @@ interface FeaturedInputs {
   inShell: boolean;
   javaPath: string;
   onInstanceCreated: () => void;
-  onNotify: (text: string) => void;
 }
 
 export function useFeaturedModpacks(inputs: FeaturedInputs) {
   const { inShell } = inputs;
   const ctx = useLatest(inputs);
+  const { notify } = useShell();
   const [featured, setFeatured] = useState<ModrinthHit[]>([]);
   const [loading, setLoading] = useState(inShell);
   const [message, setMessage] = useState(inShell ? '' : OUTSIDE_SHELL_FEATURED);
@@ -49,15 +50,15 @@ export function useFeaturedModpacks(inputs: FeaturedInputs) {
     if (!inShell || busyNow.current) return;
     busyNow.current = true;
     setBusyProject(hit.project_id);
-    ctx.current.onNotify(`Obteniendo «${hit.title}» y configurando su instancia automáticamente...`);
+    notify(`Obteniendo «${hit.title}» y configurando su instancia automáticamente...`);
     api.modrinth
       .installModpack({ projectId: hit.project_id, javaPath: ctx.current.javaPath })
       .then(
         (result) => {
           ctx.current.onInstanceCreated();
-          ctx.current.onNotify(result.message);
+          notify(result.message);
         },
-        (e) => ctx.current.onNotify(`No se pudo instalar ${hit.title}: ${errorText(e)}`),
+        (e) => notify(`No se pudo instalar ${hit.title}: ${errorText(e)}`),
       )
       .finally(() => {
         busyNow.current = false;

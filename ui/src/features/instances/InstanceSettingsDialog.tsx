@@ -1,26 +1,27 @@
 // "Configuración de instancia": one instance's name, icon, own memory, Java path and extra
 // JVM arguments. Every record the back end answers goes back to the library at once.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { ImagePlus, Loader2 } from 'lucide-react';
-import { api, errorText } from '../../api/client';
+import { api } from '../../api/client';
 import type { Instance } from '../../api/types';
 import { BlockPicker } from '../../components/BlockPicker';
 import { ErrorBox } from '../../components/ErrorBox';
 import { InstanceIcon } from '../../components/InstanceIcon';
 import { Modal } from '../../components/Modal';
 import { gbLabel } from '../../lib/format';
+import { useShell } from '../../lib/shellContext';
 import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
+import { useRequest } from '../../lib/useRequest';
 import { isDesktopShell, JAVA_EXECUTABLE_FILTER, pickOneFile } from '../../shell';
-import type { Notify } from '../../app/hooks/useToast';
 import { FieldLabel, Hint } from './fields';
-import { INSTANCE_IMAGE_FILTER, NAME_MAX, updatePayload } from './instanceForm';
+import { NAME_MAX, updatePayload } from './instanceForm';
 import { MemoryPanel } from './MemoryPanel';
+import { imageUpdatedText, useIconChange } from './useIconChange';
 
 interface InstanceSettingsDialogProps {
   instance: Instance | null;
   memoryGb: number;
   onSaved: (instance: Instance) => void;
-  onNotify: Notify;
   onClose: () => void;
 }
 
@@ -47,8 +48,10 @@ interface SettingsFormProps extends Omit<InstanceSettingsDialogProps, 'instance'
   session: DialogSession;
 }
 
-function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose }: SettingsFormProps) {
-  const { busy, setBusy, isCurrent } = session;
+function SettingsForm({ instance, memoryGb, session, onSaved, onClose }: SettingsFormProps) {
+  const { notify } = useShell();
+  const request = useRequest(session);
+  const { busy, error, setError } = request;
   const [record, setRecord] = useState(instance);
   const [name, setName] = useState(instance.name);
   const [ownMemory, setOwnMemory] = useState(instance.memoryMb !== null);
@@ -57,8 +60,6 @@ function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose 
   const [javaPath, setJavaPath] = useState(instance.javaPath ?? '');
   const [jvmArgs, setJvmArgs] = useState(instance.jvmArgs ?? '');
   const [blocksOpen, setBlocksOpen] = useState(false);
-  const [error, setError] = useState('');
-  const requestRunning = useRef(false);
 
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -72,37 +73,20 @@ function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose 
     };
   }, []);
 
-  // One request at a time; the record it answers becomes the library's, and the dialog's while
-  // this opening is still shown (`then` gets whether it is).
-  const request = async (call: () => Promise<Instance>, then: (updated: Instance, shown: boolean) => void) => {
-    if (requestRunning.current) return;
-    requestRunning.current = true;
-    setBusy(true);
-    setError('');
-    try {
-      const updated = await call();
-      const shown = isCurrent();
+  // The record a request answers becomes the library's, and the dialog's while this opening is
+  // still shown (`then` gets whether it is).
+  const answered = (then: (updated: Instance, shown: boolean) => void) => ({
+    done: (updated: Instance, shown: boolean) => {
       if (shown) setRecord(updated);
       onSaved(updated);
       then(updated, shown);
-    } catch (e) {
-      if (isCurrent()) setError(errorText(e));
-    } finally {
-      requestRunning.current = false;
-      setBusy(false);
-    }
-  };
+    },
+  });
+  const icon = useIconChange(record.id, request, {
+    image: answered((u) => notify(imageUpdatedText(u))),
+    block: answered((_, shown) => shown && setBlocksOpen(false)),
+  });
 
-  const chooseImage = async () => {
-    if (busy) return;
-    const path = await pickOneFile({ title: 'Seleccionar imagen para la instancia (.png, .jpg, .webp)', filters: [INSTANCE_IMAGE_FILTER] }).catch(
-      () => null,
-    );
-    if (path) await request(() => api.instances.setCustomIcon(record.id, path), (u) => onNotify(`Imagen actualizada para «${u.name}».`));
-  };
-  const chooseBlock = (icon: string) => {
-    void request(() => api.instances.update({ id: record.id, icon }), (_, shown) => shown && setBlocksOpen(false));
-  };
   const browseJava = async () => {
     const path = await pickOneFile({ title: 'Seleccionar ejecutable Java para esta instancia', filters: [JAVA_EXECUTABLE_FILTER] }).catch(() => null);
     if (path) setJavaPath(path);
@@ -116,16 +100,16 @@ function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose 
       return;
     }
     const payload = updatePayload({ id: record.id, name, ownMemory, memoryMb, javaPath, jvmArgs });
-    void request(
+    void request.run(
       () => api.instances.update(payload),
-      (u, shown) => {
-        onNotify(
+      answered((u, shown) => {
+        notify(
           payload.memoryMb !== null && payload.memoryMb !== undefined
             ? `Ajustes guardados para «${u.name}» (${gbLabel(payload.memoryMb)} RAM).`
             : `Ajustes guardados para «${u.name}» (RAM global: ${memoryGb} GB).`,
         );
         if (shown) onClose();
-      },
+      }),
     );
   };
 
@@ -139,7 +123,7 @@ function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose 
               title="Subir imagen personalizada (.png / .jpg / .webp)"
               aria-label="Subir imagen personalizada (.png / .jpg / .webp)"
               disabled={busy}
-              onClick={chooseImage}
+              onClick={icon.chooseImage}
               data-settings-icon={record.iconDataUrl ? 'custom' : record.icon}
               className="group/icon relative flex h-[76px] w-[76px] items-center justify-center overflow-hidden rounded-2xl border border-line bg-inset transition-colors hover:border-accent/50 disabled:cursor-not-allowed disabled:opacity-60"
             >
@@ -166,7 +150,7 @@ function SettingsForm({ instance, memoryGb, session, onSaved, onNotify, onClose 
           </div>
         </div>
 
-        {blocksOpen && <BlockPicker selected={record.iconDataUrl ? null : record.icon} onPick={chooseBlock} disabled={busy} size={40} />}
+        {blocksOpen && <BlockPicker selected={record.iconDataUrl ? null : record.icon} onPick={icon.chooseBlock} disabled={busy} size={40} />}
 
         <MemoryPanel
           ownMemory={ownMemory}

@@ -10,6 +10,7 @@ import { Modal } from '../../components/Modal';
 import { Switch } from '../../components/Switch';
 import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
 import { useFocusOnOpen } from '../../lib/useFocusOnOpen';
+import { useRequest } from '../../lib/useRequest';
 import { isDesktopShell } from '../../shell';
 import { FieldLabel } from './fields';
 import { IconChooser } from './IconChooser';
@@ -48,7 +49,8 @@ interface FormProps extends Omit<NewInstanceDialogProps, 'open'> {
 }
 
 function NewInstanceForm({ session, onCreated, onInstall, onClose }: FormProps) {
-  const { busy: creating, setBusy: setCreating } = session;
+  const request = useRequest(session, isDesktopShell() ? '' : OUTSIDE_SHELL_VERSIONS);
+  const { busy: creating, error, setError } = request;
   const [name, setName] = useState('');
   const [block, setBlock] = useState('block:oak_planks');
   const [imagePath, setImagePath] = useState<string | null>(null);
@@ -59,11 +61,11 @@ function NewInstanceForm({ session, onCreated, onInstall, onClose }: FormProps) 
   const [loader, setLoader] = useState('Vanilla');
   const [loaderVersion, setLoaderVersion] = useState('');
   const [startAfter, setStartAfter] = useState(false);
-  const [error, setError] = useState(() => (isDesktopShell() ? '' : OUTSIDE_SHELL_VERSIONS));
   const nameRef = useRef<HTMLInputElement>(null);
   useFocusOnOpen(nameRef);
 
-  // Once per opening; an answer that arrives after the dialog closed is dropped.
+  // Once per opening (`setError` never changes); an answer that arrives after the dialog closed
+  // is dropped.
   useEffect(() => {
     if (!isDesktopShell()) return;
     let current = true;
@@ -81,7 +83,7 @@ function NewInstanceForm({ session, onCreated, onInstall, onClose }: FormProps) 
     return () => {
       current = false;
     };
-  }, []);
+  }, [setError]);
 
   const toggleSnapshots = (on: boolean) => {
     setShowAll(on);
@@ -91,20 +93,13 @@ function NewInstanceForm({ session, onCreated, onInstall, onClose }: FormProps) 
   const create = async (e: FormEvent) => {
     e.preventDefault();
     if (!selected || creating) return;
-    setCreating(true);
-    setError('');
-    let instance: Instance;
-    try {
-      instance = await api.instances.create(createPayload({ name, block, imagePath, version: selected, loader, loaderVersion }));
-    } catch (failure) {
-      setError(errorText(failure));
-      setCreating(false);
-      return;
-    }
-    setCreating(false);
-    onCreated(instance, startAfter);
-    onClose();
-    onInstall(instance);
+    await request.run(() => api.instances.create(createPayload({ name, block, imagePath, version: selected, loader, loaderVersion })), {
+      done: (instance) => {
+        onCreated(instance, startAfter);
+        onClose();
+        onInstall(instance);
+      },
+    });
   };
 
   return (

@@ -1,8 +1,9 @@
 // The game version: a selector that opens the version list below it, with a search and the
 // switch that adds snapshots and old versions.
 import { useRef, useState } from 'react';
-import { Check, ChevronDown, Loader2, Search } from 'lucide-react';
+import { Check, ChevronDown, Loader2 } from 'lucide-react';
 import type { MinecraftVersionEntry } from '../../api/types';
+import { SearchField } from '../../components/SearchField';
 import { Switch } from '../../components/Switch';
 import { useFocusOnOpen } from '../../lib/useFocusOnOpen';
 import { FieldLabel } from './fields';
@@ -52,18 +53,18 @@ export function VersionPicker({ versions, loading, selected, showAll, onShowAllC
       </button>
       {open && (
         <div className="mt-2 overflow-hidden rounded-xl border border-line bg-inset" data-version-list>
-          <label className="relative block border-b border-divider">
-            <Search size={14} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-subtle" aria-hidden="true" />
-            <input
-              ref={searchRef}
-              type="search"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder="Buscar versión..."
-              aria-label="Buscar versión"
-              className="w-full bg-transparent py-2.5 pl-9 pr-3 text-[13px] text-fg outline-none placeholder:text-subtle"
-            />
-          </label>
+          <SearchField
+            wrapperClassName="block border-b border-divider"
+            iconSize={14}
+            iconClassName="left-3 text-subtle"
+            ref={searchRef}
+            type="search"
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder="Buscar versión..."
+            aria-label="Buscar versión"
+            className="w-full bg-transparent py-2.5 pl-9 pr-3 text-[13px] text-fg outline-none placeholder:text-subtle"
+          />
           <ul className="max-h-56 overflow-y-auto p-1" role="listbox" aria-label="Versiones de Minecraft">
             {shown.length === 0 ? (
               <li className="px-3 py-4 text-center text-xs text-muted">No se encontraron versiones.</li>

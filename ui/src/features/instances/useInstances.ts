@@ -1,7 +1,7 @@
 // The instance list and the install progress of every instance: loaded at start-up,
-// reloaded on `instances-changed`, updated by `install-progress`, the install flow and the
-// new-instance flow, and by the records the views hand back.
-import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+// reloaded on `instances-changed`, updated by each `install-progress` handed to `progress`, the
+// install flow and the new-instance flow, and by the records the views hand back.
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { InstallProgressPayload, Instance } from '../../api/types';
 import { queuedRecord } from '../../lib/instances';
@@ -9,14 +9,9 @@ import { parseJavaMarker } from '../../lib/javaMarker';
 import { isDesktopShell } from '../../shell';
 import { useBackendEvent } from '../../lib/useBackendEvent';
 import type { JavaRequest } from '../java/useJava';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Notify } from '../../lib/notify';
 
-export function useInstances(
-  inShell: boolean,
-  notify: Notify,
-  offerJava: (r: JavaRequest) => void,
-  launchInstalled: RefObject<(instanceId: string) => void>,
-) {
+export function useInstances(inShell: boolean, notify: Notify, offerJava: (r: JavaRequest) => void) {
   const [instances, setInstances] = useState<Instance[]>([]);
   // Until the first answer the views show nothing of the instances, not an empty state.
   const [loaded, setLoaded] = useState(!inShell);
@@ -41,24 +36,27 @@ export function useInstances(
   );
   useEffect(() => reload(true), [reload]);
 
-  const onProgress = useCallback(
-    (p: InstallProgressPayload) => {
+  // Answers whether the instance is now to be started: it was asked to start after its
+  // installation, and that reports "installed".
+  const progress = useCallback(
+    (p: InstallProgressPayload): boolean => {
       awaitingFirstEvent.current.delete(p.instanceId);
       setInstalls((t) => ({ ...t, [p.instanceId]: p }));
       if (p.status === 'installed') {
         reload();
-        if (launchAfterInstall.current.delete(p.instanceId)) launchInstalled.current(p.instanceId);
-      } else if (p.status === 'error' && p.error) {
+        return launchAfterInstall.current.delete(p.instanceId);
+      }
+      if (p.status === 'error' && p.error) {
         launchAfterInstall.current.delete(p.instanceId);
         const java = parseJavaMarker(p.error);
         if (java) offerJava({ ...java, retry: null });
         else notify(`Error de instalación: ${p.error}`, 'error');
       }
+      return false;
     },
-    [notify, offerJava, reload, launchInstalled],
+    [notify, offerJava, reload],
   );
   useBackendEvent(api.events.onInstancesChanged, () => reload());
-  useBackendEvent(api.events.onInstallProgress, onProgress);
 
   // A failed install command that raised no event would leave the record queued for ever:
   // it becomes the error record the back end would have sent. A new instance waits under
@@ -79,7 +77,7 @@ export function useInstances(
           () => awaitingFirstEvent.current.delete(instance.id),
           (e) => {
             if (!awaitingFirstEvent.current.has(instance.id)) return;
-            onProgress({
+            progress({
               instanceId: instance.id,
               status: 'error',
               phase: 'Error de instalación',
@@ -90,7 +88,7 @@ export function useInstances(
           },
         );
     },
-    [onProgress],
+    [progress],
   );
 
   // The new-instance dialog created the instance and started its installation itself.
@@ -109,5 +107,5 @@ export function useInstances(
     setInstances((list) => list.map((i) => (i.id === updated.id ? updated : i)));
   }, []);
 
-  return { instances, loaded, installs, reload, install, created, replace, replaceAll: setInstances };
+  return { instances, loaded, installs, reload, progress, install, created, replace, replaceAll: setInstances };
 }

@@ -5,7 +5,7 @@ import { api } from '../../api/client';
 import type { JavaInstallation, JavaInstallProgressPayload, JavaStatus } from '../../api/types';
 import type { JavaRequirement } from '../../lib/javaMarker';
 import { useBackendEvent } from '../../lib/useBackendEvent';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Notify } from '../../lib/notify';
 
 const NO_JAVA_REASON =
   'No encontramos Java instalado en tu PC. Minecraft necesita Java para poder ejecutarse; puedes instalar Eclipse Temurin Java 21 en 1 clic aquí mismo.';

@@ -2,11 +2,14 @@
 // the per-instance actions, the icon picker, the instance settings and the import of a
 // local modpack. The instance data belong to the app shell; this view keeps only its own.
 import { useMemo, useState } from 'react';
-import { createPortal } from 'react-dom';
-import { Download, LayoutGrid, List, Loader2, Plus, Search } from 'lucide-react';
-import type { InstallProgressPayload, Instance } from '../../api/types';
+import { Download, LayoutGrid, List, Loader2, Plus } from 'lucide-react';
+import { api, errorText } from '../../api/client';
+import type { Instance } from '../../api/types';
+import { SearchField } from '../../components/SearchField';
+import { SelectField } from '../../components/SelectField';
+import { ShellPortal } from '../../components/ShellPortal';
+import { useShell, useShellState } from '../../lib/shellContext';
 import { OUTSIDE_SHELL_MESSAGE } from '../../shell';
-import type { Notify } from '../../app/hooks/useToast';
 import { InstanceSettingsDialog } from '../instances/InstanceSettingsDialog';
 import { IconPickerDialog } from './IconPickerDialog';
 import { InstanceCard, type InstanceActions } from './InstanceCard';
@@ -19,23 +22,17 @@ export interface LibraryViewProps {
   /** False until the first instance list answered: no empty state until then. */
   loaded: boolean;
   instances: Instance[];
-  installs: Record<string, InstallProgressPayload>;
-  runningIds: string[];
   memoryGb: number;
   importing: boolean;
   onImport: () => void;
-  onNewInstance: () => void;
-  onPlay: (instance: Instance) => void;
-  onStop: (instanceId: string) => void;
-  onInstall: (instance: Instance) => void;
-  onOpenFolder: (instanceId: string) => void;
   onDelete: (instance: Instance) => void;
   onUpdated: (instance: Instance) => void;
-  onNotify: Notify;
 }
 
 export function LibraryView(props: LibraryViewProps) {
-  const { instances, installs, runningIds, memoryGb } = props;
+  const { instances, memoryGb } = props;
+  const { notify, launch, stop, install, openNewInstance } = useShell();
+  const { installs, runningIds } = useShellState();
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<SortKey>('lastPlayed');
   const [layout, setLayout] = useState<LibraryLayout>('grid');
@@ -47,10 +44,10 @@ export function LibraryView(props: LibraryViewProps) {
   const byId = (id: string | null) => (id === null ? null : (instances.find((i) => i.id === id) ?? null));
 
   const actions: InstanceActions = {
-    onPlay: props.onPlay,
-    onStop: props.onStop,
-    onInstall: props.onInstall,
-    onOpenFolder: props.onOpenFolder,
+    onPlay: (i) => launch(i.id, i.name),
+    onStop: stop,
+    onInstall: install,
+    onOpenFolder: (id) => api.instances.openFolder(id).catch((e) => notify(errorText(e), 'error')),
     onDelete: props.onDelete,
     onPickIcon: (i) => setIconFor(i.id),
     onSettings: (i) => setSettingsFor(i.id),
@@ -70,7 +67,7 @@ export function LibraryView(props: LibraryViewProps) {
               {props.importing ? <Loader2 size={15} className="animate-spin" /> : <Download size={15} />}
               {props.importing ? 'Importando...' : 'Importar .mrpack'}
             </button>
-            <button type="button" className="sk-btn-primary h-9" onClick={props.onNewInstance}>
+            <button type="button" className="sk-btn-primary h-9" onClick={openNewInstance}>
               <Plus size={15} />
               Nueva instancia
             </button>
@@ -82,35 +79,31 @@ export function LibraryView(props: LibraryViewProps) {
         )}
 
         <div className="mt-5 flex items-center gap-2.5" role="toolbar" aria-label="Biblioteca">
-          <label className="relative min-w-0 flex-1">
-            <Search size={15} className="pointer-events-none absolute left-3.5 top-1/2 -translate-y-1/2 text-subtle" aria-hidden="true" />
-            <input
-              type="search"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder="Buscar instancias por nombre, versión o cargador..."
-              aria-label="Buscar instancias"
-              className="sk-input h-10 !pl-10"
-            />
-          </label>
-          <div className="relative shrink-0">
-            <select
-              value={sort}
-              onChange={(e) => setSort(e.target.value as SortKey)}
-              aria-label="Ordenar instancias"
-              title="Ordenar instancias"
-              className="sk-input h-10 !w-[190px] cursor-pointer appearance-none !pr-9"
-            >
-              {SORTS.map((s) => (
-                <option key={s.key} value={s.key}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
-            <svg className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-subtle" width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden="true">
-              <path d="m6 9 6 6 6-6" />
-            </svg>
-          </div>
+          <SearchField
+            wrapperClassName="min-w-0 flex-1"
+            type="search"
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder="Buscar instancias por nombre, versión o cargador..."
+            aria-label="Buscar instancias"
+            className="sk-input h-10 !pl-10"
+          />
+          <SelectField
+            wrapperClassName="shrink-0"
+            fit="h-10 !w-[190px] !pr-9"
+            // the square line ends this view's chevron has always had
+            chevronClassName="right-3 text-subtle [stroke-linecap:butt] [stroke-linejoin:miter]"
+            value={sort}
+            onChange={(e) => setSort(e.target.value as SortKey)}
+            aria-label="Ordenar instancias"
+            title="Ordenar instancias"
+          >
+            {SORTS.map((s) => (
+              <option key={s.key} value={s.key}>
+                {s.label}
+              </option>
+            ))}
+          </SelectField>
           <div className="flex h-10 shrink-0 items-center gap-0.5 rounded-xl border border-line bg-inset p-1">
             {(
               [
@@ -139,7 +132,7 @@ export function LibraryView(props: LibraryViewProps) {
       {!props.loaded ? (
         <div className="flex-1" />
       ) : shown.length === 0 ? (
-        <LibraryEmpty anyInstance={instances.length > 0} onNewInstance={props.onNewInstance} />
+        <LibraryEmpty anyInstance={instances.length > 0} onNewInstance={openNewInstance} />
       ) : (
         <InstanceList
           items={shown}
@@ -158,20 +151,10 @@ export function LibraryView(props: LibraryViewProps) {
         />
       )}
 
-      {createPortal(
-        <>
-          <IconPickerDialog instance={byId(iconFor)} onUpdated={props.onUpdated} onNotify={props.onNotify} onClose={() => setIconFor(null)} />
-          <InstanceSettingsDialog
-            instance={byId(settingsFor)}
-            memoryGb={memoryGb}
-            onSaved={props.onUpdated}
-            onNotify={props.onNotify}
-            onClose={() => setSettingsFor(null)}
-          />
-        </>,
-        // Beside the shell's own dialogs, above the view's animated frame.
-        document.getElementById('quarn-app') ?? document.body,
-      )}
+      <ShellPortal>
+        <IconPickerDialog instance={byId(iconFor)} onUpdated={props.onUpdated} onClose={() => setIconFor(null)} />
+        <InstanceSettingsDialog instance={byId(settingsFor)} memoryGb={memoryGb} onSaved={props.onUpdated} onClose={() => setSettingsFor(null)} />
+      </ShellPortal>
     </section>
   );
 }

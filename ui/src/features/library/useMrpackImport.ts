@@ -3,7 +3,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import { isDesktopShell, pickOneFile } from '../../shell';
-import type { Notify } from '../../app/hooks/useToast';
+import type { Notify } from '../../lib/notify';
 
 export function useMrpackImport(notify: Notify, reloadInstances: () => void) {
   const [importing, setImporting] = useState(false);

@@ -2,35 +2,41 @@
 // filtered by instance and grouped by date, by instance or by the user's own groups, with a
 // large viewer and the actions on each picture.
 import { useMemo, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
-import { FolderOpen, ImageOff, Plus, RefreshCw, Search, X } from 'lucide-react';
+import { FolderOpen, ImageOff, Plus, RefreshCw, X } from 'lucide-react';
 import { api, errorText } from '../../api/client';
 import type { Instance, ScreenshotEntry } from '../../api/types';
+import { SearchField } from '../../components/SearchField';
+import { SelectField } from '../../components/SelectField';
+import { ShellPortal } from '../../components/ShellPortal';
+import { useShell } from '../../lib/shellContext';
 import { isDesktopShell, saveFileDialog } from '../../shell';
 import { copyImage } from './clipboard';
 import { sections as toSections, visibleList, type Grouping, type Section, type SortKey } from './gallery';
 import { AddToGroupDialog, NewGroupDialog } from './GroupDialogs';
 import { ScreenshotGrid } from './ScreenshotGrid';
 import { ScreenshotViewer } from './ScreenshotViewer';
-import { Select } from './Select';
 import { useFullPicture } from './useFullPicture';
 import { useScreenshotGroups } from './useScreenshotGroups';
 import { useScreenshots } from './useScreenshots';
 
 interface ScreenshotsViewProps {
   instances: Instance[];
-  onNotify: (text: string) => void;
 }
 
 const COPY_FAILED = 'No se pudo copiar la imagen al portapapeles.';
 
-function overlayRoot(): HTMLElement {
-  return document.getElementById('quarn-app') ?? document.body;
-}
+// The view's selectors are a little larger than the filter bars' and fit their text.
+const screenshotSelect = (label: string) => ({
+  'aria-label': label,
+  title: label,
+  fit: '!w-auto !py-2 !pl-3.5 !pr-9 !text-[12px] font-medium',
+  chevronClassName: 'right-3 text-muted',
+});
 
-export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
+export function ScreenshotsView({ instances }: ScreenshotsViewProps) {
+  const { notify } = useShell();
   const inShell = isDesktopShell();
-  const shots = useScreenshots(inShell, onNotify);
+  const shots = useScreenshots(inShell);
   const groups = useScreenshotGroups();
   const scrollRef = useRef<HTMLElement>(null);
   const [search, setSearch] = useState('');
@@ -51,8 +57,8 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
     const held = viewerEntry?.id === entry.id ? full.full : null;
     const source = held ? Promise.resolve(held) : api.screenshots.getFull(entry.instanceId, entry.fileName);
     source.then(copyImage).then(
-      () => onNotify('Captura copiada al portapapeles.'),
-      () => onNotify(COPY_FAILED),
+      () => notify('Captura copiada al portapapeles.'),
+      () => notify(COPY_FAILED),
     );
   };
   const remove = (entry: ScreenshotEntry) =>
@@ -66,9 +72,9 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
       .then(async (path) => {
         if (!path) return;
         await api.screenshots.exportFile(entry.instanceId, entry.fileName, path);
-        onNotify(`Captura guardada en «${path}».`);
+        notify(`Captura guardada en «${path}».`);
       })
-      .catch((e) => onNotify(errorText(e)));
+      .catch((e) => notify(errorText(e)));
   };
   const openFolderQuietly = (instanceId: string) => {
     api.screenshots.openFolder(instanceId).catch(() => {});
@@ -78,12 +84,12 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
     setNewGroupOpen(false);
     setGroupTarget(null);
     setGrouping('custom');
-    onNotify(`Grupo «${name}» creado.`);
+    notify(`Grupo «${name}» creado.`);
   };
   const deleteGroup = (section: Section) => {
     if (!section.groupId) return;
     groups.removeGroup(section.groupId);
-    onNotify(`Grupo «${section.title}» eliminado (las capturas siguen en disco).`);
+    notify(`Grupo «${section.title}» eliminado (las capturas siguen en disco).`);
   };
 
   let body;
@@ -167,15 +173,15 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
           </div>
         </header>
 
-        <div className="relative mb-3">
-          <Search size={15} className="pointer-events-none absolute left-3.5 top-1/2 -translate-y-1/2 text-muted" />
-          <input
-            className="sk-input !pl-10 !pr-24"
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
-            placeholder="Buscar capturas por nombre, instancia o fecha..."
-            aria-label="Buscar capturas"
-          />
+        <SearchField
+          wrapperClassName="block mb-3"
+          iconClassName="left-3.5 text-muted"
+          className="sk-input !pl-10 !pr-24"
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+          placeholder="Buscar capturas por nombre, instancia o fecha..."
+          aria-label="Buscar capturas"
+        >
           {search && (
             <button
               type="button"
@@ -186,28 +192,28 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
               Limpiar
             </button>
           )}
-        </div>
+        </SearchField>
 
         <div className="mb-6 flex flex-wrap items-center gap-2">
-          <Select label="Ordenar capturas" value={sort} onChange={(v) => setSort(v as SortKey)}>
+          <SelectField {...screenshotSelect('Ordenar capturas')} value={sort} onChange={(e) => setSort(e.target.value as SortKey)}>
             <option value="newest">Más recientes</option>
             <option value="oldest">Más antiguas</option>
             <option value="name">Nombre (A-Z)</option>
-          </Select>
-          <Select label="Agrupar capturas" value={grouping} onChange={(v) => setGrouping(v as Grouping)}>
+          </SelectField>
+          <SelectField {...screenshotSelect('Agrupar capturas')} value={grouping} onChange={(e) => setGrouping(e.target.value as Grouping)}>
             <option value="date">Por fecha</option>
             <option value="instance">Por instancia</option>
             <option value="custom">Por grupos ({groups.groups.length})</option>
-          </Select>
+          </SelectField>
           {instances.length > 0 && (
-            <Select label="Filtrar por instancia" value={instanceFilter} onChange={setInstanceFilter}>
+            <SelectField {...screenshotSelect('Filtrar por instancia')} value={instanceFilter} onChange={(e) => setInstanceFilter(e.target.value)}>
               <option value="all">Todas las instancias</option>
               {instances.map((i) => (
                 <option key={i.id} value={i.id}>
                   {i.name}
                 </option>
               ))}
-            </Select>
+            </SelectField>
           )}
           {filterName !== undefined && (
             <button type="button" className="sk-btn-secondary ml-auto" onClick={() => openFolderQuietly(instanceFilter)}>
@@ -220,7 +226,7 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
         {body}
       </div>
 
-      {createPortal(
+      <ShellPortal>
         <>
           <ScreenshotViewer
             entry={viewerEntry}
@@ -233,8 +239,8 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
             onClose={() => setViewerEntry(null)}
             onCopy={() => viewerEntry && copy(viewerEntry)}
             onSaveAs={() => viewerEntry && saveAs(viewerEntry)}
-            onOpen={() => viewerEntry && api.screenshots.openFile(viewerEntry.instanceId, viewerEntry.fileName).catch((e) => onNotify(errorText(e)))}
-            onFolder={() => viewerEntry && api.screenshots.openFolder(viewerEntry.instanceId).catch((e) => onNotify(errorText(e)))}
+            onOpen={() => viewerEntry && api.screenshots.openFile(viewerEntry.instanceId, viewerEntry.fileName).catch((e) => notify(errorText(e)))}
+            onFolder={() => viewerEntry && api.screenshots.openFolder(viewerEntry.instanceId).catch((e) => notify(errorText(e)))}
             onDelete={() => viewerEntry && remove(viewerEntry)}
           />
           <AddToGroupDialog
@@ -246,9 +252,8 @@ export function ScreenshotsView({ instances, onNotify }: ScreenshotsViewProps) {
             onDone={() => setGroupTarget(null)}
           />
           <NewGroupDialog open={newGroupOpen} onCancel={() => setNewGroupOpen(false)} onCreate={createGroup} />
-        </>,
-        overlayRoot(),
-      )}
+        </>
+      </ShellPortal>
     </section>
   );
 }

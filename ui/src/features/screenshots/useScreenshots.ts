@@ -3,10 +3,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { ScreenshotEntry } from '../../api/types';
+import { useShell } from '../../lib/shellContext';
 import { useLatest } from '../../lib/useLatest';
 
-export function useScreenshots(inShell: boolean, onNotify: (text: string) => void) {
-  const notify = useLatest(onNotify);
+export function useScreenshots(inShell: boolean) {
+  const notify = useLatest(useShell().notify);
   const [screenshots, setScreenshots] = useState<ScreenshotEntry[]>([]);
   // Outside the shell nothing is loaded, so there is nothing to wait for.
   const [loading, setLoading] = useState(inShell);

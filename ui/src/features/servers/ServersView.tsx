@@ -5,6 +5,7 @@ import { Copy, Plus, RefreshCw, Server, Trash2 } from 'lucide-react';
 import type { ServerStatus } from '../../api/types';
 import { IconButton } from '../../components/IconButton';
 import { writeClipboardText } from '../../lib/clipboard';
+import { useShell } from '../../lib/shellContext';
 import type { SavedServer } from '../../lib/settings';
 import { isDesktopShell } from '../../shell';
 import { useServerStatus } from './useServerStatus';
@@ -12,7 +13,6 @@ import { useServerStatus } from './useServerStatus';
 interface ServersViewProps {
   servers: SavedServer[];
   onChange: (servers: SavedServer[]) => void;
-  onNotify: (text: string) => void;
 }
 
 export function statusText(status: ServerStatus | undefined): string {
@@ -21,7 +21,8 @@ export function statusText(status: ServerStatus | undefined): string {
   return `${status.players ?? 0}/${status.maxPlayers ?? 0} jugadores (${status.latency ?? 0} ms)`;
 }
 
-export function ServersView({ servers, onChange, onNotify }: ServersViewProps) {
+export function ServersView({ servers, onChange }: ServersViewProps) {
+  const { notify } = useShell();
   const { statuses, refreshing, refresh } = useServerStatus(servers, isDesktopShell());
   const [name, setName] = useState('');
   const [address, setAddress] = useState('');
@@ -33,12 +34,12 @@ export function ServersView({ servers, onChange, onNotify }: ServersViewProps) {
     onChange([...servers, { id: crypto.randomUUID(), name: n, address: a }]);
     setName('');
     setAddress('');
-    onNotify(`Servidor «${n}» añadido.`);
+    notify(`Servidor «${n}» añadido.`);
   };
   const copy = (text: string) => {
     writeClipboardText(text).then(
-      () => onNotify(`Dirección copiada: ${text}`),
-      () => onNotify('No se pudo acceder al portapapeles.'),
+      () => notify(`Dirección copiada: ${text}`),
+      () => notify('No se pudo acceder al portapapeles.'),
     );
   };
 

@@ -13,7 +13,6 @@ import type { SkinModel } from './builtins';
 interface SkinStudioProps {
   account: Account | null;
   onSkinApplied: (image: string) => void;
-  onNotify: (text: string) => void;
 }
 
 const ANIMATIONS: [SkinAnimation, string][] = [
@@ -46,9 +45,9 @@ function Segmented<T extends string>({ label, options, value, onChange }: { labe
   );
 }
 
-export function SkinStudio({ account, onSkinApplied, onNotify }: SkinStudioProps) {
+export function SkinStudio({ account, onSkinApplied }: SkinStudioProps) {
   const inShell = isDesktopShell();
-  const studio = useSkinStudio({ inShell, account, onSkinApplied, onNotify });
+  const studio = useSkinStudio({ inShell, account, onSkinApplied });
   const stage = useRef<SkinStageHandle>(null);
   const { selection } = studio;
   const applyLabel = account?.kind === 'microsoft' ? 'Aplicar skin en cuenta Microsoft' : 'Aplicar skin al perfil local';

@@ -1,11 +1,13 @@
 // The skin studio's state: the gallery the back end keeps, the chosen tile (a gallery skin or
 // a built-in one), the model and animation of the preview, and the import, delete and apply
 // flows, one at a time.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { Account, SavedSkin } from '../../api/types';
 import { openFileDialog } from '../../shell';
 import { useLatest } from '../../lib/useLatest';
+import { useRequest } from '../../lib/useRequest';
+import { useShell } from '../../lib/shellContext';
 import { BUILTIN_SKINS, skinModel, type BuiltinSkin, type SkinModel } from './builtins';
 
 export type CollectionTab = 'saved' | 'defaults';
@@ -37,23 +39,21 @@ interface StudioInputs {
   inShell: boolean;
   account: Account | null;
   onSkinApplied: (image: string) => void;
-  onNotify: (text: string) => void;
 }
 
 export function useSkinStudio(inputs: StudioInputs) {
   const { inShell } = inputs;
   const ctx = useLatest(inputs);
+  const { notify } = useShell();
   const [gallery, setGallery] = useState<SavedSkin[]>([]);
   const [tab, setTab] = useState<CollectionTab>('saved');
   const [selection, setSelection] = useState<Selection>(() => builtinSelection(STEVE));
   const [animation, setAnimation] = useState<SkinAnimation>('walk');
-  const [busy, setBusy] = useState(false);
   // The gallery is listed as soon as the studio opens (inside the shell).
   const [refreshing, setRefreshing] = useState(inShell);
-  // The flows read the selection of the moment they run; the flag stops a second flow
-  // started before the first one's state has been drawn.
+  // The flows read the selection of the moment they run.
   const current = useLatest(selection);
-  const busyNow = useRef(false);
+  const flow = useRequest();
 
   const list = useCallback(() => {
     if (!inShell) return;
@@ -64,10 +64,10 @@ export function useSkinStudio(inputs: StudioInputs) {
           setGallery(skins);
           setSelection((s) => (skins.length > 0 && !s.skinId ? gallerySelection(skins[0]) : s));
         },
-        (e) => ctx.current.onNotify(errorText(e)),
+        (e) => notify(errorText(e)),
       )
       .finally(() => setRefreshing(false));
-  }, [inShell, ctx]);
+  }, [inShell, notify]);
   useEffect(list, [list]);
   const refresh = () => {
     if (!inShell) return;
@@ -76,22 +76,9 @@ export function useSkinStudio(inputs: StudioInputs) {
   };
 
   /** Runs one import, delete or apply; nothing happens outside the shell or while one runs. */
-  const exclusive = useCallback(
-    async (work: () => Promise<void>) => {
-      if (!inShell || busyNow.current) return;
-      busyNow.current = true;
-      setBusy(true);
-      try {
-        await work();
-      } catch (e) {
-        ctx.current.onNotify(errorText(e));
-      } finally {
-        busyNow.current = false;
-        setBusy(false);
-      }
-    },
-    [inShell, ctx],
-  );
+  const exclusive = async (work: () => Promise<void>) => {
+    if (inShell) await flow.run(work, { failed: (text) => notify(text) });
+  };
 
   const addFirst = (skin: SavedSkin) => setGallery((g) => [skin, ...g.filter((s) => s.id !== skin.id)]);
 
@@ -108,7 +95,7 @@ export function useSkinStudio(inputs: StudioInputs) {
       addFirst(skin);
       setSelection(gallerySelection(skin));
       setTab('saved');
-      ctx.current.onNotify(`Skin «${skin.name}» añadida a tu colección.`);
+      notify(`Skin «${skin.name}» añadida a tu colección.`);
     });
 
   const deleteSkin = (skin: SavedSkin) =>
@@ -116,7 +103,7 @@ export function useSkinStudio(inputs: StudioInputs) {
       await api.skins.remove(skin.id);
       setGallery((g) => g.filter((s) => s.id !== skin.id));
       setSelection((s) => (s.skinId === skin.id ? builtinSelection(STEVE) : s));
-      ctx.current.onNotify(`Skin «${skin.name}» eliminada.`);
+      notify(`Skin «${skin.name}» eliminada.`);
     });
 
   const apply = () => {
@@ -135,7 +122,7 @@ export function useSkinStudio(inputs: StudioInputs) {
       if (!target) return;
       const result = await api.skins.apply({ skinId: target.id, accountId: account.id, model });
       ctx.current.onSkinApplied(target.image);
-      ctx.current.onNotify(result.message);
+      notify(result.message);
     });
   };
 
@@ -149,7 +136,7 @@ export function useSkinStudio(inputs: StudioInputs) {
     setModel: (model: SkinModel) => setSelection((s) => ({ ...s, model })),
     animation,
     setAnimation,
-    busy,
+    busy: flow.busy,
     refreshing,
     refresh,
     importSkin,
