@@ -1,4 +1,17 @@
 #pragma once
+// Module content: what every catalogue shares: the catalogue records both answer with
+// (catalogue_records.h), the content frame (install_frame.h: the one-installation-per-instance
+// guard, ContentInstallResult, report_content_progress, a modpack's phase table ModpackPhases and
+// its events, downloads, fault catching and final event in ModpackProgress, the content folders),
+// staging with its two-phase finish (staging.h), the one content installer that runs a catalogue's
+// plan (content_install.h: a wording table and a walk that names each file with its fetch and
+// target), the one modpack installer that turns a catalogue's modpack plan into a new, installed
+// instance (modpack_install.h: the instance's record, the files with their fetches and targets, the
+// overrides and the marker; the game on the last part of the bar), the one loader switch and
+// compatible instance for a mod (loader_upgrade.h), loader names and icons (loader_names.h), the
+// paths a modpack of either catalogue may write and the one override writer (pack_paths.h), pack
+// files streamed to disk while hashed, ten at a time (modpack_download.h).
+//
 // The one installation of catalogue content into an existing instance. A catalogue answers a plan:
 // its wording and rules, and a walk that decides on the files one after another (a mod, then what
 // it requires). The installer holds the instance for the run, fetches and verifies each file into

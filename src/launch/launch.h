@@ -1,4 +1,13 @@
 #pragma once
+// Module launch: the game launch (launch.h): the profiles, read into the install module's version
+// profile record, turned into class path, main class and asset settings (launch_profile.h),
+// placeholders and argument expansion (placeholders.h), the command line and the game's environment
+// (command_line.h), the Java choice (java_choice.h), the running-games table with its reservation
+// and stop (running_games.h), the lock that keeps an instance from running twice across launcher
+// processes (instance_lock.h: the instances module's run lock, handed to the game; a lock that
+// cannot be taken refuses the launch), the output readers with redaction (game_output.h), the
+// monitor (monitor.h) and the crash signatures (crash_analysis.h).
+//
 // Starting a game: the checks, the Java, the command line, the process, and the hand-over to
 // the output readers and the monitor.
 #include <cstdint>

@@ -1,4 +1,8 @@
 #pragma once
+// Module security: the HTTPS client (http_client.h), the body sink (body_sink.h), the verified
+// fetch (fetch.h), URL checks, capped fetch and verified download (remote.h), multipart/form-data
+// request bodies (multipart.h), digests, safe relative paths.
+//
 // The verified fetch: one description of a download (address, allowed hosts, size cap, expected
 // digest, headers, progress check, redirects to follow and the caller's wording of each fault),
 // run into memory, into a file that takes its destination's place only once verified, into any
