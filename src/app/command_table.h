@@ -1,4 +1,6 @@
 #pragma once
+// Module app: the application's wiring: start-up (run_app.cpp, compiled into the executable), the
+// command table, the dispatcher, the managed states, the two synchronous commands.
 #include <array>
 #include <optional>
 #include <string_view>

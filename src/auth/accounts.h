@@ -1,4 +1,8 @@
 #pragma once
+// Module auth: accounts, the Microsoft token chain and refresh, the keyring token store, the two
+// Microsoft sign-ins (device code in device_login.h, the sign-in window in webview_login.h) and
+// their shared last step store_signed_in_account.
+//
 // The player accounts and the choice of the active one, kept in accounts.json in the data
 // directory. Nothing is cached: every operation reads the file afresh and every change
 // replaces the whole file. The file holds no secret; Microsoft tokens live in the keyring.

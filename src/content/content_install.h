@@ -1,4 +1,19 @@
 #pragma once
+// Module content: what every catalogue shares: the catalogue records both answer with
+// (catalogue_records.h), the one-installation-per-instance guard (install_guard.h), the end of a
+// content installation and its answer ContentInstallResult (content_result.h), the content kinds
+// and their folders (content_kind.h), the modpack frame (modpack_frame.h: a modpack's phase table
+// ModpackPhases, its file downloads ten at a time, its game's span and its one final event in
+// fill_new_instance), staging with its two-phase finish (staging.h), the one content installer that
+// runs a catalogue's plan (content_install.h: a wording table and a walk that names each file with
+// its fetch and target), the one modpack installer that turns a catalogue's modpack plan into a
+// new, installed instance (modpack_install.h: the instance's record, the files with their fetches
+// and targets, the overrides and the marker; the game on the last part of the bar), the one loader
+// switch and compatible instance for a mod (loader_upgrade.h), loader names and icons
+// (loader_names.h), the paths a modpack of either catalogue may write and the one override writer
+// (pack_paths.h), the wording of a catalogue file's download and the verified fetch of a pack file
+// (catalogue_file_fetch.h).
+//
 // The one installation of catalogue content into an existing instance. A catalogue answers a plan:
 // its wording and rules, and a walk that decides on the files one after another (a mod, then what
 // it requires). The installer holds the instance for the run, fetches and verifies each file into

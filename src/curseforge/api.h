@@ -1,7 +1,7 @@
 #pragma once
 // Every exchange with CurseForge: the authenticated API reads and the downloads from its CDN.
 // API answers are read under a 16 MiB cap and CDN files under 256 MiB, both while they stream;
-// CDN redirects are followed by hand, each address checked against the CDN hosts before any
+// CDN redirects are followed by the fetch, each address checked against the CDN hosts before any
 // request. Every failure is one Spanish text that callers pass on unchanged.
 #include <cstdint>
 #include <optional>

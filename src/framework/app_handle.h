@@ -1,4 +1,13 @@
 #pragma once
+// Module framework: AppHandle, Invocation and argument reading, record_arg.h (whole records as
+// arguments), CommandBinder, StateRegistry, TaskRunner, permissions, the app context, the embedded
+// asset set, the main window's first size and place on the screen (window_placement.h); the
+// operation frame of long operations (operation.h: Phase tables with the one percent rule
+// Phase::at, PercentSpan for an operation nested in another, the end percents, the one reporter
+// OperationReporter; operation_faults.h: the one fault catcher catch_operation_faults with each
+// operation's FaultTexts, and run_operation, which sends the final event) and the one bounded
+// parallel runner (parallel.h: run_in_parallel, which reports each success in count order).
+//
 // What the core sees of the application: data directory, events to the page, the
 // opener and windows. The Qt shell implements it; tests and quarn-invoke use recorders.
 #include <filesystem>

@@ -1,4 +1,9 @@
 #pragma once
+// Module imaging: libvips for the whole program: start_vips (the one place it is opened, with
+// dlopen when the first picture is made rather than linked, and started, with no operation cache
+// and one thread per picture), the table of its functions that every caller goes through
+// (vips_api.h), its error text, an owned image reference.
+//
 // libvips for the whole program: opened and started once, with the settings that every picture
 // decoder here relies on, and the few pieces of its C interface that the decoders share. Its
 // functions are called through the table of vips_api.h.

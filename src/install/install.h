@@ -1,4 +1,13 @@
 #pragma once
+// Module install: the installation: its command install_minecraft_instance, the installation run
+// install_instance_and_mark (the command reads its id and loader texts in
+// install_instance_from_texts), the install state, install_game_version with its steps (manifest,
+// libraries, natives, loaders, assets), the version profile record that the game's and the loaders'
+// profiles are read into, shared with the launch (version_profile.h), the rules of its entries
+// (rules.h), the Forge and NeoForge official installers (official_installer.h), parallel verified
+// downloads, the game installation's phase table and fault words (install_phases.h), the install-
+// progress event with its reporter install_reporter and the one final event report_install_end.
+//
 // Installing one game version with the instance's mod loader into the shared game files.
 #include <optional>
 #include <string>

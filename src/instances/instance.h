@@ -1,4 +1,14 @@
 #pragma once
+// Module instances: the instance record and its Loader (read from a caller's text once with
+// loader_from_name, where the command receives it, and passed on as the type), ids (InstanceId:
+// checked where a command hands it in, or made new for an instance about to be created) and paths,
+// the one Minecraft version rule (minecraft_version_refusal in validation.h; each caller words its
+// refusal), load/save/scan, the edit helper modify_instance, icons, the mark of a modpack instance
+// whose files are not all in (unfinished_pack.h: never installed as a game; what its killed
+// downloads left goes), the names the launcher keeps at an instance's root, which no modpack may
+// write (launcher_files.h), the run lock a running game holds (run_lock.h: taken by the launch, and
+// by the deletion of the folder, which a running game refuses), the instance commands.
+//
 // The instance record, its mod loader, and their JSON forms: the compact form of command
 // answers and the pretty form of instance.json. Both write all thirteen members in order,
 // absent values as null.

@@ -1,4 +1,9 @@
 #pragma once
+// Module java: Java runtimes (java.h): detection over the managed runtimes, JAVA_HOME, the system's
+// folders and PATH; the probe of one executable's major version; the managed Temurin installation
+// (Adoptium API, a download through the body sink, the unpacking of the archive, the swap into
+// runtimes/java-N) with java-install-progress events.
+//
 // Java runtimes for the rest of the program: find every runtime on this machine, tell the major
 // version of one executable, find the executable inside a runtime folder, and install an official
 // Eclipse Temurin runtime into the data directory.

@@ -1,4 +1,9 @@
 #pragma once
+// Module json: the strict record reader (json.h: from_text, from_value, parse), members that read
+// as absent when they hold a value of another kind (lenient.h, for files written by others), the
+// count of a text's values before it is read into records (value_count.h) and the compact and
+// pretty writers.
+//
 // The strict record reader and the compact and pretty writers that every JSON record of the
 // launcher goes through.
 //

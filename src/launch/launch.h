@@ -1,4 +1,14 @@
 #pragma once
+// Module launch: the game launch (launch.h) in two steps, prepare_launch (checks, run lock, Java,
+// command line) and the start (process, pipes, monitor): the profiles, read into the install
+// module's version profile record, turned into class path, main class and asset settings
+// (launch_profile.h), placeholders and argument expansion (placeholders.h), the command line and
+// the game's environment (command_line.h), the Java choice (java_choice.h), the running-games table
+// with its reservation and stop (running_games.h), the lock that keeps an instance from running
+// twice across launcher processes (instance_lock.h: the instances module's run lock, handed to the
+// game; a lock that cannot be taken refuses the launch), the output readers with redaction
+// (game_output.h), the monitor (monitor.h) and the crash signatures (crash_analysis.h).
+//
 // Starting a game, in two steps: the preparation (the checks, the run lock, the player, the game
 // files, the Java and the command line) and the start (the process, its pipes, the time of play,
 // and the hand-over to the output readers and the monitor).

@@ -1,4 +1,15 @@
 #pragma once
+// Module platform: data directory, memory size, UUIDs (new ones, and canonical_uuid for every
+// notation read from outside), the one owner of a file descriptor and the close-on-exec pipe
+// (unique_fd.h), the one file lock (file_lock.h: an exclusive flock on a created file, an existing
+// file or a folder, never through a link, waiting or not), regular files opened and read whole
+// without waiting on a FIFO (regular_file.h), atomic file writes and read_file, files inside a
+// folder reached without following links (no_links.h: read, open, removed only as regular files,
+// the folder and every step a real folder), the credential store (libsecret), child processes whose
+// outputs are read (process.h: stdin from /dev/null, both pipes drained at once, optional time-
+// out), the game's process (game_process.h: posix_spawn in a group of its own, piped outputs read
+// while it runs and reads that can be stopped, kill of the group).
+//
 // Child processes whose output the program reads (the Java probe, the loader installers): no
 // console, standard input from the null device, both outputs read at the same time so that a
 // child filling one pipe never waits on the other.

@@ -1,4 +1,8 @@
 #pragma once
+// Module screenshots: the gallery of every instance's pictures with JPEG thumbnails (gallery.h,
+// thumbnail.h) and the memory its workers share (memory_budget.h), the file names it accepts
+// (names.h), the full picture, export, delete and the folder opener (files.h).
+//
 // The gallery: every screenshot of every instance, newest first, each with a small thumbnail.
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,9 @@
 #pragma once
+// Module security: URLs and the host allow-list (url.h), the HTTPS client (http_client.h: one
+// streamed request), the body sink (body_sink.h), the verified fetch with its capped fetch and
+// verified download (fetch.h), multipart/form-data request bodies (multipart.h), digests of bytes
+// and files (digest.h), safe relative paths.
+//
 // The verified fetch: one description of a download (address, allowed hosts, size cap, expected
 // digest, headers, progress check, redirects to follow and the caller's wording of each fault),
 // run into memory, into a file that takes its destination's place only once verified, into any

@@ -1,4 +1,7 @@
 #pragma once
+// Module servers: the server list ping: address check (address.h), VarInt framing (varint.h), a TCP
+// connection under one deadline (tcp_connection.h), the status exchange (status_ping.h).
+//
 // The server list ping: one TCP exchange (handshake, status request, status reply) under one
 // deadline, answered as whether the server answered, its player counts and the time it took.
 #include <chrono>

@@ -1,4 +1,7 @@
 #pragma once
+// The Qt shell: the only Qt code (quarn_shell): shell, main window, web page, bridge, scheme
+// handler, plug-in commands, the sign-in windows (sign_in_window.h).
+//
 // The desktop shell, seen from start-up without any Qt type: create it, register states,
 // install the dispatcher, build it from the app context, run the event loop.
 #include <functional>
