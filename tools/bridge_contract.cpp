@@ -31,7 +31,7 @@
 #include "auth/accounts.h"
 #include "auth/device_login.h"
 #include "content/catalogue_records.h"
-#include "content/install_frame.h"
+#include "content/content_result.h"
 #include "install/metadata.h"
 #include "install/progress.h"
 #include "instances/instance.h"
