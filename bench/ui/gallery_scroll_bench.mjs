@@ -12,7 +12,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const { closeHarness, instance, openApp, startupResponses } = await import(path.join(here, '../../tests/e2e/ui/harness.mjs'));
+const { closeHarness, instance, openApp, startupResponses } = await import(path.join(here, '../../tests/e2e/views/harness.mjs'));
 const { dataUrl, scenery } = await import(path.join(here, '../../tests/e2e/lib/png.mjs'));
 
 const args = process.argv.slice(2);

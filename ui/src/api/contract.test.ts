@@ -117,10 +117,10 @@ function strays(value: unknown, record: string, at = record): string[] {
 describe('the view tests canned answers against the same records', () => {
   it('have exactly the fields of the records they stand for', async () => {
     const root = new URL('../../../', import.meta.url).href;
-    const harness = await import(/* @vite-ignore */ `${root}tests/e2e/ui/harness.mjs`);
-    const content = await import(/* @vite-ignore */ `${root}tests/e2e/ui/content_fixtures.mjs`);
-    const views = await import(/* @vite-ignore */ `${root}tests/e2e/ui/views.mjs`);
-    const settings = await import(/* @vite-ignore */ `${root}tests/e2e/ui/settings.mjs`);
+    const harness = await import(/* @vite-ignore */ `${root}tests/e2e/views/harness.mjs`);
+    const content = await import(/* @vite-ignore */ `${root}tests/e2e/views/content_fixtures.mjs`);
+    const views = await import(/* @vite-ignore */ `${root}tests/e2e/views/views.mjs`);
+    const settings = await import(/* @vite-ignore */ `${root}tests/e2e/views/settings.mjs`);
     const startup = harness.startupResponses();
     const canned: [unknown, string][] = [
       [harness.instance(), 'Instance'],

@@ -1,0 +1,187 @@
+// The real launcher, offscreen: embedded page, IPC round trip, permissions, navigation
+// guard, persistent local storage, clean exit when the window closes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { artifactsDir, launcherPath, sourceDir, startApp, tempDataHome, until } from '../lib/app.mjs';
+
+test('the embedded page answers over the bridge and keeps to its origin', async () => {
+  const app = await startApp();
+  try {
+    const { page } = app;
+    await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+    assert.equal(await page.textContent('#app-version'), 'v0.2.0');
+    assert.equal(page.url(), 'quarn://app/index.html');
+
+    const ipc = (cmd, args) =>
+      page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [cmd, args]);
+    assert.deepEqual(await ipc('get_app_version', {}), { ok: '0.2.0' });
+    const mem = await ipc('get_system_memory_gb', {});
+    assert.ok(mem.ok >= 2 && mem.ok <= 128);
+    assert.deepEqual(await ipc('nope', {}), { err: 'Command nope not found' });
+    assert.deepEqual(await ipc('plugin:window|set_title', {}), { err: 'Command plugin:window|set_title not allowed by ACL' });
+    assert.deepEqual(await ipc('plugin:window|is_maximized', {}), { ok: false });
+    assert.deepEqual(await ipc('plugin:opener|open_url', { url: 'file:///etc/passwd' }), {
+      err: 'No se permite abrir esta dirección: file:///etc/passwd',
+    });
+
+    // The policy travels with the page: inline scripts do not run.
+    const csp = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content);
+    assert.match(csp, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+; style-src/);
+    // An inline script runs at once when inserted; a refused one is reported as a violation.
+    const inline = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          window.__inline = false;
+          document.addEventListener('securitypolicyviolation', (e) => resolve(e.effectiveDirective), { once: true });
+          const s = document.createElement('script');
+          s.textContent = 'window.__inline = true';
+          document.head.appendChild(s);
+          if (window.__inline) resolve('ran');
+        }),
+    );
+    assert.match(inline, /^script-src/);
+
+    // Another origin is never loaded into the main view.
+    let hits = 0;
+    const server = http.createServer((req, res) => {
+      hits++;
+      res.end('<p>other origin</p>');
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const other = `http://127.0.0.1:${server.address().port}/`;
+    // The frame reports when the attempt is over, whether it loaded something or not.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Page.enable');
+    const attemptOver = new Promise((resolve) => cdp.once('Page.frameStoppedLoading', resolve));
+    await page.evaluate((u) => { window.location.href = u; }, other).catch(() => {});
+    await attemptOver;
+    await cdp.detach();
+    assert.equal(page.url(), 'quarn://app/index.html');
+    assert.equal(hits, 0);
+    server.close();
+
+    const size = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual(size, [1360, 860]);
+    await page.screenshot({ path: path.join(artifactsDir, 'shell-main-window.png') });
+  } finally {
+    await app.stop();
+  }
+});
+
+test('the opener hands web and mail addresses to the system handler', async () => {
+  // A stand-in system handler on PATH records what it was asked to open.
+  const bin = mkdtempSync(path.join(os.tmpdir(), 'quarn-opener-'));
+  const log = path.join(bin, 'opened.txt');
+  const handler = path.join(bin, 'xdg-open');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(handler, 0o755);
+  // The offscreen platform has no system handler at all, so this test runs on its own X server.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    xvfb.stdio[3].once('data', (d) => resolve(`:${String(d).trim()}`));
+    xvfb.once('error', reject);
+    xvfb.once('exit', () => reject(new Error('Xvfb ended before it opened a display')));
+  });
+  const env = { PATH: `${bin}:${process.env.PATH}`, QT_QPA_PLATFORM: 'xcb', DISPLAY: display, XDG_CURRENT_DESKTOP: '' };
+  const app = await startApp({ env });
+  try {
+    const { page } = app;
+    await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+    const ipc = (cmd, args) =>
+      page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [cmd, args]);
+    for (const url of ['https://modrinth.com/', 'mailto:soporte@example.org']) {
+      assert.deepEqual(await ipc('plugin:opener|open_url', { url }), { ok: null }, url);
+    }
+    const opened = await until(
+      () => existsSync(log) && readFileSync(log, 'utf8').split('\n').length >= 3 && readFileSync(log, 'utf8'),
+      { timeoutMs: 5000, what: 'both addresses in the handler log' },
+    );
+    assert.deepEqual(opened.trim().split('\n').sort(), ['https://modrinth.com/', 'mailto:soporte@example.org']);
+  } finally {
+    await app.stop();
+    xvfb.kill();
+    rmSync(bin, { recursive: true, force: true });
+  }
+});
+
+test('local storage survives a restart and closing the window ends the process with 0', async () => {
+  const dataHome = tempDataHome();
+  let app = await startApp({ dataHome });
+  await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+  await app.page.evaluate(() => localStorage.setItem('quarn.e2e', 'persisted'));
+  await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
+  const { code } = await app.exited;
+  await app.browser.close().catch(() => {});
+  assert.equal(code, 0);
+
+  app = await startApp({ dataHome });
+  try {
+    await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+    assert.equal(await app.page.evaluate(() => localStorage.getItem('quarn.e2e')), 'persisted');
+  } finally {
+    await app.stop();
+  }
+});
+
+// An X display number nobody serves on this machine: no socket of its server in the X folder.
+const deadDisplay = `:${[...Array(100).keys()].map((i) => 600 + i).find((n) => !existsSync(`/tmp/.X11-unix/X${n}`))}`;
+
+// Start-up failures end with status 1 and one Spanish line, not a crash: without any display,
+// or with one where no X server answers (and no other platform chosen), the launcher says so
+// before Qt starts; with a platform Qt cannot open, Qt gives up while the application is built.
+const failedStarts = [
+  {
+    what: 'no display and no platform chosen',
+    env: {},
+    message: /^Error al iniciar Quarn Launcher: .*DISPLAY.*WAYLAND_DISPLAY.*xvfb-run/m,
+    // said before Qt starts, so none of Qt's own platform messages
+    absent: /qt\.qpa|Reinstalling/,
+  },
+  {
+    what: 'a display where no X server answers',
+    env: { DISPLAY: deadDisplay },
+    message: new RegExp(`^Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «${deadDisplay}» \\(DISPLAY\\).*xvfb-run`, 'm'),
+    absent: /qt\.qpa|Reinstalling/,
+  },
+  { what: 'a platform that cannot open', env: { QT_QPA_PLATFORM: 'xcb' }, message: /^Error al iniciar Quarn Launcher: \S/m },
+];
+for (const { what, env: extra, message, absent } of failedStarts) {
+  test(`a shell that cannot start (${what}) reports the failed start and ends with status 1`, async () => {
+    const env = { ...process.env, XDG_DATA_HOME: tempDataHome() };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    delete env.QT_QPA_PLATFORM;
+    Object.assign(env, extra);
+    const proc = spawn(launcherPath, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    proc.stderr.on('data', (d) => (stderr += d));
+    const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
+    assert.equal(signal, null);
+    assert.equal(code, 1);
+    assert.match(stderr, message);
+    if (absent) assert.doesNotMatch(stderr, absent);
+  });
+}
+
+// scripts/run says it before it builds anything: a first build takes minutes.
+test('scripts/run says that no X server answers where DISPLAY points before it builds anything', async () => {
+  const env = { ...process.env, DISPLAY: deadDisplay };
+  delete env.WAYLAND_DISPLAY;
+  delete env.QT_QPA_PLATFORM;
+  const proc = spawn(path.join(sourceDir, 'scripts', 'run'), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  proc.stdout.on('data', (d) => (stdout += d));
+  proc.stderr.on('data', (d) => (stderr += d));
+  const code = await new Promise((resolve) => proc.on('exit', resolve));
+  assert.equal(code, 1);
+  assert.match(stderr, new RegExp(`^Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «${deadDisplay}»`, 'm'));
+  assert.equal(stdout, '', 'nothing was built');
+});
