@@ -1,8 +1,10 @@
 // quarn-test-launcher: the real launcher (window, shell, every command) whose back end reaches the
 // loopback fixture servers: the options of quarn-invoke, taken out before the rest of the command
-// line goes to Qt. Built for the end-to-end tests only, never installed.
+// line goes to Qt, and the stall bound's window for a spec that holds a download on purpose. Built
+// for the end-to-end tests only, never installed.
 //
-//   quarn-test-launcher [--ca-file PEM] [--connect-to HOST:443:127.0.0.1:PORT]... [Qt options]
+//   quarn-test-launcher [--ca-file PEM] [--connect-to HOST:443:127.0.0.1:PORT]...
+//                       [--stall-seconds N] [Qt options]
 #include <pthread.h>
 
 #include <fstream>
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--stall-seconds" && i + 1 < argc) {
+      overrides.stall_seconds = std::stoull(argv[++i]);
+      continue;
+    }
     if ((arg == "--ca-file" || arg == "--connect-to") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--connect-to") {

@@ -29,7 +29,9 @@ test('create, install, edit, launch and delete an instance through the views, an
   const mirror = await startMirror(dir);
   const listed = officialVersions();
   const latest = listed.find((v) => v.type === 'release').id;
-  const app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs });
+  // The client jar is held while the spec looks at the installing card: on a busy machine that can
+  // outlast the 30 s a body may go without data, which is not what this spec is about.
+  const app = await startApp({ launcher: testLauncherPath, args: [...mirror.launcherArgs, '--stall-seconds', '600'] });
   const { page } = app;
   await watchToasts(page);
   const shot = async (name) => {

@@ -41,10 +41,11 @@ export const ServersView = servers.View;
 // After this long from the app's first data, the views load when the page's thread is idle.
 const PRELOAD_DELAY_MS = 1500;
 
-/** Loads the other views in the background, once. */
+/** Loads the other views in the background, once; "quarn-views-loaded" marks when all have come. */
 export function preloadViews() {
   const load = () => {
-    for (const view of [library, content, skins, screenshots, servers]) view.preload().catch(() => {});
+    const views = [library, content, skins, screenshots, servers];
+    void Promise.allSettled(views.map((view) => view.preload())).then(() => performance.mark('quarn-views-loaded'));
   };
   window.setTimeout(() => {
     if ('requestIdleCallback' in window) window.requestIdleCallback(load, { timeout: 2000 });

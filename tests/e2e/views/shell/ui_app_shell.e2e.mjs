@@ -457,6 +457,8 @@ describe('view switching', () => {
       try {
         await settled(app.page);
         await app.page.waitForSelector('[data-view="dashboard"]');
+        // the switch to a view whose chunk has come (a busy machine may still be loading it)
+        await app.page.waitForFunction(() => performance.getEntriesByName('quarn-views-loaded').length === 1, null, { timeout: 30000 });
         const { atClick, frames } = await followSwitch(app.page, 'Servidores', 'dashboard', 'servers');
         const trace = JSON.stringify({ atClick, frames });
         assert.equal(atClick.next, motion ? 0 : 1, `the new view is in the page at once: ${trace}`);
