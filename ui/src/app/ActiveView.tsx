@@ -6,7 +6,7 @@ import type { AppShellModel } from './hooks/useAppShell';
 import { ContentCentre, LibraryView, ScreenshotsView, ServersView, SkinStudio } from './lazyViews';
 
 export function ActiveView({ shell }: { shell: AppShellModel }) {
-  const { tab, setTab, settings, instances, accounts, actions } = shell;
+  const { tab, setTab, settings, instances, accounts } = shell;
   switch (tab) {
     case 'library':
       return (
@@ -50,13 +50,11 @@ export function ActiveView({ shell }: { shell: AppShellModel }) {
         <ContentCentre
           inShell={shell.inShell}
           instances={instances.instances}
-          installs={instances.installs}
           javaPath={settings.javaPath}
           onInstanceCreatedOrUpdated={(created) => {
             instances.reload();
             if (created) setTab('library');
           }}
-          onNotify={actions.notify}
         />
       );
     default:

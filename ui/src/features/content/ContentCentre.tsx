@@ -2,10 +2,11 @@
 // new instance and other content into the instance chosen under "Instalar en:".
 import { useCallback, useState } from 'react';
 import { motion } from 'motion/react';
-import { AlertTriangle, ChevronLeft, ChevronRight, RotateCcw, Search, SearchX, X } from 'lucide-react';
-import type { Instance, InstallProgressPayload, ModrinthHit } from '../../api/types';
+import { AlertTriangle, ChevronLeft, ChevronRight, RotateCcw, SearchX, X } from 'lucide-react';
+import type { Instance, ModrinthHit } from '../../api/types';
 import { AccentPill } from '../../app/navigationProps';
-import type { Notify } from '../../lib/notify';
+import { SearchField } from '../../components/SearchField';
+import { useShell, useShellState } from '../../lib/shellContext';
 import { CurseForgeMark, ModrinthMark } from '../../components/marks';
 import { usePreset, useReducedMotionFlag } from '../../lib/motion';
 import { useLatest } from '../../lib/useLatest';
@@ -21,10 +22,8 @@ import { useContentInstall } from './useContentInstall';
 export interface ContentCentreProps {
   inShell: boolean;
   instances: Instance[];
-  installs: Record<string, InstallProgressPayload>;
   javaPath: string;
   onInstanceCreatedOrUpdated: (created: boolean) => void;
-  onNotify: Notify;
 }
 
 const SOURCES: { id: Source; label: string; Mark: typeof ModrinthMark }[] = [
@@ -61,8 +60,10 @@ function SourceSwitch({ source, onChange }: { source: Source; onChange: (s: Sour
   );
 }
 
-export function ContentCentre({ inShell, instances, installs, javaPath, onInstanceCreatedOrUpdated, onNotify }: ContentCentreProps) {
-  const search = useCatalogueSearch(inShell, onNotify);
+export function ContentCentre({ inShell, instances, javaPath, onInstanceCreatedOrUpdated }: ContentCentreProps) {
+  const { notify } = useShell();
+  const { installs } = useShellState();
+  const search = useCatalogueSearch(inShell, notify);
   const { filters } = search;
   const [chosenTarget, setChosenTarget] = useState('');
   const target = effectiveTarget(instances, chosenTarget);
@@ -72,7 +73,7 @@ export function ContentCentre({ inShell, instances, installs, javaPath, onInstan
     installs,
     versionFilter: filters.version,
     javaPath,
-    notify: onNotify,
+    notify,
     onInstanceCreatedOrUpdated,
   });
   const list = usePreset('list');
@@ -182,16 +183,16 @@ export function ContentCentre({ inShell, instances, installs, javaPath, onInstan
 
         {!search.keyFormShown && (
           <>
-            <div className="relative">
-              <Search size={16} className="pointer-events-none absolute left-3.5 top-1/2 -translate-y-1/2 text-subtle" aria-hidden="true" />
-              <input
-                type="search"
-                className="sk-input !py-2.5 !pl-10 !pr-24"
-                aria-label="Buscar"
-                placeholder={`Buscar en ${sourceName}...`}
-                value={filters.query}
-                onChange={(e) => search.change({ query: e.target.value })}
-              />
+            <SearchField
+              wrapperClassName="block"
+              iconSize={16}
+              type="search"
+              className="sk-input !py-2.5 !pl-10 !pr-24"
+              aria-label="Buscar"
+              placeholder={`Buscar en ${sourceName}...`}
+              value={filters.query}
+              onChange={(e) => search.change({ query: e.target.value })}
+            >
               {filters.query && (
                 <button
                   type="button"
@@ -202,7 +203,7 @@ export function ContentCentre({ inShell, instances, installs, javaPath, onInstan
                   Limpiar
                 </button>
               )}
-            </div>
+            </SearchField>
             <FilterBar
               projectType={filters.projectType}
               loader={filters.loader}

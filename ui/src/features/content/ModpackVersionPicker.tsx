@@ -3,9 +3,10 @@
 // chosen one as a new instance. The list draws only the rows in view.
 import { useRef, useState } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { Check, Download, Layers, Loader2, Search } from 'lucide-react';
+import { Check, Download, Layers, Loader2 } from 'lucide-react';
 import type { ContentVersionEntry } from '../../api/types';
 import { Modal } from '../../components/Modal';
+import { SearchField } from '../../components/SearchField';
 import { capitalised, filterVersions, publishedDate } from './catalogue';
 import { ShellPortal } from '../../components/ShellPortal';
 import type { PickerRecord } from './useContentInstall';
@@ -88,17 +89,16 @@ function PickerBody({ record, installing, onInstall, onCancel }: BodyProps) {
   return (
     <>
       <div className="flex flex-col gap-3 px-5 py-4" data-version-picker>
-        <div className="relative">
-          <Search size={15} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-subtle" aria-hidden="true" />
-          <input
-            type="text"
-            className="sk-input !pl-9"
-            aria-label="Filtrar versiones"
-            placeholder="Filtrar por versión de Minecraft (ej. 1.21.4, 1.20.1) o loader..."
-            value={filter}
-            onChange={(e) => setFilter(e.target.value)}
-          />
-        </div>
+        <SearchField
+          wrapperClassName="block"
+          iconClassName="left-3 text-subtle"
+          type="text"
+          className="sk-input !pl-9"
+          aria-label="Filtrar versiones"
+          placeholder="Filtrar por versión de Minecraft (ej. 1.21.4, 1.20.1) o loader..."
+          value={filter}
+          onChange={(e) => setFilter(e.target.value)}
+        />
         {shown.length === 0 ? (
           <p className="rounded-xl border border-dashed border-line px-4 py-8 text-center text-xs text-muted" data-no-versions>
             Ninguna versión coincide con ese filtro.
