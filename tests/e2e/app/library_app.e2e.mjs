@@ -29,8 +29,8 @@ test('create, install, edit, launch and delete an instance through the views, an
   const mirror = await startMirror(dir);
   const listed = officialVersions();
   const latest = listed.find((v) => v.type === 'release').id;
-  // The client jar is held while the spec looks at the installing card: on a busy machine that can
-  // outlast the 30 s a body may go without data, which is not what this spec is about.
+  // The client jar is held while the test looks at the installing card: on a busy machine that can
+  // outlast the 30 s a body may go without data, which is not what this test is about.
   const app = await startApp({ launcher: testLauncherPath, args: [...mirror.launcherArgs, '--stall-seconds', '600'] });
   const { page } = app;
   await watchToasts(page);
