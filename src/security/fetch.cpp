@@ -94,8 +94,10 @@ std::string fetch_text(const Fetch& fetch, std::string_view pattern, std::string
   return fill_fetch_pattern(pattern, fetch, cause);
 }
 
-// A Location usable as the next address: only tab or visible ASCII.
+// A Location usable as the next address: only tab or visible ASCII, and something besides blanks
+// (an empty one names no target, as a missing one does).
 bool usable_location(std::string_view location) {
+  if (location.find_first_not_of(" \t") == std::string_view::npos) return false;
   for (const char c : location) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;

@@ -247,7 +247,7 @@ TEST_F(FetchTest, AFileBodyRunsAsLongAsItMovesAndFailsOnceItStalls) {
 }
 
 // A Location may be relative: it is read against the address that answered, and the address it
-// gives is checked as every redirect is.
+// gives is checked as every redirect is. One that is empty or blank names no target.
 TEST_F(FetchTest, ARelativeLocationIsReadAgainstTheAddressThatAnswered) {
   server.add_body("/files/target.bin", "arrived");
   const struct {
@@ -262,14 +262,19 @@ TEST_F(FetchTest, ARelativeLocationIsReadAgainstTheAddressThatAnswered) {
       {"//evil.example/files/target.bin", "Origen remoto no autorizado: evil.example"},
       {"http://piston-meta.mojang.com/files/target.bin",
        "Solo se permite HTTPS: http://piston-meta.mojang.com/files/target.bin"},
+      {"", "Redirección sin destino."},
+      {" \t ", "Redirección sin destino."},
   };
+  constexpr FetchTexts kTexts{.redirect_without_target = "Redirección sin destino."};
   auto c = client();
   for (const auto& tc : cases) {
     server.add_redirect("/files/dir/start", 302, tc.location);
     const std::size_t before = server.request_count();
-    auto r = fetch_to_memory(
-        *c,
-        Fetch{.url = url("/files/dir/start"), .allowed_hosts = kHosts, .max_bytes = 1024, .max_requests = 3});
+    auto r = fetch_to_memory(*c, Fetch{.url = url("/files/dir/start"),
+                                       .allowed_hosts = kHosts,
+                                       .max_bytes = 1024,
+                                       .max_requests = 3,
+                                       .texts = &kTexts});
     if (!tc.error) {
       ASSERT_TRUE(r.ok()) << tc.location << ": " << r.error();
       EXPECT_EQ(*r, "arrived") << tc.location;
