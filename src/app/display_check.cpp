@@ -131,28 +131,88 @@ std::optional<std::string> missing_display_message(int argc, const char* const* 
          "con xvfb-run delante de la orden (por ejemplo: xvfb-run -a scripts/run).";
 }
 
+bool x_display_name_valid(std::string_view name) {
+  if (name.starts_with('/')) return true;  // a socket path of its own
+  const std::size_t colon = name.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view number = name.substr(colon + 1);
+  const std::size_t dot = number.find('.');
+  if (!all_digits(number.substr(0, dot))) return false;
+  return dot == std::string_view::npos || all_digits(number.substr(dot + 1));
+}
+
+bool wayland_display_reachable(std::string_view name, const EnvLookup& env) {
+  std::filesystem::path socket(name);
+  if (socket.is_relative()) {
+    if (!is_set(env, "XDG_RUNTIME_DIR")) return false;  // clients find a relative name only there
+    socket = std::filesystem::path(env("XDG_RUNTIME_DIR")) / socket;
+  }
+  return connects_unix(socket.string(), false);
+}
+
+namespace {
+
+constexpr std::string_view kHeadlessAdvice =
+    "Comprueba que la sesión gráfica sigue abierta o, en un equipo sin pantalla, ábrelo con xvfb-run "
+    "delante de la orden (por ejemplo: xvfb-run -a scripts/run).";
+
+std::string x_display_message(std::string_view name, std::string_view source, bool valid) {
+  std::string said = "Error al iniciar Quarn Launcher: ";
+  if (valid) {
+    said += "no se puede conectar con la pantalla «" + std::string(name) + "» (" + std::string(source) +
+            "): no hay ningún servidor X que responda allí. ";
+  } else {
+    said += "el nombre de pantalla «" + std::string(name) + "» (" + std::string(source) +
+            ") no es válido: una pantalla X se escribe «:0», «:0.0» o «equipo:0». ";
+  }
+  return said + std::string(kHeadlessAdvice);
+}
+
+std::string wayland_display_message(std::string_view name) {
+  return "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla Wayland «" +
+         std::string(name) + "» (WAYLAND_DISPLAY): no hay ningún compositor que responda allí. " +
+         std::string(kHeadlessAdvice);
+}
+
+}  // namespace
+
 std::optional<std::string> unreachable_display_message(int argc, const char* const* argv,
                                                        const EnvLookup& env,
                                                        const std::filesystem::path& socket_folder) {
-  // Qt goes to X by default, and always with the xcb platform; with a Wayland display named, it
-  // may go there instead.
+  // Qt goes to X by default and always with the xcb platform; with a Wayland display named and no
+  // platform chosen it tries that display first and X after it.
   std::string_view platform = is_set(env, "QT_QPA_PLATFORM") ? env("QT_QPA_PLATFORM") : "";
   if (auto chosen = option_value(argc, argv, "platform")) platform = *chosen;
-  const bool x_by_default = platform.empty() && !is_set(env, "WAYLAND_DISPLAY");
-  if (!x_by_default && platform != "xcb" && !platform.starts_with("xcb:")) return std::nullopt;
-  std::string_view name = is_set(env, "DISPLAY") ? env("DISPLAY") : "";
+  const bool xcb = platform == "xcb" || platform.starts_with("xcb:");
+  const bool wayland = platform.starts_with("wayland");
+  if (!platform.empty() && !xcb && !wayland) return std::nullopt;
+
+  std::string_view x_name = is_set(env, "DISPLAY") ? env("DISPLAY") : "";
   std::string_view source = "DISPLAY";
   if (auto given = option_value(argc, argv, "display"); given && !given->empty()) {
-    name = *given;
+    x_name = *given;
     source = "-display";
   }
-  if (name.empty() || x_display_reachable(name, socket_folder)) return std::nullopt;
-  return "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «" + std::string(name) +
-         "» (" + std::string(source) +
-         "): no hay ningún servidor X que responda allí. Comprueba que la sesión gráfica sigue abierta o, en "
-         "un "
-         "equipo sin pantalla, ábrelo con xvfb-run delante de la orden (por ejemplo: xvfb-run -a "
-         "scripts/run).";
+  const std::string_view wayland_name = is_set(env, "WAYLAND_DISPLAY") ? env("WAYLAND_DISPLAY") : "";
+
+  const auto x_refusal = [&]() -> std::optional<std::string> {
+    if (x_name.empty()) return std::nullopt;  // no X display named: said before Qt starts, or Qt's choice
+    if (!x_display_name_valid(x_name)) return x_display_message(x_name, source, false);
+    if (x_display_reachable(x_name, socket_folder)) return std::nullopt;
+    return x_display_message(x_name, source, true);
+  };
+  const auto wayland_refusal = [&]() -> std::optional<std::string> {
+    if (wayland_name.empty() || wayland_display_reachable(wayland_name, env)) return std::nullopt;
+    return wayland_display_message(wayland_name);
+  };
+  if (xcb) return x_refusal();
+  if (wayland) return wayland_refusal();
+  // Either display will do.
+  auto on_x = x_refusal();
+  if (!on_x && !x_name.empty()) return std::nullopt;
+  auto on_wayland = wayland_refusal();
+  if (!on_wayland && !wayland_name.empty()) return std::nullopt;
+  return on_x ? std::move(on_x) : std::move(on_wayland);
 }
 
 }  // namespace quarn::app

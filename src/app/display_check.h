@@ -28,10 +28,21 @@ inline constexpr const char* kXSocketFolder = "/tmp/.X11-unix";
 //   x_display_reachable(":99")  → false when no X server runs as display 99
 bool x_display_reachable(std::string_view name, const std::filesystem::path& socket_folder = kXSocketFolder);
 
-// When the window would go to an X display (DISPLAY, or `-display NAME` on the command line; no
-// other platform chosen, no Wayland display named) where no X server listens, the message for
-// the user: "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «:99»
-// (DISPLAY): no hay ningún servidor X que responda allí. …". Nothing otherwise.
+// Whether `name` is a display name X understands: "[protocol/][host]:N[.S]" or a socket path.
+//   x_display_name_valid("bogus") → false, x_display_name_valid(":0x") → false
+bool x_display_name_valid(std::string_view name);
+
+// Whether a Wayland compositor listens on `name` (a path, or a name in XDG_RUNTIME_DIR).
+bool wayland_display_reachable(std::string_view name, const EnvLookup& env);
+
+// When the window has nowhere to go, the message for the user, told before Qt gives up with its
+// own English advice. The X display (DISPLAY, or `-display NAME` on the command line) is refused
+// when its name is malformed ("… el nombre de pantalla «bogus» (DISPLAY) no es válido …") or no
+// X server listens there ("Error al iniciar Quarn Launcher: no se puede conectar con la pantalla
+// «:99» (DISPLAY): no hay ningún servidor X que responda allí. …"); the Wayland display
+// (WAYLAND_DISPLAY) when no compositor listens on its socket. With the xcb platform chosen only
+// X counts, with a wayland one only Wayland, with none either will do; another platform is
+// never refused. Nothing when a display answers.
 std::optional<std::string> unreachable_display_message(
     int argc, const char* const* argv, const EnvLookup& env,
     const std::filesystem::path& socket_folder = kXSocketFolder);

@@ -134,7 +134,7 @@ test('local storage survives a restart and closing the window ends the process w
 const deadDisplay = `:${[...Array(100).keys()].map((i) => 600 + i).find((n) => !existsSync(`/tmp/.X11-unix/X${n}`))}`;
 
 // Start-up failures end with status 1 and one Spanish line, not a crash: without any display,
-// or with one where no X server answers (and no other platform chosen), the launcher says so
+// with a malformed one, or with one where nothing answers (and no other platform chosen), the launcher says so
 // before Qt starts; with a platform Qt cannot open, Qt gives up while the application is built.
 const failedStarts = [
   {
@@ -148,6 +148,18 @@ const failedStarts = [
     what: 'a display where no X server answers',
     env: { DISPLAY: deadDisplay },
     message: new RegExp(`^Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «${deadDisplay}» \\(DISPLAY\\).*xvfb-run`, 'm'),
+    absent: /qt\.qpa|Reinstalling/,
+  },
+  ...['bogus', ':0x'].map((name) => ({
+    what: `a malformed display name ${name}`,
+    env: { DISPLAY: name },
+    message: new RegExp(`^Error al iniciar Quarn Launcher: el nombre de pantalla «${name}» \\(DISPLAY\\) no es válido`, 'm'),
+    absent: /qt\.qpa|Reinstalling/,
+  })),
+  {
+    what: 'a Wayland display whose socket is missing',
+    env: { WAYLAND_DISPLAY: 'quarn-missing-wayland-0', XDG_RUNTIME_DIR: os.tmpdir() },
+    message: /^Error al iniciar Quarn Launcher: no se puede conectar con la pantalla Wayland «quarn-missing-wayland-0» \(WAYLAND_DISPLAY\)/m,
     absent: /qt\.qpa|Reinstalling/,
   },
   { what: 'a platform that cannot open', env: { QT_QPA_PLATFORM: 'xcb' }, message: /^Error al iniciar Quarn Launcher: \S/m },

@@ -127,9 +127,8 @@ TEST(UnreachableDisplay, OnlyADisplayWhereAServerListensIsReachable) {
       {"127.0.0.1:" + tcp, true},
       {"localhost:" + tcp + ".0", true},
       {"tcp/127.0.0.1:" + tcp, true},
-      // Forms this check does not read are left to Qt.
+      // Forms this check does not read are left to Qt (a malformed name is refused before).
       {"/private/tmp/launch-x/org.xquartz:0", true},
-      {":x", true},
       {"decnet/host:0", true},
   };
   for (const auto& c : cases)
@@ -138,26 +137,83 @@ TEST(UnreachableDisplay, OnlyADisplayWhereAServerListensIsReachable) {
   EXPECT_FALSE(quarn::app::x_display_reachable("127.0.0.1:" + tcp, folder.path())) << "nobody on the port";
 }
 
-TEST(UnreachableDisplay, SaidOnlyWhenTheWindowWouldGoToThatXDisplay) {
+TEST(UnreachableDisplay, AMalformedXDisplayNameIsToldApart) {
+  const struct {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {":0", true},         {":0.1", true},     {"unix:2", true}, {"localhost:10.0", true}, {"[::1]:3", true},
+      {"tcp/host:0", true}, {"/tmp/x:0", true}, {"bogus", false}, {":0x", false},           {":", false},
+      {":0.", false},       {":0.x", false},    {"host:", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quarn::app::x_display_name_valid(c.name), c.valid) << c.name;
+}
+
+TEST(UnreachableDisplay, SaidOnlyWhenTheWindowHasNoDisplayThatAnswers) {
   quarn::test::TempDir folder;
+  const std::string runtime = folder.path().string();
   const XSocket live(folder / "X81", XSocket::Kind::Abstract);
-  const std::string said =
+  const XSocket compositor(folder / "wayland-0", XSocket::Kind::File);
+  const std::string advice =
+      "Comprueba que la sesión gráfica sigue abierta o, en un equipo sin pantalla, ábrelo con xvfb-run "
+      "delante "
+      "de la orden (por ejemplo: xvfb-run -a scripts/run).";
+  const std::string silent_x =
       "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «:89» (DISPLAY): "
-      "no hay ningún servidor X que responda allí. Comprueba que la sesión gráfica sigue "
-      "abierta o, en un equipo sin pantalla, ábrelo con xvfb-run delante de la orden (por "
-      "ejemplo: xvfb-run -a scripts/run).";
-  const std::vector<DisplayCase> cases = {
-      {"a display nobody serves", {{"DISPLAY", ":89"}}, {}, true},
-      {"the xcb platform chosen", {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "xcb"}}, {}, true},
-      {"a display that answers", {{"DISPLAY", ":81"}}, {}, false},
-      {"no display at all (said otherwise)", {}, {}, false},
-      {"a Wayland display beside it", {{"DISPLAY", ":89"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
-      {"another platform", {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
-      {"another platform on the command line", {{"DISPLAY", ":89"}}, {"-platform", "offscreen"}, false},
+      "no hay ningún servidor X que responda allí. " +
+      advice;
+  const auto malformed_x = [&](const std::string& name) {
+    return "Error al iniciar Quarn Launcher: el nombre de pantalla «" + name +
+           "» (DISPLAY) no es válido: una pantalla X se escribe «:0», «:0.0» o «equipo:0». " + advice;
+  };
+  const std::string silent_wayland =
+      "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla Wayland «wayland-9» "
+      "(WAYLAND_DISPLAY): no hay ningún compositor que responda allí. " +
+      advice;
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::vector<const char*> args;
+    std::string said;  // empty: nothing said, Qt goes on
+  } cases[] = {
+      {"a display nobody serves", {{"DISPLAY", ":89"}}, {}, silent_x},
+      {"the xcb platform chosen", {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "xcb"}}, {}, silent_x},
+      {"a display that answers", {{"DISPLAY", ":81"}}, {}, ""},
+      {"no display at all (said otherwise)", {}, {}, ""},
+      {"a malformed name", {{"DISPLAY", "bogus"}}, {}, malformed_x("bogus")},
+      {"a malformed number", {{"DISPLAY", ":0x"}}, {}, malformed_x(":0x")},
+      {"a malformed name beside a silent Wayland display",
+       {{"DISPLAY", "bogus"}, {"WAYLAND_DISPLAY", "wayland-9"}},
+       {},
+       malformed_x("bogus")},
+      {"a Wayland display that answers beside it",
+       {{"DISPLAY", ":89"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", runtime}},
+       {},
+       ""},
+      {"a Wayland display by its path", {{"WAYLAND_DISPLAY", runtime + "/wayland-0"}}, {}, ""},
+      {"a silent Wayland display beside a silent X display",
+       {{"DISPLAY", ":89"}, {"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", runtime}},
+       {},
+       silent_x},
+      {"a silent Wayland display alone",
+       {{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", runtime}},
+       {},
+       silent_wayland},
+      {"a Wayland display without a runtime folder", {{"WAYLAND_DISPLAY", "wayland-9"}}, {}, silent_wayland},
+      {"a silent Wayland display beside an X display that answers",
+       {{"DISPLAY", ":81"}, {"WAYLAND_DISPLAY", "wayland-9"}},
+       {},
+       ""},
+      {"the wayland platform chosen",
+       {{"DISPLAY", ":81"}, {"WAYLAND_DISPLAY", "wayland-9"}, {"QT_QPA_PLATFORM", "wayland"}},
+       {},
+       silent_wayland},
+      {"another platform", {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, ""},
+      {"another platform on the command line", {{"DISPLAY", ":89"}}, {"-platform", "offscreen"}, ""},
       {"xcb on the command line",
        {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "offscreen"}},
        {"-platform", "xcb"},
-       true},
+       silent_x},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"quarn-launcher"};
@@ -169,10 +225,7 @@ TEST(UnreachableDisplay, SaidOnlyWhenTheWindowWouldGoToThatXDisplay) {
           return it == c.env.end() ? nullptr : it->second.c_str();
         },
         folder.path());
-    EXPECT_EQ(message.has_value(), c.refused) << c.what;
-    if (message) {
-      EXPECT_EQ(*message, said) << c.what;
-    }
+    EXPECT_EQ(message.value_or(""), c.said) << c.what;
   }
   // A display named on the command line is the one Qt opens.
   const char* argv[] = {"quarn-launcher", "-display", ":88"};
