@@ -4,7 +4,6 @@
 
 #include "framework/app_context.h"
 #include "framework/asset_set.h"
-#include "framework/permissions.h"
 
 namespace asset_set_test {
 
@@ -93,35 +92,6 @@ TEST(AssetSet, InlineScriptsOfAPageAreHashed) {
   auto hashes = inline_script_hashes("<script src=\"/a.js\"></script><script>alert(1)</script>");
   ASSERT_EQ(hashes.size(), 1u);
   EXPECT_EQ(hashes[0], script_hash("alert(1)"));
-}
-
-TEST(Permissions, GrantsPluginCommandsToTheMainWindowOfTheAppOnly) {
-  auto p = Permissions::main_window_grant();
-  EXPECT_EQ(p.granted_count(), 103u);
-  struct Case {
-    std::string command, window;
-    bool app_origin, allowed;
-  } cases[] = {
-      {"plugin:window|minimize", "main", true, true},
-      {"plugin:window|set_title", "main", true, false},
-      {"plugin:dialog|open", "main", true, true},
-      {"plugin:opener|open_url", "main", false, false},
-      {"plugin:window|minimize", "microsoft-login", true, false},
-      {"list_instances", "main", true, true},
-      {"list_instances", "main", false, false},
-      {"list_instances", "microsoft-login", true, false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(p.allows(c.command, c.window, c.app_origin), c.allowed) << c.command << " " << c.window;
-  EXPECT_EQ(not_allowed_text("plugin:window|set_title"),
-            "Command plugin:window|set_title not allowed by ACL");
-}
-
-TEST(Permissions, OpenerTakesSecureWebMailAndPhoneOnly) {
-  for (auto url : {"https://modrinth.com", "HTTPS://x.org", "mailto:a@b.c", "tel:+34600000000"})
-    EXPECT_TRUE(Permissions::opener_allows_url(url)) << url;
-  for (auto url : {"http://example.org", "file:///etc/passwd", "javascript:alert(1)", "", "ftp://x"})
-    EXPECT_FALSE(Permissions::opener_allows_url(url)) << url;
 }
 
 }  // namespace

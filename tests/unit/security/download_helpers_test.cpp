@@ -13,7 +13,7 @@
 #include "security/http_client.h"
 #include "support/temp_dir.h"
 
-namespace remote_names_test {
+namespace download_helpers_test {
 
 using namespace quarn::security;
 
@@ -118,4 +118,4 @@ TEST(DownloadVerifiedFile, AnExceptionInTheTransferLeavesNoTemporaryFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous");
 }
 
-}  // namespace remote_names_test
+}  // namespace download_helpers_test
