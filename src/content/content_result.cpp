@@ -21,8 +21,4 @@ Result<std::uint64_t> finish_content_install(const ContentStaging& staging,
   return finish_staged_content(staging, instance_folder, rename, existing);
 }
 
-std::string serialize_content_install_result(const ContentInstallResult& result) {
-  return json::to_json(result);
-}
-
 }  // namespace quarn::content

@@ -40,6 +40,4 @@ struct ContentInstallResult {
   }
 };
 
-std::string serialize_content_install_result(const ContentInstallResult& result);
-
 }  // namespace quarn::content

@@ -15,22 +15,10 @@ std::string lowercase_loader_name(Loader loader) {
   return ascii_lowercase(loader_name(loader));
 }
 
-std::string serialize_instance(const Instance& instance) {
-  return json::to_json(instance);
-}
-
 std::string instance_file_text(const Instance& instance) {
   Instance stored = instance;
   stored.icon_data_url.reset();
   return json::to_json_pretty(stored);
-}
-
-std::string serialize_loader(Loader loader) {
-  return json::to_json(loader);
-}
-
-std::string serialize_instance_install_result(const InstanceInstallResult& result) {
-  return json::to_json(result);
 }
 
 Result<Instance> parse_instance(std::string_view text) {

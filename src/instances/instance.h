@@ -86,12 +86,8 @@ struct InstanceInstallResult {
   }
 };
 
-// Compact form, as command answers carry it.
-std::string serialize_instance(const Instance& instance);
 // The text of instance.json: two-space indentation, iconDataUrl always null, no final line break.
 std::string instance_file_text(const Instance& instance);
-std::string serialize_loader(Loader loader);
-std::string serialize_instance_install_result(const InstanceInstallResult& result);
 
 // Reads a record from the text of instance.json (the reader's fault with its position).
 Result<Instance> parse_instance(std::string_view text);

@@ -117,7 +117,7 @@ TEST(InstanceRecord, CompactFormWritesAllMembersInOrder) {
   bare.icon = "custom";
   bare.version = "1.8.9";
   bare.created_at = -5;
-  const std::string text = serialize_instance(bare);
+  const std::string text = json::to_json(bare);
   EXPECT_EQ(text,
             R"({"id":")" + kId +
                 R"(","name":"a b","icon":"custom","iconDataUrl":null,"version":"1.8.9","loader":"Vanilla",)"
@@ -134,10 +134,10 @@ TEST(InstanceRecord, CompactFormWritesAllMembersInOrder) {
 
 TEST(InstanceRecord, InstallResultAndLoaderWriters) {
   InstanceInstallResult result{test::sample_instance(), 42, "Listo"};
-  const std::string text = serialize_instance_install_result(result);
+  const std::string text = json::to_json(result);
   EXPECT_EQ(text.rfind(R"({"instance":{"id":)", 0), 0u);
   EXPECT_NE(text.find(R"("installed":true},"filesInstalled":42,"message":"Listo"})"), std::string::npos);
-  EXPECT_EQ(serialize_loader(Loader::NeoForge), "\"NeoForge\"");
+  EXPECT_EQ(json::to_json(Loader::NeoForge), "\"NeoForge\"");
 
   EXPECT_EQ(*loader_from_value("Quilt"), Loader::Quilt);
   EXPECT_EQ(*loader_from_value({{"Forge", nullptr}}), Loader::Forge);

@@ -147,7 +147,7 @@ TEST(CatalogueRecords, SearchQueryTable) {
 TEST(CatalogueRecords, CompactAnswers) {
   ModrinthSearchResult page;
   page.total_hits = 7;
-  EXPECT_EQ(serialize_search_result(page), R"({"hits":[],"total_hits":7})");
+  EXPECT_EQ(json::to_json(page), R"({"hits":[],"total_hits":7})");
 
   ModrinthHit bare{"AAAAAAAA", "Título \"x\"", "d\\e", std::nullopt, 12, "ana", "mod", std::nullopt, {}};
   ModrinthHit full{"BBBBBBBB",
@@ -161,7 +161,7 @@ TEST(CatalogueRecords, CompactAnswers) {
                    {"https://g/1.png", "https://g/2.png"}};
   page.hits = {bare, full};
   EXPECT_EQ(
-      serialize_search_result(page),
+      json::to_json(page),
       R"({"hits":[{"project_id":"AAAAAAAA","title":"Título \"x\"","description":"d\\e","icon_url":null,)"
       R"("downloads":12,"author":"ana","project_type":"mod","featured_gallery":null,"gallery":[]},)"
       R"({"project_id":"BBBBBBBB","title":"T","description":"","icon_url":"https://i/x.png","downloads":0,)"
@@ -171,7 +171,7 @@ TEST(CatalogueRecords, CompactAnswers) {
   ProjectCompatibility empty{"AAAAAAAA", "T",          "resourcepack", {},
                              {},         std::nullopt, std::nullopt,   std::nullopt};
   EXPECT_EQ(
-      serialize_project_compatibility(empty),
+      json::to_json(empty),
       R"({"projectId":"AAAAAAAA","title":"T","projectType":"resourcepack","supportedLoaders":[],)"
       R"("gameVersions":[],"recommendedLoader":null,"recommendedGameVersion":null,"latestVersionId":null})");
   ProjectCompatibility some{"AAAAAAAA", "T",
@@ -179,17 +179,18 @@ TEST(CatalogueRecords, CompactAnswers) {
                             {"1.20.1"}, instances::Loader::NeoForge,
                             "1.20.1",   "VVVVVVVV"};
   EXPECT_EQ(
-      serialize_project_compatibility(some),
+      json::to_json(some),
       R"({"projectId":"AAAAAAAA","title":"T","projectType":"mod","supportedLoaders":["Forge","NeoForge"],)"
       R"("gameVersions":["1.20.1"],"recommendedLoader":"NeoForge","recommendedGameVersion":"1.20.1",)"
       R"("latestVersionId":"VVVVVVVV"})");
 
-  EXPECT_EQ(serialize_version_entries({}), "[]");
-  EXPECT_EQ(serialize_version_entries({{"1", "n", "v", {"1.20.1"}, {}, "beta", "2024-01-01T00:00:00Z"}}),
+  EXPECT_EQ(json::to_json(std::vector<ContentVersionEntry>{}), "[]");
+  EXPECT_EQ(json::to_json(std::vector<ContentVersionEntry>{
+                {"1", "n", "v", {"1.20.1"}, {}, "beta", "2024-01-01T00:00:00Z"}}),
             R"([{"id":"1","name":"n","versionNumber":"v","gameVersions":["1.20.1"],"loaders":[],)"
             R"("channel":"beta","publishedAt":"2024-01-01T00:00:00Z"}])");
 
-  EXPECT_EQ(serialize_content_install_result({"Hecho.", 3}), R"({"message":"Hecho.","filesInstalled":3})");
+  EXPECT_EQ(json::to_json(ContentInstallResult{"Hecho.", 3}), R"({"message":"Hecho.","filesInstalled":3})");
 }
 
 std::string slurp(const std::filesystem::path& p) {
