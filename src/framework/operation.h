@@ -36,10 +36,30 @@ struct Phase {
   constexpr std::uint8_t at(std::uint64_t done, std::uint64_t total,
                             Rounding rounding = Rounding::Nearest) const {
     if (done >= total) return end();
-    // Exact, without a float: twice the share, plus one total to round to the nearest point.
-    using Wide = unsigned __int128;
-    const Wide twice = Wide{done} * span * 2 + (rounding == Rounding::Nearest ? total : 0);
-    return static_cast<std::uint8_t>(start + static_cast<std::uint8_t>(twice / (Wide{total} * 2)));
+    // span × done ÷ total, exact, without a float and without a product that could overflow: the
+    // quotient and remainder are built bit by bit of the span, the remainder always below total.
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+      quotient *= 2;
+      if (remainder >= total - remainder) {
+        remainder -= total - remainder;
+        quotient += 1;
+      } else {
+        remainder *= 2;
+      }
+      if ((span >> bit) & 1U) {
+        if (remainder >= total - done) {
+          remainder -= total - done;
+          quotient += 1;
+        } else {
+          remainder += done;
+        }
+      }
+    }
+    const bool half_or_more = remainder >= total - remainder;
+    if (rounding == Rounding::Nearest && half_or_more) quotient += 1;
+    return static_cast<std::uint8_t>(start + quotient);
   }
   // The text with each "{}" replaced by the next of `values`, in order.
   std::string shown(std::initializer_list<std::string_view> values = {}) const {

@@ -64,7 +64,9 @@ TEST(Phase, TurnsDoneOfTotalIntoAPercent) {
       {7, 1000, 12, 68, 12},
       {8, 1000, 12, 68, 13},
       {1, most, 12, 68, 12},
-      {most - 1, most, 12, 68, 80},  // no overflow near the largest count
+      {most - 1, most, 12, 68, 80},       // no overflow near the largest count
+      {most / 2, most, 0, 255, 127},      // 127.4999…
+      {most / 2 + 1, most, 0, 255, 128},  // 127.5000…
   };
   for (const auto& c : cases)
     EXPECT_EQ((Phase{"", c.start, c.span}.at(c.done, c.total)), c.expected)
@@ -77,6 +79,14 @@ TEST(Phase, TurnsDoneOfTotalIntoAPercent) {
   EXPECT_EQ(java.at(1000, 1000, Rounding::Down), 80);
   EXPECT_EQ(java.at(5000, 1000, Rounding::Down), 80);
   EXPECT_EQ(java.at(most - 1, most, Rounding::Down), 79);
+  // Small counts, where the plain product cannot overflow, give that product's quotient.
+  for (std::uint64_t total = 1; total <= 150; ++total)
+    for (std::uint64_t done = 0; done < total; ++done)
+      for (unsigned span = 0; span <= 255; span += 17) {
+        const Phase phase{"", 0, static_cast<std::uint8_t>(span)};
+        ASSERT_EQ(phase.at(done, total), (2 * done * span + total) / (2 * total)) << done << "/" << total;
+        ASSERT_EQ(phase.at(done, total, Rounding::Down), done * span / total) << done << "/" << total;
+      }
   // A percent of a whole is the same rule with a total of 100.
   EXPECT_EQ(PercentSpan{}.nested(47, 100).at(35), (Phase{"", 47, 53}.at(35, 100)));
 }
