@@ -4,6 +4,7 @@
 // project's loader and game-version compatibility, and the entries of a version picker. Each
 // catalogue builds them from its own replies; the writers put every member, in this order, with
 // absent values as null.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,14 @@ struct ContentSearchQuery {
                      required("loader", &Q::loader), required("offset", &Q::offset),
                      optional("limit", &Q::limit));
   }
+
+  // The paging both catalogues take: a search text of at most 200 bytes and an offset of at most
+  // 10,000 (beyond them the search answers "Parámetros de búsqueda inválidos."), and 12 hits a
+  // page unless 1 to 24 are asked for (0 counts as 1, more as 24).
+  static constexpr std::size_t kMaxTextBytes = 200;
+  static constexpr std::uint32_t kMaxOffset = 10000;
+  bool in_bounds() const { return query.size() <= kMaxTextBytes && offset <= kMaxOffset; }
+  std::uint32_t page_size() const { return limit ? std::clamp<std::uint32_t>(*limit, 1, 24) : 12; }
 };
 
 // One hit of a search page, with the Modrinth search API's own keys; CurseForge hits are written in
@@ -115,10 +124,5 @@ struct ContentVersionEntry {
                      required("channel", &E::channel), required("publishedAt", &E::published_at));
   }
 };
-
-// Compact JSON texts of the answers.
-std::string serialize_search_result(const ModrinthSearchResult& result);
-std::string serialize_project_compatibility(const ProjectCompatibility& compatibility);
-std::string serialize_version_entries(const std::vector<ContentVersionEntry>& entries);
 
 }  // namespace quarn::content

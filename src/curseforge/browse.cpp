@@ -15,10 +15,6 @@ namespace quarn::curseforge {
 namespace {
 
 constexpr std::uint32_t kMinecraftGameId = 432;
-constexpr std::size_t kMaxSearchTextBytes = 200;
-constexpr std::uint32_t kMaxSearchOffset = 10000;
-constexpr std::uint32_t kDefaultPageSize = 12;
-constexpr std::uint32_t kMaxPageSize = 24;
 constexpr std::uint64_t kBrowseTimeoutSeconds = 30;
 
 struct ClassWord {
@@ -84,14 +80,12 @@ Result<std::string> curseforge_search_url(const content::ContentSearchQuery& que
   const auto cls = std::find_if(kClasses.begin(), kClasses.end(),
                                 [&](const ClassWord& c) { return c.word == query.project_type; });
   if (cls == kClasses.end()) return fail("Tipo de contenido de CurseForge no soportado.");
-  const std::uint32_t page_size =
-      !query.limit ? kDefaultPageSize : (*query.limit == 0 ? 1 : std::min(*query.limit, kMaxPageSize));
   std::vector<std::pair<std::string, std::string>> pairs = {
       {"gameId", std::to_string(kMinecraftGameId)},
       {"classId", std::to_string(cls->class_id)},
       {"sortField", "2"},
       {"sortOrder", "desc"},
-      {"pageSize", std::to_string(page_size)},
+      {"pageSize", std::to_string(query.page_size())},
       {"index", std::to_string(query.offset)},
   };
   if (const std::string_view text = trim_unicode(query.query); !text.empty())
@@ -163,8 +157,7 @@ content::ContentVersionEntry to_version_entry(const CfFile& file) {
 
 Result<content::ModrinthSearchResult> search_curseforge(const content::ContentSearchQuery& query,
                                                         const framework::NetworkOverrides* overrides) {
-  if (query.query.size() > kMaxSearchTextBytes || query.offset > kMaxSearchOffset)
-    return fail("Parámetros de búsqueda inválidos.");
+  if (!query.in_bounds()) return fail("Parámetros de búsqueda inválidos.");
   QUARN_TRY(const std::string key, resolve_curseforge_api_key());
   QUARN_TRY(const std::string url, curseforge_search_url(query));
   QUARN_TRY(const auto client, browse_client(overrides));

@@ -15,11 +15,6 @@ namespace quarn::modrinth {
 
 namespace {
 
-constexpr std::size_t kMaxQueryBytes = 200;
-constexpr std::uint32_t kMaxOffset = 10000;
-constexpr std::uint32_t kDefaultPageSize = 12;
-constexpr std::uint32_t kMaxPageSize = 24;
-
 // The search facet of each project type the page may ask for. Worlds are published on Modrinth
 // as modpacks.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kProjectTypeFacets = {{
@@ -30,11 +25,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kProjectT
     {"datapack", "datapack"},
     {"world", "modpack"},
 }};
-
-std::uint32_t page_size(const std::optional<std::uint32_t>& limit) {
-  if (!limit) return kDefaultPageSize;
-  return std::clamp<std::uint32_t>(*limit, 1, kMaxPageSize);
-}
 
 std::string facets_text(const std::vector<std::string>& groups) {
   json::Writer w;
@@ -71,8 +61,7 @@ std::string project_url(std::string_view project_id) {
 }  // namespace
 
 Result<std::string> modrinth_search_url(const content::ContentSearchQuery& query) {
-  if (query.query.size() > kMaxQueryBytes || query.offset > kMaxOffset)
-    return fail("Parámetros de búsqueda inválidos.");
+  if (!query.in_bounds()) return fail("Parámetros de búsqueda inválidos.");
 
   std::vector<std::string> groups;
   auto type = std::find_if(kProjectTypeFacets.begin(), kProjectTypeFacets.end(),
@@ -96,7 +85,7 @@ Result<std::string> modrinth_search_url(const content::ContentSearchQuery& query
   return std::string(MODRINTH_API_BASE) + "/search?" +
          form_urlencode({{"query", query.query},
                          {"facets", facets_text(groups)},
-                         {"limit", std::to_string(page_size(query.limit))},
+                         {"limit", std::to_string(query.page_size())},
                          {"offset", std::to_string(query.offset)},
                          {"index", "relevance"}});
 }
