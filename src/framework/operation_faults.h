@@ -1,7 +1,9 @@
 #pragma once
 // The one fault catcher of long operations: anything thrown inside an operation (an installation,
 // a Java runtime, a batch of downloads) becomes its failure, in the operation's own words, and no
-// exception leaves it. Running out of memory is told apart here, and only here.
+// exception leaves it. Running out of memory inside an operation is told apart here; outside
+// operations, the dispatcher does it for any command, and the readers of outside data that can be
+// made to ask for too much (archive entries, thumbnails, a server's answer) answer it themselves.
 //
 //   constexpr FaultTexts kWords{.thrown = "Error interno durante la instalación: {}",
 //                               .unknown = "Error interno durante la instalación.",

@@ -2,10 +2,7 @@
 // Module json: the strict record reader (json.h: from_text, from_value, parse), members that read
 // as absent when they hold a value of another kind (lenient.h, for files written by others), the
 // count of a text's values before it is read into records (value_count.h) and the compact and
-// pretty writers.
-//
-// The strict record reader and the compact and pretty writers that every JSON record of the
-// launcher goes through.
+// pretty writers: every JSON record of the launcher goes through them.
 //
 // Declaring a record: give the type a static `json_fields()` that lists its members in
 // declaration order. The same list drives reading and writing.
@@ -25,9 +22,9 @@
 //
 //   Result<Account> a = json::from_text<Account>(text);   // "missing field `id` at line 1 column 2"
 //   Result<Account> b = json::from_value<Account>(args["account"]);   // no position in messages
-//   std::string compact = json::to_json(*a);               //
-//   {"id":"…","username":"…","lastUsed":null,"active":false} std::string pretty = json::to_json_pretty(*a);
-//   // two-space indent, no final line break
+//   std::string compact = json::to_json(*a);
+//     // {"id":"…","username":"…","lastUsed":null,"active":false}
+//   std::string pretty = json::to_json_pretty(*a);   // two-space indent, no final line break
 //
 // Reading rules, the same for every record:
 // - the text is exactly one JSON value; only space, tab, LF and CR may surround it (a byte-order
