@@ -172,7 +172,7 @@ Json all_records() {
   t.add<java::JavaInstallProgressPayload>();
   t.add<launch::LaunchConfig>();
   t.add<content::ContentSearchQuery>();
-  t.add<content::ModrinthSearchResult>();
+  t.add<content::CatalogueSearchPage>();
   t.add<content::ContentVersionEntry>();
   t.add<content::ProjectCompatibility>();
   t.add<content::ContentInstallResult>();

@@ -47,7 +47,7 @@ struct ContentSearchQuery {
 
 // One hit of a search page, with the Modrinth search API's own keys; CurseForge hits are written in
 // the same shape, so the front end renders both catalogues with one list.
-struct ModrinthHit {
+struct CatalogueHit {
   std::string project_id;
   std::string title;
   std::string description;
@@ -60,8 +60,8 @@ struct ModrinthHit {
 
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    using H = ModrinthHit;
-    return record<H>("ModrinthHit", required("project_id", &H::project_id), required("title", &H::title),
+    using H = CatalogueHit;
+    return record<H>("CatalogueHit", required("project_id", &H::project_id), required("title", &H::title),
                      required("description", &H::description), optional("icon_url", &H::icon_url),
                      required("downloads", &H::downloads), required("author", &H::author),
                      required("project_type", &H::project_type),
@@ -70,14 +70,14 @@ struct ModrinthHit {
 };
 
 // The answer of both search commands.
-struct ModrinthSearchResult {
-  std::vector<ModrinthHit> hits;
+struct CatalogueSearchPage {
+  std::vector<CatalogueHit> hits;
   std::uint64_t total_hits = 0;
 
   static constexpr auto json_fields() {
     using namespace quarn::json;
-    using R = ModrinthSearchResult;
-    return record<R>("ModrinthSearchResult", required("hits", &R::hits),
+    using R = CatalogueSearchPage;
+    return record<R>("CatalogueSearchPage", required("hits", &R::hits),
                      required("total_hits", &R::total_hits));
   }
 };

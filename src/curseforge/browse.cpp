@@ -97,12 +97,12 @@ Result<std::string> curseforge_search_url(const content::ContentSearchQuery& que
   return std::string(CURSEFORGE_API_BASE) + "/mods/search?" + form_urlencode(pairs);
 }
 
-content::ModrinthSearchResult to_search_result(const CfSearchResponse& response) {
-  content::ModrinthSearchResult result;
+content::CatalogueSearchPage to_search_result(const CfSearchResponse& response) {
+  content::CatalogueSearchPage result;
   result.total_hits = response.pagination.total_count;
   result.hits.reserve(response.data.size());
   for (const CfMod& mod : response.data) {
-    content::ModrinthHit hit;
+    content::CatalogueHit hit;
     hit.project_id = std::to_string(mod.id);
     hit.title = mod.name;
     hit.description = mod.summary;
@@ -155,8 +155,8 @@ content::ContentVersionEntry to_version_entry(const CfFile& file) {
   return entry;
 }
 
-Result<content::ModrinthSearchResult> search_curseforge(const content::ContentSearchQuery& query,
-                                                        const framework::NetworkOverrides* overrides) {
+Result<content::CatalogueSearchPage> search_curseforge(const content::ContentSearchQuery& query,
+                                                       const framework::NetworkOverrides* overrides) {
   if (!query.in_bounds()) return fail("Parámetros de búsqueda inválidos.");
   QUARN_TRY(const std::string key, resolve_curseforge_api_key());
   QUARN_TRY(const std::string url, curseforge_search_url(query));

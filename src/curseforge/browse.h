@@ -21,13 +21,13 @@ std::string project_type_of_class(std::optional<std::uint32_t> class_id);
 // "Tipo de contenido de CurseForge no soportado." for a project type outside the six words.
 Result<std::string> curseforge_search_url(const content::ContentSearchQuery& query);
 
-content::ModrinthSearchResult to_search_result(const CfSearchResponse& response);
+content::CatalogueSearchPage to_search_result(const CfSearchResponse& response);
 content::ProjectCompatibility to_project_compatibility(const CfMod& mod);
 content::ContentVersionEntry to_version_entry(const CfFile& file);
 
 // The commands' work; `overrides` is null outside tests.
-Result<content::ModrinthSearchResult> search_curseforge(const content::ContentSearchQuery& query,
-                                                        const framework::NetworkOverrides* overrides);
+Result<content::CatalogueSearchPage> search_curseforge(const content::ContentSearchQuery& query,
+                                                       const framework::NetworkOverrides* overrides);
 Result<content::ProjectCompatibility> inspect_curseforge_project(
     std::uint64_t project_id, const framework::NetworkOverrides* overrides);
 Result<std::vector<content::ContentVersionEntry>> list_curseforge_versions(

@@ -39,7 +39,7 @@ Result<Json> cmd_delete_curseforge_api_key(const Invocation& /*inv*/) {
 Result<Json> cmd_search_curseforge(const Invocation& inv) {
   QUARN_TRY(const content::ContentSearchQuery query,
             framework::record_arg<content::ContentSearchQuery>(inv, "query"));
-  QUARN_TRY(const content::ModrinthSearchResult result,
+  QUARN_TRY(const content::CatalogueSearchPage result,
             search_curseforge(query, inv.app->network_overrides()));
   return json::to_value(result);
 }

@@ -90,8 +90,8 @@ Result<std::string> modrinth_search_url(const content::ContentSearchQuery& query
                          {"index", "relevance"}});
 }
 
-Result<content::ModrinthSearchResult> read_modrinth_search_result(std::string_view body) {
-  auto result = json::from_text<content::ModrinthSearchResult>(body);
+Result<content::CatalogueSearchPage> read_modrinth_search_result(std::string_view body) {
+  auto result = json::from_text<content::CatalogueSearchPage>(body);
   if (!result) return fail("Respuesta de Modrinth inválida: " + result.error());
   return std::move(result).value();
 }
@@ -148,8 +148,8 @@ content::ProjectCompatibility modrinth_compatibility(const std::string& project_
   return out;
 }
 
-Result<content::ModrinthSearchResult> search_modrinth(const content::ContentSearchQuery& query,
-                                                      const framework::NetworkOverrides* overrides) {
+Result<content::CatalogueSearchPage> search_modrinth(const content::ContentSearchQuery& query,
+                                                     const framework::NetworkOverrides* overrides) {
   QUARN_TRY(const std::string url, modrinth_search_url(query));
   QUARN_TRY(const auto client, security::build_http_client(kBrowseTimeoutSeconds, overrides));
   QUARN_TRY(const std::string body,

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxListedVersions = 50;
 Result<std::string> modrinth_search_url(const content::ContentSearchQuery& query);
 
 // The search page answer read from a reply body.
-Result<content::ModrinthSearchResult> read_modrinth_search_result(std::string_view body);
+Result<content::CatalogueSearchPage> read_modrinth_search_result(std::string_view body);
 
 // The first 50 versions as version-picker entries.
 std::vector<content::ContentVersionEntry> modrinth_version_entries(
@@ -34,8 +34,8 @@ content::ProjectCompatibility modrinth_compatibility(const std::string& project_
                                                      const std::vector<ModrinthVersion>& versions);
 
 // The commands' work, with the test seam of the caller's app handle.
-Result<content::ModrinthSearchResult> search_modrinth(const content::ContentSearchQuery& query,
-                                                      const framework::NetworkOverrides* overrides);
+Result<content::CatalogueSearchPage> search_modrinth(const content::ContentSearchQuery& query,
+                                                     const framework::NetworkOverrides* overrides);
 Result<std::vector<content::ContentVersionEntry>> list_modrinth_versions(
     std::string_view project_id, const framework::NetworkOverrides* overrides);
 Result<content::ProjectCompatibility> inspect_modrinth_project(std::string_view project_id,

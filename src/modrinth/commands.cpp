@@ -19,7 +19,7 @@ using Json = nlohmann::ordered_json;
 Result<Json> cmd_search_modrinth(const Invocation& inv) {
   QUARN_TRY(const content::ContentSearchQuery query,
             framework::record_arg<content::ContentSearchQuery>(inv, "query"));
-  QUARN_TRY(const content::ModrinthSearchResult result, search_modrinth(query, inv.app->network_overrides()));
+  QUARN_TRY(const content::CatalogueSearchPage result, search_modrinth(query, inv.app->network_overrides()));
   return json::to_value(result);
 }
 

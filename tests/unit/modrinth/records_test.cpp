@@ -145,20 +145,20 @@ TEST(CatalogueRecords, SearchQueryTable) {
 }
 
 TEST(CatalogueRecords, CompactAnswers) {
-  ModrinthSearchResult page;
+  CatalogueSearchPage page;
   page.total_hits = 7;
   EXPECT_EQ(json::to_json(page), R"({"hits":[],"total_hits":7})");
 
-  ModrinthHit bare{"AAAAAAAA", "Título \"x\"", "d\\e", std::nullopt, 12, "ana", "mod", std::nullopt, {}};
-  ModrinthHit full{"BBBBBBBB",
-                   "T",
-                   "",
-                   "https://i/x.png",
-                   0,
-                   "b",
-                   "shader",
-                   "https://g/1.png",
-                   {"https://g/1.png", "https://g/2.png"}};
+  CatalogueHit bare{"AAAAAAAA", "Título \"x\"", "d\\e", std::nullopt, 12, "ana", "mod", std::nullopt, {}};
+  CatalogueHit full{"BBBBBBBB",
+                    "T",
+                    "",
+                    "https://i/x.png",
+                    0,
+                    "b",
+                    "shader",
+                    "https://g/1.png",
+                    {"https://g/1.png", "https://g/2.png"}};
   page.hits = {bare, full};
   EXPECT_EQ(
       json::to_json(page),
@@ -232,7 +232,7 @@ TEST(ModrinthRecords, RealReplies) {
   ASSERT_TRUE(deps.ok()) << deps.error();
   EXPECT_FALSE(deps->versions.empty());
 
-  auto search = json::from_text<ModrinthSearchResult>(slurp(modrinth / "api-v2-search.json"));
+  auto search = json::from_text<CatalogueSearchPage>(slurp(modrinth / "api-v2-search.json"));
   ASSERT_TRUE(search.ok()) << search.error();
   EXPECT_EQ(search->total_hits, 13560u);
   ASSERT_FALSE(search->hits.empty());
