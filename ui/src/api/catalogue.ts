@@ -10,7 +10,7 @@ import type {
   ContentSearchQuery,
   ContentVersionEntry,
   InstanceInstallResult,
-  ModrinthSearchResult,
+  CatalogueSearchPage,
   ProjectCompatibility,
 } from './types';
 
@@ -45,7 +45,7 @@ export interface CatalogueCompatibleRequest {
 }
 
 export interface CatalogueClient {
-  search(query: ContentSearchQuery): Promise<ModrinthSearchResult>;
+  search(query: ContentSearchQuery): Promise<CatalogueSearchPage>;
   versions(projectId: string): Promise<ContentVersionEntry[]>;
   inspect(projectId: string): Promise<ProjectCompatibility>;
   install(request: CatalogueInstallRequest): Promise<ContentInstallResult>;

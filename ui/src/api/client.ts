@@ -21,7 +21,7 @@ import type {
   JavaInstallProgressPayload,
   JavaStatus,
   MinecraftVersionEntry,
-  ModrinthSearchResult,
+  CatalogueSearchPage,
   ProjectCompatibility,
   SavedSkin,
   ScreenshotEntry,
@@ -229,7 +229,7 @@ export const api = {
   },
 
   modrinth: {
-    search: (query: ContentSearchQuery) => invoke<ModrinthSearchResult>('search_modrinth', { query }),
+    search: (query: ContentSearchQuery) => invoke<CatalogueSearchPage>('search_modrinth', { query }),
     versions: (projectId: string) => invoke<ContentVersionEntry[]>('list_modrinth_versions', { projectId }),
     inspect: (projectId: string) => invoke<ProjectCompatibility>('inspect_modrinth_project', { projectId }),
     installModpack: (r: ModrinthModpackRequest) =>
@@ -251,7 +251,7 @@ export const api = {
     hasBuiltInKey: () => invoke<boolean>('has_curseforge_api_key', { builtIn: true }),
     saveApiKey: (apiKey: string) => invoke<boolean>('save_curseforge_api_key', { apiKey }),
     deleteApiKey: () => invoke<boolean>('delete_curseforge_api_key'),
-    search: (query: ContentSearchQuery) => invoke<ModrinthSearchResult>('search_curseforge', { query }),
+    search: (query: ContentSearchQuery) => invoke<CatalogueSearchPage>('search_curseforge', { query }),
     versions: (projectId: number) => invoke<ContentVersionEntry[]>('list_curseforge_versions', { projectId }),
     inspect: (projectId: number) => invoke<ProjectCompatibility>('inspect_curseforge_project', { projectId }),
     installModpack: (r: CurseForgeModpackRequest) =>

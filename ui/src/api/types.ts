@@ -170,7 +170,7 @@ export interface ContentSearchQuery {
   limit?: number | null;
 }
 
-export interface ModrinthHit {
+export interface CatalogueHit {
   project_id: string;
   title: string;
   description: string;
@@ -182,8 +182,8 @@ export interface ModrinthHit {
   gallery: string[];
 }
 
-export interface ModrinthSearchResult {
-  hits: ModrinthHit[];
+export interface CatalogueSearchPage {
+  hits: CatalogueHit[];
   total_hits: number;
 }
 

@@ -4,7 +4,8 @@ import { Plus, Settings as SettingsIcon, Users } from 'lucide-react';
 import { InstanceIcon } from '../components/InstanceIcon';
 import { recentInstances } from '../lib/instances';
 import { useShell, useShellState } from '../lib/shellContext';
-import { AccentPill, type NavigationProps } from './navigationProps';
+import { AccentPill } from '../components/AccentPill';
+import type { NavigationProps } from './navigationProps';
 import { TABS } from './tabs';
 
 const heading = 'px-2.5 pb-2 text-[10px] font-semibold uppercase tracking-[0.16em] text-subtle';

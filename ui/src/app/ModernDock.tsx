@@ -8,7 +8,8 @@ import { InstanceIcon } from '../components/InstanceIcon';
 import { recentInstances } from '../lib/instances';
 import { useShell, useShellState } from '../lib/shellContext';
 import { useReducedMotionFlag } from '../lib/motion';
-import { AccentPill, type NavigationProps } from './navigationProps';
+import { AccentPill } from '../components/AccentPill';
+import type { NavigationProps } from './navigationProps';
 import { TABS } from './tabs';
 
 const plain =

@@ -3,8 +3,8 @@
 import { useCallback, useState } from 'react';
 import { motion } from 'motion/react';
 import { AlertTriangle, ChevronLeft, ChevronRight, RotateCcw, SearchX, X } from 'lucide-react';
-import type { Instance, ModrinthHit } from '../../api/types';
-import { AccentPill } from '../../app/navigationProps';
+import type { Instance, CatalogueHit } from '../../api/types';
+import { AccentPill } from '../../components/AccentPill';
 import { SearchField } from '../../components/SearchField';
 import { useShell, useShellState } from '../../lib/shellContext';
 import { CurseForgeMark, ModrinthMark } from '../../components/marks';
@@ -15,7 +15,7 @@ import { FilterBar } from './FilterBar';
 import { ModNeedsLoaderDialog } from './ModNeedsLoaderDialog';
 import { ModpackVersionPicker } from './ModpackVersionPicker';
 import { PlaceholderCard, RESULT_GRID, ResultCard } from './ResultCard';
-import { PAGE_SIZE, effectiveTarget, hasNextPage, pageNumber, previousOffset, type Source } from './catalogue';
+import { PAGE_SIZE, effectiveTarget, hasNextPage, pageNumber, previousOffset, type Source } from './contentModel';
 import { useCatalogueSearch } from './useCatalogueSearch';
 import { useContentInstall } from './useContentInstall';
 
@@ -81,7 +81,7 @@ export function ContentCentre({ inShell, instances, javaPath, onInstanceCreatedO
 
   // One handler for every card, so that a card re-renders only when its own state changes.
   const latestInstall = useLatest(content.install);
-  const onInstall = useCallback((hit: ModrinthHit) => latestInstall.current(hit), [latestInstall]);
+  const onInstall = useCallback((hit: CatalogueHit) => latestInstall.current(hit), [latestInstall]);
 
   const sourceName = filters.source === 'curseforge' ? 'CurseForge' : 'Modrinth';
   const status = search.loading

@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 import type { Instance } from '../../api/types';
 import { SelectField } from '../../components/SelectField';
 import { LoaderMark } from '../../components/marks';
-import { LOADERS, PROJECT_TYPES } from './catalogue';
+import { LOADERS, PROJECT_TYPES } from './contentModel';
 
 const chip = 'flex h-7 items-center gap-1.5 rounded-lg border px-2.5 text-xs font-medium transition-colors';
 const chipOff = `${chip} border-transparent text-muted hover:bg-tint/[0.06] hover:text-ink`;

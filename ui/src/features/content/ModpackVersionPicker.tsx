@@ -7,7 +7,7 @@ import { Check, Download, Layers, Loader2 } from 'lucide-react';
 import type { ContentVersionEntry } from '../../api/types';
 import { Modal } from '../../components/Modal';
 import { SearchField } from '../../components/SearchField';
-import { capitalised, filterVersions, publishedDate } from './catalogue';
+import { capitalised, filterVersions, publishedDate } from './contentModel';
 import { ShellPortal } from '../../components/ShellPortal';
 import type { PickerRecord } from './useContentInstall';
 

@@ -3,11 +3,11 @@
 import { memo, useState } from 'react';
 import { motion } from 'motion/react';
 import { Download, Loader2, Package } from 'lucide-react';
-import type { ModrinthHit } from '../../api/types';
+import type { CatalogueHit } from '../../api/types';
 import { CurseForgeMark, ModrinthMark } from '../../components/marks';
 import { compactNumber } from '../../lib/format';
 import { usePreset } from '../../lib/motion';
-import type { Source } from './catalogue';
+import type { Source } from './contentModel';
 
 export const CARD_HEIGHT = 'h-[176px]';
 export const RESULT_GRID = 'grid grid-cols-[repeat(auto-fill,minmax(264px,1fr))] gap-4 [.compact_&]:gap-3';
@@ -55,11 +55,11 @@ export function SourceMark({ source, size = 13 }: { source: Source; size?: numbe
 }
 
 interface ResultCardProps {
-  hit: ModrinthHit;
+  hit: CatalogueHit;
   source: Source;
   busy: boolean;
   disabled: boolean;
-  onInstall: (hit: ModrinthHit) => void;
+  onInstall: (hit: CatalogueHit) => void;
 }
 
 export const ResultCard = memo(function ResultCard({ hit, source, busy, disabled, onInstall }: ResultCardProps) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ContentVersionEntry, Instance, InstallProgressPayload, ProjectCompatibility } from '../../api/types';
-import { effectiveTarget, filterVersions, hasNextPage, installRoute, offeredSetup, pageNumber, previousOffset, publishedDate, releaseVersionOptions } from './catalogue';
+import { effectiveTarget, filterVersions, hasNextPage, installRoute, offeredSetup, pageNumber, previousOffset, publishedDate, releaseVersionOptions } from './contentModel';
 
 function instance(fields: Partial<Instance>): Instance {
   return {

@@ -5,11 +5,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { catalogueOf } from '../../api/catalogue';
 import { api, errorText } from '../../api/client';
-import type { ModrinthHit } from '../../api/types';
+import type { CatalogueHit } from '../../api/types';
 import { useLatest } from '../../lib/useLatest';
 import { isDesktopShell } from '../../shell';
 import type { Notify } from '../../lib/notify';
-import { FALLBACK_VERSIONS, PAGE_SIZE, SEARCH_DEBOUNCE_MS, releaseVersionOptions, type Source } from './catalogue';
+import { FALLBACK_VERSIONS, PAGE_SIZE, SEARCH_DEBOUNCE_MS, releaseVersionOptions, type Source } from './contentModel';
 
 export interface SearchFilters {
   source: Source;
@@ -29,7 +29,7 @@ export function useCatalogueSearch(inShell: boolean, notify: Notify) {
   // null until `has_curseforge_api_key` answers
   const [hasKey, setHasKey] = useState<boolean | null>(null);
   const [versionOptions, setVersionOptions] = useState<string[]>(FALLBACK_VERSIONS);
-  const [hits, setHits] = useState<ModrinthHit[]>([]);
+  const [hits, setHits] = useState<CatalogueHit[]>([]);
   const [total, setTotal] = useState(0);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState('');

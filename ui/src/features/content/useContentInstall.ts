@@ -4,15 +4,15 @@
 import { useCallback, useState } from 'react';
 import { catalogueOf } from '../../api/catalogue';
 import { errorText } from '../../api/client';
-import type { ContentVersionEntry, Instance, InstallProgressPayload, ModrinthHit, ProjectCompatibility } from '../../api/types';
+import type { ContentVersionEntry, Instance, InstallProgressPayload, CatalogueHit, ProjectCompatibility } from '../../api/types';
 import type { Notify } from '../../lib/notify';
 import { useLatest } from '../../lib/useLatest';
 import { isDesktopShell } from '../../shell';
-import { installRoute, isVanilla, offeredSetup, type Source } from './catalogue';
+import { installRoute, isVanilla, offeredSetup, type Source } from './contentModel';
 
 export interface PickerRecord {
   source: Source;
-  hit: ModrinthHit;
+  hit: CatalogueHit;
   versions: ContentVersionEntry[];
   selectedVersionId: string;
   mcFilter: string;
@@ -20,7 +20,7 @@ export interface PickerRecord {
 
 export interface LoaderDialogRecord {
   source: Source;
-  hit: ModrinthHit;
+  hit: CatalogueHit;
   compat: ProjectCompatibility;
   selectedLoader: string;
   selectedVersion: string;
@@ -46,7 +46,7 @@ export function useContentInstall(context: InstallContext) {
   const [loaderDialog, setLoaderDialog] = useState<LoaderDialogRecord | null>(null);
 
   /** Runs one operation of the view with the hit as its busy project. */
-  const withBusy = useCallback(async (hit: ModrinthHit, work: () => Promise<void>) => {
+  const withBusy = useCallback(async (hit: CatalogueHit, work: () => Promise<void>) => {
     setBusyProject(hit.project_id);
     try {
       await work();
@@ -55,7 +55,7 @@ export function useContentInstall(context: InstallContext) {
     }
   }, []);
 
-  const openPicker = async (hit: ModrinthHit) => {
+  const openPicker = async (hit: CatalogueHit) => {
     const { source, versionFilter, notify } = ctx.current;
     try {
       const versions = await catalogueOf(source).versions(hit.project_id);
@@ -69,7 +69,7 @@ export function useContentInstall(context: InstallContext) {
     }
   };
 
-  const openLoaderDialog = async (hit: ModrinthHit) => {
+  const openLoaderDialog = async (hit: CatalogueHit) => {
     const { source, target, notify } = ctx.current;
     try {
       const compat = await catalogueOf(source).inspect(hit.project_id);
@@ -87,7 +87,7 @@ export function useContentInstall(context: InstallContext) {
     }
   };
 
-  const installContent = async (hit: ModrinthHit, target: Instance) => {
+  const installContent = async (hit: CatalogueHit, target: Instance) => {
     const { source, notify } = ctx.current;
     const request = { projectId: hit.project_id, instanceId: target.id, version: target.version, loader: target.loader };
     try {
@@ -98,7 +98,7 @@ export function useContentInstall(context: InstallContext) {
     }
   };
 
-  const install = (hit: ModrinthHit) => {
+  const install = (hit: CatalogueHit) => {
     if (!isDesktopShell() || busyProject !== null) return;
     const { target, installs, notify } = ctx.current;
     const route = installRoute(hit.project_type, target, target ? installs[target.id] : undefined);
@@ -118,7 +118,7 @@ export function useContentInstall(context: InstallContext) {
   };
 
   /** Starts one install of a dialog: the dialog is already closed, progress follows by notifications. */
-  const runDialogInstall = (hit: ModrinthHit, startText: string, work: () => Promise<void>) => {
+  const runDialogInstall = (hit: CatalogueHit, startText: string, work: () => Promise<void>) => {
     setInstalling(true);
     setBusyProject(hit.project_id);
     ctx.current.notify(startText);

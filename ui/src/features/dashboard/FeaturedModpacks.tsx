@@ -2,15 +2,15 @@
 // click, or a card that explains why there are none.
 import { useState } from 'react';
 import { Download, Loader2, Package } from 'lucide-react';
-import type { ModrinthHit } from '../../api/types';
+import type { CatalogueHit } from '../../api/types';
 import { compactNumber } from '../../lib/format';
 
 interface FeaturedProps {
-  featured: ModrinthHit[];
+  featured: CatalogueHit[];
   loading: boolean;
   message: string;
   busyProject: string | null;
-  obtain: (hit: ModrinthHit) => void;
+  obtain: (hit: CatalogueHit) => void;
   onOpenCatalogue: () => void;
 }
 

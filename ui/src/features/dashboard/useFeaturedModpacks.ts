@@ -2,7 +2,7 @@
 // one-click installation of one of them (one at a time).
 import { useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
-import type { ModrinthHit } from '../../api/types';
+import type { CatalogueHit } from '../../api/types';
 import { useShell } from '../../lib/shellContext';
 import { useLatest } from '../../lib/useLatest';
 
@@ -20,7 +20,7 @@ export function useFeaturedModpacks(inputs: FeaturedInputs) {
   const { inShell } = inputs;
   const ctx = useLatest(inputs);
   const { notify } = useShell();
-  const [featured, setFeatured] = useState<ModrinthHit[]>([]);
+  const [featured, setFeatured] = useState<CatalogueHit[]>([]);
   const [loading, setLoading] = useState(inShell);
   const [message, setMessage] = useState(inShell ? '' : OUTSIDE_SHELL_FEATURED);
   const [busyProject, setBusyProject] = useState<string | null>(null);
@@ -46,7 +46,7 @@ export function useFeaturedModpacks(inputs: FeaturedInputs) {
     };
   }, [inShell]);
 
-  const obtain = (hit: ModrinthHit) => {
+  const obtain = (hit: CatalogueHit) => {
     if (!inShell || busyNow.current) return;
     busyNow.current = true;
     setBusyProject(hit.project_id);

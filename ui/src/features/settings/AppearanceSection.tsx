@@ -1,7 +1,7 @@
 // The appearance section: a miniature of the window in the chosen theme, layout and accent,
 // and the controls for theme, accent, layout, compact spacing and animations.
 import { Check } from 'lucide-react';
-import { AccentPill } from '../../app/navigationProps';
+import { AccentPill } from '../../components/AccentPill';
 import { ACCENT_PALETTE, type Settings } from '../../lib/settings';
 import { Group, SwitchRow } from './parts';
 
