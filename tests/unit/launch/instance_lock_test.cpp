@@ -20,8 +20,8 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   test::TempDir dir;
   auto claimed = claim_instance_run_lock(dir.path());
   ASSERT_TRUE(claimed) << claimed.error();
-  std::optional<platform::FileLock> lock(std::move(*claimed));
-  ASSERT_GE(lock->fd(), 0);
+  std::optional<instances::RunLock> lock(std::move(*claimed));
+  ASSERT_TRUE(lock->held());
   auto second = claim_instance_run_lock(dir.path());
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Esta instancia ya se encuentra en ejecución.");
@@ -29,7 +29,7 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   platform::SpawnRequest request;
   request.program = "/bin/sh";
   request.args = {"-c", "exec sleep 60"};
-  request.inherited_fd = lock->fd();
+  request.inherited_fds = lock->fds();
   auto game = platform::system_process_spawner()->spawn(request);
   ASSERT_TRUE(game) << game.error();
   lock.reset();  // the launcher lets go of its descriptor
@@ -39,7 +39,7 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   ASSERT_TRUE((*game)->exit_status());
   auto after = claim_instance_run_lock(dir.path());
   ASSERT_TRUE(after) << after.error();
-  EXPECT_GE(after->fd(), 0);
+  EXPECT_TRUE(after->held());
 }
 
 // A lock that cannot be taken refuses the launch: a second launcher process would find no lock
