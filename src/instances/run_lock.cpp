@@ -10,10 +10,10 @@ namespace quarn::instances {
 
 namespace {
 
-std::error_code system_error() {
+std::error_code errno_code() {
   return {errno, std::generic_category()};
 }
-std::error_code moved() {
+std::error_code changed_meanwhile() {
   return {ESTALE, std::generic_category()};
 }
 
@@ -44,7 +44,7 @@ RunLockResult take_run_lock(const std::filesystem::path& dir) {
       platform::FileLock::take(dir, platform::FileLock::Target::Folder, platform::FileLock::Wait::No);
   if (!folder) return folder.error();
   // A deletion may have moved the folder away between its opening and its lock.
-  if (!still_at(folder->fd(), dir)) return moved();
+  if (!still_at(folder->fd(), dir)) return changed_meanwhile();
 
   // A FIFO in the lock's place opens at once for reading and writing, and locks like a file: it
   // is refused by its type, since a lock on it would not be the instance's own file.
@@ -53,10 +53,10 @@ RunLockResult take_run_lock(const std::filesystem::path& dir) {
                                                        platform::FileLock::Wait::No);
   if (!file) return file.error();
   struct stat st {};
-  if (::fstat(file->fd(), &st) != 0) return system_error();
+  if (::fstat(file->fd(), &st) != 0) return errno_code();
   if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
   // A lock on a file that lost its name, or on one moved here from elsewhere, keeps nobody out.
-  if (!still_at(file->fd(), file_path) || !still_at(folder->fd(), dir)) return moved();
+  if (!still_at(file->fd(), file_path) || !still_at(folder->fd(), dir)) return changed_meanwhile();
   return RunLockResult(std::move(*folder), std::move(*file));
 }
 

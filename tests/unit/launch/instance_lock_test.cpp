@@ -42,6 +42,28 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   EXPECT_TRUE(after->held());
 }
 
+// A deletion moves the folder away in one rename, and a folder may be made anew at its path: the
+// lock taken there is not on the folder the launch read the record from, so the launch refuses it.
+TEST(InstanceRunLock, AFolderMadeAtTheInstancesPathIsNotTheOneItsRecordCameFrom) {
+  test::TempDir dir;
+  const fs::path instance = dir / "instance";
+  fs::create_directories(instance);
+  const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(instance);
+  ASSERT_TRUE(read_from);
+  {
+    auto same = claim_instance_run_lock(instance);
+    ASSERT_TRUE(same) << same.error();
+    EXPECT_TRUE(same->is_folder(*read_from));
+  }
+  fs::rename(instance, dir / "removed");
+  fs::create_directories(instance);
+  auto claimed = claim_instance_run_lock(instance);
+  ASSERT_TRUE(claimed) << claimed.error();
+  EXPECT_FALSE(claimed->is_folder(*read_from));
+  fs::create_directory_symlink(dir / "removed", dir / "link");
+  EXPECT_FALSE(instances::folder_identity(dir / "link")) << "a link is no instance folder";
+}
+
 // A lock that cannot be taken refuses the launch: a second launcher process would find no lock
 // either and start the same instance again. What stands in the lock's place stays as it is.
 TEST(InstanceRunLock, ALockThatCannotBeTakenRefusesTheLaunchAndIsLeftAlone) {
