@@ -57,6 +57,9 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
     if (!lock) return fail(refusal(lock));
     std::error_code ec;
     fs::create_directories(removed, ec);
+    // A link there would take the folder, and the sweep, to wherever it leads.
+    if (!ec && fs::is_symlink(fs::symlink_status(removed, ec)))
+      ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     if (ec) return fail("No se pudo eliminar la carpeta de la instancia: " + file_error_text(ec));
     const fs::path moved = removed / (folder.filename().string() + "." + platform::new_uuid_v4());
     fs::rename(folder, moved, ec);

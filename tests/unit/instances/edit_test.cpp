@@ -306,15 +306,32 @@ TEST(DeleteInstance, TheFolderLeavesInOneStepAndLeftoversGoLater) {
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::is_empty(env.root() / ".removed"));
 
-  fs::remove(env.root() / ".removed");
-  test::write_file(env.root() / ".removed", "not a folder");
-  auto refused = delete_instance(env.app, env.state, second.id, true);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_TRUE(refused.error().starts_with("No se pudo eliminar la carpeta de la instancia: "))
-      << refused.error();
-  EXPECT_EQ(refused.error().find("File exists"), std::string::npos) << refused.error();
-  EXPECT_TRUE(fs::exists(env.root() / second.id / "instance.json"));
-  EXPECT_TRUE(fs::is_directory(env.root() / second.id / "mods"));
+  // Where the removed folders go is no folder: a file, or a link to one elsewhere (whose files the
+  // sweep would take). The instance stays whole, and so does what the link leads to.
+  const fs::path outside = env.dir / "outside";
+  test::write_file(outside / "keep.txt", "mine");
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path& removed, const fs::path& outside);
+    std::string error;
+  } cases[] = {
+      {"a file", [](const fs::path& removed, const fs::path&) { test::write_file(removed, "not a folder"); },
+       "No se pudo eliminar la carpeta de la instancia: una parte de la ruta no es una carpeta"},
+      {"a link",
+       [](const fs::path& removed, const fs::path& to) { fs::create_directory_symlink(to, removed); },
+       "No se pudo eliminar la carpeta de la instancia: hay un enlace en la ruta"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(env.root() / ".removed");
+    c.plant(env.root() / ".removed", outside);
+    auto refused = delete_instance(env.app, env.state, second.id, true);
+    ASSERT_FALSE(refused.ok()) << c.what;
+    EXPECT_EQ(refused.error(), c.error) << c.what;
+    EXPECT_TRUE(fs::exists(env.root() / second.id / "instance.json")) << c.what;
+    EXPECT_TRUE(fs::is_directory(env.root() / second.id / "mods")) << c.what;
+  }
+  EXPECT_EQ(test::read_text(outside / "keep.txt"), "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
 TEST(SetInstanceLoader, AlwaysUnmarks) {
