@@ -2,8 +2,9 @@
 // Module base: Result<T>/Error/QUARN_TRY/QUARN_CHECK (result.h); ASCII case (ascii.h); the one
 // UTF-8 decoder (utf8.h); Unicode white space, trimming and character counts (text.h); hex digits
 // and digests (hex.h); percent escapes (percent.h); numbers in texts for people, the same under any
-// locale (number_text.h); the line on standard error for errors passed over on purpose (log.h); the
-// version and identifier from CMake (generated base/build_info.h).
+// locale (number_text.h); the line on standard error for errors passed over on purpose (log.h);
+// file-system causes in Spanish (file_error.h); the version and identifier from CMake (generated
+// base/build_info.h).
 //
 // Errors are values: every fallible step returns either its value or the exact
 // Spanish error text that travels unchanged to the front end.

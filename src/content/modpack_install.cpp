@@ -1,5 +1,6 @@
 #include "content/modpack_install.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "install/install_run.h"
@@ -16,9 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A pack must not write one path both as a file and as a folder; checked once the files are known,
-// before any download.
-Result<void> check_clashes(const std::vector<PackOverride>& overrides, const PackFiles& files) {
+// Every path the pack writes, downloads and overrides; a pack must not write one path both as a
+// file and as a folder. Known once the files are, before any download.
+Result<std::vector<std::string>> written_paths(const std::vector<PackOverride>& overrides,
+                                               const PackFiles& files) {
   std::vector<std::string> written;
   written.reserve(overrides.size() + files.files.size());
   for (const auto& entry : overrides) {
@@ -26,7 +28,10 @@ Result<void> check_clashes(const std::vector<PackOverride>& overrides, const Pac
     written.push_back(std::move(path));
   }
   for (const auto& file : files.files) written.push_back(file.target);
-  return check_file_and_folder_clash(written);
+  QUARN_CHECK(check_file_and_folder_clash(written));
+  std::sort(written.begin(), written.end());
+  written.erase(std::unique(written.begin(), written.end()), written.end());
+  return written;
 }
 
 Result<void> write_marker(const fs::path& folder, const std::string& text) {
@@ -44,7 +49,8 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentS
                                        instances::UnfinishedPack& unfinished) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, id));
   QUARN_TRY(const PackFiles files, plan.files());
-  QUARN_CHECK(check_clashes(*plan.overrides, files));
+  QUARN_TRY(const std::vector<std::string> written, written_paths(*plan.overrides, files));
+  QUARN_CHECK(instances::record_pack_files(folder, written));
 
   const auto download = [&](std::size_t i) -> Result<std::string> {
     const PlannedPackFile& file = files.files[i];

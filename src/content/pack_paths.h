@@ -11,7 +11,8 @@ namespace quarn::content {
 
 // A relative path that the launcher keeps for itself at the instance root (instances/
 // launcher_files.h: instance.json, loader_profile.json, icon.png, quarn-modpack.json, the mark of
-// an unfinished pack, the run lock), or anything below one of those names, is refused with the
+// an unfinished pack, the list of a pack's files, the run lock), or anything below one of those
+// names, is refused with the
 // unsafe-path text, so a pack cannot set the Java path or the arguments a launch runs with,
 // replace the launcher's marks, nor plant a folder where the run lock belongs.
 Result<std::string> checked_pack_path(std::string_view path);

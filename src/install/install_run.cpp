@@ -77,6 +77,9 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   if (outcome) {
     if (auto marked = mark_installed(app, instances, id, before); !marked) outcome = marked.take_error();
   }
+  // The pack was whole when its game went in; from here its files are the user's.
+  if (outcome)
+    if (auto folder = instances::instance_dir(app, id)) instances::forget_pack_files(*folder);
   if (!within)
     report_install_end(install_reporter(app, id.text()),
                        outcome ? std::nullopt : std::optional(outcome.error()));

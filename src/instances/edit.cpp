@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "instances/folder_removal.h"
 #include "instances/icons.h"
 #include "instances/paths.h"
-#include "instances/run_lock.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
 
@@ -70,23 +70,20 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
 
 Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
                                               const std::string& id, bool delete_files) {
+  QUARN_TRY(const InstanceId checked, InstanceId::check(id));
+  // Asked before the instances lock is taken, so that no two states' locks are held at once; the
+  // run lock below still keeps out a launch that starts meanwhile.
+  if (delete_files && state.runs_game && state.runs_game(checked.text()))
+    return fail(std::string(kDeleteWhileRunning));
   std::lock_guard lock(state.instances_lock);
-  QUARN_TRY(const fs::path folder, instance_dir(app, id));
+  QUARN_TRY(const fs::path folder, instance_dir(app, checked));
   std::error_code ec;
   // A folder whose metadata cannot be read counts as missing, and so does a link in the folder's
   // place: what it points to is no instance of ours and is left alone.
   if (fs::file_status st = fs::symlink_status(folder, ec); ec || !fs::exists(st) || fs::is_symlink(st))
     return fail("La instancia no existe en disco.");
   if (delete_files) {
-    // The run lock is held while the folder goes, so that no launch of it starts meanwhile; a
-    // game that holds it (from this launcher or another) keeps its folder.
-    const platform::LockResult run_lock = take_run_lock(folder);
-    if (run_lock.held_elsewhere())
-      return fail(
-          "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. "
-          "Cierra el juego y vuelve a intentarlo.");
-    fs::remove_all(folder, ec);
-    if (ec) return fail("No se pudo eliminar la carpeta de la instancia: " + ec.message());
+    QUARN_CHECK(remove_instance_folder(folder.parent_path(), folder));
   } else {
     fs::remove(folder / "instance.json", ec);
     if (ec && ec != std::errc::no_such_file_or_directory)

@@ -22,9 +22,10 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
                                  const UpdateInstancePayload& payload);
 
 // Removes the whole folder (delete_files) or only its instance.json; answers the remaining list.
-// The folder of a running game (its run lock is held, by whichever launcher process) is kept:
-// "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. Cierra
-// el juego y vuelve a intentarlo."
+// The folder of a running game is kept, whichever launcher process started it, and so is one
+// whose run lock cannot be taken (folder_removal.h): "No se puede eliminar la carpeta de esta
+// instancia mientras el juego está en ejecución. Cierra el juego y vuelve a intentarlo." also
+// while this launcher's table lists a game of it (`runs_game`).
 Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
                                               const std::string& id, bool delete_files);
 

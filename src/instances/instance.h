@@ -4,10 +4,12 @@
 // checked where a command hands it in, or made new for an instance about to be created) and paths,
 // the one Minecraft version rule (minecraft_version_refusal in validation.h; each caller words its
 // refusal), load/save/scan, the edit helper modify_instance, icons, the mark of a modpack instance
-// whose files are not all in (unfinished_pack.h: never installed as a game; what its killed
-// downloads left goes), the names the launcher keeps at an instance's root, which no modpack may
-// write (launcher_files.h), the run lock a running game holds (run_lock.h: taken by the launch, and
-// by the deletion of the folder, which a running game refuses), the instance commands.
+// whose files are not all in and the list of its files (unfinished_pack.h: never installed as a
+// game while a listed file is missing; what its killed downloads left goes), the names the launcher
+// keeps at an instance's root, which no modpack may write (launcher_files.h), the run lock a
+// running game holds on its folder (run_lock.h: taken by the launch, and by the deletion of the
+// folder, which a running game refuses), the removal of a folder out of the instances' reach
+// before its files go (folder_removal.h), the instance commands.
 //
 // The instance record, its mod loader, and their JSON forms: the compact form of command
 // answers and the pretty form of instance.json. Both write all thirteen members in order,

@@ -1,28 +1,90 @@
 #pragma once
-// The run lock of an instance: an exclusive lock on `.game.lock` in its folder. The launch takes
-// it before it prepares anything and hands it to the game's process, which holds it for as long
-// as it runs, whichever launcher process started it (launch/instance_lock.h). What must not
-// happen under a running game, such as the deletion of its folder, takes the same lock first.
+// The run lock of an instance: exclusive locks on its folder itself and on `.game.lock` in it.
+// The launch takes it before it prepares anything and hands both to the game's process, which
+// holds them for as long as it runs, whichever launcher process started it
+// (launch/instance_lock.h). What must not happen under a running game, such as the deletion of its
+// folder, takes the same lock first and is refused whenever it cannot have it.
 //
-//   const platform::LockResult lock = take_run_lock(folder);
+// The folder's own lock is the one nothing can take from a running game: a `.game.lock` removed
+// or replaced by hand leaves it in place, and a folder put where the instance's was is another
+// folder. `.game.lock` is locked as well, since launchers that lock only that file look there.
+//
+//   RunLockResult lock = take_run_lock(folder);
 //   if (lock.held_elsewhere()) return fail("… en ejecución …");
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/file_lock.h"
 
 namespace quarn::instances {
 
-// Takes the run lock of the instance folder `dir` without waiting, making `.game.lock` when it
-// is not there. Without the lock the answer says why: EWOULDBLOCK while a game (or a launch
-// about to start one) holds it, ELOOP for a link in its place (never followed, even when it leads
-// nowhere), EISDIR for a folder, EINVAL for anything else that is no regular file (a FIFO), or the
-// system's error (no such folder, a disk that cannot be written). Nothing in its place is removed.
-platform::LockResult take_run_lock(const std::filesystem::path& dir);
+// Which folder a path named at one moment (device and inode).
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
 
-// What stands in the lock's place when `ec` says it is no regular file ("un enlace", "una
+// The folder at `dir` as it stands now, a link in its place not followed; none when no folder is
+// there.
+std::optional<FolderIdentity> folder_identity(const std::filesystem::path& dir);
+
+class RunLock {
+ public:
+  RunLock() = default;  // holds nothing
+  bool held() const { return folder_.held() && file_.held(); }
+  // What a game's process is handed to hold the lock: the folder's descriptor, then `.game.lock`'s.
+  std::vector<int> fds() const { return {folder_.fd(), file_.fd()}; }
+  // Whether the locked folder is the one `identity` names.
+  bool is_folder(const FolderIdentity& identity) const;
+
+ private:
+  friend class RunLockResult;
+  RunLock(platform::FileLock folder, platform::FileLock file)
+      : folder_(std::move(folder)), file_(std::move(file)) {}
+  platform::FileLock folder_;
+  platform::FileLock file_;
+};
+
+// What take_run_lock answers: the lock, or why there is none. It has to be read.
+class [[nodiscard]] RunLockResult {
+ public:
+  RunLockResult(std::error_code error) : error_(error) {}
+  RunLockResult(platform::FileLock folder, platform::FileLock file)
+      : lock_(std::move(folder), std::move(file)) {}
+
+  explicit operator bool() const { return lock_.held(); }
+  RunLock& operator*() & { return lock_; }
+  const RunLock* operator->() const { return &lock_; }
+  const std::error_code& error() const { return error_; }
+  // A game (or a launch about to start one, or a deletion) holds the lock.
+  bool held_elsewhere() const { return error_ == std::errc::operation_would_block; }
+
+ private:
+  RunLock lock_;
+  std::error_code error_;
+};
+
+// Takes the run lock of the instance folder `dir` without waiting, making `.game.lock` when it is
+// not there. Without the lock the answer says why: EWOULDBLOCK while someone holds it; ENOENT when
+// there is no folder and ENOTDIR for a link or a file in its place; ELOOP for a link in the lock
+// file's place (never followed, even when it leads nowhere), EISDIR for a folder, EINVAL for
+// anything else that is no regular file (a FIFO); ESTALE when the folder or its lock file was
+// moved or replaced while the lock was being taken (run_lock_moved); or the system's error.
+// Nothing in either place is removed.
+RunLockResult take_run_lock(const std::filesystem::path& dir);
+
+// What stands in the lock file's place when `ec` says it is no regular file ("un enlace", "una
 // carpeta", "algo que no es un archivo normal"); empty for any other failure.
 std::string run_lock_obstacle(const std::error_code& ec);
+
+// Whether `ec` says the folder or its lock file changed under the taking (ESTALE).
+bool run_lock_moved(const std::error_code& ec);
 
 }  // namespace quarn::instances

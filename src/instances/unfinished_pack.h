@@ -5,8 +5,10 @@
 // process was killed); such an instance is never installed as a game, since it would be marked
 // installed with mods or overrides missing.
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "instances/launcher_files.h"
@@ -30,8 +32,21 @@ class UnfinishedPack {
   platform::FileLock lock_;
 };
 
+// Lists the files a pack writes into the instance (paths relative to it, '/'-separated, checked),
+// before the first of them is downloaded. The list stands until the pack's game has been
+// installed, so that a pack is known unfinished by its files even when its marker went.
+Result<void> record_pack_files(const std::filesystem::path& instance_folder,
+                               const std::vector<std::string>& paths);
+
 // Refuses an instance whose pack is still being installed, or whose pack installation ended
-// unfinished; in that case the temporary download files it left are removed first.
+// unfinished: its marker is there with nobody holding it, or a file the pack's list names is
+// missing ("Al modpack de esta instancia le faltan archivos (5 de 20, entre ellos mods/a.jar).
+// Elimina la instancia e instala el modpack de nuevo."). The temporary download files a pack left
+// are removed first.
 Result<void> refuse_unfinished_pack(const std::filesystem::path& instance_folder);
+
+// The pack's game is installed: its list of files goes, and with it the check of each file, so a
+// file the user removes afterwards is the user's choice.
+void forget_pack_files(const std::filesystem::path& instance_folder);
 
 }  // namespace quarn::instances

@@ -2,21 +2,22 @@
 
 #include <string>
 
-#include "instances/run_lock.h"
+#include "base/file_error.h"
 #include "launch/running_games.h"
 
 namespace quarn::launch {
 
-Result<platform::FileLock> claim_instance_run_lock(const std::filesystem::path& dir) {
-  platform::LockResult lock = instances::take_run_lock(dir);
+Result<instances::RunLock> claim_instance_run_lock(const std::filesystem::path& dir) {
+  instances::RunLockResult lock = instances::take_run_lock(dir);
   if (lock) return std::move(*lock);
   if (lock.held_elsewhere()) return fail(std::string(kAlreadyRunning));
+  if (instances::run_lock_moved(lock.error())) return fail(kFolderMoved);
   const std::string obstacle = instances::run_lock_obstacle(lock.error());
   if (!obstacle.empty())
     return fail("No se puede iniciar la instancia: en el lugar de su bloqueo de ejecución (.game.lock) hay " +
                 obstacle + ". Quítalo de la carpeta de la instancia y vuelve a intentarlo.");
   return fail("No se puede iniciar la instancia: no se pudo tomar su bloqueo de ejecución (.game.lock): " +
-              lock.error().message());
+              file_error_text(lock.error()));
 }
 
 }  // namespace quarn::launch

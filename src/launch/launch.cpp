@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 
 #include "auth/accounts.h"
 #include "auth/token_refresh.h"
@@ -83,7 +84,7 @@ Result<void> start_game(framework::AppHandle& app, LauncherState& state, instanc
                         const instances::InstanceId& instance_id, Reservation& reservation,
                         PreparedLaunch prepared) {
   const std::string& id = instance_id.text();
-  prepared.request.inherited_fd = prepared.run_lock.fd();
+  prepared.request.inherited_fds = prepared.run_lock.fds();
   auto spawned = state.spawner->spawn(prepared.request);
   if (!spawned) return fail("No se pudo ejecutar Java ('" + prepared.java_path + "'): " + spawned.error());
   std::unique_ptr<platform::SpawnedProcess> process = std::move(spawned).value();
@@ -133,9 +134,13 @@ Result<void> start_game(framework::AppHandle& app, LauncherState& state, instanc
 Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances::InstanceId& instance_id,
                                       const LaunchConfig& config, const JavaLookup& java) {
   QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
+  const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(dir);
   QUARN_TRY(instances::Instance instance, instances::load_instance(dir));
-  // The same across launcher processes: held here until the game's process has it.
-  QUARN_TRY(platform::FileLock run_lock, claim_instance_run_lock(dir));
+  // The same across launcher processes: held here until the game's process has it. A deletion
+  // may have taken the folder away (and another may stand at its path) before the lock was
+  // taken; the game starts only in the folder its record was read from.
+  QUARN_TRY(instances::RunLock run_lock, claim_instance_run_lock(dir));
+  if (!read_from || !run_lock.is_folder(*read_from)) return fail(kFolderMoved);
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
   const fs::path data_dir = app.data_dir();

@@ -26,10 +26,10 @@
 #include "instances/instance.h"
 #include "instances/instance_state.h"
 #include "instances/paths.h"
+#include "instances/run_lock.h"
 #include "json/json.h"
 #include "launch/java_choice.h"
 #include "launch/launcher_state.h"
-#include "platform/file_lock.h"
 #include "platform/game_process.h"
 
 namespace quarn::launch {
@@ -53,8 +53,8 @@ struct LaunchConfig {
 // instance's run lock that the process inherits, and what the start reports.
 struct PreparedLaunch {
   instances::Instance instance;
-  platform::SpawnRequest request;  // its inherited descriptor is set from `run_lock` at the start
-  platform::FileLock run_lock;     // held until the game's process has it
+  platform::SpawnRequest request;  // its inherited descriptors are set from `run_lock` at the start
+  instances::RunLock run_lock;     // held until the game's process has it
   std::string java_path;           // as chosen, for the start's failure text
   std::uint32_t java_major = 0;
   std::uint32_t memory_mb = 0;
@@ -62,8 +62,9 @@ struct PreparedLaunch {
 };
 
 // Everything before the start, in the order whose first refusal the page is told: the instance
-// record, its run lock (claim_instance_run_lock), the account, the data folder, the game files,
-// the Java (choose_java) and the command line. Starts nothing; the run lock goes with the answer.
+// record, its run lock (claim_instance_run_lock, on the folder the record was read from), the account, the
+// data folder, the game files, the Java (choose_java) and the command line. Starts nothing; the run lock goes
+// with the answer.
 Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances::InstanceId& instance_id,
                                       const LaunchConfig& config, const JavaLookup& java);
 

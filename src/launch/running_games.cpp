@@ -31,6 +31,11 @@ void release_game(RunningGames& table, const std::string& instance_id,
   if (it != table.games.end() && it->second == game) table.games.erase(it);
 }
 
+bool has_game(RunningGames& table, const std::string& instance_id) {
+  std::lock_guard guard(table.lock);
+  return table.games.contains(instance_id);
+}
+
 std::vector<std::string> running_instance_ids(RunningGames& table) {
   std::vector<std::string> ids;
   std::lock_guard guard(table.lock);

@@ -32,6 +32,9 @@ Result<std::shared_ptr<GameProcess>> reserve_game(RunningGames& table, const std
 void release_game(RunningGames& table, const std::string& instance_id,
                   const std::shared_ptr<GameProcess>& game);
 
+// Whether the table holds an entry for `instance_id`: a game running, or a launch of it under way.
+bool has_game(RunningGames& table, const std::string& instance_id);
+
 // The instances whose game has started and not yet been seen ending, in no order.
 std::vector<std::string> running_instance_ids(RunningGames& table);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Long-running child processes whose output is read while they run (the game): each starts in a
 // process group of its own, with standard input from the null device and both outputs on pipes,
-// and inherits no other open file of this program than the one its request hands it.
+// and inherits no other open file of this program than those its request hands it.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -55,8 +55,8 @@ struct SpawnRequest {
   std::vector<std::string> args;  // after the program's own name
   std::filesystem::path working_dir;
   std::vector<std::string> environment;  // the whole environment, "NAME=value" each
-  // An open file the child gets as its descriptor 3 (sharing its locks), or -1 for none.
-  int inherited_fd = -1;
+  // Open files the child gets as its descriptors 3, 4, … in this order (sharing their locks).
+  std::vector<int> inherited_fds;
 };
 
 struct ExitStatus {

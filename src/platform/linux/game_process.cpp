@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quarn::platform {
 
@@ -145,6 +146,14 @@ class PosixSpawner final : public ProcessSpawner {
     int pipe_error = open_pipe(out);
     if (pipe_error == 0) pipe_error = open_pipe(err);
     if (pipe_error != 0) return fail(std::strerror(pipe_error));
+    // The files handed on become 3, 4, … without their close-on-exec flag. Each goes through a
+    // copy above all those numbers, so that placing one never overwrites another still to be placed.
+    const int handed = static_cast<int>(request.inherited_fds.size());
+    std::vector<UniqueFd> copies;
+    for (int fd : request.inherited_fds) {
+      copies.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, 3 + handed));
+      if (!copies.back()) return fail(std::strerror(errno));
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -153,9 +162,9 @@ class PosixSpawner final : public ProcessSpawner {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
-    // The one file handed on, without its close-on-exec flag (also when it already is 3).
-    if (request.inherited_fd >= 0) posix_spawn_file_actions_adddup2(&actions, request.inherited_fd, 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, request.inherited_fd >= 0 ? 4 : 3);
+    for (int i = 0; i < handed; ++i)
+      posix_spawn_file_actions_adddup2(&actions, copies[static_cast<std::size_t>(i)].get(), 3 + i);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3 + handed);
     if (!request.working_dir.empty())
       posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
     // A group of its own: a stop ends the game and everything it started.

@@ -5,6 +5,8 @@
 #include "helpers.h"
 #include "install/install_state.h"
 #include "instances/store.h"
+#include "launch/launcher_state.h"
+#include "launch/running_games.h"
 #include "security/digest.h"
 #include "support/command_harness.h"
 
@@ -152,6 +154,27 @@ TEST_F(InstanceCommands, UpdateDeleteAndOpen) {
   EXPECT_EQ(app.opened(), std::vector<std::string>{(root() / fresh).string()});
   EXPECT_EQ(error("open_instance_folder", {{"id", "../escape"}}), "ID de instancia inválido.");
   EXPECT_EQ(app.opened().size(), 1u);
+}
+
+// A game this launcher runs, or is starting, keeps its instance's folder even before the game holds
+// the run lock (a launch under way), as the table of running games says.
+TEST_F(InstanceCommands, TheFolderOfAnInstanceThisLauncherRunsIsKept) {
+  Json a =
+      ok("create_instance", {{"payload", {{"name", "A"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}});
+  const std::string id = a["id"];
+  launch::RunningGames& table = *states.get<launch::LauncherState>().running_games;
+  auto game = launch::reserve_game(table, id);
+  ASSERT_TRUE(game.ok());
+
+  EXPECT_EQ(
+      error("delete_instance", {{"id", id}, {"deleteFiles", true}}),
+      "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. Cierra el "
+      "juego y vuelve a intentarlo.");
+  EXPECT_TRUE(fs::exists(root() / id / "instance.json"));
+
+  launch::release_game(table, id, *game);
+  EXPECT_EQ(ok("delete_instance", {{"id", id}, {"deleteFiles", true}}), Json::array());
+  EXPECT_FALSE(fs::exists(root() / id));
 }
 
 TEST_F(InstanceCommands, CustomIconCommand) {

@@ -134,6 +134,32 @@ TEST_F(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLau
   EXPECT_TRUE(games.wait_for(2));
 }
 
+// While a game runs, nothing done by hand to its `.game.lock` lets a second launcher start the
+// instance again or delete the folder the game plays in: neither the file removed, nor a folder put
+// in its place.
+TEST_F(LauncherProcesses, TheLockFileTamperedWithByHandFreesNothingOfARunningGame) {
+  std::vector<std::string> follow = {"--until", "game-exit"};
+  follow.insert(follow.begin(), launch.begin(), launch.end() - 2);
+  follow.insert(follow.end(), launch.end() - 2, launch.end());
+  const pid_t first = test::start_quarn_invoke(follow);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(games.wait_for(1));
+
+  fs::remove(folder() / ".game.lock");
+  EXPECT_EQ(answer(test::run_quarn_invoke(launch)), Json({{"error", kAlreadyRunning}}));
+  EXPECT_EQ(answer(delete_with_files()), Json({{"error", kDeleteWhileRunning}}));
+  fs::create_directories(folder() / ".game.lock" / "keep");
+  EXPECT_EQ(answer(test::run_quarn_invoke(launch)), Json({{"error", kAlreadyRunning}}));
+  EXPECT_EQ(answer(delete_with_files()), Json({{"error", kDeleteWhileRunning}}));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(games.started().size(), 1u);
+  EXPECT_TRUE(fs::exists(folder() / "instance.json"));
+  ::kill(first, SIGKILL);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+}
+
 // A folder in the lock's place (as a modpack could plant it) is no lock: neither of two launcher
 // processes starts the game without one, and the folder is left where it is.
 TEST_F(LauncherProcesses, NoLauncherStartsTheGameWithoutItsLock) {

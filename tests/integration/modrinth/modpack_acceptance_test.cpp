@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ModpackAcceptance : public ::testing::Test {
- protected:
+ public:
   ModpackAcceptance() : version(game) {}
 
   test::ToolRun invoke(const std::string& command, const Json& args) {
@@ -95,29 +95,27 @@ std::vector<fs::path> part_files_below(const fs::path& root) {
   return out;
 }
 
-// kill -9 in the middle of a pack's downloads. The instance stays known as an unfinished pack: the
-// game installation refuses it (it would mark half a pack installed) and takes away the temporary
-// files the killed downloads left.
-TEST_F(ModpackAcceptance, AKilledPackStaysUnfinishedAndItsLeftoversGo) {
+// Starts the import of a pack of twenty mods whose last ten trickle in, and answers its process
+// and the new instance's folder once the first mod is in and downloads are under way.
+std::pair<pid_t, fs::path> start_trickling_import(ModpackAcceptance& t) {
   for (int i = 0; i < 20; ++i)
-    pack.file("mods/m" + std::to_string(i) + ".jar", "contenido " + std::to_string(i));
-  // The last ten trickle in, so that the kill lands inside their downloads.
+    t.pack.file("mods/m" + std::to_string(i) + ".jar", "contenido " + std::to_string(i));
+  // The last ten trickle in, so that a kill lands inside their downloads.
   for (int i = 10; i < 20; ++i) {
     FixtureResponse slow = FixtureResponse::text("contenido " + std::to_string(i));
     slow.chunk_size = 1;
     slow.delay_between_chunks = std::chrono::milliseconds(400);
-    server.add("/data/pack/mods/m" + std::to_string(i) + ".jar", slow, "", test::kModrinthCdn);
+    t.server.add("/data/pack/mods/m" + std::to_string(i) + ".jar", slow, "", test::kModrinthCdn);
   }
-  pack.entry("overrides/config/a.toml", "a=1");
-  std::ofstream(work / "p.mrpack", std::ios::binary) << pack.bytes();
+  t.pack.entry("overrides/config/a.toml", "a=1");
+  std::ofstream(t.work / "p.mrpack", std::ios::binary) << t.pack.bytes();
 
   const pid_t pid = test::start_quarn_invoke(
-      invoke_args("import_local_mrpack", {{"mrpackPath", (work / "p.mrpack").string()}}));
-  ASSERT_GT(pid, 0);
-  const fs::path instances = data.path() / "instances";
+      t.invoke_args("import_local_mrpack", {{"mrpackPath", (t.work / "p.mrpack").string()}}));
+  const fs::path instances = t.data.path() / "instances";
   fs::path folder;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (pid > 0 && std::chrono::steady_clock::now() < deadline) {
     std::error_code ec;
     if (fs::exists(instances, ec) && !fs::is_empty(instances, ec)) {
       folder = fs::begin(fs::directory_iterator(instances))->path();
@@ -125,6 +123,21 @@ TEST_F(ModpackAcceptance, AKilledPackStaysUnfinishedAndItsLeftoversGo) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return {pid, folder};
+}
+
+void kill_and_reap(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// kill -9 in the middle of a pack's downloads. The instance stays known as an unfinished pack: the
+// game installation refuses it (it would mark half a pack installed) and takes away the temporary
+// files the killed downloads left.
+TEST_F(ModpackAcceptance, AKilledPackStaysUnfinishedAndItsLeftoversGo) {
+  const auto [pid, folder] = start_trickling_import(*this);
+  ASSERT_GT(pid, 0);
   ASSERT_FALSE(folder.empty());
   const std::string id = folder.filename().string();
 
@@ -134,9 +147,7 @@ TEST_F(ModpackAcceptance, AKilledPackStaysUnfinishedAndItsLeftoversGo) {
   EXPECT_EQ(during.answer(),
             Json({{"error", "El modpack de esta instancia aún se está instalando."}}).dump());
 
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  kill_and_reap(pid);
   ASSERT_FALSE(part_files_below(folder).empty()) << "the killed run was not caught inside a download";
 
   const test::ToolRun after = install_game(id);
@@ -146,6 +157,28 @@ TEST_F(ModpackAcceptance, AKilledPackStaysUnfinishedAndItsLeftoversGo) {
                    "La instalación del modpack de esta instancia no terminó y le faltan archivos. Elimina la "
                    "instancia e instala el modpack de nuevo."}})
                 .dump());
+  EXPECT_TRUE(part_files_below(folder).empty());
+  EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
+  EXPECT_FALSE(fs::exists(data.path() / "minecraft_core" / "versions" / test::kVersion));
+}
+
+// The same killed pack with its unfinished marker removed by hand: the files its pack lists tell
+// that it is not whole, so its game is still not installed and its leftovers go all the same.
+TEST_F(ModpackAcceptance, AKilledPackWhoseMarkWasRemovedByHandIsStillUnfinished) {
+  const auto [pid, folder] = start_trickling_import(*this);
+  ASSERT_GT(pid, 0);
+  ASSERT_FALSE(folder.empty());
+  kill_and_reap(pid);
+  ASSERT_FALSE(part_files_below(folder).empty()) << "the killed run was not caught inside a download";
+  ASSERT_TRUE(fs::remove(folder / "quarn-modpack.unfinished"));
+
+  const test::ToolRun after = install_game(folder.filename().string());
+  EXPECT_EQ(after.exit_code, 1);
+  const std::string error = Json::parse(after.answer()).value("error", "");
+  EXPECT_TRUE(error.starts_with("Al modpack de esta instancia le faltan archivos (") &&
+              error.ends_with(" de 21, entre ellos config/a.toml). Elimina la instancia e instala el modpack "
+                              "de nuevo."))
+      << after.answer();
   EXPECT_TRUE(part_files_below(folder).empty());
   EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
   EXPECT_FALSE(fs::exists(data.path() / "minecraft_core" / "versions" / test::kVersion));

@@ -162,7 +162,8 @@ TEST_F(Modpacks, FailedDownloadLeavesAnUninstalledInstanceAndNoTemporaryFile) {
   EXPECT_EQ(record["installed"], false);
   EXPECT_FALSE(busy(record["id"]));
   for (const auto& f : test::files_below(folder))
-    EXPECT_TRUE(f.ends_with(".jar") || f == "instance.json" || f == "quarn-modpack.unfinished")
+    EXPECT_TRUE(f.ends_with(".jar") || f == "instance.json" || f == "quarn-modpack.unfinished" ||
+                f == "quarn-modpack.files.json")
         << f;  // no temporary file left
   EXPECT_FALSE(fs::exists(folder / "mods/m3.jar"));
   EXPECT_TRUE(fs::exists(folder / "mods/m11.jar"));  // every download ran to its end

@@ -5,8 +5,10 @@
 #include "helpers.h"
 #include "instances/create.h"
 #include "instances/edit.h"
+#include "instances/run_lock.h"
 #include "instances/store.h"
 #include "platform/file_lock.h"
+#include "support/fifo.h"
 
 namespace edit_test {
 
@@ -213,6 +215,123 @@ TEST(DeleteInstance, TheFolderOfARunningGameIsKept) {
   ASSERT_TRUE(deleted.ok()) << deleted.error();
   EXPECT_TRUE(deleted->empty());
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// Nothing done by hand to `.game.lock` frees the folder of a game that runs: the lock a game is
+// handed by its launch keeps the folder whatever happens to that file.
+TEST(DeleteInstance, NothingDoneToTheLockFileFreesARunningGamesFolder) {
+  const struct {
+    const char* what;
+    void (*tamper)(const fs::path& lock);
+  } cases[] = {
+      {"removed", [](const fs::path& lock) { fs::remove(lock); }},
+      {"moved away, a folder in its place",
+       [](const fs::path& lock) {
+         fs::rename(lock, lock.parent_path() / "elsewhere");
+         fs::create_directories(lock / "keep");
+       }},
+      {"moved away, a link in its place",
+       [](const fs::path& lock) {
+         fs::rename(lock, lock.parent_path() / "elsewhere");
+         fs::create_symlink(lock.parent_path() / "elsewhere", lock);
+       }},
+  };
+  for (const auto& c : cases) {
+    test::InstancesEnv env;
+    const Instance running = make_installed(env);
+    const fs::path folder = env.root() / running.id;
+    auto game = take_run_lock(folder);  // what the launch hands to the game's process
+    ASSERT_TRUE(game) << game.error().message();
+    c.tamper(folder / ".game.lock");
+
+    auto refused = delete_instance(env.app, env.state, running.id, true);
+    ASSERT_FALSE(refused.ok()) << c.what;
+    EXPECT_EQ(refused.error(),
+              "No se puede eliminar la carpeta de esta instancia mientras el juego está en "
+              "ejecución. Cierra el juego y vuelve a intentarlo.")
+        << c.what;
+    EXPECT_TRUE(fs::exists(folder / "instance.json")) << c.what;
+    EXPECT_FALSE(take_run_lock(folder)) << c.what << ": a second launch would start";
+  }
+}
+
+// Without its run lock the folder is never removed: what stands in the lock file's place is named,
+// and the user is told what to do.
+TEST(DeleteInstance, AFolderWhoseLockCannotBeTakenIsKept) {
+  const std::string refused =
+      "No se puede eliminar la carpeta de esta instancia: en el lugar de su bloqueo "
+      "de ejecución (.game.lock) hay ";
+  const std::string advice =
+      ". Cierra el juego si está abierto, quita eso de la carpeta de la instancia y vuelve a intentarlo.";
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path& lock);
+    std::string error;
+  } cases[] = {
+      {"a folder", [](const fs::path& lock) { fs::create_directories(lock / "keep"); },
+       refused + "una carpeta" + advice},
+      {"a dangling link", [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "gone", lock); },
+       refused + "un enlace" + advice},
+      {"a FIFO", [](const fs::path& lock) { test::make_fifo(lock); },
+       refused + "algo que no es un archivo normal" + advice},
+  };
+  for (const auto& c : cases) {
+    test::InstancesEnv env;
+    const Instance instance = make_installed(env);
+    const fs::path folder = env.root() / instance.id;
+    c.plant(folder / ".game.lock");
+    auto result = test::without_waiting_on(
+        folder / ".game.lock", [&] { return delete_instance(env.app, env.state, instance.id, true); });
+    ASSERT_FALSE(result.ok()) << c.what;
+    EXPECT_EQ(result.error(), c.error) << c.what;
+    EXPECT_TRUE(fs::exists(folder / "instance.json")) << c.what;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / ".game.lock"))) << c.what;
+  }
+}
+
+// The folder leaves the instances in one rename before its files go, and what a removal left
+// behind (its process was killed) goes at the next one. A folder that cannot be moved stays, with
+// the cause in Spanish.
+TEST(DeleteInstance, TheFolderLeavesInOneStepAndLeftoversGoLater) {
+  test::InstancesEnv env;
+  const Instance first = make_installed(env);
+  const Instance second = make_installed(env);
+  const fs::path leftover = env.root() / ".removed" / "killed-removal";
+  test::write_file(leftover / "saves" / "world" / "level.dat", "x");
+
+  auto deleted = delete_instance(env.app, env.state, first.id, true);
+  ASSERT_TRUE(deleted.ok()) << deleted.error();
+  ASSERT_EQ(deleted->size(), 1u);
+  EXPECT_FALSE(fs::exists(env.root() / first.id));
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::is_empty(env.root() / ".removed"));
+
+  // Where the removed folders go is no folder: a file, or a link to one elsewhere (whose files the
+  // sweep would take). The instance stays whole, and so does what the link leads to.
+  const fs::path outside = env.dir / "outside";
+  test::write_file(outside / "keep.txt", "mine");
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path& removed, const fs::path& outside);
+    std::string error;
+  } cases[] = {
+      {"a file", [](const fs::path& removed, const fs::path&) { test::write_file(removed, "not a folder"); },
+       "No se pudo eliminar la carpeta de la instancia: una parte de la ruta no es una carpeta"},
+      {"a link",
+       [](const fs::path& removed, const fs::path& to) { fs::create_directory_symlink(to, removed); },
+       "No se pudo eliminar la carpeta de la instancia: hay un enlace en la ruta"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(env.root() / ".removed");
+    c.plant(env.root() / ".removed", outside);
+    auto refused = delete_instance(env.app, env.state, second.id, true);
+    ASSERT_FALSE(refused.ok()) << c.what;
+    EXPECT_EQ(refused.error(), c.error) << c.what;
+    EXPECT_TRUE(fs::exists(env.root() / second.id / "instance.json")) << c.what;
+    EXPECT_TRUE(fs::is_directory(env.root() / second.id / "mods")) << c.what;
+  }
+  EXPECT_EQ(test::read_text(outside / "keep.txt"), "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
 TEST(SetInstanceLoader, AlwaysUnmarks) {

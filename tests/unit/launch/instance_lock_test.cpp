@@ -20,8 +20,8 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   test::TempDir dir;
   auto claimed = claim_instance_run_lock(dir.path());
   ASSERT_TRUE(claimed) << claimed.error();
-  std::optional<platform::FileLock> lock(std::move(*claimed));
-  ASSERT_GE(lock->fd(), 0);
+  std::optional<instances::RunLock> lock(std::move(*claimed));
+  ASSERT_TRUE(lock->held());
   auto second = claim_instance_run_lock(dir.path());
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Esta instancia ya se encuentra en ejecución.");
@@ -29,7 +29,7 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   platform::SpawnRequest request;
   request.program = "/bin/sh";
   request.args = {"-c", "exec sleep 60"};
-  request.inherited_fd = lock->fd();
+  request.inherited_fds = lock->fds();
   auto game = platform::system_process_spawner()->spawn(request);
   ASSERT_TRUE(game) << game.error();
   lock.reset();  // the launcher lets go of its descriptor
@@ -39,7 +39,29 @@ TEST(InstanceRunLock, TheGameHandedTheLockHoldsItUntilItEnds) {
   ASSERT_TRUE((*game)->exit_status());
   auto after = claim_instance_run_lock(dir.path());
   ASSERT_TRUE(after) << after.error();
-  EXPECT_GE(after->fd(), 0);
+  EXPECT_TRUE(after->held());
+}
+
+// A deletion moves the folder away in one rename, and a folder may be made anew at its path: the
+// lock taken there is not on the folder the launch read the record from, so the launch refuses it.
+TEST(InstanceRunLock, AFolderMadeAtTheInstancesPathIsNotTheOneItsRecordCameFrom) {
+  test::TempDir dir;
+  const fs::path instance = dir / "instance";
+  fs::create_directories(instance);
+  const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(instance);
+  ASSERT_TRUE(read_from);
+  {
+    auto same = claim_instance_run_lock(instance);
+    ASSERT_TRUE(same) << same.error();
+    EXPECT_TRUE(same->is_folder(*read_from));
+  }
+  fs::rename(instance, dir / "removed");
+  fs::create_directories(instance);
+  auto claimed = claim_instance_run_lock(instance);
+  ASSERT_TRUE(claimed) << claimed.error();
+  EXPECT_FALSE(claimed->is_folder(*read_from));
+  fs::create_directory_symlink(dir / "removed", dir / "link");
+  EXPECT_FALSE(instances::folder_identity(dir / "link")) << "a link is no instance folder";
 }
 
 // A lock that cannot be taken refuses the launch: a second launcher process would find no lock

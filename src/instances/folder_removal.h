@@ -1,0 +1,29 @@
+#pragma once
+// The removal of an instance's whole folder. Under the folder's run lock (run_lock.h) the folder
+// is first moved, in one rename, out of the instances folder's reach: into `.removed` beside the
+// instances, a name no listing reads and no launch can reach. From that moment the instance is
+// gone, and no launch can lock or start a game in it; only then are its files removed. What a
+// removal leaves there (it failed part-way, or its process was killed) goes at a later removal.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace quarn::instances {
+
+inline constexpr std::string_view kRemovedInstancesFolder = ".removed";
+
+inline constexpr std::string_view kDeleteWhileRunning =
+    "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. Cierra el juego "
+    "y "
+    "vuelve a intentarlo.";
+
+// Removes `folder` (an instance folder directly under `root`) with everything in it. Refused,
+// with nothing changed, whenever the run lock cannot be taken: while a game or a launch holds it
+// (kDeleteWhileRunning), or with what stops the taking named, each saying what to do. Once the
+// folder has been moved away, the answer is success even if some of its files could not be
+// removed (they go at a later removal).
+Result<void> remove_instance_folder(const std::filesystem::path& root, const std::filesystem::path& folder);
+
+}  // namespace quarn::instances
