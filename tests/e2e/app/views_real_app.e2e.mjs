@@ -182,7 +182,7 @@ describe('views in the real window', { skip }, () => {
     assert.equal(await page.locator('[data-viewer]').count(), 0, 'the 3D viewer left with the studio');
   });
 
-  test('the 3D viewer draws at most 30 frames a second while the model walks, and none while it stands still or nobody can see it', async () => {
+  test('the 3D viewer draws at most 30 frames a second while the model walks (under reduced motion too), and none while it stands still or nobody can see it', async () => {
     await openTab('Estudio de Skins', 'skins');
     await page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
     // a frame of the viewer begins by clearing its canvas: count the display frames that held one
@@ -242,12 +242,16 @@ describe('views in the real window', { skip }, () => {
     // the engine takes back its surfaces first, which a busy machine may take seconds to do
     await until(async () => (await framesIn(500)) > 0, { timeoutMs: 15000, what: 'the model walking again once the window is back' });
 
-    // under the system's reduced-motion preference the model stands still
+    // reduced motion calms the page's transitions, not the motion chosen for the model: under
+    // the system's preference the model walks on, within the same cap, and "Quieto" stands still
     await page.emulateMedia({ reducedMotion: 'reduce' });
     try {
-      // the model's standing pose is drawn once when the preference arrives, then nothing
-      await until(async () => (await framesIn(500)) === 0, { timeoutMs: 15000, what: 'the model standing still' });
-      assert.equal(await framesIn(1000), 0, 'no frame under reduced motion while nothing changes');
+      const reducedWalking = await framesIn(2000);
+      assert.ok(reducedWalking > 2 && reducedWalking <= 62, `${reducedWalking} frames in 2 s while walking under reduced motion`);
+      await choose('Quieto');
+      await until(async () => (await framesIn(500)) === 0, { timeoutMs: 15000, what: 'the model standing still under reduced motion' });
+      assert.equal(await framesIn(1000), 0, 'no frame under reduced motion while the model stands still');
+      await choose('Caminar');
     } finally {
       await page.emulateMedia({ reducedMotion: null });
     }

@@ -1,10 +1,13 @@
 // The title bar's account switcher: the active account's face and name, and a menu of the
-// saved accounts to choose, remove or add one.
+// saved accounts to choose, remove or add one. The menu hangs below the title bar in a layer
+// of its own, so that it opens over a drawer too.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { AnimatePresence, motion } from 'motion/react';
 import { Check, ChevronDown, Plus, X } from 'lucide-react';
 import type { Account } from '../api/types';
 import { Avatar } from '../components/Avatar';
+import { LAYER } from '../components/layers';
+import { ShellPortal } from '../components/ShellPortal';
 import { instant, useReducedMotionFlag } from '../lib/motion';
 import { useEscapeKey } from '../lib/useEscapeKey';
 
@@ -25,6 +28,17 @@ function menuItems(menu: HTMLElement | null): HTMLElement[] {
   return menu ? Array.from(menu.querySelectorAll<HTMLElement>(ITEMS)) : [];
 }
 
+interface Place {
+  top: number;
+  right: number;
+}
+
+// Where the open menu lies: 8 px below the button, its right edge on the button's.
+function placeBelow(button: HTMLElement | null): Place {
+  const r = button?.getBoundingClientRect();
+  return r ? { top: r.bottom + 8, right: document.documentElement.clientWidth - r.right } : { top: 56, right: 0 };
+}
+
 export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, onRemove, onAdd }: AccountMenuProps) {
   const [open, setOpen] = useState(false);
   // After a removal the next row slides under the pointer: its remove button stays hidden
@@ -34,6 +48,7 @@ export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, on
   const wrapper = useRef<HTMLDivElement>(null);
   const trigger = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<Place>({ top: 56, right: 0 });
   useEscapeKey(open, () => {
     setOpen(false);
     trigger.current?.focus({ preventScroll: true });
@@ -42,7 +57,8 @@ export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, on
   useEffect(() => {
     if (!open) return;
     const onPress = (e: PointerEvent) => {
-      if (wrapper.current && !wrapper.current.contains(e.target as Node)) setOpen(false);
+      const target = e.target as Node;
+      if (!wrapper.current?.contains(target) && !menu.current?.contains(target)) setOpen(false);
     };
     window.addEventListener('pointerdown', onPress, true);
     // The menu takes the focus on the active account, else on its first entry.
@@ -51,8 +67,17 @@ export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, on
     return () => window.removeEventListener('pointerdown', onPress, true);
   }, [open]);
 
+  // the menu follows its button while the window changes size
+  useEffect(() => {
+    if (!open) return;
+    const follow = () => setPlace(placeBelow(wrapper.current));
+    window.addEventListener('resize', follow);
+    return () => window.removeEventListener('resize', follow);
+  }, [open]);
+
   const toggle = () => {
     setRemovalArmed(true);
+    setPlace(placeBelow(wrapper.current));
     setOpen((o) => !o);
   };
   const choose = (id: string) => {
@@ -105,88 +130,90 @@ export function AccountMenu({ loaded, accounts, active, activeSkin, onSelect, on
       </button>
       <AnimatePresence>
         {open && (
-          <motion.div
-            ref={menu}
-            role="menu"
-            aria-label="Cuentas conectadas"
-            onKeyDown={onMenuKey}
-            initial={reduced ? { opacity: 0 } : { opacity: 0, y: -6, scale: 0.97 }}
-            animate={{ opacity: 1, y: 0, scale: 1 }}
-            exit={reduced ? { opacity: 0, transition: instant } : { opacity: 0, y: -4, scale: 0.98, transition: { duration: 0.12 } }}
-            transition={reduced ? instant : undefined}
-            style={{ transformOrigin: 'top right' }}
-            className="absolute right-0 top-full z-50 mt-2 w-64 overflow-hidden rounded-2xl border border-line bg-surface/95 p-2 text-fg shadow-[0_24px_60px_-20px_rgba(0,0,0,0.6)] backdrop-blur-xl"
-          >
-            <p className="px-2 pb-1.5 pt-1 text-[10px] font-semibold uppercase tracking-[0.14em] text-subtle">Cuentas conectadas</p>
-            <div className="-mx-1 max-h-[216px] overflow-y-auto p-1" data-account-list onPointerLeave={() => setRemovalArmed(true)}>
-              {accounts.length === 0 ? (
-                <p className="px-2 py-3 text-xs text-muted">Aún no tienes cuentas guardadas.</p>
-              ) : (
-                accounts.map((a, index) => {
-                  const isActive = active?.id === a.id;
-                  return (
-                    <div
-                      key={a.id}
-                      role="menuitemradio"
-                      aria-checked={isActive}
-                      tabIndex={0}
-                      data-account-row={a.id}
-                      onClick={() => choose(a.id)}
-                      onKeyDown={(e) => {
-                        if (e.key === 'Enter' || e.key === ' ') {
-                          e.preventDefault();
-                          choose(a.id);
-                        }
-                      }}
-                      className={`group flex cursor-pointer items-center gap-2.5 rounded-xl border px-2 py-1.5 outline-none transition-colors focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent ${
-                        isActive ? 'quarn-accent-soft' : 'border-transparent hover:bg-tint/[0.05]'
-                      }`}
-                    >
-                      <Avatar skin={isActive ? activeSkin : null} username={a.username} size={28} />
-                      <span className="min-w-0 flex-1">
-                        <span className="block truncate text-xs font-semibold text-ink">{a.username}</span>
-                        <span className="block text-[10px] text-muted">{a.kind === 'microsoft' ? 'Oficial Microsoft' : 'Modo Local'}</span>
-                      </span>
-                      {isActive && <Check size={14} className="quarn-accent-text shrink-0" />}
-                      <button
-                        type="button"
-                        title={`Quitar ${a.username}`}
-                        aria-label={`Quitar ${a.username}`}
-                        data-armed={removalArmed ? 'true' : 'false'}
-                        onClick={(e) => {
-                          e.stopPropagation();
-                          remove(a.id, e.detail > 0, index);
-                        }}
-                        // Enter and Space press this button, not the row around it.
+          <ShellPortal key="menu">
+            <motion.div
+              ref={menu}
+              role="menu"
+              aria-label="Cuentas conectadas"
+              onKeyDown={onMenuKey}
+              initial={reduced ? { opacity: 0 } : { opacity: 0, y: -6, scale: 0.97 }}
+              animate={{ opacity: 1, y: 0, scale: 1 }}
+              exit={reduced ? { opacity: 0, transition: instant } : { opacity: 0, y: -4, scale: 0.98, transition: { duration: 0.12 } }}
+              transition={reduced ? instant : undefined}
+              style={{ transformOrigin: 'top right', top: place.top, right: place.right }}
+              className={`fixed ${LAYER.accountMenu} w-64 overflow-hidden rounded-2xl border border-line bg-surface/95 p-2 text-fg shadow-[0_24px_60px_-20px_rgba(0,0,0,0.6)] backdrop-blur-xl`}
+            >
+              <p className="px-2 pb-1.5 pt-1 text-[10px] font-semibold uppercase tracking-[0.14em] text-subtle">Cuentas conectadas</p>
+              <div className="-mx-1 max-h-[216px] overflow-y-auto p-1" data-account-list onPointerLeave={() => setRemovalArmed(true)}>
+                {accounts.length === 0 ? (
+                  <p className="px-2 py-3 text-xs text-muted">Aún no tienes cuentas guardadas.</p>
+                ) : (
+                  accounts.map((a, index) => {
+                    const isActive = active?.id === a.id;
+                    return (
+                      <div
+                        key={a.id}
+                        role="menuitemradio"
+                        aria-checked={isActive}
+                        tabIndex={0}
+                        data-account-row={a.id}
+                        onClick={() => choose(a.id)}
                         onKeyDown={(e) => {
-                          if (e.key === 'Enter' || e.key === ' ') e.stopPropagation();
+                          if (e.key === 'Enter' || e.key === ' ') {
+                            e.preventDefault();
+                            choose(a.id);
+                          }
                         }}
-                        className={`shrink-0 rounded-md p-1 text-muted opacity-0 transition hover:bg-error/15 hover:text-error focus-visible:opacity-100 ${
-                          removalArmed ? 'group-hover:opacity-100' : 'cursor-default'
+                        className={`group flex cursor-pointer items-center gap-2.5 rounded-xl border px-2 py-1.5 outline-none transition-colors focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent ${
+                          isActive ? 'quarn-accent-soft' : 'border-transparent hover:bg-tint/[0.05]'
                         }`}
                       >
-                        <X size={12} />
-                      </button>
-                    </div>
-                  );
-                })
-              )}
-            </div>
-            <div className="mt-2 border-t border-divider pt-2">
-              <button
-                type="button"
-                role="menuitem"
-                className="sk-btn-primary w-full"
-                onClick={() => {
-                  setOpen(false);
-                  onAdd();
-                }}
-              >
-                <Plus size={14} />
-                Añadir cuenta
-              </button>
-            </div>
-          </motion.div>
+                        <Avatar skin={isActive ? activeSkin : null} username={a.username} size={28} />
+                        <span className="min-w-0 flex-1">
+                          <span className="block truncate text-xs font-semibold text-ink">{a.username}</span>
+                          <span className="block text-[10px] text-muted">{a.kind === 'microsoft' ? 'Oficial Microsoft' : 'Modo Local'}</span>
+                        </span>
+                        {isActive && <Check size={14} className="quarn-accent-text shrink-0" />}
+                        <button
+                          type="button"
+                          title={`Quitar ${a.username}`}
+                          aria-label={`Quitar ${a.username}`}
+                          data-armed={removalArmed ? 'true' : 'false'}
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            remove(a.id, e.detail > 0, index);
+                          }}
+                          // Enter and Space press this button, not the row around it.
+                          onKeyDown={(e) => {
+                            if (e.key === 'Enter' || e.key === ' ') e.stopPropagation();
+                          }}
+                          className={`shrink-0 rounded-md p-1 text-muted opacity-0 transition hover:bg-error/15 hover:text-error focus-visible:opacity-100 ${
+                            removalArmed ? 'group-hover:opacity-100' : 'cursor-default'
+                          }`}
+                        >
+                          <X size={12} />
+                        </button>
+                      </div>
+                    );
+                  })
+                )}
+              </div>
+              <div className="mt-2 border-t border-divider pt-2">
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="sk-btn-primary w-full"
+                  onClick={() => {
+                    setOpen(false);
+                    onAdd();
+                  }}
+                >
+                  <Plus size={14} />
+                  Añadir cuenta
+                </button>
+              </div>
+            </motion.div>
+          </ShellPortal>
         )}
       </AnimatePresence>
     </div>

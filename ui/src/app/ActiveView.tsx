@@ -4,9 +4,10 @@ import { DASHBOARD_JAVA_REASON, java21Request } from '../features/java/useJava';
 import { Dashboard } from '../features/dashboard/Dashboard';
 import type { AppShellModel } from './hooks/useAppShell';
 import { ContentCentre, LibraryView, ScreenshotsView, ServersView, SkinStudio } from './lazyViews';
+import type { TabId } from './tabs';
 
-export function ActiveView({ shell }: { shell: AppShellModel }) {
-  const { tab, setTab, settings, instances, accounts } = shell;
+export function ActiveView({ tab, shell }: { tab: TabId; shell: AppShellModel }) {
+  const { setTab, settings, instances, accounts } = shell;
   switch (tab) {
     case 'library':
       return (

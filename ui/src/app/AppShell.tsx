@@ -5,6 +5,7 @@ import { MotionProvider } from '../lib/motion';
 import { ShellActionsContext, ShellStateContext } from '../lib/shellContext';
 import { ActiveView } from './ActiveView';
 import { useAppShell } from './hooks/useAppShell';
+import { useShownTab } from './hooks/useShownTab';
 import { Navigation } from './Navigation';
 import { Overlays } from './Overlays';
 import { TABS } from './tabs';
@@ -15,7 +16,10 @@ import { ViewSwitcher } from './ViewSwitcher';
 export function AppShell() {
   const shell = useAppShell();
   const { appearance, dialogs, session, tab } = shell;
-  const activeTab = TABS.find((t) => t.id === tab) ?? TABS[0];
+  // the navigation marks the chosen tab at once; the view area may still show the previous
+  // view for the moment the chosen one's code takes to come
+  const shownTab = useShownTab(tab);
+  const shownLabel = (TABS.find((t) => t.id === shownTab) ?? TABS[0]).label;
 
   return (
     <MotionProvider motionSetting={appearance.motion}>
@@ -43,9 +47,9 @@ export function AppShell() {
                 onOpenFriends={() => shell.setFriendsOpen(true)}
                 onOpenSettings={() => dialogs.open('settings')}
               />
-              <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={activeTab.label}>
-                <ViewSwitcher tabKey={tab}>
-                  <ActiveView shell={shell} />
+              <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={shownLabel}>
+                <ViewSwitcher tabKey={shownTab}>
+                  <ActiveView tab={shownTab} shell={shell} />
                 </ViewSwitcher>
               </main>
             </div>

@@ -1,5 +1,6 @@
-// The app shell's overlays, stacked in this order: the dialogs of the shared slot, the Java
-// dialog, the two drawers and the delete confirmation (the toast lies above them all).
+// The app shell's overlays, stacked in this order (their layers are in components/layers.ts):
+// the dialogs of the shared slot, the Java dialog, the two drawers and the delete
+// confirmation (the toast lies above them all).
 import { AddAccountDialog } from '../features/accounts/AddAccountDialog';
 import { FriendsDrawer } from '../features/friends/FriendsDrawer';
 import { NewInstanceDialog } from '../features/instances/NewInstanceDialog';

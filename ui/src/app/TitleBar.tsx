@@ -1,11 +1,12 @@
 // The window's own title bar: brand and drag handle, quick-play capsule, account switcher,
-// console button and window buttons. It lies above every overlay, so the window can always
-// be moved, minimised or closed.
+// console button and window buttons. It lies above the views; a dialog covers it, while the
+// drawers begin below it, so that the console button can close the console again.
 import { useEffect, useState, type MouseEvent } from 'react';
 import { Copy, Minus, Square, SquareTerminal, X } from 'lucide-react';
 import type { Instance } from '../api/types';
 import { currentWindow, isDesktopShell } from '../shell';
 import { IconButton } from '../components/IconButton';
+import { LAYER } from '../components/layers';
 import { Logo } from '../components/Logo';
 import type { AccountsModel } from '../features/accounts/useAccounts';
 import { quickInstance } from '../lib/instances';
@@ -67,7 +68,7 @@ export function TitleBar({ appVersion, accounts, instances, gameConsole, onAddAc
     <header
       data-quarn-drag-region
       onDoubleClick={windowOp(currentWindow.toggleMaximize)}
-      className="relative z-[60] flex h-12 shrink-0 select-none items-center gap-3 border-b border-divider bg-surface/85 pl-3.5 pr-1.5 text-fg backdrop-blur-2xl"
+      className={`relative ${LAYER.titleBar} flex h-12 shrink-0 select-none items-center gap-3 border-b border-divider bg-surface/85 pl-3.5 pr-1.5 text-fg backdrop-blur-2xl`}
     >
       <div data-quarn-drag-region className="flex shrink-0 items-center gap-2.5">
         <span className="pointer-events-none flex items-center">

@@ -3,6 +3,7 @@
 // theme's error colour and icon.
 import { AnimatePresence, motion } from 'motion/react';
 import { AlertCircle } from 'lucide-react';
+import { LAYER } from '../components/layers';
 import { useReducedMotionFlag } from '../lib/motion';
 import type { ToastState } from './hooks/useToast';
 
@@ -23,7 +24,7 @@ export function Toast({ toast, besideDrawer, onClose }: ToastProps) {
     <div
       role="status"
       aria-live="polite"
-      className="pointer-events-none fixed bottom-4 z-[80] flex justify-end"
+      className={`pointer-events-none fixed bottom-4 ${LAYER.toast} flex justify-end`}
       style={besideDrawer ? BESIDE_DRAWER : AT_CORNER}
     >
       <AnimatePresence>

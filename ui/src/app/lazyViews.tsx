@@ -1,11 +1,18 @@
 // The views other than the first one are chunks of their own: the page's script holds only what
 // the first frame needs, and the other views are loaded once the app has settled and the page's
-// thread is idle, so that their first visit does not wait for them either.
+// thread is idle, so that their first visit does not wait for them either. A tab chosen before
+// then asks for its view's chunk at once (`loadView`).
 import { lazy, useState, type ComponentType } from 'react';
+import type { TabId } from './tabs';
 
-interface LazyView<P> {
-  View: ComponentType<P>;
+interface ViewCode {
   preload: () => Promise<unknown>;
+  /** Whether the chunk has come, so that the view can be shown at once. */
+  ready: () => boolean;
+}
+
+interface LazyView<P> extends ViewCode {
+  View: ComponentType<P>;
 }
 
 function lazyView<P extends object>(load: () => Promise<ComponentType<P>>): LazyView<P> {
@@ -23,7 +30,7 @@ function lazyView<P extends object>(load: () => Promise<ComponentType<P>>): Lazy
     const [Component] = useState<ComponentType<P>>(() => loaded ?? Suspending);
     return <Component {...props} />;
   }
-  return { View, preload };
+  return { View, preload, ready: () => loaded !== null };
 }
 
 const library = lazyView(() => import('../features/library/LibraryView').then((m) => m.LibraryView));
@@ -37,6 +44,19 @@ export const ContentCentre = content.View;
 export const SkinStudio = skins.View;
 export const ScreenshotsView = screenshots.View;
 export const ServersView = servers.View;
+
+// the dashboard is part of the page's own script
+const CODE: Partial<Record<TabId, ViewCode>> = { library, content, skins, screenshots, servers };
+
+/** Whether the view of a tab can be shown at once. */
+export function viewReady(tab: TabId): boolean {
+  return CODE[tab]?.ready() ?? true;
+}
+
+/** Asks for the chunk of a tab's view (once); resolves when it has come. */
+export function loadView(tab: TabId): Promise<unknown> {
+  return CODE[tab]?.preload() ?? Promise.resolve();
+}
 
 // After this long from the app's first data, the views load when the page's thread is idle.
 const PRELOAD_DELAY_MS = 1500;

@@ -13,7 +13,7 @@ interface DrawerProps {
   label: string;
   /** Tailwind width classes of the panel. */
   width: string;
-  /** Stacking layer: later overlays of the app shell lie above earlier ones. */
+  /** Stacking class from `LAYER` (./layers.ts). */
   layer: string;
   onClose: () => void;
   children: ReactNode;

@@ -1,10 +1,11 @@
-// The frame every dialog sits in. Closing (close button, Escape, a press on the backdrop
-// itself) only asks the caller, which may refuse while a request is under way. The open
-// dialog holds the keyboard focus; the title bar above it stays usable.
+// The frame every dialog sits in, on a backdrop over the whole window. Closing (close button,
+// Escape, a press on the backdrop itself) only asks the caller, which may refuse while a
+// request is under way. The open dialog holds the keyboard focus.
 import { useId, useRef, type ReactNode } from 'react';
 import { motion } from 'motion/react';
 import { X } from 'lucide-react';
 import { presets, useReducedMotionFlag } from '../lib/motion';
+import { Backdrop } from './Backdrop';
 import { useEscapeKey } from '../lib/useEscapeKey';
 import { useFocusTrap } from '../lib/useFocusTrap';
 import { useLeaving } from '../lib/useLeaving';
@@ -20,6 +21,8 @@ interface ModalProps {
    * adds no header and names the dialog by its title.
    */
   ownLayout?: string;
+  /** Stacking class from `LAYER` for the shell's dialogs that lie above others. */
+  layer?: string;
   onClose: () => void;
   children?: ReactNode;
 }
@@ -32,7 +35,7 @@ export function Modal({ open, ...rest }: ModalProps) {
 
 type FrameProps = Omit<ModalProps, 'open'> & { leaving: boolean };
 
-function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, children, leaving }: FrameProps) {
+function ModalFrame({ title, subtitle, wide = false, ownLayout, layer, onClose, children, leaving }: FrameProps) {
   const reduced = useReducedMotionFlag();
   const titleId = useId();
   const panelRef = useRef<HTMLDivElement>(null);
@@ -41,23 +44,13 @@ function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, childre
 
   const panel = reduced ? presets.instantaneous : presets.dialog;
   return (
-    <motion.div
-      role="dialog"
-      aria-modal="true"
-      aria-labelledby={ownLayout ? undefined : titleId}
-      aria-label={ownLayout ? title : undefined}
-      className={`quarn-modal-backdrop fixed inset-x-0 bottom-0 top-12 z-40 flex select-none items-center justify-center bg-black/70 p-4 backdrop-blur-md ${
-        leaving ? 'pointer-events-none' : ''
-      }`}
-      initial={{ opacity: 0 }}
-      animate={
-        leaving
-          ? { opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }
-          : { opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }
-      }
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <Backdrop
+      leaving={leaving}
+      layer={layer}
+      className="quarn-modal-backdrop select-none bg-black/70"
+      label={ownLayout ? title : undefined}
+      labelledBy={ownLayout ? undefined : titleId}
+      onPress={onClose}
     >
       <motion.div
         ref={panelRef}
@@ -87,6 +80,6 @@ function ModalFrame({ title, subtitle, wide = false, ownLayout, onClose, childre
           </>
         )}
       </motion.div>
-    </motion.div>
+    </Backdrop>
   );
 }

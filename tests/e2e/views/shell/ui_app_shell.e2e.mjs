@@ -473,6 +473,63 @@ describe('view switching', () => {
       }
     });
   }
+
+  test('a tab chosen before its view has loaded keeps the old view until it comes, then the new one rises in', async () => {
+    // the servers view's code comes late, as on a first start of a busy machine
+    const { page } = await openApp();
+    let asked = 0;
+    const chunk = /\/assets\/ServersView-[^/]+\.js$/;
+    await page.route(chunk, async (route) => {
+      asked++;
+      await new Promise((resolve) => setTimeout(resolve, 700));
+      await route.continue();
+    });
+    const app = await openApp({ responses: startupResponses({}), storage: { 'quarn.settings.v2': JSON.stringify(settings({ motion: true })) } });
+    try {
+      await page.waitForSelector('main [data-view="dashboard"]');
+      // each frame from the click on: the layers of the view area, with the view each holds
+      // (null for an empty one), its opacity and how far below its place it is
+      const frames = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const look = () =>
+              [...document.querySelectorAll('main > div')].map((layer) => {
+                const style = getComputedStyle(layer);
+                return {
+                  view: layer.querySelector(':scope > [data-view]')?.getAttribute('data-view') ?? null,
+                  opacity: Number(style.opacity),
+                  below: style.transform === 'none' ? 0 : new DOMMatrixReadOnly(style.transform).m42,
+                };
+              });
+            const seen = [];
+            const start = performance.now();
+            document.querySelector('nav [aria-label="Servidores"]').click();
+            const sample = () => {
+              const f = look();
+              seen.push(f);
+              const done = f.length === 1 && f[0].view === 'servers' && f[0].opacity === 1 && f[0].below === 0;
+              if (done || performance.now() - start > 10000) resolve(seen);
+              else requestAnimationFrame(sample);
+            };
+            requestAnimationFrame(sample);
+          }),
+      );
+      const trace = JSON.stringify(frames);
+      assert.equal(asked, 1, 'the chunk was asked for once, after the click');
+      for (const f of frames) {
+        assert.ok(f.length > 0 && f.every((layer) => layer.view !== null), `never an empty view area: ${trace}`);
+      }
+      const arrival = frames.findIndex((f) => f.some((layer) => layer.view === 'servers'));
+      assert.ok(arrival > 0, `the dashboard stays while the code loads: ${trace}`);
+      // it comes with its rise-in: unseen and below its place, then whole and in place
+      const entering = frames[arrival].find((layer) => layer.view === 'servers');
+      assert.ok(entering.opacity < 0.5 && entering.below > 0, `the new view starts unseen, below its place: ${trace}`);
+      assert.deepEqual(frames.at(-1), [{ view: 'servers', opacity: 1, below: 0 }], trace);
+    } finally {
+      await page.unroute(chunk);
+      await app.close();
+    }
+  });
 });
 
 describe('document handlers', () => {

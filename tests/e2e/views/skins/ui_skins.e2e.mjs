@@ -290,6 +290,54 @@ describe('tile drawings', () => {
 });
 
 describe('3D preview', () => {
+  test('with animations off the chosen walk and run still play, and "Quieto" stands still', async () => {
+    // the stored settings of this file have "Animaciones estilo Apple" off
+    const app = await studio({ gallery: [skin(1)], webgl: true });
+    const { page } = app;
+    try {
+      await page.waitForSelector('[data-viewer="ready"]', { timeout: 30000 });
+      // a frame of the viewer begins by clearing its canvas: count the display frames that held one
+      await page.evaluate(() => {
+        const canvas = document.querySelector('[data-viewer] canvas');
+        const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+        const clear = gl.clear.bind(gl);
+        let drew = false;
+        window.__viewerFrames = 0;
+        gl.clear = (...a) => ((drew = true), clear(...a));
+        const tick = () => {
+          if (drew) window.__viewerFrames++;
+          drew = false;
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      });
+      const framesIn = (ms) =>
+        page.evaluate((wait) => new Promise((r) => {
+          const from = window.__viewerFrames;
+          setTimeout(() => r(window.__viewerFrames - from), wait);
+        }), ms);
+      // more frames than the few that changes draw: the model moves on its own
+      const moves = () => page.waitForFunction(() => {
+        window.__from ??= window.__viewerFrames;
+        return window.__viewerFrames - window.__from >= 12;
+      }, null, { timeout: 30000 }).finally(() => page.evaluate(() => delete window.__from));
+      const choose = async (text) => {
+        await page.click(`[aria-label="Animación"] button:has-text("${text}")`);
+        await page.waitForSelector(`[aria-label="Animación"] button:has-text("${text}")[aria-pressed="true"]`);
+      };
+      assert.equal(await page.textContent('[aria-label="Animación"] [aria-pressed="true"]'), 'Caminar');
+      await moves();
+      await choose('Quieto');
+      // the change itself is drawn, then nothing
+      for (let tries = 0; (await framesIn(500)) > 0; tries++) assert.ok(tries < 30, 'the model comes to a stand');
+      assert.equal(await framesIn(700), 0, 'no frame while the model stands still');
+      await choose('Correr');
+      await moves();
+    } finally {
+      await app.close();
+    }
+  });
+
   test('the viewer shows the chosen skin and gives its WebGL context back when the tab is left', async () => {
     const a = skin(1);
     const app = await studio({ gallery: [a], webgl: true });

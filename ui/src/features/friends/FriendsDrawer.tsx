@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import { Check, RefreshCw, Settings as SettingsIcon, Trash2, UserPlus, Users } from 'lucide-react';
 import { Drawer } from '../../components/Drawer';
+import { LAYER } from '../../components/layers';
 import { IconButton } from '../../components/IconButton';
 import type { Friend } from '../../lib/settings';
 import { withFriend } from './friends';
@@ -18,7 +19,7 @@ interface FriendsDrawerProps {
 export function FriendsDrawer({ open, ...rest }: FriendsDrawerProps) {
   return (
     // 288 px wide, at most 90 % of the window, with its corners rounded.
-    <Drawer open={open} label="Amigos" width="w-[288px] !max-w-[90vw] rounded-l-2xl" layer="z-[45]" onClose={rest.onClose}>
+    <Drawer open={open} label="Amigos" width="w-[288px] !max-w-[90vw] rounded-l-2xl" layer={LAYER.friends} onClose={rest.onClose}>
       <FriendsPanel {...rest} />
     </Drawer>
   );

@@ -7,6 +7,7 @@ import { AlertTriangle, CheckCircle2, Coffee, Download, ExternalLink, Loader2, P
 import { api, errorText } from '../../api/client';
 import type { JavaInstallation, JavaInstallProgressPayload, JavaStatus } from '../../api/types';
 import { ErrorBox } from '../../components/ErrorBox';
+import { LAYER } from '../../components/layers';
 import { Modal } from '../../components/Modal';
 import { managedJavaMeets } from '../../lib/javaMarker';
 import { openUrl } from '../../shell';
@@ -52,6 +53,7 @@ export function JavaDialog({ request, onClose, ...rest }: JavaDialogProps) {
       open={request !== null}
       title={installedMajor !== null ? `Java ${installedMajor} instalado` : `Java ${asked} requerido`}
       subtitle="Runtime oficial Eclipse Temurin verificado con SHA-256"
+      layer={LAYER.java}
       onClose={() => installing === null && onClose()}
     >
       {request && (

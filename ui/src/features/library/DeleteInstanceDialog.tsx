@@ -3,6 +3,7 @@
 import { Loader2, Trash2 } from 'lucide-react';
 import type { Instance } from '../../api/types';
 import { ErrorBox } from '../../components/ErrorBox';
+import { LAYER } from '../../components/layers';
 import { Modal } from '../../components/Modal';
 
 interface DeleteInstanceDialogProps {
@@ -17,7 +18,7 @@ interface DeleteInstanceDialogProps {
 
 export function DeleteInstanceDialog({ instance, deleteFiles, busy, error, onDeleteFilesChange, onConfirm, onClose }: DeleteInstanceDialogProps) {
   return (
-    <Modal open={instance !== null} title="Eliminar instancia" subtitle={instance?.name} onClose={onClose}>
+    <Modal open={instance !== null} title="Eliminar instancia" subtitle={instance?.name} layer={LAYER.confirmation} onClose={onClose}>
       {instance && (
         <div className="flex flex-col gap-4 px-5 pb-5 pt-4">
           <p className="text-[13px] leading-relaxed text-fg">

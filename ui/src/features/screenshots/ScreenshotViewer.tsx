@@ -5,6 +5,7 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import { motion } from 'motion/react';
 import { ChevronLeft, ChevronRight, Copy, ExternalLink, FolderOpen, Loader2, Save, Trash2, X } from 'lucide-react';
 import type { ScreenshotEntry } from '../../api/types';
+import { Backdrop } from '../../components/Backdrop';
 import { IconButton } from '../../components/IconButton';
 import { presets, useReducedMotionFlag } from '../../lib/motion';
 import { useFocusTrap } from '../../lib/useFocusTrap';
@@ -67,24 +68,7 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boo
   const panel = reduced ? presets.instantaneous : presets.dialog;
   const side = 'absolute top-1/2 flex h-11 w-11 -translate-y-1/2 items-center justify-center rounded-full border border-white/15 bg-black/60 text-white backdrop-blur transition hover:bg-black/80';
   return (
-    <motion.div
-      role="dialog"
-      aria-modal="true"
-      aria-label={entry.fileName}
-      className={`fixed inset-0 z-[70] flex items-center justify-center bg-black/85 p-4 backdrop-blur-md ${
-        leaving ? 'pointer-events-none' : ''
-      }`}
-      initial={{ opacity: 0 }}
-      animate={
-        leaving
-          ? { opacity: 0, transition: { duration: reduced ? 0 : 0.14 } }
-          : { opacity: 1, transition: { duration: reduced ? 0 : 0.16 } }
-      }
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) props.onClose();
-      }}
-      data-viewer-layer
-    >
+    <Backdrop leaving={leaving} className="bg-black/85" label={entry.fileName} onPress={props.onClose} data-viewer-layer>
       <motion.div
         ref={panelRef}
         tabIndex={-1}
@@ -158,6 +142,6 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boo
           </button>
         </div>
       </motion.div>
-    </motion.div>
+    </Backdrop>
   );
 }

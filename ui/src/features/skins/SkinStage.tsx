@@ -1,11 +1,11 @@
 // The 3D preview: a player model on WebGL that turns when dragged and zooms with the wheel.
 // The 3D library is loaded only when the studio opens (a chunk of its own), and the viewer,
 // its camera control and its WebGL context are released when the studio closes. It draws only
-// what can be seen (./frameLoop.ts); under reduced motion the model stands still.
+// what can be seen (./frameLoop.ts).
 import { useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { Loader2 } from 'lucide-react';
-import { useReducedMotionFlag, useViewEntered } from '../../lib/motion';
-import { createFrameLoop, type FrameLoop } from './frameLoop';
+import { useViewEntered } from '../../lib/motion';
+import { createFrameLoop, playAnimation, type FrameLoop } from './frameLoop';
 import type { SkinAnimation } from './useSkinStudio';
 import type { SkinModel } from './builtins';
 
@@ -67,7 +67,6 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
   }));
 
   const entered = useViewEntered();
-  const reduced = useReducedMotionFlag();
 
   useEffect(() => {
     // The WebGL context takes the page's thread for a while: the studio is painted and has
@@ -154,13 +153,8 @@ export function SkinStage({ image, model, animation, ref }: SkinStageProps) {
   useEffect(() => {
     if (status !== 'ready' || !live.current) return;
     const { lib, viewer, frames } = live.current;
-    const next = animation === 'run' ? new lib.RunningAnimation() : new lib.WalkingAnimation();
-    const moving = animation !== 'idle' && !reduced;
-    next.paused = !moving;
-    viewer.animation = next;
-    frames.setMoving(moving);
-    frames.invalidate();
-  }, [status, animation, reduced]);
+    viewer.animation = playAnimation(frames, animation, { walk: () => new lib.WalkingAnimation(), run: () => new lib.RunningAnimation() });
+  }, [status, animation]);
 
   return (
     <div

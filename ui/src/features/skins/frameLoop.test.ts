@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createFrameLoop, MAX_STEP_SECONDS, type FrameClock } from './frameLoop';
+import { createFrameLoop, MAX_STEP_SECONDS, playAnimation, type FrameClock } from './frameLoop';
 
 // A clock whose frames come every 1000/60 ms and whose timers run as time is moved on.
 function fakeClock() {
@@ -110,4 +110,30 @@ describe('the 3D preview draws', () => {
     expect(l.steps.length).toBe(drawn);
     expect(l.pending()).toBe(0);
   });
+});
+
+describe('the chosen animation', () => {
+  // The studio's choice as the preview plays it, with the page's motion setting nowhere in
+  // the way: a walk or a run moves the model whether or not the page reduces motion.
+  const cases = [
+    { animation: 'walk', made: 'walk', moves: true },
+    { animation: 'run', made: 'run', moves: true },
+    { animation: 'idle', made: 'walk', moves: false },
+  ] as const;
+  for (const { animation, made, moves } of cases) {
+    it(`"${animation}" ${moves ? 'moves the model at the capped rate' : 'holds the walking pose still'}`, () => {
+      const l = loop(30);
+      const playing = playAnimation(l.frames, animation, { walk: () => ({ kind: 'walk', paused: true }), run: () => ({ kind: 'run', paused: true }) });
+      l.advance(1000);
+      expect(playing).toEqual({ kind: made, paused: !moves });
+      if (moves) {
+        expect(l.steps.length).toBeGreaterThanOrEqual(28);
+        expect(l.steps.length).toBeLessThanOrEqual(31);
+        expect(l.steps.reduce((a, b) => a + b, 0)).toBeGreaterThan(0.9);
+      } else {
+        expect(l.steps).toEqual([0]);
+        expect(l.pending()).toBe(0);
+      }
+    });
+  }
 });

@@ -1,9 +1,10 @@
 // When the 3D preview draws. A frame costs the whole window's composition, which a machine
 // without a GPU does in software, so the preview draws only what somebody can see:
-// - while the model moves (an animation plays), at most `maxFps` frames a second;
+// - while the model moves (a walk or a run plays), at most `maxFps` frames a second;
 // - otherwise one frame after each change (a new skin, a drag or zoom, a new size);
 // - never while the page is hidden (the window minimised or out of sight) or the canvas is
 //   scrolled out of view; a change made meanwhile is drawn once it is seen again.
+import type { SkinAnimation } from './useSkinStudio';
 
 export interface FrameClock {
   now: () => number;
@@ -119,4 +120,27 @@ export function createFrameLoop(draw: (seconds: number) => void, maxFps = 30, cl
       halt();
     },
   };
+}
+
+/** What the loop needs of a viewer's animation. */
+export interface ModelAnimation {
+  paused: boolean;
+}
+
+/**
+ * Makes the animation for the user's choice and sets the loop going: the running motion for
+ * "run", the walking one otherwise, held still for "idle". The page's reduced-motion setting
+ * plays no part: it calms the page's transitions, while the motion here is what the user chose
+ * to watch. Answers the animation, for the viewer to take in place of the previous one.
+ */
+export function playAnimation<W extends ModelAnimation, R extends ModelAnimation>(
+  frames: FrameLoop,
+  animation: SkinAnimation,
+  make: { walk: () => W; run: () => R },
+): W | R {
+  const next = animation === 'run' ? make.run() : make.walk();
+  next.paused = animation === 'idle';
+  frames.setMoving(!next.paused);
+  frames.invalidate();
+  return next;
 }
