@@ -16,6 +16,8 @@ interface ViewerProps {
   entry: ScreenshotEntry | null;
   picture: string | null;
   loading: boolean;
+  /** How many full pictures the view holds for the viewer (shown on the layer for measurements). */
+  held: number;
   previous: ScreenshotEntry | null;
   next: ScreenshotEntry | null;
   deleting: boolean;
@@ -84,6 +86,7 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boo
         if (e.target === e.currentTarget) props.onClose();
       }}
       data-viewer-layer
+      data-held-pictures={props.held}
     >
       <motion.div
         ref={panelRef}
