@@ -39,19 +39,13 @@
 // engine process type (a renderer forked from the zygote shows as "zygote").
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 // the X server picks a free display itself, so that no other one can take it meanwhile
 import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 import { cpuShare, isGame, treeMemory } from './lib/process_tree.mjs';
 import { addLoggingInstance, buildStandInGame } from './lib/stand_in_game.mjs';
-
-const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
-const { chromium } = require('playwright-core');
+import { IDENTIFIER, connect, pause, runner as invokeRunner, sourceDir, startWindow } from './lib/window.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -93,10 +87,9 @@ const programs = {
   launcher: path.join(buildDir, 'quarn-launcher'),
 };
 const invoke = path.join(buildDir, 'tools', 'quarn-invoke');
-const IDENTIFIER = 'zad.ezozeveradevo.rar';
+const runner = (dataDir) => invokeRunner(invoke, dataDir);
 
 const now = () => performance.timeOrigin + performance.now();
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const has = (tool) => {
   try {
     execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
@@ -104,23 +97,6 @@ const has = (tool) => {
   } catch {
     return false;
   }
-};
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
-
-// Runs one command of the launcher on a data folder and answers its answer.
-const runner = (dataDir) => (command, json) => {
-  const out = execFileSync(invoke, [command, JSON.stringify(json), '--data-dir', dataDir], { stdio: 'pipe' }).toString();
-  return JSON.parse(out.trim().split('\n').pop());
 };
 
 // A data folder with one offline account and four instances, made by the real commands.
@@ -189,26 +165,6 @@ function windowMapped(display) {
   });
 }
 
-async function connect(port, proc) {
-  for (let i = 0; i < 600; i++) {
-    if (proc.exitCode !== null) throw new Error(`the launcher exited with ${proc.exitCode}:\n${proc.errors()}`);
-    try {
-      const res = await fetch(`http://127.0.0.1:${port}/json/version`);
-      if (res.ok) break;
-    } catch {
-      // not listening yet
-    }
-    await pause(20);
-  }
-  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-  for (let i = 0; i < 500; i++) {
-    const page = browser.contexts()[0]?.pages()[0];
-    if (page) return { browser, page };
-    await pause(20);
-  }
-  throw new Error('no page in the launcher');
-}
-
 // The CPU of the launcher's tree while the stand-in game logs, with the window on the library
 // and the console closed; then the lines the console shows once it is opened.
 async function idleWhileGameRuns(page, proc, dataDir, game) {
@@ -261,26 +217,8 @@ async function idleOutOfSight(page, proc, display) {
 async function oneRun(display, seed, kind, game) {
   const home = mkdtempSync(path.join(os.tmpdir(), 'quarn-bench-'));
   cpSync(seed, home, { recursive: true });
-  const port = await freePort();
-  const start = now();
-  // WebGL on the X server, as on a desktop with a GPU, so the skin studio builds its 3D view
   const engineFlags = option('engine-flags', '').split(' ').filter(Boolean);
-  const proc = spawn(programs[kind], ['--webEngineArgs', '--ignore-gpu-blocklist', ...engineFlags], {
-    env: {
-      ...process.env,
-      DISPLAY: display,
-      XDG_DATA_HOME: home,
-      QT_QPA_PLATFORM: 'xcb',
-      QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  // the end of what it wrote on its error stream, to say why a run failed
-  let errors = '';
-  proc.stderr.on('data', (d) => (errors = (errors + d).slice(-4000)));
-  proc.errors = () => errors;
-  const exited = new Promise((resolve) => proc.on('exit', resolve));
+  const { proc, port, exited, startedAt: start } = await startWindow(programs[kind], { display, home, engineFlags });
   try {
     const visible = (async () => {
       while (!(await windowMapped(display))) {

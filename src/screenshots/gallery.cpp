@@ -11,7 +11,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "framework/parallel.h"
-#include "imaging/vips_api.h"
+#include "imaging/vips.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -123,15 +123,15 @@ nlohmann::ordered_json to_value(const ScreenshotEntry& e) {
   return v;
 }
 
-std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned workers) {
+Result<std::vector<ScreenshotEntry>> scan_screenshots(const fs::path& root, unsigned workers) {
   ListingBudgets budgets;
   return scan_screenshots(root, workers, budgets);
 }
 
-std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned workers,
-                                              ListingBudgets& budgets) {
+Result<std::vector<ScreenshotEntry>> scan_screenshots(const fs::path& root, unsigned workers,
+                                                      ListingBudgets& budgets) {
   std::error_code ec;
-  if (!fs::is_directory(root, ec)) return {};
+  if (!fs::is_directory(root, ec)) return std::vector<ScreenshotEntry>{};
 
   // The walk: cheap, in listing order, one thread.
   std::vector<InstanceFolder> instances;
@@ -147,6 +147,10 @@ std::vector<ScreenshotEntry> scan_screenshots(const fs::path& root, unsigned wor
     instances.push_back({folder, *id, instance_name(folder)});
     add_instance_pictures(shots, instances.size() - 1, candidates);
   }
+
+  // Without a decoder every picture would be left out as undecodable, and the gallery would say
+  // there are none while they are on disk.
+  if (!candidates.empty()) QUARN_CHECK(imaging::start_vips());
 
   // Reading and decoding: the costly part, spread over the workers. Each slot is written by
   // exactly one job; the budgets bound the memory all of them hold at once.
@@ -181,8 +185,10 @@ Result<nlohmann::ordered_json> list_screenshots(const framework::AppHandle& app)
   QUARN_TRY(const fs::path root, instances::instances_root(app));
   try {
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    auto entries = scan_screenshots(root, workers);
+    if (!entries) return fail("Error cargando capturas de pantalla: " + entries.error());
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const ScreenshotEntry& entry : scan_screenshots(root, workers)) list.push_back(to_value(entry));
+    for (const ScreenshotEntry& entry : *entries) list.push_back(to_value(entry));
     return list;
   } catch (const std::exception& e) {
     return fail(std::string("Error cargando capturas de pantalla: ") + e.what());

@@ -50,13 +50,16 @@ struct ListingBudgets {
 // an instance folder, a screenshots folder or a picture that is a link is passed over. Never fails for a
 // folder or picture: what cannot be listed, read or decoded is left out. Up to `workers` pictures are read
 // and decoded at the same time, within the budgets. Sorted by modifiedAt, newest first; equal times keep the
-// order of the walk. Only running out of resources throws.
-std::vector<ScreenshotEntry> scan_screenshots(const std::filesystem::path& root, unsigned workers,
-                                              ListingBudgets& budgets);
-std::vector<ScreenshotEntry> scan_screenshots(const std::filesystem::path& root, unsigned workers);
+// order of the walk. Fails only when there are pictures and the decoder cannot be started (libvips
+// missing or unusable): an empty gallery would hide pictures that are there. Only running out of
+// resources throws.
+Result<std::vector<ScreenshotEntry>> scan_screenshots(const std::filesystem::path& root, unsigned workers,
+                                                      ListingBudgets& budgets);
+Result<std::vector<ScreenshotEntry>> scan_screenshots(const std::filesystem::path& root, unsigned workers);
 
 // The command: the gallery of the data directory as a JSON array, or
-// "Error cargando capturas de pantalla: {}" when the scan itself breaks down.
+// "Error cargando capturas de pantalla: {}" when the scan itself breaks down (the decoder cannot
+// be started, resources run out).
 Result<nlohmann::ordered_json> list_screenshots(const framework::AppHandle& app);
 
 }  // namespace quarn::screenshots

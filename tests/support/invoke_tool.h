@@ -21,7 +21,10 @@ struct ToolRun {
 std::filesystem::path quarn_invoke_path();
 
 // Runs quarn-invoke with `args` (no shell involved); standard error is left to the test's own.
-ToolRun run_quarn_invoke(const std::vector<std::string>& args);
+// `environment` ("NAME=value") is added to the test's own environment, replacing a variable of the
+// same name.
+ToolRun run_quarn_invoke(const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment = {});
 
 // Starts quarn-invoke with `args` and returns at once with its process id (-1 when it could not
 // be started); its standard output is discarded. The caller waits for it.

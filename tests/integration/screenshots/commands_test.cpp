@@ -1,6 +1,7 @@
 // The screenshot commands as the page calls them: through the dispatcher with JSON arguments, and
 // through quarn-invoke as a reviewer runs them.
 #include <gtest/gtest.h>
+#include <vips/version.h>
 
 #include "pictures.h"
 #include "support/command_harness.h"
@@ -98,6 +99,39 @@ TEST_F(ScreenshotCommands, QuarnInvokeListsScreenshotsWithJpegThumbnails) {
     ASSERT_TRUE(thumb.valid) << entry["id"];
     EXPECT_TRUE(thumb.baseline);
     EXPECT_EQ(thumb.width, 640);
+  }
+}
+
+// libvips opened from a folder where a file of its name is no library, as on a machine where it is
+// missing or broken: a gallery with pictures says so instead of answering none, and a gallery with
+// nothing to decode is still just empty.
+TEST_F(ScreenshotCommands, WithoutLibvipsPicturesOnDiskAreAnErrorAndNoPicturesAreNone) {
+  test::TempDir libraries;
+  const std::string library = "libvips.so." + std::to_string(VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE);
+  test::write_file(libraries.path() / library, "no es una biblioteca");
+  const auto list = [&](const fs::path& data_dir) {
+    return test::run_quarn_invoke({"list_screenshots", "{}", "--data-dir", data_dir.string()},
+                                  {"LD_LIBRARY_PATH=" + libraries.path().string()});
+  };
+
+  const test::ToolRun with_pictures = list(data.path());
+  EXPECT_EQ(with_pictures.exit_code, 1) << with_pictures.answer();
+  const Json failed = Json::parse(with_pictures.answer(), nullptr, false);
+  ASSERT_TRUE(failed.contains("error")) << with_pictures.answer();
+  EXPECT_EQ(failed["error"].get<std::string>().rfind(
+                "Error cargando capturas de pantalla: No se pudo abrir libvips (" + library + "): ", 0),
+            0u)
+      << failed.dump();
+
+  test::TempDir none;
+  test::TempDir empty;
+  test::write_file(empty.path() / "instances" / kId / "instance.json", R"({"name":"Vacía"})");
+  test::write_file(empty.path() / "instances" / kId / "screenshots" / "notas.txt", "no es una captura");
+  test::write_file(empty.path() / "instances" / kId / "screenshots" / "vacia.png", "");
+  for (const fs::path& data_dir : {none.path(), empty.path()}) {
+    const test::ToolRun run = list(data_dir);
+    EXPECT_EQ(run.exit_code, 0) << data_dir << ": " << run.answer();
+    EXPECT_EQ(run.answer(), "[]") << data_dir;
   }
 }
 

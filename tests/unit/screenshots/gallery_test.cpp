@@ -42,7 +42,11 @@ class Gallery : public ::testing::Test {
     test::set_mtime(path, mtime);
     return path;
   }
-  std::vector<ScreenshotEntry> scan(unsigned workers = 4) const { return scan_screenshots(root(), workers); }
+  std::vector<ScreenshotEntry> scan(unsigned workers = 4) const {
+    auto entries = scan_screenshots(root(), workers);
+    EXPECT_TRUE(entries.ok()) << entries.error();
+    return entries ? std::move(*entries) : std::vector<ScreenshotEntry>{};
+  }
 
   static std::vector<std::string> names(const std::vector<ScreenshotEntry>& entries) {
     std::vector<std::string> out;
@@ -161,7 +165,8 @@ TEST_F(Gallery, PicturesDecodedWholeTakeTheirTurns) {
 
   ListingBudgets budgets{MemoryBudget(4 * whole.size()), MemoryBudget(1'500'000)};
   const auto entries = scan_screenshots(root(), 8, budgets);
-  EXPECT_EQ(entries.size(), 9u);
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  EXPECT_EQ(entries->size(), 9u);
   EXPECT_GE(budgets.decoding.peak(), 1'000'000u);
   EXPECT_LT(budgets.decoding.peak(), 1'500'000u);
   EXPECT_GE(budgets.files.peak(), whole.size());

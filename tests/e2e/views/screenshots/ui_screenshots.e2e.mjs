@@ -434,6 +434,22 @@ describe('viewer', () => {
   });
 });
 
+describe('a picture too large to copy', () => {
+  test('12,000 × 12,000 by the listing: the copy fails at once, without fetching the picture', async () => {
+    const huge = shot(creative, 'enorme.png', at('2025-06-18T09:00:00+02:00'), { width: 12000, height: 12000 });
+    const app = await gallery({ list: [huge, TODAY], responses: { get_screenshot_full: { ok: fullPng } } });
+    const { page } = app;
+    try {
+      await page.hover(`[data-shot="${huge.id}"]`);
+      await page.click(`[data-shot="${huge.id}"] [aria-label="Copiar imagen"]`);
+      await toastSays(page, 'No se pudo copiar la imagen al portapapeles.');
+      assert.deepEqual(await app.calls('get_screenshot_full'), []);
+    } finally {
+      await app.close();
+    }
+  });
+});
+
 describe('a large gallery', () => {
   test('1,000 screenshots: only the visible tiles are in the page, scrolling reaches the last one', async () => {
     const list = Array.from({ length: 1000 }, (_, i) =>

@@ -17,6 +17,8 @@ interface ViewerProps {
   entry: ScreenshotEntry | null;
   picture: string | null;
   loading: boolean;
+  /** How many full pictures the view holds for the viewer (shown on the layer for measurements). */
+  held: number;
   previous: ScreenshotEntry | null;
   next: ScreenshotEntry | null;
   deleting: boolean;
@@ -68,7 +70,14 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boo
   const panel = reduced ? presets.instantaneous : presets.dialog;
   const side = 'absolute top-1/2 flex h-11 w-11 -translate-y-1/2 items-center justify-center rounded-full border border-white/15 bg-black/60 text-white backdrop-blur transition hover:bg-black/80';
   return (
-    <Backdrop leaving={leaving} className="bg-black/85" label={entry.fileName} onPress={props.onClose} data-viewer-layer>
+    <Backdrop
+      leaving={leaving}
+      className="bg-black/85"
+      label={entry.fileName}
+      onPress={props.onClose}
+      data-viewer-layer
+      data-held-pictures={String(props.held)}
+    >
       <motion.div
         ref={panelRef}
         tabIndex={-1}

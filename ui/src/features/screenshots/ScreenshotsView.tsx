@@ -10,7 +10,7 @@ import { SelectField } from '../../components/SelectField';
 import { ShellPortal } from '../../components/ShellPortal';
 import { useShell } from '../../lib/shellContext';
 import { isDesktopShell, saveFileDialog } from '../../shell';
-import { copyImage } from './clipboard';
+import { copyImage, dataUrlToBlob, fitsClipboard } from './clipboard';
 import { sections as toSections, visibleList, type Grouping, type Section, type SortKey } from './gallery';
 import { AddToGroupDialog, NewGroupDialog } from './GroupDialogs';
 import { ScreenshotGrid } from './ScreenshotGrid';
@@ -46,16 +46,20 @@ export function ScreenshotsView({ instances }: ScreenshotsViewProps) {
   const [newGroupOpen, setNewGroupOpen] = useState(false);
   const [groupTarget, setGroupTarget] = useState<ScreenshotEntry | null>(null);
   const [viewerEntry, setViewerEntry] = useState<ScreenshotEntry | null>(null);
-  const full = useFullPicture(viewerEntry, inShell);
 
   const visible = useMemo(() => visibleList(shots.screenshots, search, sort, instanceFilter), [shots.screenshots, search, sort, instanceFilter]);
   const sectionList = useMemo(() => toSections(visible, grouping, groups.groups), [visible, grouping, groups.groups]);
   const position = viewerEntry ? visible.findIndex((e) => e.id === viewerEntry.id) : -1;
+  const previous = position > 0 ? visible[position - 1] : null;
+  const next = position >= 0 && position < visible.length - 1 ? visible[position + 1] : null;
+  const full = useFullPicture(viewerEntry, [previous, next], inShell);
   const filterName = instances.find((i) => i.id === instanceFilter)?.name;
 
   const copy = (entry: ScreenshotEntry) => {
-    const held = viewerEntry?.id === entry.id ? full.full : null;
-    const source = held ? Promise.resolve(held) : api.screenshots.getFull(entry.instanceId, entry.fileName);
+    // too many pixels by the listing's count: refused before its bytes are fetched
+    if (!fitsClipboard(entry.width, entry.height)) return notify(COPY_FAILED);
+    const held = viewerEntry?.id === entry.id ? full.bytesOf(entry.id) : null;
+    const source = held ? Promise.resolve(held) : api.screenshots.getFull(entry.instanceId, entry.fileName).then(dataUrlToBlob);
     source.then(copyImage).then(
       () => notify('Captura copiada al portapapeles.'),
       () => notify(COPY_FAILED),
@@ -232,8 +236,9 @@ export function ScreenshotsView({ instances }: ScreenshotsViewProps) {
             entry={viewerEntry}
             picture={full.full}
             loading={full.loading}
-            previous={position > 0 ? visible[position - 1] : null}
-            next={position >= 0 && position < visible.length - 1 ? visible[position + 1] : null}
+            held={full.heldCount}
+            previous={previous}
+            next={next}
             deleting={viewerEntry !== null && shots.deleting === viewerEntry.id}
             onShow={setViewerEntry}
             onClose={() => setViewerEntry(null)}
