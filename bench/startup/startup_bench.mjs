@@ -47,7 +47,7 @@ import { fileURLToPath } from 'node:url';
 // the X server picks a free display itself, so that no other one can take it meanwhile
 import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 import { cpuShare, isGame, treeMemory } from './lib/process_tree.mjs';
-import { addLoggingInstance, buildStandInGame } from './lib/stand_in_game.mjs';
+import { addLoggingInstance, buildStandInGame } from '../../tests/e2e/lib/stand_in_game.mjs';
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(sourceDir, 'ui', 'package.json'));
