@@ -90,10 +90,13 @@ void Bridge::send_next_piece() {
   piece_scheduled_ = false;
   if (leaving_.empty()) return;
   const QString piece = QString::fromStdString(leaving_.front().json);
+  const auto spacing =
+      static_cast<int>(static_cast<double>(leaving_.front().json.size()) * 1000.0 / kEventBytesPerSecond);
   leaving_.pop_front();
+  // the pieces of a heavy batch are spread over its time, the main thread free between them
   if (!leaving_.empty()) {
     piece_scheduled_ = true;
-    QTimer::singleShot(0, this, &Bridge::send_next_piece);
+    QTimer::singleShot(spacing, this, &Bridge::send_next_piece);
   }
   Q_EMIT emitted(piece);
 }

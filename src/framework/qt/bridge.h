@@ -26,8 +26,8 @@ class MainWindow;
 // the order they were emitted: one crossing to the page costs far more than one event (a game
 // can log thousands of lines a second), so the events of `kEventBatchMs` travel together. Each
 // byte crossing costs the main thread too (the channel writes and converts it several times), so
-// a heavy batch makes the next one wait longer (about `kEventBytesPerSecond` cross), it crosses
-// in pieces of `kEventPieceBytes` with the main thread free between them, and of a stream's events
+// a heavy batch crosses in pieces of `kEventPieceBytes` spread over time, the main thread free
+// between them, and the next batch waits as long (about `kEventBytesPerSecond` cross); of a stream's events
 // (a game's log) only the newest the page keeps cross at all. An answer leaves after every event
 // emitted before it but a stream's, which keep their own pace.
 class Bridge : public QObject {
@@ -59,8 +59,8 @@ class Bridge : public QObject {
   void queue_event(const std::string& name, const nlohmann::ordered_json& payload, const StreamEvent* stream);
   void schedule_event_batch();
   void send_event_batch();
-  // Sends the next piece of the batches taken, and has the one after it sent on a later turn of
-  // the event loop.
+  // Sends the next piece of the batches taken, and has the one after it sent once the main
+  // thread has had as long as the budget gives that piece.
   void send_next_piece();
   void run_plugin_command(const QString& id, const std::string& command, const nlohmann::json& args);
 

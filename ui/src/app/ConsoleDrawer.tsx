@@ -150,6 +150,7 @@ function LogLines({ log, lines }: { log: ConsoleLog; lines: readonly GameLogPayl
     getItemKey: (i) => first + i,
     paddingStart: 12,
     paddingEnd: 12,
+    scrollPaddingEnd: 12,
     overscan: 6,
   });
 
