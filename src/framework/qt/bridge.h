@@ -27,9 +27,9 @@ class MainWindow;
 // can log thousands of lines a second), so the events of `kEventBatchMs` travel together. Each
 // byte crossing costs the main thread too (the channel writes and converts it several times), so
 // a heavy batch crosses in pieces of `kEventPieceBytes` spread over time, the main thread free
-// between them, and the next batch waits as long (about `kEventBytesPerSecond` cross); of a stream's events
-// (a game's log) only the newest the page keeps cross at all. An answer leaves after every event
-// emitted before it but a stream's, which keep their own pace.
+// between them, and the next batch waits as long (about `kEventBytesPerSecond` cross). Of a
+// stream's events (a game's log) only the newest the page keeps cross at all. An answer leaves
+// after every event emitted before it but a stream's, which keep their own pace.
 class Bridge : public QObject {
   Q_OBJECT
  public:
