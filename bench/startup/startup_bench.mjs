@@ -44,7 +44,7 @@ import path from 'node:path';
 // the X server picks a free display itself, so that no other one can take it meanwhile
 import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 import { cpuShare, isGame, treeMemory } from './lib/process_tree.mjs';
-import { addLoggingInstance, buildStandInGame } from './lib/stand_in_game.mjs';
+import { addLoggingInstance, buildStandInGame } from '../../tests/e2e/lib/stand_in_game.mjs';
 import { IDENTIFIER, connect, pause, runner as invokeRunner, sourceDir, startWindow } from './lib/window.mjs';
 
 const args = process.argv.slice(2);

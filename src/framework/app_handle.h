@@ -1,7 +1,8 @@
 #pragma once
 // Module framework: AppHandle, Invocation and argument reading, record_arg.h (whole records as
 // arguments), CommandBinder, StateRegistry, TaskRunner, permissions, the app context, the embedded
-// asset set, the main window's first size and place on the screen (window_placement.h); the
+// asset set, the main window's first size and place on the screen (window_placement.h), the events
+// waiting to cross to the page (event_batch.h: a stream's older ones left behind); the
 // operation frame of long operations (operation.h: Phase tables with the one percent rule
 // Phase::at, PercentSpan for an operation nested in another, the end percents, the one reporter
 // OperationReporter; operation_faults.h: the one fault catcher catch_operation_faults with each
@@ -10,6 +11,7 @@
 //
 // What the core sees of the application: data directory, events to the page, the
 // opener and windows. The Qt shell implements it; tests and quarn-invoke use recorders.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,6 +36,16 @@ struct SignInWindowSpec {
 
 enum class WindowEvent { CloseRequested, Destroyed };
 
+// An event of a stream the page keeps only the newest `keep` of (a game's log lines): while more
+// than that wait to cross to the page, the older ones are left behind. A `marked` one (it tells
+// the page more than its place in the list: an error line lights the console's error dot) still
+// crosses when none of those that do is marked; the page drops it from its list at once but
+// heeds its mark.
+struct StreamEvent {
+  std::size_t keep = 0;
+  bool marked = false;
+};
+
 // Both hooks run on the shell's main thread. The navigation hook sees the address of every
 // top-level navigation (redirects included) before it happens and answers whether it may go on.
 using NavigationHook = std::function<bool(const std::string& url)>;
@@ -46,6 +58,11 @@ class AppHandle {
   // Sends a named event with its JSON payload to every web view. Callable from any thread.
   // The payload's members travel in the order they were written.
   virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
+  // The same for an event of a stream; where nothing waits (tests, quarn-invoke), every one goes.
+  virtual void emit_stream(std::string_view event, const nlohmann::ordered_json& payload,
+                           StreamEvent /*stream*/) {
+    emit(event, payload);
+  }
 
   // The data directory, resolved afresh on each call.
   virtual std::filesystem::path data_dir() const = 0;

@@ -195,7 +195,7 @@ void emit_game_log(framework::AppHandle& app, const std::string& instance_id, st
   payload["instanceId"] = instance_id;
   payload["level"] = level;
   payload["line"] = line;
-  app.emit("game-log", payload);
+  app.emit_stream("game-log", payload, {kConsoleLinesKept, level == "ERROR"});
 }
 
 void LineSplitter::keep(std::string_view piece) {

@@ -25,6 +25,8 @@ inline constexpr std::size_t kMaxEmittedLineBytes = 8000;
 // memory. Well above the emitted size, so that redaction still sees whole values.
 inline constexpr std::size_t kMaxReadLineBytes = 64 * 1024;
 inline constexpr std::size_t kRecentLinesKept = 500;
+// The lines the page's console keeps: of a flood, no older ones than these cross to the page.
+inline constexpr std::size_t kConsoleLinesKept = 500;
 // Secrets this short are not looked for: they would hide ordinary words.
 inline constexpr std::size_t kMinSecretBytes = 8;
 
@@ -71,6 +73,8 @@ std::string_view stdout_line_level(std::string_view line);
 // The longest start of `text` of at most `max_bytes` bytes that does not split a character.
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);
 
+// Sent as a stream of which the page keeps the newest kConsoleLinesKept lines; an "ERROR" line is
+// marked, since it also lights the console's error dot.
 void emit_game_log(framework::AppHandle& app, const std::string& instance_id, std::string_view level,
                    const std::string& line);
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <algorithm>
 
 #include "framework/permissions.h"
 #include "framework/qt/app_page.h"
@@ -36,40 +37,80 @@ Bridge::Bridge(const AppContext& context, const DispatchFn& dispatch, AppHandle&
 }
 
 void Bridge::emit_event(const std::string& name, const nlohmann::ordered_json& payload) {
+  queue_event(name, payload, nullptr);
+}
+
+void Bridge::emit_stream_event(const std::string& name, const nlohmann::ordered_json& payload,
+                               StreamEvent stream) {
+  queue_event(name, payload, &stream);
+}
+
+void Bridge::queue_event(const std::string& name, const nlohmann::ordered_json& payload,
+                         const StreamEvent* stream) {
   std::string pair = "[" + nlohmann::json(name).dump() + "," +
                      payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "]";
   bool first = false;
   {
     std::lock_guard lock(events_mutex_);
-    first = waiting_events_.empty();
-    if (!first) waiting_events_ += ',';
-    waiting_events_ += pair;
+    first = stream ? waiting_events_.add_stream(name, std::move(pair), *stream)
+                   : waiting_events_.add(std::move(pair));
   }
   // whoever finds none waiting has the batch sent; the others join it
   if (first) QMetaObject::invokeMethod(this, &Bridge::schedule_event_batch, Qt::QueuedConnection);
 }
 
 void Bridge::schedule_event_batch() {
-  const qint64 since = since_batch_.isValid() ? since_batch_.elapsed() : kEventBatchMs;
-  if (since >= kEventBatchMs)
+  const qint64 since = since_batch_.isValid() ? since_batch_.elapsed() : batch_gap_ms_;
+  if (since >= batch_gap_ms_)
     send_event_batch();
   else if (!batch_timer_.isActive())
-    batch_timer_.start(static_cast<int>(kEventBatchMs - since));
+    batch_timer_.start(static_cast<int>(batch_gap_ms_ - since));
 }
 
 void Bridge::send_event_batch() {
-  std::string batch;
+  std::vector<EventBatch::Piece> pieces;
   {
     std::lock_guard lock(events_mutex_);
-    batch.swap(waiting_events_);
+    if (waiting_events_.empty()) return;
+    pieces = waiting_events_.take_pieces(kEventPieceBytes);
   }
-  if (batch.empty()) return;
+  batch_timer_.stop();
   since_batch_.start();
-  Q_EMIT emitted(QString::fromStdString("[" + batch + "]"));
+  std::size_t bytes = 0;
+  for (EventBatch::Piece& piece : pieces) {
+    bytes += piece.json.size();
+    leaving_.push_back(std::move(piece));
+  }
+  const auto gap = static_cast<qint64>(static_cast<double>(bytes) * 1000.0 / kEventBytesPerSecond);
+  batch_gap_ms_ = std::max<qint64>(kEventBatchMs, gap);
+  if (!piece_scheduled_) send_next_piece();
+}
+
+void Bridge::send_next_piece() {
+  piece_scheduled_ = false;
+  if (leaving_.empty()) return;
+  const QString piece = QString::fromStdString(leaving_.front().json);
+  const auto spacing =
+      static_cast<int>(static_cast<double>(leaving_.front().json.size()) * 1000.0 / kEventBytesPerSecond);
+  leaving_.pop_front();
+  // the pieces of a heavy batch are spread over its time, the main thread free between them
+  if (!leaving_.empty()) {
+    piece_scheduled_ = true;
+    QTimer::singleShot(spacing, this, &Bridge::send_next_piece);
+  }
+  Q_EMIT emitted(piece);
 }
 
 void Bridge::reply(const QString& id, bool ok, const QString& json) {
-  send_event_batch();
+  bool plain_waiting = std::any_of(leaving_.begin(), leaving_.end(), [](const auto& p) { return p.plain; });
+  {
+    std::lock_guard lock(events_mutex_);
+    plain_waiting = plain_waiting || !waiting_events_.only_streams();
+  }
+  if (plain_waiting) {
+    send_event_batch();
+    while (!leaving_.empty()) send_next_piece();
+  }
   Q_EMIT replied(id, ok, json);
 }
 

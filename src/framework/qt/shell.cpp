@@ -49,6 +49,11 @@ class QtAppHandle final : public AppHandle {
     std::lock_guard lock(mutex_);
     if (bridge_) bridge_->emit_event(std::string(event), payload);
   }
+  void emit_stream(std::string_view event, const nlohmann::ordered_json& payload,
+                   StreamEvent stream) override {
+    std::lock_guard lock(mutex_);
+    if (bridge_) bridge_->emit_stream_event(std::string(event), payload, stream);
+  }
   std::filesystem::path data_dir() const override { return platform::resolve_data_dir(); }
   const NetworkOverrides* network_overrides() const override {
     return overrides.empty() ? nullptr : &overrides;

@@ -1,12 +1,13 @@
 // The game console: live output of every running game, the last crash analysis and a
 // stop button per running game. It holds no state of its own.
-import { useEffect, useRef } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { AlertTriangle, Copy, SquareTerminal, Trash2, X } from 'lucide-react';
 import type { GameCrashPayload, GameLogPayload, Instance } from '../api/types';
 import { Drawer } from '../components/Drawer';
 import { IconButton } from '../components/IconButton';
 import { writeClipboardText } from '../lib/clipboard';
-import { useConsoleLines, type ConsoleLog } from './consoleLog';
+import { MAX_CONSOLE_LINES, useConsoleLines, type ConsoleLog } from './consoleLog';
 import { useShell, useShellState } from '../lib/shellContext';
 
 interface ConsoleDrawerProps {
@@ -28,6 +29,16 @@ export function lineColour(level: string): string {
   return 'text-soft';
 }
 
+// Rows of the log area: 20 px a row of text, a monospace face of 11 px, about 6.6 px a character.
+const ROW_HEIGHT = 20;
+const CHAR_WIDTH = 6.6;
+
+/** A first guess of a line's height in a log area `width` pixels wide, before it is measured. */
+export function estimateLineHeight(text: string, width: number): number {
+  const perRow = Math.max(20, Math.floor(width / CHAR_WIDTH));
+  return Math.max(1, Math.ceil(text.length / perRow)) * ROW_HEIGHT;
+}
+
 export function ConsoleDrawer(props: ConsoleDrawerProps) {
   return (
     <Drawer open={props.open} label="Consola de Minecraft" width="w-[580px]" layer="z-50" onClose={props.onClose}>
@@ -41,14 +52,7 @@ function ConsoleContent({ log, lastCrash, instances, onClear, onClose }: Console
   const { runningIds } = useShellState();
   // read here, where the drawer is open: a closed console follows no line
   const lines = useConsoleLines(log);
-  const logRef = useRef<HTMLDivElement>(null);
   const empty = lines.length === 0;
-
-  // Follow the newest line (also on opening, since this mounts with the drawer).
-  useEffect(() => {
-    const el = logRef.current;
-    if (el) el.scrollTop = el.scrollHeight;
-  }, [lines]);
 
   const copy = () => {
     writeClipboardText(consoleText(lines)).then(
@@ -118,23 +122,72 @@ function ConsoleContent({ log, lastCrash, instances, onClear, onClose }: Console
         </div>
       )}
 
-      <div ref={logRef} className="m-4 min-h-0 flex-1 select-text overflow-y-auto rounded-xl border border-line bg-inset px-4 py-3" data-console-log>
-        {empty ? (
-          <div className="flex h-full select-none items-center justify-center px-6 text-center text-xs text-subtle">
-            Inicia una instancia para ver la salida de Java en tiempo real.
-          </div>
-        ) : (
-          lines.map((l, index) => (
+      {empty ? (
+        <div className="m-4 flex min-h-0 flex-1 select-none items-center justify-center rounded-xl border border-line bg-inset px-10 py-3 text-center text-xs text-subtle" data-console-log>
+          Inicia una instancia para ver la salida de Java en tiempo real.
+        </div>
+      ) : (
+        <LogLines log={log} lines={lines} />
+      )}
+    </>
+  );
+}
+
+// The log area: only the lines in view (and a few beside them) are in the page, each laid out
+// once when it comes into view and measured then, so a flood of long lines costs what a screen
+// of them does. It follows the newest line whenever lines arrive, and when it opens.
+function LogLines({ log, lines }: { log: ConsoleLog; lines: readonly GameLogPayload[] }) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const [width, setWidth] = useState(500);
+  const first = log.first();
+
+  // The virtualizer's functions are used right here, never memoised by the page.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: lines.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: (i) => estimateLineHeight(lines[i].line, width),
+    getItemKey: (i) => first + i,
+    paddingStart: 12,
+    paddingEnd: 12,
+    scrollPaddingEnd: 12,
+    overscan: 6,
+  });
+
+  useLayoutEffect(() => {
+    const el = scrollRef.current;
+    if (!el) return;
+    const observer = new ResizeObserver(() => setWidth(el.clientWidth - 32));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  useLayoutEffect(() => {
+    virtualizer.scrollToIndex(lines.length - 1, { align: 'end' });
+    // the sizes of lines no longer held go, or a game that logs for hours would pile them up
+    const sizes = virtualizer.itemSizeCache;
+    if (sizes.size > 4 * MAX_CONSOLE_LINES) for (const key of sizes.keys()) if (Number(key) < first) sizes.delete(key);
+  }, [lines, first, virtualizer]);
+
+  return (
+    <div ref={scrollRef} className="m-4 min-h-0 flex-1 select-text overflow-y-auto rounded-xl border border-line bg-inset px-4" data-console-log>
+      <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+        {virtualizer.getVirtualItems().map((item) => {
+          const l = lines[item.index];
+          return (
             <div
-              key={index}
+              key={item.key}
+              data-index={item.index}
               data-level={l.level}
-              className={`quarn-log-line font-mono text-[11px] leading-5 ${lineColour(l.level)}`}
+              ref={virtualizer.measureElement}
+              className={`quarn-log-line absolute left-0 top-0 w-full font-mono text-[11px] leading-5 ${lineColour(l.level)}`}
+              style={{ transform: `translateY(${item.start}px)` }}
             >
               {l.line}
             </div>
-          ))
-        )}
+          );
+        })}
       </div>
-    </>
+    </div>
   );
 }

@@ -3,7 +3,6 @@ import type { GameLogPayload } from '../api/types';
 import { createConsoleLog } from './consoleLog';
 
 const line = (n: number, level: GameLogPayload['level'] = 'INFO'): GameLogPayload => ({ instanceId: 'a', level, line: `line ${n}` });
-const settle = () => new Promise<void>((resolve) => queueMicrotask(resolve));
 
 describe('the console log', () => {
   it('holds the newest lines up to its limit, oldest first, through many bursts', () => {
@@ -27,21 +26,39 @@ describe('the console log', () => {
     expect(log.lines()).toEqual([]);
   });
 
-  it('tells its listeners once for lines that arrive together, and nothing after they leave', async () => {
-    const log = createConsoleLog(5);
+  it('tells its listeners at most once a frame, however many batches came, and nothing after they leave', () => {
+    const frames: (() => void)[] = [];
+    const drawFrame = () => frames.splice(0).forEach((run) => run());
+    const log = createConsoleLog(5, (run) => frames.push(run));
     let heard = 0;
     const stop = log.subscribe(() => heard++);
-    for (let n = 0; n < 100; n++) log.add(line(n));
+    for (let batch = 0; batch < 20; batch++) for (let n = 0; n < 100; n++) log.add(line(n));
     expect(heard).toBe(0);
-    await settle();
+    drawFrame();
+    expect(heard).toBe(1);
+    drawFrame();
     expect(heard).toBe(1);
     log.clear();
     log.clear();
-    await settle();
+    drawFrame();
     expect(heard).toBe(2);
     stop();
     log.add(line(1));
-    await settle();
+    drawFrame();
     expect(heard).toBe(2);
+  });
+
+  it('numbers each line for as long as it is held, across drops and clears', () => {
+    const log = createConsoleLog(500, () => {});
+    for (let n = 0; n < 5000; n++) log.add(line(n));
+    // the newest 500 of a flood, whole and in order, numbered from where they came
+    expect(log.lines().map((l) => l.line)).toEqual(Array.from({ length: 500 }, (_, i) => `line ${4500 + i}`));
+    expect(log.first()).toBe(4500);
+    log.add(line(5000));
+    expect(log.first()).toBe(4501);
+    expect(log.lines()[499].line).toBe('line 5000');
+    log.clear();
+    log.add(line(1));
+    expect(log.first()).toBe(5001);
   });
 });

@@ -1,6 +1,7 @@
 // The console's lines, kept outside React state: a game may log thousands of lines a second,
 // and only the open console shows them, so a new line re-renders nothing but that console.
-// Subscribers hear of every change once, after the lines that arrived together are all in.
+// Subscribers hear of the lines at most once an animation frame, however many batches of them
+// came meanwhile: the page draws no more often than that anyway.
 import { useSyncExternalStore } from 'react';
 import type { GameLogPayload } from '../api/types';
 
@@ -11,30 +12,49 @@ export interface ConsoleLog {
   clear: () => void;
   /** The lines held, oldest first: the same array until they change. */
   lines: () => readonly GameLogPayload[];
+  /** The number of the first of `lines()` among all lines ever added: line `first() + i` keeps its number while it is held. */
+  first: () => number;
   subscribe: (listener: () => void) => () => void;
 }
 
-export function createConsoleLog(limit = MAX_CONSOLE_LINES): ConsoleLog {
+/** Runs `run` once before the next frame is drawn (on a timer where the page draws no frames). */
+export type FrameScheduler = (run: () => void) => void;
+
+const nextFrame: FrameScheduler = (run) => {
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(run);
+  else setTimeout(run, 16);
+};
+
+export function createConsoleLog(limit = MAX_CONSOLE_LINES, schedule: FrameScheduler = nextFrame): ConsoleLog {
   // New lines are appended and the oldest dropped in bulk once twice the limit is held.
   let held: GameLogPayload[] = [];
+  let added = 0;
   let snapshot: readonly GameLogPayload[] = [];
+  let snapshotFirst = 0;
   let stale = false;
   let notifying = false;
   const listeners = new Set<() => void>();
 
   const changed = () => {
     stale = true;
-    if (notifying) return;
+    if (notifying || listeners.size === 0) return;
     notifying = true;
-    queueMicrotask(() => {
+    schedule(() => {
       notifying = false;
       for (const listener of [...listeners]) listener();
     });
+  };
+  const refresh = () => {
+    if (!stale) return;
+    snapshot = held.length > limit ? held.slice(-limit) : held.slice();
+    snapshotFirst = added - snapshot.length;
+    stale = false;
   };
 
   return {
     add(line) {
       held.push(line);
+      added++;
       if (held.length >= 2 * limit) held = held.slice(-limit);
       changed();
     },
@@ -44,11 +64,12 @@ export function createConsoleLog(limit = MAX_CONSOLE_LINES): ConsoleLog {
       changed();
     },
     lines() {
-      if (stale) {
-        snapshot = held.slice(-limit);
-        stale = false;
-      }
+      refresh();
       return snapshot;
+    },
+    first() {
+      refresh();
+      return snapshotFirst;
     },
     subscribe(listener) {
       listeners.add(listener);

@@ -4,6 +4,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, msAccount, offlineAccount, openApp, settled, startupResponses } from '../harness.mjs';
 import { toastSays } from '../views.mjs';
+import { consoleLinesByScrolling } from '../../lib/responsiveness.mjs';
 
 after(closeHarness);
 
@@ -181,13 +182,16 @@ describe('events', () => {
       });
       await app.page.click('[aria-label="Abrir consola de Minecraft"]');
       await app.page.waitForSelector('[data-console-log] [data-level]');
-      const lines = await app.page.$$eval('[data-console-log] [data-level]', (els) => els.map((e) => e.textContent));
+      // the log area holds only the lines near its visible part: read them by scrolling it through
+      // the view follows the newest line
+      await app.page.waitForFunction(() => {
+        const el = document.querySelector('[data-console-log]');
+        return el.scrollTop + el.clientHeight >= el.scrollHeight - 2 && el.textContent.includes('línea 501');
+      });
+      const lines = await consoleLinesByScrolling(app.page);
       assert.equal(lines.length, 500);
       assert.equal(lines[0], 'línea 2');
       assert.equal(lines[499], 'línea 501');
-      // the view follows the newest line
-      const atBottom = await app.page.$eval('[data-console-log]', (el) => el.scrollTop + el.clientHeight >= el.scrollHeight - 2);
-      assert.ok(atBottom);
 
       assert.equal(await app.page.getAttribute('[aria-label="Abrir consola de Minecraft"]', 'data-state'), 'idle');
       await app.emit('game-log', { instanceId: 'x', level: 'ERROR', line: 'java.lang.RuntimeException' });

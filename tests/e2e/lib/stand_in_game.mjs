@@ -1,5 +1,6 @@
 // The stand-in game of the launch tests (tests/fixtures/fake_game/FakeGame.java) as an installed
-// version of a data folder, and an instance that runs it logging at a steady rate.
+// version of a data folder, and an instance that runs it logging at a steady rate. Shared by the
+// end-to-end specs and the benchmarks.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -29,25 +30,24 @@ const profile = {
   },
 };
 
-/** Installs the game's version into `dataDir` and creates an instance of it logging `rate`
- * lines a second; answers the instance's id. `run(command, args)` runs a command on that folder. */
-export function addLoggingInstance(dataDir, jar, run, rate) {
+/** Puts the game's version into the data folder `dataDir` as an installation leaves it. */
+export function installStandInVersion(dataDir, jar) {
   const version = path.join(dataDir, 'minecraft_core', 'versions', GAME_VERSION);
   mkdirSync(version, { recursive: true });
   writeFileSync(path.join(version, `${GAME_VERSION}.json`), JSON.stringify(profile));
   copyFileSync(jar, path.join(version, `${GAME_VERSION}.jar`));
-  const created = run('create_instance', {
-    payload: {
-      name: 'Registro',
-      icon: 'block:stone',
-      customIconPath: null,
-      version: GAME_VERSION,
-      loader: 'Vanilla',
-      loaderVersion: null,
-      memoryMb: 1024,
-      javaPath: null,
-      jvmArgs: `-Dfake.mode=pace -Dfake.rate=${rate}`,
-    },
-  });
-  return created.id;
+}
+
+/** The `create_instance` arguments of an instance of the game run with `jvmArgs`. */
+export function standInInstance(name, jvmArgs, javaPath = null) {
+  return {
+    payload: { name, icon: 'block:stone', customIconPath: null, version: GAME_VERSION, loader: 'Vanilla', loaderVersion: null, memoryMb: 1024, javaPath, jvmArgs },
+  };
+}
+
+/** Installs the game's version into `dataDir` and creates an instance of it logging `rate`
+ * lines a second; answers the instance's id. `run(command, args)` runs a command on that folder. */
+export function addLoggingInstance(dataDir, jar, run, rate) {
+  installStandInVersion(dataDir, jar);
+  return run('create_instance', standInInstance('Registro', `-Dfake.mode=pace -Dfake.rate=${rate}`)).id;
 }
