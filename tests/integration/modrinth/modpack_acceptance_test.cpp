@@ -95,8 +95,18 @@ std::vector<fs::path> part_files_below(const fs::path& root) {
   return out;
 }
 
+// Whether one of the trickling mods (m10 to m19) is being downloaded: its temporary file stays
+// when the import is killed, whereas a quick mod's may be gone by then.
+bool trickling_download_under_way(const fs::path& folder) {
+  for (const fs::path& part : part_files_below(folder)) {
+    const std::string name = part.filename().string();
+    if (name.size() > 3 && name.starts_with("m1") && name[2] >= '0' && name[2] <= '9') return true;
+  }
+  return false;
+}
+
 // Starts the import of a pack of twenty mods whose last ten trickle in, and answers its process
-// and the new instance's folder once the first mod is in and downloads are under way.
+// and the new instance's folder once the first mod is in and a trickling download is under way.
 std::pair<pid_t, fs::path> start_trickling_import(ModpackAcceptance& t) {
   for (int i = 0; i < 20; ++i)
     t.pack.file("mods/m" + std::to_string(i) + ".jar", "contenido " + std::to_string(i));
@@ -119,7 +129,7 @@ std::pair<pid_t, fs::path> start_trickling_import(ModpackAcceptance& t) {
     std::error_code ec;
     if (fs::exists(instances, ec) && !fs::is_empty(instances, ec)) {
       folder = fs::begin(fs::directory_iterator(instances))->path();
-      if (fs::exists(folder / "mods/m0.jar", ec) && !part_files_below(folder).empty()) break;
+      if (fs::exists(folder / "mods/m0.jar", ec) && trickling_download_under_way(folder)) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
