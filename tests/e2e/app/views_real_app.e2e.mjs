@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { artifactsDir, sourceDir, startApp, tempDataHome, testLauncherPath, until } from '../lib/app.mjs';
+import { countViewerFrames } from '../lib/viewer_frames.mjs';
 import { startMirror } from '../lib/https_mirror.mjs';
 import { toastSays, watchToasts } from '../lib/toasts.mjs';
 import { SKIN_PARTS, scenery, skinTexture } from '../lib/png.mjs';
@@ -185,26 +186,7 @@ describe('views in the real window', { skip }, () => {
   test('the 3D viewer draws at most 30 frames a second while the model walks (under reduced motion too), and none while it stands still or nobody can see it', async () => {
     await openTab('Estudio de Skins', 'skins');
     await page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
-    // a frame of the viewer begins by clearing its canvas: count the display frames that held one
-    await page.evaluate(() => {
-      const canvas = document.querySelector('[data-viewer] canvas');
-      const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
-      const clear = gl.clear.bind(gl);
-      let drew = false;
-      window.__viewerFrames = 0;
-      gl.clear = (...a) => ((drew = true), clear(...a));
-      const tick = () => {
-        if (drew) window.__viewerFrames++;
-        drew = false;
-        requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
-    const framesIn = (ms) =>
-      page.evaluate((wait) => new Promise((r) => {
-        const from = window.__viewerFrames;
-        setTimeout(() => r(window.__viewerFrames - from), wait);
-      }), ms);
+    const framesIn = await countViewerFrames(page);
     const choose = async (text) => {
       await page.click(`[role="group"][aria-label] button:has-text("${text}")`);
       await page.waitForSelector(`[role="group"][aria-label] button:has-text("${text}")[aria-pressed="true"]`);

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { closeHarness, msAccount, offlineAccount, openApp, settled, startupResponses } from '../harness.mjs';
 import { dismissToast, routeSkinTextures, settings, toastSays } from '../views.mjs';
 import { SKIN_PARTS, dataUrl, skinTexture } from '../../lib/png.mjs';
+import { countViewerFrames } from '../../lib/viewer_frames.mjs';
 
 after(closeHarness);
 
@@ -296,26 +297,7 @@ describe('3D preview', () => {
     const { page } = app;
     try {
       await page.waitForSelector('[data-viewer="ready"]', { timeout: 30000 });
-      // a frame of the viewer begins by clearing its canvas: count the display frames that held one
-      await page.evaluate(() => {
-        const canvas = document.querySelector('[data-viewer] canvas');
-        const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
-        const clear = gl.clear.bind(gl);
-        let drew = false;
-        window.__viewerFrames = 0;
-        gl.clear = (...a) => ((drew = true), clear(...a));
-        const tick = () => {
-          if (drew) window.__viewerFrames++;
-          drew = false;
-          requestAnimationFrame(tick);
-        };
-        requestAnimationFrame(tick);
-      });
-      const framesIn = (ms) =>
-        page.evaluate((wait) => new Promise((r) => {
-          const from = window.__viewerFrames;
-          setTimeout(() => r(window.__viewerFrames - from), wait);
-        }), ms);
+      const framesIn = await countViewerFrames(page);
       // more frames than the few that changes draw: the model moves on its own
       const moves = () => page.waitForFunction(() => {
         window.__from ??= window.__viewerFrames;
