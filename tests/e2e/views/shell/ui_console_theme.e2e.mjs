@@ -225,19 +225,26 @@ describe('theme', () => {
 });
 
 describe('motion', () => {
-  // Reads the pill's left edge on the frame right after a tab change.
+  // The pill's largest distance from the new tab over the frames after a tab change, counted from the first frame
+  // the pill sits in that tab. Every frame is read, so a busy machine that shows few frames still sees the glide start.
   const pillAfterSwitch = (page) =>
     page.evaluate(
       () =>
         new Promise((resolve) => {
-          document.querySelector('nav [aria-label="Servidores"]').click();
-          requestAnimationFrame(() =>
-            requestAnimationFrame(() => {
-              const pill = document.querySelector('[data-accent-pill]').getBoundingClientRect();
-              const target = document.querySelector('nav [aria-label="Servidores"]').getBoundingClientRect();
-              resolve(Math.abs(pill.top - target.top));
-            }),
-          );
+          const tab = document.querySelector('nav [aria-label="Servidores"]');
+          tab.click();
+          const started = performance.now();
+          let largest = -1;
+          const sample = () => {
+            const pill = document.querySelector('[data-accent-pill]');
+            if (tab.contains(pill)) {
+              const offset = Math.abs(pill.getBoundingClientRect().top - tab.getBoundingClientRect().top);
+              largest = Math.max(largest, offset);
+            }
+            if (performance.now() - started > 1500) resolve(largest);
+            else requestAnimationFrame(sample);
+          };
+          requestAnimationFrame(sample);
         }),
     );
 
@@ -253,7 +260,8 @@ describe('motion', () => {
         await app.page.waitForSelector('[data-accent-pill]');
         assert.equal(await app.page.getAttribute('[data-reduced-motion]', 'data-reduced-motion'), flag);
         const offset = await pillAfterSwitch(app.page);
-        if (glides) assert.ok(offset > 1, `pill still travelling (${offset})`);
+        assert.ok(offset >= 0, 'the pill reached the new tab');
+        if (glides) assert.ok(offset > 1, `pill travelled from the old tab (${offset})`);
         else assert.ok(offset < 0.5, `pill in place at once (${offset})`);
         if (!glides) {
           // the new view replaces the old one without a fade (once its chunk has come, on a busy machine)
