@@ -1,6 +1,11 @@
 #pragma once
-// Module app: the application's wiring: start-up (run_app.cpp, compiled into the executable), the
-// command table, the dispatcher, the managed states, the two synchronous commands.
+// Module app, file by file:
+//   command_table.h — the program's commands, as the page names them
+//   dispatcher.h — routes every command by name: two answered in place, the rest as tasks
+//   managed_states.h — registers the managed states
+//   sync_commands.h — the two synchronous commands
+//   display_check.h — whether the window has a display, told before Qt starts
+//   run_app.h — start-up: assembles the application and runs the event loop (compiled into the executable)
 #include <array>
 #include <optional>
 #include <string_view>

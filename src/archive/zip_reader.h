@@ -1,8 +1,7 @@
 #pragma once
-// Module archive: ZIP archives held in memory (zip_reader.h): the central directory (ZIP64 too)
-// with declared sizes and look-up by name, each entry streamed out through libarchive (stored,
-// deflate, bzip2, LZMA, XZ, zstd) or through our own Deflate64 inflater (deflate64.h), its CRC-32
-// and size checked at its end.
+// Module archive, file by file:
+//   zip_reader.h — ZIP archives held in memory: entries by name, each streamed out and checked
+//   deflate64.h — our own streaming Deflate64 inflater
 //
 // Reading ZIP archives held in memory. The central directory (ZIP64 included) gives the entries,
 // their declared sizes and random access by name; an entry's data streams out through libarchive

@@ -1,7 +1,17 @@
 #pragma once
-// Module auth: accounts, the Microsoft token chain and refresh, the keyring token store, the two
-// Microsoft sign-ins (device code in device_login.h, the sign-in window in webview_login.h) and
-// their shared last step store_signed_in_account.
+// Module auth, file by file:
+//   accounts.h — the accounts and the active one, in accounts.json
+//   account_commands.h — the account commands over accounts.json
+//   auth_state.h — the accounts lock and the device sign-in's cancel flag
+//   endpoints.h — the identity services' hosts and addresses
+//   identity_chain.h — from a Microsoft access token to a Minecraft profile
+//   token_store.h — each Microsoft account's tokens in the keyring
+//   token_refresh.h — a Minecraft access token valid for five more minutes, renewed when needed
+//   device_login.h — the sign-in by device code
+//   webview_login.h — the sign-in in a window of the program
+//   signed_in_account.h — the last step both sign-ins share: tokens stored, account added and made active
+//   text_util.h — form bodies of the sign-in requests
+//   commands.h — binds the module's commands
 //
 // The player accounts and the choice of the active one, kept in accounts.json in the data
 // directory. Nothing is cached: every operation reads the file afresh and every change

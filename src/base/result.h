@@ -1,10 +1,16 @@
 #pragma once
-// Module base: Result<T>/Error/QUARN_TRY/QUARN_CHECK (result.h); ASCII case (ascii.h); the one
-// UTF-8 decoder (utf8.h); Unicode white space, trimming and character counts (text.h); hex digits
-// and digests (hex.h); percent escapes (percent.h); numbers in texts for people, the same under any
-// locale (number_text.h); the line on standard error for errors passed over on purpose (log.h);
-// file-system causes in Spanish (file_error.h); the version and identifier from CMake (generated
-// base/build_info.h).
+// Module base, file by file:
+//   result.h — Result<T>, Error, QUARN_TRY and QUARN_CHECK: errors as values
+//   ascii.h — ASCII letter case for protocol text, whatever the locale
+//   utf8.h — the one UTF-8 decoder
+//   text.h — Unicode white space, trimming and character counts
+//   hex.h — hexadecimal digits and digests
+//   percent.h — percent escapes of URLs and form bodies
+//   ipv6.h — IPv6 literals in the one form addresses compare by
+//   number_text.h — numbers in texts for people, the same under any locale
+//   log.h — the line on standard error for an error passed over on purpose
+//   file_error.h — file-system causes in Spanish
+//   build_info.h — the version and identifier from CMake (generated)
 //
 // Errors are values: every fallible step returns either its value or the exact
 // Spanish error text that travels unchanged to the front end.

@@ -1,8 +1,14 @@
 #pragma once
-// Module java: Java runtimes (java.h): detection over the managed runtimes, JAVA_HOME, the system's
-// folders and PATH; the probe of one executable's major version; the managed Temurin installation
-// (Adoptium API, a download through the body sink, the unpacking of the archive, the swap into
-// runtimes/java-N) with java-install-progress events.
+// Module java, file by file:
+//   java.h — Java runtimes for the rest of the program: scan, probe, install
+//   detect.h — where the scan looks, in order, and the list it makes
+//   probe.h — the major version of one executable
+//   adoptium.h — the Adoptium API's answer for a major version
+//   managed_install.h — the managed Temurin installation step by step, into runtimes/java-N
+//   runtime_archive.h — unpacking a runtime package into its folder
+//   install_progress.h — the java-install-progress event
+//   hosts.h — the hosts a managed Java download may name
+//   commands.h — binds the module's commands
 //
 // Java runtimes for the rest of the program: find every runtime on this machine, tell the major
 // version of one executable, find the executable inside a runtime folder, and install an official

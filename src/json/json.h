@@ -1,8 +1,8 @@
 #pragma once
-// Module json: the strict record reader (json.h: from_text, from_value, parse), members that read
-// as absent when they hold a value of another kind (lenient.h, for files written by others), the
-// count of a text's values before it is read into records (value_count.h) and the compact and
-// pretty writers: every JSON record of the launcher goes through them.
+// Module json, file by file:
+//   json.h — the strict record reader (from_text, from_value, parse) and the compact and pretty writers
+//   lenient.h — members that read as absent when files written by others hold a value of another kind
+//   value_count.h — the count of a text's values before it is read into records
 //
 // Declaring a record: give the type a static `json_fields()` that lists its members in
 // declaration order. The same list drives reading and writing.

@@ -1,14 +1,16 @@
 #pragma once
-// Module platform: data directory, memory size, UUIDs (new ones, and canonical_uuid for every
-// notation read from outside), the one owner of a file descriptor and the close-on-exec pipe
-// (unique_fd.h), the one file lock (file_lock.h: an exclusive flock on a created file, an existing
-// file or a folder, never through a link, waiting or not), regular files opened and read whole
-// without waiting on a FIFO (regular_file.h), atomic file writes and read_file, files inside a
-// folder reached without following links (no_links.h: read, open, removed only as regular files,
-// the folder and every step a real folder), the credential store (libsecret), child processes whose
-// outputs are read (process.h: stdin from /dev/null, both pipes drained at once, optional time-
-// out), the game's process (game_process.h: posix_spawn in a group of its own, piped outputs read
-// while it runs and reads that can be stopped, kill of the group).
+// Module platform, file by file:
+//   process.h — child processes whose outputs are read whole, both pipes at once
+//   game_process.h — the game's process: a group of its own, outputs read while it runs, the group killed
+//   data_dir.h — the data directory
+//   memory.h — physical memory size, and freed heap memory handed back
+//   uuid.h — new UUIDs and the canonical form of any read from outside
+//   unique_fd.h — the one owner of a file descriptor, and the close-on-exec pipe
+//   file_lock.h — the one file lock: an exclusive flock on a file or folder, never through a link
+//   regular_file.h — regular files opened and read whole, never waiting on a FIFO
+//   atomic_file.h — whole-or-nothing file writes, and read_file
+//   no_links.h — files inside a folder reached without following links
+//   credential_store.h — the system keyring (libsecret)
 //
 // Child processes whose output the program reads (the Java probe, the loader installers): no
 // console, standard input from the null device, both outputs read at the same time so that a

@@ -1,8 +1,13 @@
 #pragma once
-// Module security: URLs and the host allow-list (url.h), the HTTPS client (http_client.h: one
-// streamed request), the body sink (body_sink.h), the verified fetch with its capped fetch and
-// verified download (fetch.h), multipart/form-data request bodies (multipart.h), digests of bytes
-// and files (digest.h), safe relative paths.
+// Module security, file by file:
+//   fetch.h — the verified fetch, its capped fetch and the verified download
+//   http_client.h — the HTTPS client: one streamed request
+//   body_sink.h — the checks and sinks every response body goes through
+//   url.h — URLs, the host allow-list and Location read against the address that answered
+//   digest.h — digests of bytes and files, and Base64
+//   multipart.h — multipart/form-data request bodies
+//   safe_path.h — relative paths from outside data kept below their folder
+//   ca_bundle.h — the root certificates compiled into the program
 //
 // The verified fetch: one description of a download (address, allowed hosts, size cap, expected
 // digest, headers, progress check, redirects to follow and the caller's wording of each fault),

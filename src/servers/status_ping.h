@@ -1,6 +1,10 @@
 #pragma once
-// Module servers: the server list ping: address check (address.h), VarInt framing (varint.h), a TCP
-// connection under one deadline (tcp_connection.h), the status exchange (status_ping.h).
+// Module servers, file by file:
+//   status_ping.h — the status exchange under one deadline
+//   address.h — a server address as the user types it
+//   tcp_connection.h — a TCP connection whose every step waits until one deadline
+//   varint.h — the protocol's variable-length integers
+//   commands.h — binds the module's commands
 //
 // The server list ping: one TCP exchange (handshake, status request, status reply) under one
 // deadline, answered as whether the server answered, its player counts and the time it took.

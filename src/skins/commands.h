@@ -1,7 +1,11 @@
 #pragma once
-// Module skins: the skin gallery in skins/ (gallery.h), the id, model and PNG checks (checks.h),
-// applying a skin: the upload to a Microsoft profile (upload.h) and an offline account's assignment
-// file (application.h).
+// Module skins, file by file:
+//   commands.h — binds the module's commands
+//   gallery.h — the skin gallery in skins/
+//   checks.h — the id, model and PNG checks every skin goes through
+//   application.h — putting a skin on an account: upload or an offline account's assignment file
+//   upload.h — the upload to a Microsoft profile
+//   hosts.h — the skins' remote places
 #include "framework/command.h"
 
 namespace quarn::skins {
