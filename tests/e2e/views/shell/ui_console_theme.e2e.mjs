@@ -225,27 +225,29 @@ describe('theme', () => {
 });
 
 describe('motion', () => {
-  // The pill's largest distance from the new tab over the frames after a tab change, counted from the first frame
-  // the pill sits in that tab. Every frame is read, so a busy machine that shows few frames still sees the glide start.
-  const pillAfterSwitch = (page) =>
+  // Switches to the tab `label` and reads, on every frame for 1.5 s (and at least four), how far the pill sits from it once it is
+  // in that tab. A jump shows only the whole distance (the frame before the move is applied) and 0; a glide
+  // shows a distance in between on some frame. The answer is whether one did, with the offsets seen.
+  const pillGlidesTo = (page, label) =>
     page.evaluate(
-      () =>
+      (name) =>
         new Promise((resolve) => {
-          const tab = document.querySelector('nav [aria-label="Servidores"]');
+          const tab = document.querySelector(`nav [aria-label="${name}"]`);
+          const from = document.querySelector('[data-accent-pill]').getBoundingClientRect().top;
+          const whole = Math.abs(from - tab.getBoundingClientRect().top);
           tab.click();
           const started = performance.now();
-          let largest = -1;
+          const offsets = [];
           const sample = () => {
             const pill = document.querySelector('[data-accent-pill]');
-            if (tab.contains(pill)) {
-              const offset = Math.abs(pill.getBoundingClientRect().top - tab.getBoundingClientRect().top);
-              largest = Math.max(largest, offset);
-            }
-            if (performance.now() - started > 1500) resolve(largest);
-            else requestAnimationFrame(sample);
+            if (tab.contains(pill)) offsets.push(Math.abs(pill.getBoundingClientRect().top - tab.getBoundingClientRect().top));
+            if (performance.now() - started < 1500 || offsets.length < 4) return requestAnimationFrame(sample);
+            const between = offsets.some((offset) => offset > 1 && offset < whole - 1);
+            resolve({ between, offsets: offsets.map(Math.round), settled: offsets.at(-1) ?? -1 });
           };
           requestAnimationFrame(sample);
         }),
+      label,
     );
 
   test('the pill glides with motion on and jumps with motion off or when the system asks', async () => {
@@ -259,10 +261,22 @@ describe('motion', () => {
       try {
         await app.page.waitForSelector('[data-accent-pill]');
         assert.equal(await app.page.getAttribute('[data-reduced-motion]', 'data-reduced-motion'), flag);
-        const offset = await pillAfterSwitch(app.page);
-        assert.ok(offset >= 0, 'the pill reached the new tab');
-        if (glides) assert.ok(offset > 1, `pill travelled from the old tab (${offset})`);
-        else assert.ok(offset < 0.5, `pill in place at once (${offset})`);
+        if (glides) {
+          // a busy machine may show too few frames to catch one glide; one of a few switches will do
+          const seen = [];
+          let glided = false;
+          for (const label of ['Servidores', 'Centro de quarn', 'Servidores', 'Centro de quarn', 'Servidores']) {
+            const switched = await pillGlidesTo(app.page, label);
+            seen.push(switched.offsets);
+            glided = switched.between;
+            if (glided) break;
+          }
+          assert.ok(glided, `pill travelled from the old tab (${JSON.stringify(seen)})`);
+        } else {
+          const switched = await pillGlidesTo(app.page, 'Servidores');
+          assert.equal(switched.between, false, `pill in place at once (${switched.offsets})`);
+          assert.ok(switched.settled < 0.5, `the pill came to rest (${switched.offsets})`);
+        }
         if (!glides) {
           // the new view replaces the old one without a fade (once its chunk has come, on a busy machine)
           await app.page.waitForSelector('[data-view="servers"]');
