@@ -6,6 +6,7 @@ import { defineConfig } from 'eslint/config';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
+import featureBoundaries from './featureBoundaries.js';
 
 export default defineConfig(
   { ignores: ['dist/**', 'node_modules/**', 'lint/node_modules/**'] },
@@ -19,5 +20,10 @@ export default defineConfig(
   {
     files: ['**/*.{js,mjs}'],
     languageOptions: { globals: globals.node },
+  },
+  {
+    files: ['src/features/**/*.{ts,tsx}'],
+    plugins: { quarn: featureBoundaries },
+    rules: { 'quarn/feature-boundaries': 'error' },
   },
 );

@@ -28,7 +28,7 @@ export function AppShell() {
           <div
             id="quarn-app"
             className={`quarn-surface relative flex h-full w-full flex-col overflow-hidden ${appearance.compact ? 'compact' : ''}`}
-            data-layout={appearance.layoutMode === 'classic' ? 'classic' : 'modern'}
+            data-layout={appearance.layoutMode}
           >
             <TitleBar
               appVersion={shell.appVersion}

@@ -1,4 +1,5 @@
-// Errors that need a Java runtime start with a marker naming the required major version.
+// Errors that need a Java runtime start with a marker naming the required major version; the
+// offer to install one that such an error (or the app itself) makes.
 
 export interface JavaRequirement {
   /** The major version the error names. */
@@ -6,6 +7,16 @@ export interface JavaRequirement {
   /** The managed runtime offered for it. */
   major: 8 | 17 | 21;
   reason: string;
+}
+
+/** An offer to install a managed Java runtime, with the launch it lets go on, if any. */
+export interface JavaRequest {
+  /** The managed runtime offered: 8, 17 or 21. */
+  major: JavaRequirement['major'];
+  /** The major version the game asked for, when it is not the offered one. */
+  required?: number;
+  reason: string;
+  retry: { instanceId: string; name?: string } | null;
 }
 
 const MARKER = /\[JAVA_REQUIRED:(\d+)\]/;

@@ -7,6 +7,7 @@ import {
   accentEnd,
   accentText,
   darken,
+  layoutModeOf,
   lighten,
   loadPersisted,
   parseColour,
@@ -59,6 +60,18 @@ describe('settings record on load', () => {
     expect(loaded.accent).toBe('#ef4444');
     expect(loaded.future).toEqual([1]);
     expect(resolveTheme(loaded.theme, true)).toBe('sepia');
+  });
+
+  it.each([
+    ['classic', 'classic'],
+    ['modern', 'modern'],
+    ['sidebar', 'modern'],
+    [undefined, 'modern'],
+  ])('keeps the stored layout %j as it is and shows the %s layout for it', (layoutMode, shown) => {
+    const store = memoryStore({ 'quarn.settings.v2': JSON.stringify({ ...valid, layoutMode }) });
+    const loaded = loadPersisted(PERSISTED.settings, store);
+    expect(loaded.layoutMode).toBe(layoutMode ?? 'modern');
+    expect(layoutModeOf(loaded.layoutMode)).toBe(shown);
   });
 
   it.each([

@@ -4,11 +4,33 @@ import { contrast, formatColour, mix, parseColour, readableOn, type Rgb } from '
 
 export { formatColour, parseColour, type Rgb };
 
+/** The themes the settings offer. */
+export type Theme = 'system' | 'light' | 'dark' | 'oled';
+
+/** The navigation layouts: the floating dock or the classic side bar. */
+export type LayoutMode = 'modern' | 'classic';
+
+declare const storedOnly: unique symbol;
+
+/**
+ * A stored value that is none of those the page offers for its field: the record was written
+ * by hand or by another version of the page. Reading keeps it, a save writes it back unchanged,
+ * and the page applies it as the field says. Only the stored record's reader makes one: code
+ * that chooses a value can only choose an offered one.
+ */
+export type StoredOnly<Field extends string> = string & { readonly [storedOnly]: Field };
+
 export interface Settings {
   language: string;
-  theme: string;
-  accent: string;
-  layoutMode: string;
+  /** An unknown theme becomes the root's `data-theme` as it is; the style sheet gives it the dark look. */
+  theme: Theme | StoredOnly<'theme'>;
+  /**
+   * The record may hold any colour text (a preset in lower case, a colour written by hand): it
+   * is applied upper-cased, and the colours derived from it read it as #RRGGBB.
+   */
+  accent: AccentPreset | StoredOnly<'accent'>;
+  /** Anything but the classic layout is the modern one (`layoutModeOf`). */
+  layoutMode: LayoutMode | StoredOnly<'layoutMode'>;
   compact: boolean;
   motion: boolean;
   launchOnStartup: boolean;
@@ -71,7 +93,15 @@ export const ACCENT_PALETTE = [
   '#EC4899',
 ] as const;
 
-const ACCENT_END: Record<string, string> = {
+/** The accents the settings offer. */
+export type AccentPreset = (typeof ACCENT_PALETTE)[number];
+
+function isAccentPreset(colour: string): colour is AccentPreset {
+  return (ACCENT_PALETTE as readonly string[]).includes(colour);
+}
+
+// Each preset's gradient runs to its own end colour.
+const ACCENT_END: Record<AccentPreset, string> = {
   '#0EA5E9': '#6366F1',
   '#EF4444': '#F97316',
   '#B45309': '#EA580C',
@@ -185,6 +215,11 @@ export function darken(colour: string, f = 0.22): string {
   return formatColour(parseColour(colour).map((x) => x * (1 - f)) as Rgb);
 }
 
+/** The layout a stored layout stands for. */
+export function layoutModeOf(stored: string | undefined): LayoutMode {
+  return stored === 'classic' ? 'classic' : 'modern';
+}
+
 export function resolveTheme(theme: string | undefined, prefersLight: boolean): string {
   if (theme === 'system') return prefersLight ? 'light' : 'dark';
   return String(theme);
@@ -196,7 +231,7 @@ export function accentInUse(accent: string | undefined | null): string {
 
 export function accentEnd(accent: string | undefined | null): string {
   const a = accentInUse(accent);
-  return ACCENT_END[a] ?? darken(a, 0.24);
+  return isAccentPreset(a) ? ACCENT_END[a] : darken(a, 0.24);
 }
 
 export function accentText(accent: string | undefined | null, resolvedTheme: string): string {
@@ -244,12 +279,20 @@ export function accentLabel(accent: string, end: string, resolvedTheme: string):
   return { colour, end: formatColour(mix(a, b, reach)) };
 }
 
+/** The look the shell applies: the stored theme and accent as they are, and the layout they stand for. */
 export interface Appearance {
-  theme: string;
-  accent: string;
-  layoutMode: string;
+  theme: Settings['theme'];
+  accent: Settings['accent'];
+  layoutMode: LayoutMode;
   compact: boolean;
   motion: boolean;
+}
+
+/** What the colour derivations read: any theme and accent text, each applied as it is. */
+export interface LookText {
+  theme?: string;
+  accent?: string | null;
+  compact?: boolean;
 }
 
 export interface ThemeValues {
@@ -264,7 +307,7 @@ export interface ThemeValues {
   colorScheme: 'light' | 'dark';
 }
 
-export function themeValues(a: Partial<Appearance>, prefersLight: boolean): ThemeValues {
+export function themeValues(a: LookText, prefersLight: boolean): ThemeValues {
   const accent = accentInUse(a.accent);
   const resolved = resolveTheme(a.theme, prefersLight);
   const label = accentLabel(accent, accentEnd(accent), resolved);

@@ -1,6 +1,6 @@
 // Applies the appearance settings to the document's root element; the style sheet reacts
 // to the accent variables and the data attributes set here.
-import { themeValues, writePersisted, type Appearance } from './settings';
+import { layoutModeOf, themeValues, writePersisted, type Appearance } from './settings';
 
 // What the page's first script puts back on the root element before the first frame is
 // painted (read by the inline script of index.html, under this key).
@@ -34,6 +34,6 @@ export function rememberAppearance(appearance: Partial<Appearance>, root: HTMLEl
     theme: root.getAttribute('data-theme'),
     system: appearance.theme === 'system',
     compact: root.getAttribute('data-compact'),
-    layout: appearance.layoutMode === 'classic' ? 'classic' : 'modern',
+    layout: layoutModeOf(appearance.layoutMode),
   });
 }

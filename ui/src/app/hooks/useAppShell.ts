@@ -20,7 +20,7 @@ import { useAppearance } from './useAppearance';
 import { useAppVersion } from './useAppVersion';
 import { useDialogSlot } from './useDialogSlot';
 import { useGameSession } from './useGameSession';
-import { useSettledMark } from './useSettledMark';
+import { useMarkSettledAndPreloadViews } from './useMarkSettledAndPreloadViews';
 import { useToast } from './useToast';
 
 export function useAppShell() {
@@ -57,7 +57,7 @@ export function useAppShell() {
     session.exited(p);
     instances.reload();
   });
-  useSettledMark(accounts.loaded && instances.loaded);
+  useMarkSettledAndPreloadViews(accounts.loaded && instances.loaded);
   const deletion = useInstanceDeletion(notify, instances.replaceAll);
   const mrpackImport = useMrpackImport(notify, instances.reload);
 

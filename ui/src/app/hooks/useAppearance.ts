@@ -1,11 +1,12 @@
 // Applies the appearance settings to the document, again whenever they change and, for
 // the "system" theme, whenever the operating system switches between light and dark.
 import { useEffect } from 'react';
-import type { Appearance, Settings } from '../../lib/settings';
+import { layoutModeOf, type Appearance, type Settings } from '../../lib/settings';
 import { applyTheme, rememberAppearance } from '../../lib/theme';
 
 export function useAppearance(settings: Settings): Appearance {
-  const { theme, accent, layoutMode, compact, motion } = settings;
+  const { theme, accent, compact, motion } = settings;
+  const layoutMode = layoutModeOf(settings.layoutMode);
   useEffect(() => {
     const appearance = { theme, accent, layoutMode, compact, motion };
     applyTheme(appearance);

@@ -5,12 +5,11 @@
 import { useCallback, useEffect, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { Account, GameCrashPayload, GameExitPayload } from '../../api/types';
-import { parseJavaMarker } from '../../lib/javaMarker';
+import { parseJavaMarker, type JavaRequest } from '../../lib/javaMarker';
 import { PERSISTED, type Settings } from '../../lib/settings';
 import { useBackendEvent } from '../../lib/useBackendEvent';
 import { useLatest } from '../../lib/useLatest';
 import { usePersisted } from '../../lib/usePersisted';
-import type { JavaRequest } from '../../features/java/useJava';
 import { createConsoleLog } from '../consoleLog';
 import type { Notify } from '../../lib/notify';
 

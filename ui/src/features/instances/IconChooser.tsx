@@ -5,9 +5,9 @@ import { AnimatePresence, motion } from 'motion/react';
 import { Image as ImageIcon, Upload, X } from 'lucide-react';
 import { BlockIcon } from '../../components/BlockIcon';
 import { BlockPicker } from '../../components/BlockPicker';
+import { fileNameOf, INSTANCE_IMAGE_FILTER } from '../../lib/instanceForm';
 import { instant, useReducedMotionFlag } from '../../lib/motion';
 import { pickOneFile } from '../../shell';
-import { fileNameOf, INSTANCE_IMAGE_FILTER } from './instanceForm';
 
 interface IconChooserProps {
   block: string;

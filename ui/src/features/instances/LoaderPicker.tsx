@@ -1,6 +1,6 @@
 // The five mod loaders as one segmented control.
 import { LoaderMark } from '../../components/marks';
-import { LOADERS } from './instanceForm';
+import { LOADERS } from '../../lib/instanceForm';
 
 export function LoaderPicker({ value, onChange }: { value: string; onChange: (loader: string) => void }) {
   return (

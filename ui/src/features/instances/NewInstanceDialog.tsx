@@ -6,15 +6,15 @@ import { Loader2, Plus } from 'lucide-react';
 import { api, errorText } from '../../api/client';
 import type { Instance, MinecraftVersionEntry } from '../../api/types';
 import { ErrorBox } from '../../components/ErrorBox';
+import { FieldLabel } from '../../components/fields';
 import { Modal } from '../../components/Modal';
 import { Switch } from '../../components/Switch';
+import { createPayload, latestRelease, NAME_MAX } from '../../lib/instanceForm';
 import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
 import { useFocusOnOpen } from '../../lib/useFocusOnOpen';
 import { useRequest } from '../../lib/useRequest';
 import { isDesktopShell } from '../../shell';
-import { FieldLabel } from './fields';
 import { IconChooser } from './IconChooser';
-import { createPayload, latestRelease, NAME_MAX } from './instanceForm';
 import { LoaderPicker } from './LoaderPicker';
 import { VersionPicker } from './VersionPicker';
 

@@ -3,11 +3,11 @@
 import { useRef, useState } from 'react';
 import { Check, ChevronDown, Loader2 } from 'lucide-react';
 import type { MinecraftVersionEntry } from '../../api/types';
+import { FieldLabel } from '../../components/fields';
 import { SearchField } from '../../components/SearchField';
 import { Switch } from '../../components/Switch';
+import { visibleVersions } from '../../lib/instanceForm';
 import { useFocusOnOpen } from '../../lib/useFocusOnOpen';
-import { FieldLabel } from './fields';
-import { visibleVersions } from './instanceForm';
 
 interface VersionPickerProps {
   versions: MinecraftVersionEntry[];

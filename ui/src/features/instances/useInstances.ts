@@ -5,10 +5,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { InstallProgressPayload, Instance } from '../../api/types';
 import { queuedRecord } from '../../lib/instances';
-import { parseJavaMarker } from '../../lib/javaMarker';
+import { parseJavaMarker, type JavaRequest } from '../../lib/javaMarker';
 import { isDesktopShell } from '../../shell';
 import { useBackendEvent } from '../../lib/useBackendEvent';
-import type { JavaRequest } from '../java/useJava';
 import type { Notify } from '../../lib/notify';
 
 export function useInstances(inShell: boolean, notify: Notify, offerJava: (r: JavaRequest) => void) {

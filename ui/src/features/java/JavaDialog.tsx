@@ -9,9 +9,8 @@ import type { JavaInstallation, JavaInstallProgressPayload, JavaStatus } from '.
 import { ErrorBox } from '../../components/ErrorBox';
 import { LAYER } from '../../components/layers';
 import { Modal } from '../../components/Modal';
-import { managedJavaMeets } from '../../lib/javaMarker';
+import { managedJavaMeets, type JavaRequest } from '../../lib/javaMarker';
 import { openUrl } from '../../shell';
-import type { JavaRequest } from './useJava';
 
 interface JavaDialogProps {
   request: JavaRequest | null;

@@ -3,22 +3,13 @@
 import { useCallback, useEffect, useState } from 'react';
 import { api } from '../../api/client';
 import type { JavaInstallation, JavaInstallProgressPayload, JavaStatus } from '../../api/types';
-import type { JavaRequirement } from '../../lib/javaMarker';
+import type { JavaRequest } from '../../lib/javaMarker';
 import { useBackendEvent } from '../../lib/useBackendEvent';
 import type { Notify } from '../../lib/notify';
 
 const NO_JAVA_REASON =
   'No encontramos Java instalado en tu PC. Minecraft necesita Java para poder ejecutarse; puedes instalar Eclipse Temurin Java 21 en 1 clic aquí mismo.';
 export const DASHBOARD_JAVA_REASON = 'Gestiona o instala Eclipse Temurin Java 21 / Java 17 directamente desde Quarn.';
-
-export interface JavaRequest {
-  /** The managed runtime offered: 8, 17 or 21. */
-  major: JavaRequirement['major'];
-  /** The major version the game asked for, when it is not the offered one. */
-  required?: number;
-  reason: string;
-  retry: { instanceId: string; name?: string } | null;
-}
 
 /** A request for Java 21 that no launch waits for (start-up, dashboard). */
 export function java21Request(reason: string): JavaRequest {

@@ -5,8 +5,8 @@ import { BlockPicker } from '../../components/BlockPicker';
 import { Modal } from '../../components/Modal';
 import { useShell } from '../../lib/shellContext';
 import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
+import { imageUpdatedText, useIconChange } from '../../lib/useIconChange';
 import { useRequest } from '../../lib/useRequest';
-import { imageUpdatedText, useIconChange } from '../instances/useIconChange';
 
 interface IconPickerProps {
   instance: Instance | null;

@@ -10,7 +10,7 @@ import { SelectField } from '../../components/SelectField';
 import { ShellPortal } from '../../components/ShellPortal';
 import { useShell, useShellState } from '../../lib/shellContext';
 import { OUTSIDE_SHELL_MESSAGE } from '../../shell';
-import { InstanceSettingsDialog } from '../instances/InstanceSettingsDialog';
+import { InstanceSettingsDialog } from './InstanceSettingsDialog';
 import { IconPickerDialog } from './IconPickerDialog';
 import { InstanceCard, type InstanceActions } from './InstanceCard';
 import { InstanceList } from './InstanceList';

@@ -2,7 +2,7 @@
 // and the controls for theme, accent, layout, compact spacing and animations.
 import { Check } from 'lucide-react';
 import { AccentPill } from '../../components/AccentPill';
-import { ACCENT_PALETTE, type Settings } from '../../lib/settings';
+import { ACCENT_PALETTE, layoutModeOf, type LayoutMode, type Settings, type Theme } from '../../lib/settings';
 import { Group, SwitchRow } from './parts';
 
 type Change = <K extends keyof Settings>(field: K, value: Settings[K]) => void;
@@ -22,7 +22,7 @@ export function miniatureSurfaces(theme: string): Surfaces {
   return { background: '#0B0D11', side: '#13161D', content: '#0F1218', tiles: '#181C25', bars: 'rgba(255, 255, 255, 0.12)' };
 }
 
-export function WindowMiniature({ theme, layoutMode, accent }: { theme: string; layoutMode: string; accent: string }) {
+export function WindowMiniature({ theme, layoutMode, accent }: { theme: Settings['theme']; layoutMode: LayoutMode; accent: string }) {
   const s = miniatureSurfaces(theme);
   const classic = layoutMode === 'classic';
   const edge = theme === 'light' ? 'rgba(15, 23, 42, 0.08)' : 'rgba(255, 255, 255, 0.06)';
@@ -75,14 +75,14 @@ export function WindowMiniature({ theme, layoutMode, accent }: { theme: string; 
   );
 }
 
-const THEMES = [
+const THEMES: { value: Theme; label: string }[] = [
   { value: 'system', label: 'Sistema' },
   { value: 'light', label: 'Claro' },
   { value: 'dark', label: 'Oscuro' },
   { value: 'oled', label: 'OLED' },
 ];
 
-function ThemeSwatch({ value }: { value: string }) {
+function ThemeSwatch({ value }: { value: Theme }) {
   if (value === 'system') {
     return (
       <span className="flex h-10 w-full overflow-hidden rounded-lg border border-line">
@@ -100,17 +100,17 @@ function ThemeSwatch({ value }: { value: string }) {
   );
 }
 
-const LAYOUTS = [
+const LAYOUTS: { value: LayoutMode; label: string }[] = [
   { value: 'modern', label: 'Moderno' },
   { value: 'classic', label: 'Clásico' },
 ];
 
 export function AppearanceSection({ settings, change }: { settings: Settings; change: Change }) {
   const accent = String(settings.accent ?? '').toUpperCase() || ACCENT_PALETTE[0];
-  const layout = settings.layoutMode === 'classic' ? 'classic' : 'modern';
+  const layout = layoutModeOf(settings.layoutMode);
   return (
     <div className="flex flex-col gap-6">
-      <WindowMiniature theme={settings.theme} layoutMode={settings.layoutMode} accent={accent} />
+      <WindowMiniature theme={settings.theme} layoutMode={layout} accent={accent} />
 
       <Group title="Tema" description="Elige la superficie preferida">
         <div className="grid grid-cols-4 gap-2" role="radiogroup" aria-label="Tema">

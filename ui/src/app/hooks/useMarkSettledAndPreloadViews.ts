@@ -1,9 +1,9 @@
-// Marks the moment the first data is on screen in its final fonts (read by the start-up
-// benchmark through the page's performance timeline); the other views load after it.
+// Once the first data is on screen in its final fonts: marks that moment (read by the start-up
+// benchmark through the page's performance timeline) and starts loading the other views.
 import { useEffect } from 'react';
 import { preloadViews } from '../lazyViews';
 
-export function useSettledMark(settled: boolean) {
+export function useMarkSettledAndPreloadViews(settled: boolean) {
   useEffect(() => {
     if (!settled) return;
     document.fonts.ready.then(() => {

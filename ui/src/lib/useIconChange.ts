@@ -8,10 +8,10 @@
 //     block: { done: (_, shown) => shown && closeBlocks() },
 //   });
 //   <button onClick={icon.chooseImage}>…</button> <BlockPicker onPick={icon.chooseBlock} />
-import { api } from '../../api/client';
-import type { Instance } from '../../api/types';
-import type { Request, RequestHandlers } from '../../lib/useRequest';
-import { pickOneFile } from '../../shell';
+import { api } from '../api/client';
+import type { Instance } from '../api/types';
+import type { Request, RequestHandlers } from './useRequest';
+import { pickOneFile } from '../shell';
 import { INSTANCE_IMAGE_FILTER } from './instanceForm';
 
 type Handlers = RequestHandlers<Instance>;

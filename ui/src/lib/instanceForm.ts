@@ -1,7 +1,7 @@
 // The values behind the new-instance and instance-settings dialogs: the version list as the
 // dialog shows it, the memory limits and labels, and the exact payloads sent to the back end.
-import type { CreateInstancePayload, LoaderName, MinecraftVersionEntry, UpdateInstancePayload } from '../../api/types';
-import type { FileFilter } from '../../shell';
+import type { CreateInstancePayload, LoaderName, MinecraftVersionEntry, UpdateInstancePayload } from '../api/types';
+import type { FileFilter } from '../shell';
 
 export const LOADERS = ['Vanilla', 'Fabric', 'Forge', 'NeoForge', 'Quilt'] as const;
 export type Loader = (typeof LOADERS)[number];

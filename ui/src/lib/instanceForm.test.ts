@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { MinecraftVersionEntry } from '../../api/types';
+import type { MinecraftVersionEntry } from '../api/types';
 import {
   createPayload,
   fileNameOf,

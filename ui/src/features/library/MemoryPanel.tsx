@@ -4,7 +4,7 @@ import { useState, type CSSProperties } from 'react';
 import { MemoryStick } from 'lucide-react';
 import { Switch } from '../../components/Switch';
 import { gbLabel } from '../../lib/format';
-import { MEMORY_MAX_MB, MEMORY_MIN_MB, MEMORY_PRESETS_GB, shownMemory, sliderFill, systemMaximumMb, typedMemory } from './instanceForm';
+import { MEMORY_MAX_MB, MEMORY_MIN_MB, MEMORY_PRESETS_GB, shownMemory, sliderFill, systemMaximumMb, typedMemory } from '../../lib/instanceForm';
 
 interface MemoryPanelProps {
   ownMemory: boolean;

@@ -6,17 +6,17 @@ import { api } from '../../api/client';
 import type { Instance } from '../../api/types';
 import { BlockPicker } from '../../components/BlockPicker';
 import { ErrorBox } from '../../components/ErrorBox';
+import { FieldLabel, Hint } from '../../components/fields';
 import { InstanceIcon } from '../../components/InstanceIcon';
 import { Modal } from '../../components/Modal';
 import { gbLabel } from '../../lib/format';
+import { NAME_MAX, updatePayload } from '../../lib/instanceForm';
 import { useShell } from '../../lib/shellContext';
 import { useDialogSession, type DialogSession } from '../../lib/useDialogSession';
+import { imageUpdatedText, useIconChange } from '../../lib/useIconChange';
 import { useRequest } from '../../lib/useRequest';
 import { isDesktopShell, JAVA_EXECUTABLE_FILTER, pickOneFile } from '../../shell';
-import { FieldLabel, Hint } from './fields';
-import { NAME_MAX, updatePayload } from './instanceForm';
 import { MemoryPanel } from './MemoryPanel';
-import { imageUpdatedText, useIconChange } from './useIconChange';
 
 interface InstanceSettingsDialogProps {
   instance: Instance | null;
