@@ -25,19 +25,25 @@ bool open_vips(std::string& failure) {
     failure = "No se pudo abrir libvips (" + file + "): " + (why ? why : "motivo desconocido");
     return false;
   }
-  std::optional<std::string> missing;
-  auto take = [&](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
-    if (!slot && !missing) missing = name;
-  };
-#define QUARN_VIPS_TAKE(name) take(g_api.name, "vips_" #name);
-  QUARN_VIPS_FUNCTIONS(QUARN_VIPS_TAKE)
-#undef QUARN_VIPS_TAKE
+  const std::optional<std::string> missing =
+      fill_vips_api(g_api, [lib](const char* name) { return dlsym(lib, name); });
   if (missing) failure = "No se encontró " + *missing + " en " + file;
   return !missing;
 }
 
 }  // namespace
+
+std::optional<std::string> fill_vips_api(VipsApi& api, const std::function<void*(const char*)>& look_up) {
+  std::optional<std::string> missing;
+  auto take = [&](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(look_up(name));
+    if (!slot && !missing) missing = name;
+  };
+#define QUARN_VIPS_TAKE(name) take(api.name, "vips_" #name);
+  QUARN_VIPS_FUNCTIONS(QUARN_VIPS_TAKE)
+#undef QUARN_VIPS_TAKE
+  return missing;
+}
 
 const VipsApi& vips() {
   return g_api;

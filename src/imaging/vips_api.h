@@ -10,12 +10,16 @@
 #include <vips/vips.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace quarn::imaging {
 
 // Every function of libvips the program calls, written once: each X(name) stands for vips_<name>.
 // The table below has one member per name, of the function's own type (variadic ones included),
-// and start_vips looks each one up by its name, failing with the name of the first one missing.
+// and start_vips looks each one up by its name (fill_vips_api), failing with the name of the
+// first one missing.
 #define QUARN_VIPS_FUNCTIONS(X) \
   X(init)                       \
   X(version)                    \
@@ -52,6 +56,10 @@ struct VipsApi {
   QUARN_VIPS_FUNCTIONS(QUARN_VIPS_MEMBER)
 #undef QUARN_VIPS_MEMBER
 };
+
+// Fills every member of `api` with what `look_up` finds for its "vips_" name; answers the first
+// name it found nothing for (start_vips fails then, naming it).
+std::optional<std::string> fill_vips_api(VipsApi& api, const std::function<void*(const char*)>& look_up);
 
 // The table; only after start_vips() has succeeded.
 const VipsApi& vips();
