@@ -25,6 +25,46 @@ Result<std::string> checked_pack_path(std::string_view path) {
   return text;
 }
 
+namespace {
+
+// A folder, or what macOS leaves in an archive beside the files.
+bool is_junk(std::string_view name) {
+  if (name.empty() || name.back() == '/') return true;
+  return name.starts_with("__MACOSX/") || name == ".DS_Store" || name.ends_with("/.DS_Store");
+}
+
+// The rest of `name` after `folder`, when there is a rest.
+std::optional<std::string_view> below(std::string_view name, std::string_view folder) {
+  if (name.size() <= folder.size() || !name.starts_with(folder)) return std::nullopt;
+  return name.substr(folder.size());
+}
+
+}  // namespace
+
+Result<std::optional<PackEntry>> pack_entry(std::string_view stored, const PackWalk& walk) {
+  std::string name(stored);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (is_junk(name)) return std::nullopt;
+  std::optional<std::string_view> rest;
+  for (const std::string& folder : walk.folders)
+    if (!rest) rest = below(name, folder);
+  if (!rest && !walk.every_entry) return std::nullopt;
+  if (walk.every_entry) QUARN_CHECK(security::safe_relative_path(name));
+
+  PackEntry entry;
+  if (rest) {
+    if (walk.refuse_launcher_names) {
+      QUARN_TRY(entry.override_path, checked_pack_path(*rest));
+    } else {
+      QUARN_TRY(const auto relative, security::safe_relative_path(*rest));
+      entry.override_path = relative.generic_string();
+    }
+  }
+  entry.name = std::move(name);
+  return std::optional<PackEntry>(std::move(entry));
+}
+
 Result<void> check_file_and_folder_clash(const std::vector<std::string>& files) {
   const auto clash = [](std::string_view path) {
     return fail("El modpack usa «" + std::string(path) + "» como archivo y como carpeta a la vez.");

@@ -1,6 +1,9 @@
 #pragma once
-// The paths a modpack of either catalogue may write into a new instance, and its override files.
+// The paths a modpack of either catalogue may write into a new instance, and its override files:
+// how a pack archive's entries are walked for them, and how they are written.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,41 @@ struct PackOverride {
   std::string path;  // relative to the instance, '/'-separated, checked
   std::string data;
 };
+
+// How a catalogue's pack archive is walked for the files it carries for the instance.
+struct PackWalk {
+  // The folders whose files are the overrides, each ending in '/', tried in order.
+  std::vector<std::string> folders;
+  // Every entry is handed on, its whole name checked first (the pack's own records lie beside
+  // the overrides); otherwise only the overrides are, and every other entry is passed over.
+  bool every_entry = false;
+  // An override over one of the launcher's own names (checked_pack_path) is refused already here,
+  // rather than when the pack's paths are gathered.
+  bool refuse_launcher_names = false;
+};
+
+// One entry the walk hands on.
+struct PackEntry {
+  std::string name;                          // as stored, with '/' for '\'
+  std::optional<std::string> override_path;  // below one of the folders: the path in the instance
+};
+
+// What a stored name is to the walk: nothing for a folder, for what macOS leaves in an archive
+// (__MACOSX/, .DS_Store) and, unless every entry is walked, for a name outside the override
+// folders. A name or an override path that is no safe relative path fails with its text.
+Result<std::optional<PackEntry>> pack_entry(std::string_view stored, const PackWalk& walk);
+
+// Hands each entry of `entries` (archive entries with a stored `name`, in archive order) that
+// the walk keeps to `visit(index, PackEntry)`, which answers Result<void>; the first failure ends
+// the walk.
+template <class Entries, class Visit>
+Result<void> walk_pack(const Entries& entries, const PackWalk& walk, Visit&& visit) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    QUARN_TRY(std::optional<PackEntry> entry, pack_entry(entries[i].name, walk));
+    if (entry) QUARN_CHECK(visit(i, std::move(*entry)));
+  }
+  return {};
+}
 
 // Writes each override under `folder`, creating the folders above it, each file replaced whole.
 Result<void> write_overrides(const std::filesystem::path& folder, const std::vector<PackOverride>& overrides);

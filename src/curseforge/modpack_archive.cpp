@@ -41,27 +41,23 @@ Result<CfModpackContents> read_cf_modpack_archive(std::string_view bytes, const 
   auto manifest = json::from_text<CfManifest>(manifest_text);
   if (!manifest) return fail("manifest.json inválido: " + manifest.error());
 
-  const std::string prefix = override_prefix(manifest->overrides);
+  const content::PackWalk walk{.folders = {override_prefix(manifest->overrides)},
+                               .refuse_launcher_names = true};
   std::vector<CfOverrideFile> overrides;
   std::uint64_t total = 0;
-  for (std::size_t i = 0; i < zip.entries().size(); ++i) {
-    const archive::ZipEntry& entry = zip.entries()[i];
-    if (entry.is_directory()) continue;
-    std::string name = entry.name;
-    for (char& c : name)
-      if (c == '\\') c = '/';
-    if (!name.starts_with(prefix) || name.starts_with("__MACOSX/") || name.ends_with("/.DS_Store")) continue;
-    const std::string rest = name.substr(prefix.size());
-    if (rest.empty()) continue;
-    QUARN_TRY(std::string relative, content::checked_pack_path(rest));
-    // Every stream stops at the declared size, so the limits are judged on it before reading.
-    if (entry.size > limits.max_override_bytes)
-      return fail("El override " + rest + " supera el límite de 256 MB por archivo.");
-    total += entry.size;
-    if (total > limits.max_total_bytes) return fail("Los overrides del modpack superan 1 GB.");
-    QUARN_TRY(std::string data, read_all(zip, i, "Error descomprimiendo override: "));
-    overrides.push_back({std::move(relative), std::move(data)});
-  }
+  QUARN_CHECK(
+      content::walk_pack(zip.entries(), walk, [&](std::size_t i, content::PackEntry entry) -> Result<void> {
+        std::string& relative = *entry.override_path;
+        // Every stream stops at the declared size, so the limits are judged on it before reading.
+        const std::uint64_t size = zip.entries()[i].size;
+        if (size > limits.max_override_bytes)
+          return fail("El override " + relative + " supera el límite de 256 MB por archivo.");
+        total += size;
+        if (total > limits.max_total_bytes) return fail("Los overrides del modpack superan 1 GB.");
+        QUARN_TRY(std::string data, read_all(zip, i, "Error descomprimiendo override: "));
+        overrides.push_back({std::move(relative), std::move(data)});
+        return {};
+      }));
   return CfModpackContents{std::move(*manifest), std::move(overrides)};
 }
 

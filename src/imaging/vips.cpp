@@ -25,45 +25,25 @@ bool open_vips(std::string& failure) {
     failure = "No se pudo abrir libvips (" + file + "): " + (why ? why : "motivo desconocido");
     return false;
   }
-  std::optional<std::string> missing;
-  auto take = [&](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
-    if (!slot && !missing) missing = name;
-  };
-  take(g_api.init, "vips_init");
-  take(g_api.version, "vips_version");
-  take(g_api.error_buffer_copy, "vips_error_buffer_copy");
-  take(g_api.cache_set_max, "vips_cache_set_max");
-  take(g_api.concurrency_set, "vips_concurrency_set");
-  take(g_api.thread_shutdown, "vips_thread_shutdown");
-  take(g_api.pngload_buffer, "vips_pngload_buffer");
-  take(g_api.jpegload_buffer, "vips_jpegload_buffer");
-  take(g_api.webpload_buffer, "vips_webpload_buffer");
-  take(g_api.pngsave_buffer, "vips_pngsave_buffer");
-  take(g_api.jpegsave_buffer, "vips_jpegsave_buffer");
-  take(g_api.image_new_from_memory_copy, "vips_image_new_from_memory_copy");
-  take(g_api.image_copy_memory, "vips_image_copy_memory");
-  take(g_api.image_get_width, "vips_image_get_width");
-  take(g_api.image_get_height, "vips_image_get_height");
-  take(g_api.image_get_bands, "vips_image_get_bands");
-  take(g_api.image_get_format, "vips_image_get_format");
-  take(g_api.image_get_interpretation, "vips_image_get_interpretation");
-  take(g_api.image_get_typeof, "vips_image_get_typeof");
-  take(g_api.image_get_int, "vips_image_get_int");
-  take(g_api.image_hasalpha, "vips_image_hasalpha");
-  take(g_api.format_sizeof_unsafe, "vips_format_sizeof_unsafe");
-  take(g_api.region_new, "vips_region_new");
-  take(g_api.region_prepare, "vips_region_prepare");
-  take(g_api.resize, "vips_resize");
-  take(g_api.colourspace, "vips_colourspace");
-  take(g_api.cast, "vips_cast");
-  take(g_api.copy, "vips_copy");
-  take(g_api.extract_band, "vips_extract_band");
+  const std::optional<std::string> missing =
+      fill_vips_api(g_api, [lib](const char* name) { return dlsym(lib, name); });
   if (missing) failure = "No se encontró " + *missing + " en " + file;
   return !missing;
 }
 
 }  // namespace
+
+std::optional<std::string> fill_vips_api(VipsApi& api, const std::function<void*(const char*)>& look_up) {
+  std::optional<std::string> missing;
+  auto take = [&](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(look_up(name));
+    if (!slot && !missing) missing = name;
+  };
+#define QUARN_VIPS_TAKE(name) take(api.name, "vips_" #name);
+  QUARN_VIPS_FUNCTIONS(QUARN_VIPS_TAKE)
+#undef QUARN_VIPS_TAKE
+  return missing;
+}
 
 const VipsApi& vips() {
   return g_api;

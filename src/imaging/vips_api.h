@@ -10,42 +10,56 @@
 #include <vips/vips.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace quarn::imaging {
 
-// One member per function of libvips the program calls, named without the "vips_" prefix and
-// of the function's own type (variadic ones included).
+// Every function of libvips the program calls, written once: each X(name) stands for vips_<name>.
+// The table below has one member per name, of the function's own type (variadic ones included),
+// and start_vips looks each one up by its name (fill_vips_api), failing with the name of the
+// first one missing.
+#define QUARN_VIPS_FUNCTIONS(X) \
+  X(init)                       \
+  X(version)                    \
+  X(error_buffer_copy)          \
+  X(cache_set_max)              \
+  X(concurrency_set)            \
+  X(thread_shutdown)            \
+  X(pngload_buffer)             \
+  X(jpegload_buffer)            \
+  X(webpload_buffer)            \
+  X(pngsave_buffer)             \
+  X(jpegsave_buffer)            \
+  X(image_new_from_memory_copy) \
+  X(image_copy_memory)          \
+  X(image_get_width)            \
+  X(image_get_height)           \
+  X(image_get_bands)            \
+  X(image_get_format)           \
+  X(image_get_interpretation)   \
+  X(image_get_typeof)           \
+  X(image_get_int)              \
+  X(image_hasalpha)             \
+  X(format_sizeof_unsafe)       \
+  X(region_new)                 \
+  X(region_prepare)             \
+  X(resize)                     \
+  X(colourspace)                \
+  X(cast)                       \
+  X(copy)                       \
+  X(extract_band)
+
 struct VipsApi {
-  decltype(&::vips_init) init;
-  decltype(&::vips_version) version;
-  decltype(&::vips_error_buffer_copy) error_buffer_copy;
-  decltype(&::vips_cache_set_max) cache_set_max;
-  decltype(&::vips_concurrency_set) concurrency_set;
-  decltype(&::vips_thread_shutdown) thread_shutdown;
-  decltype(&::vips_pngload_buffer) pngload_buffer;
-  decltype(&::vips_jpegload_buffer) jpegload_buffer;
-  decltype(&::vips_webpload_buffer) webpload_buffer;
-  decltype(&::vips_pngsave_buffer) pngsave_buffer;
-  decltype(&::vips_jpegsave_buffer) jpegsave_buffer;
-  decltype(&::vips_image_new_from_memory_copy) image_new_from_memory_copy;
-  decltype(&::vips_image_copy_memory) image_copy_memory;
-  decltype(&::vips_image_get_width) image_get_width;
-  decltype(&::vips_image_get_height) image_get_height;
-  decltype(&::vips_image_get_bands) image_get_bands;
-  decltype(&::vips_image_get_format) image_get_format;
-  decltype(&::vips_image_get_interpretation) image_get_interpretation;
-  decltype(&::vips_image_get_typeof) image_get_typeof;
-  decltype(&::vips_image_get_int) image_get_int;
-  decltype(&::vips_image_hasalpha) image_hasalpha;
-  decltype(&::vips_format_sizeof_unsafe) format_sizeof_unsafe;
-  decltype(&::vips_region_new) region_new;
-  decltype(&::vips_region_prepare) region_prepare;
-  decltype(&::vips_resize) resize;
-  decltype(&::vips_colourspace) colourspace;
-  decltype(&::vips_cast) cast;
-  decltype(&::vips_copy) copy;
-  decltype(&::vips_extract_band) extract_band;
+#define QUARN_VIPS_MEMBER(name) decltype(&::vips_##name) name;
+  QUARN_VIPS_FUNCTIONS(QUARN_VIPS_MEMBER)
+#undef QUARN_VIPS_MEMBER
 };
+
+// Fills every member of `api` with what `look_up` finds for its "vips_" name; answers the first
+// name it found nothing for (start_vips fails then, naming it).
+std::optional<std::string> fill_vips_api(VipsApi& api, const std::function<void*(const char*)>& look_up);
 
 // The table; only after start_vips() has succeeded.
 const VipsApi& vips();

@@ -9,10 +9,6 @@
 // game; a lock that cannot be taken refuses the launch), the output readers with redaction
 // (game_output.h), the monitor (monitor.h) and the crash signatures (crash_analysis.h).
 //
-// Starting a game, in two steps: the preparation (the checks, the run lock, the player, the game
-// files, the Java and the command line) and the start (the process, its pipes, the time of play,
-// and the hand-over to the output readers and the monitor).
-//
 //   launch_game(app, state, instances, config, java)
 //     = reserve the instance in the table of running games (a second launch is refused from here)
 //     + prepare_launch(app, id, config, java)        → PreparedLaunch, nothing started yet

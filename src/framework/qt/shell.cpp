@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 
 #include "framework/qt/app_page.h"
 #include "framework/qt/bootstrap_script.h"
@@ -125,6 +126,12 @@ void start_message_handler(QtMsgType type, const QMessageLogContext& context, co
   if (type == QtFatalMsg && g_start_failure) g_start_failure(message.toStdString());
 }
 
+// The window's and the page's colour before the page paints.
+QColor background_colour(const WindowConfig& cfg) {
+  return QColor((cfg.background_rgba >> 24) & 0xff, (cfg.background_rgba >> 16) & 0xff,
+                (cfg.background_rgba >> 8) & 0xff);
+}
+
 }  // namespace
 
 void register_app_scheme() {
@@ -147,6 +154,13 @@ struct Shell::Impl {
   QWebEngineView* view = nullptr;
   Bridge* bridge = nullptr;
   QWebChannel* channel = nullptr;
+
+  // The steps of Shell::build, in this order, each on what the ones before made.
+  void make_web_profile();
+  // Answers where the window goes when it opens centred.
+  std::optional<QPoint> make_window();
+  AppPage& make_page();
+  void connect_bridge(AppPage& page);
 };
 
 Shell::Shell(int& argc, char** argv, StartFailureFn on_start_failure) : impl_(std::make_unique<Impl>()) {
@@ -187,20 +201,30 @@ Result<void> Shell::build(AppContext context) {
     return fail("la página principal no está en el conjunto de recursos");
   if (!d.dialog_plugin || !d.opener_plugin) return fail("faltan los complementos de diálogo y apertura");
 
-  const WindowConfig& cfg = d.context.main_window;
-  const QColor background((cfg.background_rgba >> 24) & 0xff, (cfg.background_rgba >> 16) & 0xff,
-                          (cfg.background_rgba >> 8) & 0xff);
+  d.make_web_profile();
+  const std::optional<QPoint> centred = d.make_window();
+  AppPage& page = d.make_page();
+  d.connect_bridge(page);
 
-  // A named profile with storage under the data directory, so local storage survives restarts.
-  d.profile = new QWebEngineProfile(QStringLiteral("quarn"), d.app.get());
+  if (centred) d.window->move(*centred);
+  d.view->setUrl(QUrl(QStringLiteral("%1://%2/%3")
+                          .arg(QLatin1String(kAppScheme), QLatin1String(kAppHost),
+                               QString::fromStdString(d.context.main_window.url))));
+  d.window->show();
+  return {};
+}
+
+// A named profile with storage under the data directory, so local storage survives restarts; the
+// app's scheme served from the assets, no download, and the bridge's client in every page.
+void Shell::Impl::make_web_profile() {
+  profile = new QWebEngineProfile(QStringLiteral("quarn"), app.get());
   const QString storage = QString::fromStdString((platform::resolve_data_dir() / "webview").string());
-  d.profile->setPersistentStoragePath(storage);
-  d.profile->setCachePath(storage + QStringLiteral("/cache"));
-  d.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  d.profile->setSpellCheckEnabled(false);
-  d.profile->installUrlSchemeHandler(kAppScheme,
-                                     new SchemeHandler(*d.context.assets, d.context.csp, d.profile));
-  QObject::connect(d.profile, &QWebEngineProfile::downloadRequested,
+  profile->setPersistentStoragePath(storage);
+  profile->setCachePath(storage + QStringLiteral("/cache"));
+  profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile->setSpellCheckEnabled(false);
+  profile->installUrlSchemeHandler(kAppScheme, new SchemeHandler(*context.assets, context.csp, profile));
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested,
                    [](QWebEngineDownloadRequest* request) { request->cancel(); });
 
   QWebEngineScript client;
@@ -209,28 +233,36 @@ Result<void> Shell::build(AppContext context) {
   client.setInjectionPoint(QWebEngineScript::DocumentCreation);
   client.setWorldId(QWebEngineScript::MainWorld);
   client.setRunsOnSubFrames(false);
-  d.profile->scripts()->insert(client);
+  profile->scripts()->insert(client);
+}
 
-  d.window = new MainWindow();
-  d.window->setObjectName(QString::fromStdString(cfg.label));
-  d.window->setWindowTitle(QString::fromStdString(cfg.title));
-  d.window->setWindowIcon(QIcon(QString::fromStdString(d.context.window_icon_resource)));
-  d.window->setMinimumSize(cfg.min_width, cfg.min_height);
+std::optional<QPoint> Shell::Impl::make_window() {
+  const WindowConfig& cfg = context.main_window;
+  window = new MainWindow();
+  window->setObjectName(QString::fromStdString(cfg.label));
+  window->setWindowTitle(QString::fromStdString(cfg.title));
+  window->setWindowIcon(QIcon(QString::fromStdString(context.window_icon_resource)));
+  window->setMinimumSize(cfg.min_width, cfg.min_height);
   // On a screen smaller than the window (a 1366 x 768 laptop), it opens at the screen's size.
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, cfg.width, cfg.height);
   const ScreenRect placed = initial_window_rect(cfg, {area.x(), area.y(), area.width(), area.height()});
-  d.window->resize(placed.width, placed.height);
-  QPalette palette = d.window->palette();
-  palette.setColor(QPalette::Window, background);
-  d.window->setPalette(palette);
-  d.window->setAutoFillBackground(true);
+  window->resize(placed.width, placed.height);
+  QPalette palette = window->palette();
+  palette.setColor(QPalette::Window, background_colour(cfg));
+  window->setPalette(palette);
+  window->setAutoFillBackground(true);
+  if (screen && cfg.center) return QPoint(placed.x, placed.y);
+  return std::nullopt;
+}
 
-  d.view = new QWebEngineView(d.window);
-  auto* page = new AppPage(d.profile, d.view);
-  page->setBackgroundColor(background);
-  d.view->setPage(page);
-  d.view->setContextMenuPolicy(Qt::NoContextMenu);
+// The web view in the window and its page, which shows the app's own origin only.
+AppPage& Shell::Impl::make_page() {
+  view = new QWebEngineView(window);
+  auto* page = new AppPage(profile, view);
+  page->setBackgroundColor(background_colour(context.main_window));
+  view->setPage(page);
+  view->setContextMenuPolicy(Qt::NoContextMenu);
   QWebEngineSettings* settings = page->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -242,32 +274,30 @@ Result<void> Shell::build(AppContext context) {
   // Reading the clipboard stays off.
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-  d.window->set_view(d.view);
+  window->set_view(view);
+  return *page;
+}
 
-  d.bridge = new Bridge(d.context, d.dispatcher, d.handle, d.states, *d.window, *page);
-  d.bridge->setParent(d.window);
-  d.channel = new QWebChannel(page);
-  d.channel->registerObject(QStringLiteral("quarn"), d.bridge);
-  page->setWebChannel(d.channel, QWebEngineScript::MainWorld);
-  d.handle.attach(d.bridge, d.window);
-  QObject::connect(d.window, &QObject::destroyed, [&d] {
-    d.handle.detach();
-    d.window = nullptr;
+// The bridge on the page's web channel, the handle commands emit through, and the window's
+// hooks: its size told to the page, its memory given back while it is not seen.
+void Shell::Impl::connect_bridge(AppPage& page) {
+  bridge = new Bridge(context, dispatcher, handle, states, *window, page);
+  bridge->setParent(window);
+  channel = new QWebChannel(&page);
+  channel->registerObject(QStringLiteral("quarn"), bridge);
+  page.setWebChannel(channel, QWebEngineScript::MainWorld);
+  handle.attach(bridge, window);
+  QObject::connect(window, &QObject::destroyed, [this] {
+    handle.detach();
+    window = nullptr;
   });
-  d.window->on_resized = [bridge = d.bridge](int w, int h, bool maximized) {
+  window->on_resized = [bridge = bridge](int w, int h, bool maximized) {
     bridge->emit_event("quarn://window-resized", {{"width", w}, {"height", h}, {"maximized", maximized}});
   };
-  auto* memory = new MemoryReturner(d.window);
-  d.window->on_seen = [memory](bool seen) {
+  auto* memory = new MemoryReturner(window);
+  window->on_seen = [memory](bool seen) {
     if (!seen) memory->return_now();
   };
-
-  if (screen && cfg.center) d.window->move(placed.x, placed.y);
-  d.view->setUrl(
-      QUrl(QStringLiteral("%1://%2/%3")
-               .arg(QLatin1String(kAppScheme), QLatin1String(kAppHost), QString::fromStdString(cfg.url))));
-  d.window->show();
-  return {};
 }
 
 void Shell::run() {
