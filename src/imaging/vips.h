@@ -1,11 +1,11 @@
 #pragma once
-// Module imaging: libvips for the whole program: start_vips (the one place it is opened, with
-// dlopen when the first picture is made rather than linked, and started, with no operation cache
-// and one thread per picture), the table of its functions that every caller goes through
-// (vips_api.h), its error text, an owned image reference.
+// Module imaging, file by file:
+//   vips.h — start_vips, libvips' error text, an owned image reference
+//   vips_api.h — the table of libvips functions every caller goes through, each listed once
 //
-// libvips for the whole program: opened and started once, with the settings that every picture
-// decoder here relies on, and the few pieces of its C interface that the decoders share. Its
+// libvips for the whole program: opened with dlopen when the first picture is made (it is not
+// linked) and started once, with the settings every picture decoder here relies on (no operation
+// cache, one thread per picture), and the few pieces of its C interface the decoders share. Its
 // functions are called through the table of vips_api.h.
 #include <vips/vips.h>
 

@@ -1,13 +1,18 @@
 #pragma once
-// Module launch: the game launch (launch.h) in two steps, prepare_launch (checks, run lock, Java,
-// command line) and the start (process, pipes, monitor): the profiles, read into the install
-// module's version profile record, turned into class path, main class and asset settings
-// (launch_profile.h), placeholders and argument expansion (placeholders.h), the command line and
-// the game's environment (command_line.h), the Java choice (java_choice.h), the running-games table
-// with its reservation and stop (running_games.h), the lock that keeps an instance from running
-// twice across launcher processes (instance_lock.h: the instances module's run lock, handed to the
-// game; a lock that cannot be taken refuses the launch), the output readers with redaction
-// (game_output.h), the monitor (monitor.h) and the crash signatures (crash_analysis.h).
+// Module launch, file by file:
+//   launch.h — the game launch: prepare_launch (checks, run lock, Java, command line), then the start
+//   launch_profile.h — the profiles read into class path, main class and asset settings
+//   placeholders.h — the "${key}" placeholders and the expansion of profile arguments
+//   command_line.h — the game's command line and environment
+//   java_choice.h — which Java runs the game, and the "[JAVA_REQUIRED:N]" texts
+//   java_lookup.h — the Java module's probe and scan
+//   running_games.h — the table of running games, its reservation and stop
+//   instance_lock.h — the run lock handed to the game, so an instance never runs twice
+//   game_output.h — each output line redacted, levelled, kept for the crash analysis and sent
+//   monitor.h — the watch over one game until it ends
+//   crash_analysis.h — the crash signatures
+//   launcher_state.h — the module's managed state
+//   commands.h — binds the module's commands
 //
 //   launch_game(app, state, instances, config, java)
 //     = reserve the instance in the table of running games (a second launch is refused from here)

@@ -1,6 +1,14 @@
 #pragma once
-// The Qt shell: the only Qt code (quarn_shell): shell, main window, web page, bridge, scheme
-// handler, plug-in commands, the sign-in windows (sign_in_window.h).
+// Module framework/qt (quarn_shell, the only Qt code), file by file:
+//   shell.h — the desktop shell seen from start-up, without any Qt type
+//   main_window.h — the borderless main window
+//   app_page.h — the main view's page, kept on the app's origin
+//   bridge.h — the object the page reaches over the web channel
+//   bootstrap_script.h — the page-side client injected before any page script
+//   scheme_handler.h — the embedded assets on the app's own scheme
+//   plugin_commands.h — the title bar's window operations, dialogs, the opener, the app's identity
+//   sign_in_window.h — the window of an outside sign-in page, without the web channel
+//   memory_return.h — freed heap memory handed back once the launcher has gone quiet
 //
 // The desktop shell, seen from start-up without any Qt type: create it, register states,
 // install the dispatcher, build it from the app context, run the event loop.
