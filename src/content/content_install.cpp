@@ -21,11 +21,9 @@ std::string answer_text(std::string_view answer, std::uint64_t count) {
 
 Result<ContentInstallResult> run_content_install(framework::AppHandle& app, ContentState& state,
                                                  const instances::InstanceId& instance_id,
-                                                 const ContentPlan& plan) {
+                                                 const fs::path& folder, const ContentPlan& plan) {
   const ContentInstallRules& rules = plan.rules;
-  QUARN_TRY(const ContentInstallGuard busy,
-            ContentInstallGuard::begin(state, instance_id.text(), rules.busy));
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance_id));
+  QUARN_TRY(const ContentInstallGuard busy, ContentInstallGuard::begin(state, instance_id, rules.busy));
   QUARN_CHECK(require_instance_record(folder));
   QUARN_TRY(ContentStaging staging, ContentStaging::create(app.data_dir(), rules.limits));
   QUARN_TRY(const auto client,

@@ -2,13 +2,12 @@
 // Module content: what every catalogue shares: the catalogue records both answer with
 // (catalogue_records.h), the one-installation-per-instance guard (install_guard.h), the end of a
 // content installation and its answer ContentInstallResult (content_result.h), the content kinds
-// and their folders (content_kind.h), the modpack frame (modpack_frame.h: a modpack's phase table
-// ModpackPhases, its file downloads ten at a time, its game's span and its one final event in
-// fill_new_instance), staging with its two-phase finish (staging.h), the one content installer that
-// runs a catalogue's plan (content_install.h: a wording table and a walk that names each file with
-// its fetch and target), the one modpack installer that turns a catalogue's modpack plan into a
-// new, installed instance (modpack_install.h: the instance's record, the files with their fetches
-// and targets, the overrides and the marker; the game on the last part of the bar), the one loader
+// and their folders (content_kind.h), staging with its two-phase finish (staging.h), the one content
+// installer that runs a catalogue's plan (content_install.h: a wording table and a walk that names
+// each file with its fetch and target), the one modpack installer that turns a catalogue's modpack
+// plan into a new, installed instance (modpack_install.h: its phase table ModpackPhases, the
+// instance's record, the files with their fetches and targets, downloaded ten at a time, the
+// overrides and the marker; the game on the last part of the bar; one final event), the one loader
 // switch and compatible instance for a mod (loader_upgrade.h), loader names and icons
 // (loader_names.h), the paths a modpack of either catalogue may write and the one override writer
 // (pack_paths.h), the wording of a catalogue file's download and the verified fetch of a pack file
@@ -20,6 +19,7 @@
 // the staging folder as soon as the walk names it, and moves them in all or nothing once the walk
 // is done; the instance does not change on any failure.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -72,11 +72,13 @@ struct ContentPlan {
   ContentPlanWalk walk;
 };
 
-// Marks the instance busy (or refuses with the rules' text), checks that its record is on disk,
-// creates the staging folder and the client, runs the walk, and finishes: the record is checked
-// again and the staged files are moved in. Answers the rules' message with the count.
+// Marks the instance busy (or refuses with the rules' text), checks that its record is on disk in
+// `folder` (the instance's folder), creates the staging folder and the client, runs the walk, and
+// finishes: the record is checked again and the staged files are moved in. Answers the rules'
+// message with the count.
 Result<ContentInstallResult> run_content_install(framework::AppHandle& app, ContentState& state,
                                                  const instances::InstanceId& instance_id,
+                                                 const std::filesystem::path& folder,
                                                  const ContentPlan& plan);
 
 }  // namespace quarn::content

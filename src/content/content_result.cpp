@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "instances/launcher_files.h"
+
 namespace quarn::content {
 
 Result<void> require_instance_record(const std::filesystem::path& instance_folder) {
@@ -9,7 +11,7 @@ Result<void> require_instance_record(const std::filesystem::path& instance_folde
   std::error_code ec;
   const fs::file_status folder_status = fs::symlink_status(instance_folder, ec);
   if (ec || !fs::is_directory(folder_status)) return fail(kInstanceMissing);
-  if (!fs::is_regular_file(fs::symlink_status(instance_folder / "instance.json", ec)) || ec)
+  if (!fs::is_regular_file(fs::symlink_status(instance_folder / instances::kRecordFile, ec)) || ec)
     return fail(kInstanceMissing);
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "content/content_state.h"
+#include "instances/paths.h"
 
 namespace quarn::content {
 
@@ -16,31 +17,31 @@ inline constexpr const char* kModrinthInstallBusy =
 inline constexpr const char* kCurseForgeInstallBusy = "Ya hay otra instalación en curso en esta instancia.";
 
 // Marks the instance busy, or fails with `refusal` when it already is (the mark then stays with
-// the installation that holds it). The id is the validated canonical text.
-Result<void> begin_content_install(ContentState& state, const std::string& instance_id,
+// the installation that holds it).
+Result<void> begin_content_install(ContentState& state, const instances::InstanceId& instance_id,
                                    std::string_view refusal);
 // Marks an instance that a modpack installation has just created; it cannot be busy yet.
-void mark_content_install(ContentState& state, const std::string& instance_id);
+void mark_content_install(ContentState& state, const instances::InstanceId& instance_id);
 // Frees the instance; freeing a free one does nothing.
-void end_content_install(ContentState& state, const std::string& instance_id);
+void end_content_install(ContentState& state, const instances::InstanceId& instance_id);
 
 // Holds an instance's mark from a successful begin (or mark) until it goes out of scope, so
 // every way out of an installation, a thrown fault included, frees the instance exactly once.
 class ContentInstallGuard {
  public:
-  static Result<ContentInstallGuard> begin(ContentState& state, const std::string& instance_id,
+  static Result<ContentInstallGuard> begin(ContentState& state, const instances::InstanceId& instance_id,
                                            std::string_view refusal);
-  static ContentInstallGuard mark(ContentState& state, const std::string& instance_id);
+  static ContentInstallGuard mark(ContentState& state, const instances::InstanceId& instance_id);
   ContentInstallGuard(ContentInstallGuard&& other) noexcept;
   ContentInstallGuard& operator=(ContentInstallGuard&&) = delete;
   ContentInstallGuard(const ContentInstallGuard&) = delete;
   ~ContentInstallGuard();
 
  private:
-  ContentInstallGuard(ContentState& state, std::string instance_id)
+  ContentInstallGuard(ContentState& state, instances::InstanceId instance_id)
       : state_(&state), id_(std::move(instance_id)) {}
   ContentState* state_;
-  std::string id_;
+  instances::InstanceId id_;
 };
 
 }  // namespace quarn::content

@@ -4,7 +4,6 @@
 #include "install/install_run.h"
 #include "instances/create.h"
 #include "instances/edit.h"
-#include "instances/paths.h"
 #include "instances/store.h"
 
 namespace quarn::content {
@@ -15,18 +14,20 @@ using instances::Instance;
 
 // The game with the instance's loader, through the installation run that every installation of
 // the program takes.
-Result<void> install_game(framework::AppHandle& app, const ContentStates& states,
+Result<void> install_game(framework::AppHandle& app, const ManagedStates& states,
                           const instances::InstanceId& id, const Instance& instance,
                           const std::optional<std::string>& java_path) {
-  QUARN_CHECK(install::install_instance_and_mark(app, states.instances, states.install, id, instance.version,
-                                                 instance.loader, instance.loader_version, java_path));
+  QUARN_CHECK(
+      install::install_instance_and_mark(app, states.instances, states.install,
+                                         install::GameInstallRequest{id, instance.version, instance.loader,
+                                                                     instance.loader_version, java_path}));
   return {};
 }
 
 }  // namespace
 
 Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle& app,
-                                                           const ContentStates& states,
+                                                           const ManagedStates& states,
                                                            const instances::InstanceId& instance_id,
                                                            instances::Loader target_loader,
                                                            const std::optional<std::string>& java_path,
@@ -40,7 +41,7 @@ Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle&
 }
 
 Result<instances::InstanceInstallResult> create_instance_and_install_mod(
-    framework::AppHandle& app, const ContentStates& states, std::string_view mc_version,
+    framework::AppHandle& app, const ManagedStates& states, std::string_view mc_version,
     instances::Loader loader, const std::optional<std::string>& java_path,
     const InstallModInto& install_mod) {
   instances::CreateInstancePayload payload;
@@ -48,15 +49,12 @@ Result<instances::InstanceInstallResult> create_instance_and_install_mod(
   payload.icon = std::string(loader_icon(loader));
   payload.version = std::string(mc_version);
   payload.loader = loader;
-  const instances::InstanceId id = instances::InstanceId::generate();
-  QUARN_TRY(const Instance created,
-            instances::create_instance_on_disk(app, states.instances, std::move(payload), id));
-  instances::emit_instances_changed(app);
-  QUARN_CHECK(install_game(app, states, id, created, java_path));
-  QUARN_TRY(const ContentInstallResult installed, install_mod(id, created));
+  QUARN_TRY(const instances::NewInstance made,
+            instances::create_announced_instance(app, states.instances, {.record = std::move(payload)}));
+  QUARN_CHECK(install_game(app, states, made.id, made.record, java_path));
+  QUARN_TRY(const ContentInstallResult installed, install_mod(made.id, made.record));
 
-  QUARN_TRY(const auto folder, instances::instance_dir(app, id));
-  QUARN_TRY(Instance stored, instances::load_instance(folder));
+  QUARN_TRY(Instance stored, instances::load_instance(made.folder));
   instances::emit_instances_changed(app);
   std::string message = "Instancia «" + stored.name + "» creada e instalada. " + installed.message;
   return instances::InstanceInstallResult{std::move(stored), installed.files_installed, std::move(message)};

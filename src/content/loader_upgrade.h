@@ -21,7 +21,7 @@
 namespace quarn::content {
 
 // The managed states the loader switch, the compatible instance and the modpacks work with.
-struct ContentStates {
+struct ManagedStates {
   instances::InstanceState& instances;
   install::InstallState& install;
   ContentState& content;
@@ -37,7 +37,7 @@ using InstallModInto = std::function<Result<ContentInstallResult>(const instance
 // Switches the instance to `target_loader`, without a loader version, announces it, installs the
 // game with it, announces it again and installs the mod; answers the mod installation's result.
 Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle& app,
-                                                           const ContentStates& states,
+                                                           const ManagedStates& states,
                                                            const instances::InstanceId& instance_id,
                                                            instances::Loader target_loader,
                                                            const std::optional<std::string>& java_path,
@@ -47,7 +47,7 @@ Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle&
 // game and the mod, then answers the instance as stored at the end with the mod installation's
 // count and "Instancia «<name>» creada e instalada. " before the mod's message.
 Result<instances::InstanceInstallResult> create_instance_and_install_mod(
-    framework::AppHandle& app, const ContentStates& states, std::string_view mc_version,
+    framework::AppHandle& app, const ManagedStates& states, std::string_view mc_version,
     instances::Loader loader, const std::optional<std::string>& java_path, const InstallModInto& install_mod);
 
 }  // namespace quarn::content

@@ -1,12 +1,21 @@
 #include "content/modpack_install.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
+#include "content/content_state.h"
+#include "content/install_guard.h"
+#include "framework/operation_faults.h"
+#include "framework/parallel.h"
+#include "install/install_phases.h"
 #include "install/install_run.h"
+#include "install/progress.h"
 #include "instances/edit.h"
-#include "instances/icons.h"
-#include "instances/paths.h"
+#include "instances/launcher_files.h"
 #include "instances/store.h"
 #include "instances/unfinished_pack.h"
 #include "platform/atomic_file.h"
@@ -16,6 +25,8 @@ namespace quarn::content {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t kModpackDownloadSlots = 10;
 
 // Every path the pack writes, downloads and overrides; a pack must not write one path both as a
 // file and as a folder. Known once the files are, before any download.
@@ -35,19 +46,44 @@ Result<std::vector<std::string>> written_paths(const std::vector<PackOverride>& 
 }
 
 Result<void> write_marker(const fs::path& folder, const std::string& text) {
-  if (auto failed = platform::write_file_atomic(folder / kModpackMarker, text,
+  if (auto failed = platform::write_file_atomic(folder / instances::kModpackRecordFile, text,
                                                 platform::temp_name("quarn-modpack-", ".tmp")))
-    return fail(std::string("Error guardando ") + kModpackMarker + ": " + failed->cause);
+    return fail("Error guardando " + std::string(instances::kModpackRecordFile) + ": " + failed->cause);
   return {};
 }
 
+// Runs download(0) … download(count - 1), ten at a time, and waits for all of them. Each one that
+// succeeds reports the downloads phase with the files done so far of `total` ("3/25") and the
+// file it answered; a failed one is not counted. Answers how many were downloaded, or the first
+// failure in job order.
+Result<std::uint64_t> download_pack_files(const framework::OperationReporter& reporter,
+                                          const ModpackPhases& phases, std::size_t count, std::uint64_t total,
+                                          const std::function<Result<std::string>(std::size_t)>& download) {
+  std::vector<std::string> shown(count);  // each written by its own job, read once it ended
+  QUARN_CHECK(framework::run_in_parallel({
+      .count = count,
+      .slots = kModpackDownloadSlots,
+      .job = [&](std::size_t i) -> Result<void> {
+        QUARN_TRY(shown[i], download(i));
+        return {};
+      },
+      .faults = phases.thrown_download,
+      .on_success =
+          [&](std::size_t i, framework::JobsEnded ended) {
+            const std::string counted = std::to_string(ended.succeeded) + "/" + std::to_string(total);
+            reporter.progress(phases.downloads, ended.succeeded, total, {counted}, shown[i]);
+          },
+  }));
+  return count;
+}
+
 // The work while the new instance is held.
-Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentStates& states,
+Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedStates& states,
                                        const security::HttpClient& client, const ModpackPlan& plan,
                                        const framework::OperationReporter& progress,
-                                       const instances::InstanceId& id,
+                                       const instances::NewInstance& made,
                                        instances::UnfinishedPack& unfinished) {
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, id));
+  const fs::path& folder = made.folder;
   QUARN_TRY(const PackFiles files, plan.files());
   QUARN_TRY(const std::vector<std::string> written, written_paths(*plan.overrides, files));
   QUARN_CHECK(instances::record_pack_files(folder, written));
@@ -68,36 +104,50 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ContentS
   installed.files += plan.overrides->size();
   if (plan.marker) QUARN_CHECK(write_marker(folder, *plan.marker));
   QUARN_CHECK(unfinished.finish());
+  // The game's own 0..100 on the last part of the modpack's bar; the modpack sends the final event.
+  const framework::Phase& game = plan.phases->game;
   QUARN_CHECK(install::install_instance_and_mark(
-      app, states.instances, states.install, id, plan.instance.version, plan.instance.loader,
-      plan.instance.loader_version, plan.java_path, modpack_game(progress, *plan.phases)));
+      app, states.instances, states.install,
+      install::GameInstallRequest{made.id, plan.instance.version, plan.instance.loader,
+                                  plan.instance.loader_version, plan.java_path,
+                                  progress.span().nested(game.start, game.end())},
+      install::FinalEvent::LeftToParent));
   return installed;
 }
 
 }  // namespace
 
-Result<ModpackInstalled> run_modpack_install(framework::AppHandle& app, const ContentStates& states,
+Result<ModpackInstalled> run_modpack_install(framework::AppHandle& app, const ManagedStates& states,
                                              const security::HttpClient& client, const ModpackPlan& plan) {
-  const instances::InstanceId id = instances::InstanceId::generate();
-  QUARN_TRY(const instances::Instance created,
-            instances::create_instance_on_disk(app, states.instances, plan.instance, id));
   // Known as unfinished from its first moment, so that no other run installs half of it.
-  QUARN_TRY(const fs::path folder, instances::instance_dir(app, id));
-  Result<instances::UnfinishedPack> unfinished = instances::UnfinishedPack::begin(folder);
-  if (plan.icon_url) instances::set_instance_icon_from_url(app, states.instances, id, *plan.icon_url);
-  instances::emit_instances_changed(app);
-  const framework::OperationReporter progress = install::install_reporter(app, id.text());
+  QUARN_TRY(instances::NewInstance made,
+            instances::create_announced_instance(
+                app, states.instances,
+                {.record = plan.instance, .icon_url = plan.icon_url, .unfinished_pack = true}));
+  const framework::OperationReporter progress = install::install_reporter(app, made.id.text());
   progress.step(plan.phases->prepare, {instances::loader_name(plan.instance.loader), plan.instance.version},
                 std::string(plan.index_file));
 
-  Result<ModpackInstalled> filled =
-      fill_new_instance(progress, *plan.phases, states.content, id.text(), [&]() -> Result<ModpackInstalled> {
+  // The new instance is held while it is filled; the one final event of the modpack follows once
+  // it is free again: "installed", or "error" with the table's phase and the failure (a thrown
+  // fault included). A failed instance stays as it was left: not installed, as the game
+  // installation marks it only at its very end.
+  Result<ModpackInstalled> filled = framework::run_operation(
+      install::kInstallFaults,
+      [&]() -> Result<ModpackInstalled> {
+        const ContentInstallGuard busy = ContentInstallGuard::mark(states.content, made.id);
+        Result<instances::UnfinishedPack>& unfinished = *made.unfinished;
         if (!unfinished) return fail(unfinished.error());
-        return fill_instance(app, states, client, plan, progress, id, *unfinished);
+        return fill_instance(app, states, client, plan, progress, made, *unfinished);
+      },
+      [&](const Result<ModpackInstalled>& outcome) {
+        install::report_install_end(progress,
+                                    outcome ? std::nullopt : std::optional<std::string>(outcome.error()),
+                                    plan.phases->failed);
       });
   if (!filled) return filled.take_error();
 
-  QUARN_TRY(filled->instance, instances::load_instance(folder));
+  QUARN_TRY(filled->instance, instances::load_instance(made.folder));
   instances::emit_instances_changed(app);
   return filled;
 }

@@ -5,7 +5,8 @@
 // installer creates the instance (known as unfinished from its first moment), resolves and
 // downloads the files ten at a time straight to disk, writes the overrides and the marker, and
 // installs the game and the loader on the last part of the modpack's bar. A failure after the
-// instance exists leaves it in the library, not installed, and sends one "error" event.
+// instance exists leaves it in the library, not installed, and sends one "error" event. Its events
+// go through an installation's reporter of the new instance (install_reporter).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,12 +16,12 @@
 
 #include "base/result.h"
 #include "content/loader_upgrade.h"
-#include "content/modpack_frame.h"
 #include "content/pack_paths.h"
 #include "framework/app_handle.h"
+#include "framework/operation.h"
+#include "framework/operation_faults.h"
 #include "instances/create.h"
 #include "instances/instance.h"
-#include "instances/launcher_files.h"
 #include "security/fetch.h"
 #include "security/http_client.h"
 
@@ -29,7 +30,17 @@ namespace quarn::content {
 // The total time-out of each API and metadata answer; the pack and its files, file bodies, have
 // the stall bound.
 inline constexpr std::uint64_t kModpackTimeoutSeconds = 120;
-inline constexpr const char* kModpackMarker = instances::kModpackRecordFile.data();
+
+// The phases of a modpack installation, one table per catalogue: its texts and percents, the
+// part of the scale its game installation takes, and the texts of its failures.
+struct ModpackPhases {
+  framework::Phase prepare;    // "{} {}": the loader's name and the game version
+  framework::Phase downloads;  // "{}": the files done of their total, as "3/25"
+  framework::Phase overrides;
+  framework::Phase game;                  // the game installation's own 0..100 is shown on this range
+  std::string_view failed;                // the phase of the final "error" event
+  framework::FaultTexts thrown_download;  // a download that threw
+};
 
 // One file of a pack: its path in the instance ('/'-separated, checked), the name its download
 // event shows, and its fetch. A file whose fetch could not be described fails in its turn, as its
@@ -55,7 +66,8 @@ struct ModpackPlan {
   const std::vector<PackOverride>* overrides = nullptr;
   // Resolves the files once the instance exists and is held (a catalogue may ask its API here).
   std::function<Result<PackFiles>()> files;
-  std::optional<std::string> marker;  // the text of the marker file; none: the pack leaves none
+  // The text of the pack's record (instances::kModpackRecordFile); none: the pack leaves none.
+  std::optional<std::string> marker;
   std::optional<std::string> java_path;
 };
 
@@ -65,7 +77,7 @@ struct ModpackInstalled {
   std::uint64_t skipped = 0;
 };
 
-Result<ModpackInstalled> run_modpack_install(framework::AppHandle& app, const ContentStates& states,
+Result<ModpackInstalled> run_modpack_install(framework::AppHandle& app, const ManagedStates& states,
                                              const security::HttpClient& client, const ModpackPlan& plan);
 
 }  // namespace quarn::content

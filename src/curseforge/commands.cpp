@@ -68,7 +68,7 @@ Result<Json> cmd_install_curseforge_content(const Invocation& inv) {
   return json::to_value(result);
 }
 
-content::ContentStates states_of(const Invocation& inv) {
+content::ManagedStates states_of(const Invocation& inv) {
   return {inv.state<instances::InstanceState>(), inv.state<install::InstallState>(),
           inv.state<content::ContentState>()};
 }

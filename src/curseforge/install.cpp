@@ -1,5 +1,6 @@
 #include "curseforge/install.h"
 
+#include <filesystem>
 #include <unordered_set>
 #include <vector>
 
@@ -123,7 +124,8 @@ Result<content::ContentInstallResult> install_into_checked(
             return walk_project(client, project_id, game_version, loader, shown_loader, add);
           },
   };
-  return content::run_content_install(app, state, id, plan);
+  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, id));
+  return content::run_content_install(app, state, id, folder, plan);
 }
 
 // The mod installation once the instance is ready for it.
@@ -146,7 +148,7 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
 }
 
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
-    framework::AppHandle& app, const content::ContentStates& states, const std::string& instance_id,
+    framework::AppHandle& app, const content::ManagedStates& states, const std::string& instance_id,
     std::uint64_t project_id, instances::Loader target_loader, const std::optional<std::string>& java_path) {
   if (target_loader == instances::Loader::Vanilla) return fail("Selecciona un cargador de mods compatible.");
   QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
@@ -155,7 +157,7 @@ Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
 }
 
 Result<instances::InstanceInstallResult> create_compatible_instance_and_install_cf_mod(
-    framework::AppHandle& app, const content::ContentStates& states, std::uint64_t project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::uint64_t project_id,
     const std::string& mc_version, instances::Loader loader, const std::optional<std::string>& java_path) {
   if (loader == instances::Loader::Vanilla) return fail(content::kModsNeedLoader);
   return content::create_instance_and_install_mod(app, states, mc_version, loader, java_path,

@@ -33,12 +33,12 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
 
 // Gives the instance `target_loader` (no loader version), reinstalls it, then installs the mod.
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
-    framework::AppHandle& app, const content::ContentStates& states, const std::string& instance_id,
+    framework::AppHandle& app, const content::ManagedStates& states, const std::string& instance_id,
     std::uint64_t project_id, instances::Loader target_loader, const std::optional<std::string>& java_path);
 
 // Creates "<Loader> <version>", installs it, then installs the mod into it.
 Result<instances::InstanceInstallResult> create_compatible_instance_and_install_cf_mod(
-    framework::AppHandle& app, const content::ContentStates& states, std::uint64_t project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::uint64_t project_id,
     const std::string& mc_version, instances::Loader loader, const std::optional<std::string>& java_path);
 
 }  // namespace quarn::curseforge

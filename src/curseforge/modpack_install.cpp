@@ -138,7 +138,7 @@ Result<content::PackFiles> pack_files(const security::HttpClient& client, const 
 }  // namespace
 
 Result<instances::InstanceInstallResult> install_curseforge_modpack(
-    framework::AppHandle& app, const content::ContentStates& states, std::uint64_t project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::uint64_t project_id,
     std::optional<std::uint64_t> file_id, const std::optional<std::string>& java_path) {
   QUARN_TRY(const std::string key, resolve_curseforge_api_key());
   QUARN_TRY(const auto client,

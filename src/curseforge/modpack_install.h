@@ -19,7 +19,7 @@ namespace quarn::curseforge {
 inline constexpr std::size_t kCfFileBatch = 50;
 
 Result<instances::InstanceInstallResult> install_curseforge_modpack(
-    framework::AppHandle& app, const content::ContentStates& states, std::uint64_t project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::uint64_t project_id,
     std::optional<std::uint64_t> file_id, const std::optional<std::string>& java_path);
 
 }  // namespace quarn::curseforge

@@ -1,6 +1,7 @@
 #include "install/install_run.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/ascii.h"
 #include "base/log.h"
@@ -33,17 +34,19 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
 
 // The record step: marks the record installed when it still describes what was installed. Only
 // a failed save is an error; the rest leaves the record as it is.
-Result<void> mark_installed(framework::AppHandle& app, instances::InstanceState& state,
-                            const instances::InstanceId& id,
+Result<void> mark_installed(instances::InstanceState& state, const instances::InstanceId& id,
+                            const Result<std::filesystem::path>& folder,
                             const std::optional<instances::Instance>& installed_as) {
   bool marked = false;
-  auto saved = instances::modify_instance(app, state, id, [&](instances::Instance& instance) -> Result<void> {
+  const auto mark = [&](instances::Instance& instance) -> Result<void> {
     if (installed_as && !same_installation(instance, *installed_as))
       return fail("La versión o el cargador de la instancia cambiaron durante la instalación.");
     instance.installed = true;
     marked = true;
     return {};
-  });
+  };
+  Result<instances::Instance> saved = folder ? instances::modify_instance_in(state, *folder, mark)
+                                             : Result<instances::Instance>(fail(folder.error()));
   if (saved) return {};
   if (marked) return saved.take_error();
   log_ignored_error("instancia " + id.text() + " no marcada como instalada", saved.error());
@@ -53,34 +56,29 @@ Result<void> mark_installed(framework::AppHandle& app, instances::InstanceState&
 }  // namespace
 
 Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
-                                              InstallState& install, const instances::InstanceId& id,
-                                              const std::string& version, instances::Loader loader,
-                                              const std::optional<std::string>& loader_version,
-                                              const std::optional<std::string>& java_path,
-                                              const std::optional<WithinOperation>& within) {
+                                              InstallState& install, GameInstallRequest request,
+                                              FinalEvent final_event) {
   // The instances' version rule, refused in the installation's own words.
-  const std::string trimmed(trim_unicode(version));
-  if (instances::minecraft_version_refusal(trimmed)) return fail("Versión de Minecraft inválida.");
+  request.version = std::string(trim_unicode(request.version));
+  if (instances::minecraft_version_refusal(request.version)) return fail("Versión de Minecraft inválida.");
+  const instances::InstanceId& id = request.instance_id;
+  const Result<std::filesystem::path> folder = instances::instance_dir(app, id);
 
   // What the record says before the installer starts; marking waits for a record that still says so.
   // Half a modpack is never installed as a game.
   std::optional<instances::Instance> before;
-  if (auto folder = instances::instance_dir(app, id)) {
+  if (folder) {
     QUARN_CHECK(instances::refuse_unfinished_pack(*folder));
     if (auto loaded = instances::load_instance(*folder)) before = std::move(loaded).value();
   }
 
-  Result<std::string> outcome =
-      run_installer(app, install,
-                    GameInstallRequest{id, trimmed, loader, loader_version, java_path,
-                                       within ? within->span : framework::PercentSpan{}});
+  Result<std::string> outcome = run_installer(app, install, request);
   if (outcome) {
-    if (auto marked = mark_installed(app, instances, id, before); !marked) outcome = marked.take_error();
+    if (auto marked = mark_installed(instances, id, folder, before); !marked) outcome = marked.take_error();
   }
   // The pack was whole when its game went in; from here its files are the user's.
-  if (outcome)
-    if (auto folder = instances::instance_dir(app, id)) instances::forget_pack_files(*folder);
-  if (!within)
+  if (outcome && folder) instances::forget_pack_files(*folder);
+  if (final_event == FinalEvent::Sent)
     report_install_end(install_reporter(app, id.text()),
                        outcome ? std::nullopt : std::optional(outcome.error()));
   return outcome;
@@ -95,7 +93,8 @@ Result<std::string> install_instance_from_texts(framework::AppHandle& app,
   QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
   const std::optional<instances::Loader> known = instances::loader_from_name(loader);
   if (!known) return fail("Cargador de mods no soportado: " + ascii_lowercase(loader));
-  return install_instance_and_mark(app, instances, install, id, version, *known, loader_version, java_path);
+  return install_instance_and_mark(app, instances, install,
+                                   GameInstallRequest{id, version, *known, loader_version, java_path});
 }
 
 }  // namespace quarn::install

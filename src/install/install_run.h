@@ -21,25 +21,20 @@ namespace quarn::install {
 inline constexpr const char* kInstallerMissing =
     "La instalación de versiones de Minecraft aún no está disponible en esta versión de Quarn Launcher.";
 
-// The installation run. Refuses a bad version ("Versión de Minecraft inválida.") without any
-// event. Otherwise runs the installer, then on success marks the record installed and emits
-// "installed" (percent 100), or on failure emits "error" (percent 0) with the failure's text. A
-// record that cannot be read, or whose version or loader changed meanwhile, is left as it is (the
-// run still ends "installed"); a record that cannot be saved ends the run with the save's error.
+// The installation run of `request` (its version is trimmed here). Refuses a bad version
+// ("Versión de Minecraft inválida.") without any event. Otherwise runs the installer, then on success marks
+// the record installed and emits "installed" (percent 100), or on failure emits "error" (percent 0) with the
+// failure's text. A record that cannot be read, or whose version or loader changed meanwhile, is left as it
+// is (the run still ends "installed"); a record that cannot be saved ends the run with the save's error.
 // Holds no lock while the installer works; the marking takes the instances lock.
 //
-// Run inside a larger operation (`within`, a modpack), its events take the part of the parent's
-// percent scale given there and it sends no final event: the parent ends the whole operation with
-// its own one.
-struct WithinOperation {
-  framework::PercentSpan span;
-};
+// Run on its own, the request's span is the whole scale. Run inside a larger operation (a
+// modpack), the span is the part of the parent's percent scale its events take, and the run sends
+// no final event (FinalEvent::LeftToParent): the parent ends the whole operation with its own one.
+enum class FinalEvent { Sent, LeftToParent };
 Result<std::string> install_instance_and_mark(framework::AppHandle& app, instances::InstanceState& instances,
-                                              InstallState& install, const instances::InstanceId& id,
-                                              const std::string& version, instances::Loader loader,
-                                              const std::optional<std::string>& loader_version,
-                                              const std::optional<std::string>& java_path,
-                                              const std::optional<WithinOperation>& within = std::nullopt);
+                                              InstallState& install, GameInstallRequest request,
+                                              FinalEvent final_event = FinalEvent::Sent);
 
 // The run as install_minecraft_instance asks for it, with the id and the loader as the page wrote
 // them. They are read here, once: a bad id ("ID de instancia inválido." / "Formato de UUID de

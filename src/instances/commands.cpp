@@ -29,7 +29,8 @@ Result<Json> cmd_list_instances(const Invocation& inv) {
 }
 
 Result<Json> cmd_get_instance(const Invocation& inv) {
-  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
+  QUARN_TRY(const std::string text, inv.arg<std::string>("id"));
+  QUARN_TRY(const InstanceId id, InstanceId::check(text));
   auto& state = inv.state<InstanceState>();
   std::lock_guard lock(state.instances_lock);
   QUARN_TRY(const auto folder, instance_dir(*inv.app, id));
@@ -46,20 +47,23 @@ Result<Json> cmd_create_instance(const Invocation& inv) {
 
 Result<Json> cmd_update_instance(const Invocation& inv) {
   QUARN_TRY(auto payload, framework::record_arg<UpdateInstancePayload>(inv, "payload"));
-  QUARN_TRY(const Instance updated, update_instance(*inv.app, inv.state<InstanceState>(), payload));
+  QUARN_TRY(const InstanceId id, InstanceId::check(payload.id));
+  QUARN_TRY(const Instance updated, update_instance(*inv.app, inv.state<InstanceState>(), id, payload));
   return instance_to_value(updated);
 }
 
 Result<Json> cmd_delete_instance(const Invocation& inv) {
-  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
+  QUARN_TRY(const std::string text, inv.arg<std::string>("id"));
   QUARN_TRY(const std::optional<bool> delete_files, inv.opt_arg<bool>("deleteFiles"));
+  QUARN_TRY(const InstanceId id, InstanceId::check(text));
   QUARN_TRY(const auto remaining,
             delete_instance(*inv.app, inv.state<InstanceState>(), id, delete_files.value_or(false)));
   return list_value(remaining);
 }
 
 Result<Json> cmd_open_instance_folder(const Invocation& inv) {
-  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
+  QUARN_TRY(const std::string text, inv.arg<std::string>("id"));
+  QUARN_TRY(const InstanceId id, InstanceId::check(text));
   QUARN_TRY(const auto folder, instance_dir(*inv.app, id));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -70,8 +74,9 @@ Result<Json> cmd_open_instance_folder(const Invocation& inv) {
 }
 
 Result<Json> cmd_set_instance_custom_icon(const Invocation& inv) {
-  QUARN_TRY(const std::string id, inv.arg<std::string>("id"));
+  QUARN_TRY(const std::string text, inv.arg<std::string>("id"));
   QUARN_TRY(const std::string source, inv.arg<std::string>("sourcePath"));
+  QUARN_TRY(const InstanceId id, InstanceId::check(text));
   QUARN_TRY(const Instance updated,
             set_instance_custom_icon(*inv.app, inv.state<InstanceState>(), id, source));
   return instance_to_value(updated);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "instances/edit.h"
 #include "instances/icons.h"
 #include "instances/paths.h"
 #include "instances/store.h"
@@ -57,10 +58,13 @@ class UnfinishedFolder {
   bool finished_ = false;
 };
 
-}  // namespace
+struct Created {
+  Instance record;
+  fs::path folder;
+};
 
-Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
-                                         CreateInstancePayload payload, const InstanceId& id) {
+Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, CreateInstancePayload payload,
+                               const InstanceId& id) {
   QUARN_TRY(const std::string version, validate_minecraft_version(payload.version));
   QUARN_TRY(std::string icon, validate_icon_id(payload.icon));
   QUARN_TRY(const auto loader_version, validate_loader_version(payload.loader_version));
@@ -104,9 +108,28 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
   instance.jvm_args = jvm_args;
   instance.installed = false;
   QUARN_CHECK(save_instance(folder, instance));
-  auto created = load_instance(folder);
-  if (created) unfinished.finish();
-  return created;
+  QUARN_TRY(Instance created, load_instance(folder));
+  unfinished.finish();
+  return Created{std::move(created), folder};
+}
+
+}  // namespace
+
+Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
+                                         CreateInstancePayload payload, const InstanceId& id) {
+  QUARN_TRY(Created created, create_on_disk(app, state, std::move(payload), id));
+  return std::move(created.record);
+}
+
+Result<NewInstance> create_announced_instance(framework::AppHandle& app, InstanceState& state,
+                                              NewInstanceRequest request) {
+  const InstanceId id = InstanceId::generate();
+  QUARN_TRY(Created created, create_on_disk(app, state, std::move(request.record), id));
+  NewInstance made{id, std::move(created.folder), std::move(created.record), std::nullopt};
+  if (request.unfinished_pack) made.unfinished.emplace(UnfinishedPack::begin(made.folder));
+  if (request.icon_url) set_instance_icon_from_url(app, state, id, made.folder, *request.icon_url);
+  emit_instances_changed(app);
+  return made;
 }
 
 }  // namespace quarn::instances

@@ -1,5 +1,8 @@
 #pragma once
 #include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -7,6 +10,7 @@
 #include "instances/instance.h"
 #include "instances/instance_state.h"
 #include "instances/paths.h"
+#include "instances/unfinished_pack.h"
 #include "instances/validation.h"
 
 namespace quarn::instances {
@@ -22,5 +26,25 @@ inline constexpr std::array<std::string_view, 5> kInstanceFolders = {"mods", "re
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
                                          CreateInstancePayload payload,
                                          const InstanceId& id = InstanceId::generate());
+
+// A new instance that its maker goes on filling, and what its maker asks for it.
+struct NewInstanceRequest {
+  CreateInstancePayload record;
+  std::optional<std::string> icon_url;  // a picture taken as its icon (set_instance_icon_from_url)
+  bool unfinished_pack = false;         // known as an unfinished pack from its first moment
+};
+struct NewInstance {
+  InstanceId id;
+  std::filesystem::path folder;
+  Instance record;  // as read back after the creation, before the icon
+  // The unfinished pack's mark when asked for; its failure is for the maker to report in its turn.
+  std::optional<Result<UnfinishedPack>> unfinished;
+};
+
+// create_instance_on_disk under a new id; then the unfinished pack's mark, when asked for, the
+// icon from `icon_url` (whose failure is only logged) and, last, "instances-changed". Answers the
+// instance with its folder, so that what follows never locates it again.
+Result<NewInstance> create_announced_instance(framework::AppHandle& app, InstanceState& state,
+                                              NewInstanceRequest request);
 
 }  // namespace quarn::instances

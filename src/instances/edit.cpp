@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "instances/folder_removal.h"
 #include "instances/icons.h"
+#include "instances/launcher_files.h"
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
@@ -15,9 +16,8 @@ namespace quarn::instances {
 
 namespace fs = std::filesystem;
 
-Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state,
+Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const UpdateInstancePayload& p) {
-  QUARN_TRY(const InstanceId id, InstanceId::check(p.id));
   QUARN_TRY(const fs::path folder, instance_dir(app, id));
   return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
     bool drop_icon_file = false;
@@ -61,16 +61,15 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
     if (drop_icon_file) {
       // A built-in icon no longer needs the picture; one that stays behind is only unused.
       std::error_code ec;
-      if (!fs::remove(folder / "icon.png", ec) && ec && ec != std::errc::no_such_file_or_directory)
-        log_ignored_error("icon.png de la instancia " + p.id + " no eliminado", ec.message());
+      if (!fs::remove(folder / kIconFile, ec) && ec && ec != std::errc::no_such_file_or_directory)
+        log_ignored_error("icon.png de la instancia " + id.text() + " no eliminado", ec.message());
     }
     return {};
   });
 }
 
 Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
-                                              const std::string& id, bool delete_files) {
-  QUARN_TRY(const InstanceId checked, InstanceId::check(id));
+                                              const InstanceId& checked, bool delete_files) {
   // Asked before the instances lock is taken, so that no two states' locks are held at once; the
   // run lock below still keeps out a launch that starts meanwhile.
   if (delete_files && state.runs_game && state.runs_game(checked.text()))
@@ -85,7 +84,7 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   if (delete_files) {
     QUARN_CHECK(remove_instance_folder(folder.parent_path(), folder));
   } else {
-    fs::remove(folder / "instance.json", ec);
+    fs::remove(folder / kRecordFile, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
       return fail("No se pudo eliminar instance.json: " + ec.message());
   }
@@ -111,8 +110,7 @@ Result<std::string> read_icon_to_set(const std::string& source_path) {
 }  // namespace
 
 Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
-                                          const std::string& id, const std::string& source_path) {
-  QUARN_TRY(const InstanceId checked, InstanceId::check(id));
+                                          const InstanceId& checked, const std::string& source_path) {
   QUARN_TRY(const fs::path folder, instance_dir(app, checked));
   // The picture is read and coded before the lock is taken, so no other instance command waits
   // for it; its refusal is still reported after those of locating and reading the instance.
@@ -137,8 +135,13 @@ Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& s
 
 Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const InstanceChange& change) {
-  std::lock_guard lock(state.instances_lock);
   QUARN_TRY(const fs::path folder, instance_dir(app, id));
+  return modify_instance_in(state, folder, change);
+}
+
+Result<Instance> modify_instance_in(InstanceState& state, const fs::path& folder,
+                                    const InstanceChange& change) {
+  std::lock_guard lock(state.instances_lock);
   QUARN_TRY(Instance instance, load_instance(folder));
   QUARN_CHECK(change(instance));
   QUARN_CHECK(save_instance(folder, instance));

@@ -1,6 +1,7 @@
 #pragma once
 // Changes to existing instances. Each reads, changes and saves through modify_instance, which
 // holds the instances lock for the whole of it, so none of them can lose another's change.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +19,8 @@ namespace quarn::instances {
 // Applies the given members (clear flags win), marks the record not installed when the version,
 // the loader or the loader version is given anew, removes icon.png for any icon but "custom",
 // saves and answers the record as read back.
-Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state,
+// The payload's own id is not read: `id` is the one it was checked as.
+Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const UpdateInstancePayload& payload);
 
 // Removes the whole folder (delete_files) or only its instance.json; answers the remaining list.
@@ -27,11 +29,11 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
 // instancia mientras el juego está en ejecución. Cierra el juego y vuelve a intentarlo." also
 // while this launcher's table lists a game of it (`runs_game`).
 Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, InstanceState& state,
-                                              const std::string& id, bool delete_files);
+                                              const InstanceId& id, bool delete_files);
 
 // Stores the picture at `source_path` as icon.png and sets the icon to "custom".
 Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
-                                          const std::string& id, const std::string& source_path);
+                                          const InstanceId& id, const std::string& source_path);
 
 // Switches the instance to another loader (also the same one), stores the checked loader version
 // and marks it not installed.
@@ -46,6 +48,9 @@ using InstanceChange = std::function<Result<void>(Instance&)>;
 // answers it as read back, all under the instances lock. The caller must not hold the lock.
 Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const InstanceChange& change);
+// The same for an instance whose folder its caller holds already.
+Result<Instance> modify_instance_in(InstanceState& state, const std::filesystem::path& folder,
+                                    const InstanceChange& change);
 
 // Emits "instances-changed" with the payload null.
 void emit_instances_changed(framework::AppHandle& app);

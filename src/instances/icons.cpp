@@ -11,6 +11,7 @@
 #include "imaging/vips.h"
 #include "instances/edit.h"
 #include "instances/hosts.h"
+#include "instances/launcher_files.h"
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
@@ -275,7 +276,7 @@ Result<void> save_instance_icon(const std::filesystem::path& folder, std::string
 
 Result<void> write_instance_icon(const std::filesystem::path& folder, std::string_view png) {
   auto failure =
-      platform::write_file_atomic(folder / "icon.png", png, platform::temp_name("icon-", ".png.tmp"));
+      platform::write_file_atomic(folder / kIconFile, png, platform::temp_name("icon-", ".png.tmp"));
   if (!failure) return {};
   if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
     return fail("No se pudo escribir icon.png: " + failure->cause);
@@ -283,21 +284,19 @@ Result<void> write_instance_icon(const std::filesystem::path& folder, std::strin
 }
 
 void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
-                                const std::string& url) {
+                                const std::filesystem::path& folder, const std::string& url) {
   // Nothing here is the caller's concern: a picture that cannot be had leaves the icon as it was.
   const auto ignore = [&](std::string_view error) {
     log_ignored_error("icono de la instancia " + id.text() + " desde " + url + " no aplicado", error);
   };
-  auto folder = instance_dir(app, id);
-  if (!folder) return ignore(folder.error());
   // A link in the instance folder's place is no instance: nothing is written behind it.
-  if (std::error_code ec; std::filesystem::is_symlink(*folder, ec)) return ignore("la carpeta es un enlace");
+  if (std::error_code ec; std::filesystem::is_symlink(folder, ec)) return ignore("la carpeta es un enlace");
   auto client = security::build_http_client(20, app.network_overrides());
   if (!client) return ignore(client.error());
   auto bytes = security::fetch_bytes_capped(**client, url, kIconHosts, kMaxIconSourceBytes);
   if (!bytes) return ignore(bytes.error());
-  if (auto saved = save_instance_icon(*folder, std::move(*bytes)); !saved) return ignore(saved.error());
-  auto marked = modify_instance(app, state, id, [](Instance& instance) -> Result<void> {
+  if (auto saved = save_instance_icon(folder, std::move(*bytes)); !saved) return ignore(saved.error());
+  auto marked = modify_instance_in(state, folder, [](Instance& instance) -> Result<void> {
     instance.icon = "custom";
     return {};
   });

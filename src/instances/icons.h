@@ -30,10 +30,10 @@ Result<void> save_instance_icon(const std::filesystem::path& folder, std::string
 // <folder>/icon.png replaced whole by already coded PNG bytes (temporary file, then rename).
 Result<void> write_instance_icon(const std::filesystem::path& folder, std::string_view png);
 
-// Fetches a picture from one of the icon hosts and makes it the instance's icon; any failure
-// leaves the instance as it was and is not reported. The record change is made under the
-// instances lock so that it cannot undo a concurrent edit.
+// Fetches a picture from one of the icon hosts and makes it the icon of the instance `id` in
+// `folder`; any failure leaves the instance as it was and is not reported. The record change is
+// made under the instances lock so that it cannot undo a concurrent edit.
 void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
-                                const std::string& url);
+                                const std::filesystem::path& folder, const std::string& url);
 
 }  // namespace quarn::instances

@@ -1,6 +1,7 @@
 #include "modrinth/install.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -121,7 +122,8 @@ Result<content::ContentInstallResult> install_checked_project(
             return walk_project(client, project, version, loader, options.max_resolved_projects, add);
           },
   };
-  return content::run_content_install(app, state, instance_id, plan);
+  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, instance_id));
+  return content::run_content_install(app, state, instance_id, folder, plan);
 }
 
 // The mod installation once the instance is ready for it.
@@ -150,7 +152,7 @@ Result<content::ContentInstallResult> install_modrinth_project(
 }
 
 Result<content::ContentInstallResult> install_mod_with_loader_upgrade(
-    framework::AppHandle& app, const content::ContentStates& states, std::string_view instance_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string_view instance_id,
     std::string_view project_id, instances::Loader target_loader,
     const std::optional<std::string>& java_path) {
   if (!content::is_mod_loader(target_loader))
@@ -162,7 +164,7 @@ Result<content::ContentInstallResult> install_mod_with_loader_upgrade(
 }
 
 Result<instances::InstanceInstallResult> create_compatible_instance_and_install_mod(
-    framework::AppHandle& app, const content::ContentStates& states, std::string_view project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string_view project_id,
     std::string_view mc_version, instances::Loader loader, const std::optional<std::string>& java_path) {
   if (!content::is_mod_loader(loader)) return fail(content::kModsNeedLoader);
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));

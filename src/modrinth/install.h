@@ -52,14 +52,14 @@ Result<content::ContentInstallResult> install_modrinth_project(
 // Switches the instance to `target_loader` (also the loader it has), installs it and installs
 // the mod; answers the mod installation's result.
 Result<content::ContentInstallResult> install_mod_with_loader_upgrade(
-    framework::AppHandle& app, const content::ContentStates& states, std::string_view instance_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string_view instance_id,
     std::string_view project_id, instances::Loader target_loader,
     const std::optional<std::string>& java_path);
 
 // Creates the instance "<Loader> <version>", installs it and installs the mod; answers the
 // instance as stored at the end with the mod installation's count.
 Result<instances::InstanceInstallResult> create_compatible_instance_and_install_mod(
-    framework::AppHandle& app, const content::ContentStates& states, std::string_view project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string_view project_id,
     std::string_view mc_version, instances::Loader loader, const std::optional<std::string>& java_path);
 
 }  // namespace quarn::modrinth

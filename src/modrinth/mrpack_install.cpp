@@ -84,7 +84,7 @@ content::PackFiles pack_files(const std::vector<ModpackFileJob>& jobs) {
 }  // namespace
 
 Result<instances::InstanceInstallResult> install_mrpack_archive(
-    framework::AppHandle& app, const content::ContentStates& states, std::string archive,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string archive,
     const MrpackSource& source, const security::HttpClient& client, const MrpackReadLimits& limits) {
   QUARN_TRY(const PreparedPack pack, prepare(std::move(archive), limits));
   const MrpackPlan& plan = pack.plan;
@@ -112,7 +112,7 @@ Result<instances::InstanceInstallResult> install_mrpack_archive(
 }
 
 Result<instances::InstanceInstallResult> install_modrinth_modpack(
-    framework::AppHandle& app, const content::ContentStates& states, std::string_view project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string_view project_id,
     const std::optional<std::string>& version_id, const std::optional<std::string>& java_path) {
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
   QUARN_TRY(const auto client,
@@ -152,7 +152,7 @@ std::optional<std::string> local_pack_name(const std::string& path) {
 }
 
 Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandle& app,
-                                                             const content::ContentStates& states,
+                                                             const content::ManagedStates& states,
                                                              const std::string& mrpack_path,
                                                              const std::optional<std::string>& java_path) {
   std::error_code ec;

@@ -32,18 +32,18 @@ struct MrpackSource {
 // loader. A failure after the instance exists leaves it in the library, not installed, once every
 // download has ended, and sends one "error" progress event.
 Result<instances::InstanceInstallResult> install_mrpack_archive(
-    framework::AppHandle& app, const content::ContentStates& states, std::string archive,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string archive,
     const MrpackSource& source, const security::HttpClient& client, const MrpackReadLimits& limits = {});
 
 // The catalogue command: the project's version (the given one, else the first listed), its
 // .mrpack downloaded and verified, then the shared installation.
 Result<instances::InstanceInstallResult> install_modrinth_modpack(
-    framework::AppHandle& app, const content::ContentStates& states, std::string_view project_id,
+    framework::AppHandle& app, const content::ManagedStates& states, std::string_view project_id,
     const std::optional<std::string>& version_id, const std::optional<std::string>& java_path);
 
 // A .mrpack from disk (at most 256 MiB), named after its file.
 Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandle& app,
-                                                             const content::ContentStates& states,
+                                                             const content::ManagedStates& states,
                                                              const std::string& mrpack_path,
                                                              const std::optional<std::string>& java_path);
 

@@ -159,7 +159,8 @@ TYPED_TEST(ContentInstallCases, FailuresLeaveTheInstanceAsItWas) {
 TYPED_TEST(ContentInstallCases, OneInstallationPerInstanceAtATime) {
   this->catalogue_.mod(1, "root.jar", "root bytes");
   const std::set<std::string> before = this->instance_files();
-  ASSERT_TRUE(content::begin_content_install(this->state_, this->id_, "ocupada").ok());
+  ASSERT_TRUE(
+      content::begin_content_install(this->state_, *instances::InstanceId::check(this->id_), "ocupada").ok());
   auto refused = this->install(1);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), TypeParam::kBusy);
@@ -168,7 +169,7 @@ TYPED_TEST(ContentInstallCases, OneInstallationPerInstanceAtATime) {
   EXPECT_EQ(this->state_.installing_instances.count(this->id_), 1u);
   EXPECT_EQ(this->instance_files(), before);
 
-  content::end_content_install(this->state_, this->id_);
+  content::end_content_install(this->state_, *instances::InstanceId::check(this->id_));
   auto installed = this->install(1);
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(installed->message, TypeParam::answer(1));

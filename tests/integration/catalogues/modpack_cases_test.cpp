@@ -8,8 +8,8 @@
 #include <string>
 
 #include "content/content_state.h"
-#include "content/modpack_frame.h"
 #include "content/modpack_install.h"
+#include "instances/launcher_files.h"
 #include "integration/catalogues/modpack_traits.h"
 #include "integration/install/files.h"
 #include "integration/install/synthetic_version.h"
@@ -65,7 +65,7 @@ TYPED_TEST(ModpackCases, ModsAndOverridesMakeAnInstalledInstance) {
   EXPECT_EQ(test::slurp(folder / "mods/a.jar"), "a bytes");
   EXPECT_EQ(test::slurp(folder / "mods/b.jar"), "override wins");
   EXPECT_EQ(test::slurp(folder / "config/a.toml"), "a=1");
-  EXPECT_EQ(fs::exists(folder / content::kModpackMarker), TypeParam::kLeavesMarker);
+  EXPECT_EQ(fs::exists(folder / instances::kModpackRecordFile), TypeParam::kLeavesMarker);
 
   // The bar only goes up: the pack's phases, then the game on the last part, "installed" at 100.
   const auto events = this->progress();
@@ -123,7 +123,7 @@ TYPED_TEST(ModpackCases, AModThatFailsItsDigestLeavesTheInstanceNotInstalled) {
   EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
   EXPECT_FALSE(fs::exists(folder / "mods/b.jar"));
   EXPECT_FALSE(fs::exists(folder / "config/a.toml"));
-  EXPECT_FALSE(fs::exists(folder / content::kModpackMarker));
+  EXPECT_FALSE(fs::exists(folder / instances::kModpackRecordFile));
   for (const auto& f : test::files_below(folder)) EXPECT_FALSE(f.ends_with(".tmp")) << f;
   EXPECT_TRUE(this->commands_.states.template get<content::ContentState>().installing_instances.empty());
 }

@@ -288,10 +288,11 @@ TEST_F(CurseForgeInstall, InstanceWhoseRecordIsGone) {
 
 TEST_F(CurseForgeInstall, OneInstallationPerInstance) {
   mirror_.add_project(1, "Mod", 6, {{"mod.jar", "mod"}});
-  ASSERT_TRUE(content::begin_content_install(state_, instance_, content::kModrinthInstallBusy).ok());
+  const instances::InstanceId id = *instances::InstanceId::check(instance_);
+  ASSERT_TRUE(content::begin_content_install(state_, id, content::kModrinthInstallBusy).ok());
   EXPECT_EQ(install(1).error(), "Ya hay otra instalación en curso en esta instancia.");
   EXPECT_EQ(state_.installing_instances.count(instance_), 1u);  // the running one keeps its mark
-  content::end_content_install(state_, instance_);
+  content::end_content_install(state_, id);
 
   EXPECT_EQ(install_cf_project_into_instance(app_, state_, 1, "not-a-uuid", "1.20.1", "forge").error(),
             "ID de instancia inválido.");

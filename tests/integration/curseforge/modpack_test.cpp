@@ -112,7 +112,7 @@ class CurseForgeModpacks : public ::testing::Test {
     const fs::path folder = last_instance();
     EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], false);
     auto& content = states.get<content::ContentState>();
-    const std::string id = folder.filename().string();
+    const instances::InstanceId id = *instances::InstanceId::check(folder.filename().string());
     EXPECT_TRUE(content::begin_content_install(content, id, content::kCurseForgeInstallBusy).ok());
     content::end_content_install(content, id);
     for (const auto& f : test::files_below(folder)) EXPECT_FALSE(f.ends_with(".tmp")) << f;

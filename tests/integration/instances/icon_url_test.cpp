@@ -42,7 +42,8 @@ class IconFromUrl : public ::testing::Test {
 
 TEST_F(IconFromUrl, StoresThePictureAndMarksTheIconCustom) {
   server.add_body("/data/AANobbMI/icon.png", picture, "image/png");
-  set_instance_icon_from_url(env.app, env.state, id(), "https://cdn.modrinth.com/data/AANobbMI/icon.png");
+  set_instance_icon_from_url(env.app, env.state, id(), folder(),
+                             "https://cdn.modrinth.com/data/AANobbMI/icon.png");
   auto after = load_instance(folder());
   ASSERT_TRUE(after.ok()) << after.error();
   EXPECT_EQ(after->icon, "custom");
@@ -66,13 +67,13 @@ TEST_F(IconFromUrl, FailuresChangeNothing) {
       "https://cdn.modrinth.com/not-a-picture.png",
   };
   for (const auto& url : urls) {
-    set_instance_icon_from_url(env.app, env.state, id(), url);
+    set_instance_icon_from_url(env.app, env.state, id(), folder(), url);
     EXPECT_FALSE(fs::exists(folder() / "icon.png")) << url;
     EXPECT_EQ(test::read_text(folder() / "instance.json"), before) << url;
   }
   // A picture for an instance whose folder is gone is fetched, but nothing is written or created.
   fs::remove_all(folder());
-  set_instance_icon_from_url(env.app, env.state, id(), "https://cdn.modrinth.com/ok.png");
+  set_instance_icon_from_url(env.app, env.state, id(), folder(), "https://cdn.modrinth.com/ok.png");
   EXPECT_FALSE(fs::exists(folder()));
 }
 

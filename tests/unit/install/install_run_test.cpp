@@ -242,7 +242,9 @@ TEST(InstallRun, EditsDuringTheInstallationAreNotLost) {
       c.edit(p);
       // The edit runs on another thread, as a concurrent command would.
       auto edited =
-          std::async(std::launch::async, [&] { return instances::update_instance(app, env.state, p); }).get();
+          std::async(std::launch::async, [&] {
+            return instances::update_instance(app, env.state, *instances::InstanceId::check(p.id), p);
+          }).get();
       EXPECT_TRUE(edited.ok()) << c.label;
       return std::string("ok");
     };

@@ -121,7 +121,7 @@ TEST(UpdateInstance, AppliesMembersAsGiven) {
     UpdateInstancePayload p;
     p.id = before.id;
     c.change(p);
-    auto after = update_instance(env.app, env.state, p);
+    auto after = test::update_by_text(env.app, env.state, p);
     ASSERT_TRUE(after.ok()) << c.label << ": " << after.error();
     c.check(before, *after, env.root() / before.id);
     EXPECT_EQ(*after, *load_instance(env.root() / before.id)) << c.label;
@@ -153,7 +153,7 @@ TEST(UpdateInstance, ARefusalWritesNothing) {
     UpdateInstancePayload p;
     p.id = before.id;
     c.change(p);
-    auto r = update_instance(env.app, env.state, p);
+    auto r = test::update_by_text(env.app, env.state, p);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), c.error);
     EXPECT_EQ(test::read_text(env.root() / before.id / "instance.json"), file);
@@ -164,7 +164,7 @@ TEST(UpdateInstance, ARefusalWritesNothing) {
   UpdateInstancePayload p;
   p.id = before.id;
   p.name = eighty;
-  EXPECT_EQ(update_instance(env.app, env.state, p)->name, eighty);
+  EXPECT_EQ(test::update_by_text(env.app, env.state, p)->name, eighty);
 }
 
 TEST(DeleteInstance, BothModes) {
@@ -173,22 +173,23 @@ TEST(DeleteInstance, BothModes) {
   const Instance records_only = make_installed(env);
   const Instance whole = make_installed(env);
 
-  auto after_soft = delete_instance(env.app, env.state, records_only.id, false);
+  auto after_soft = test::delete_by_text(env.app, env.state, records_only.id, false);
   ASSERT_TRUE(after_soft.ok()) << after_soft.error();
   EXPECT_EQ(after_soft->size(), 2u);
   EXPECT_TRUE(fs::is_directory(env.root() / records_only.id / "mods"));
   EXPECT_FALSE(fs::exists(env.root() / records_only.id / "instance.json"));
   // Again, with instance.json already gone, is still fine.
-  EXPECT_TRUE(delete_instance(env.app, env.state, records_only.id, false).ok());
+  EXPECT_TRUE(test::delete_by_text(env.app, env.state, records_only.id, false).ok());
 
-  auto after_hard = delete_instance(env.app, env.state, whole.id, true);
+  auto after_hard = test::delete_by_text(env.app, env.state, whole.id, true);
   ASSERT_TRUE(after_hard.ok()) << after_hard.error();
   ASSERT_EQ(after_hard->size(), 1u);
   EXPECT_EQ(after_hard->front().id, keep.id);
   EXPECT_FALSE(fs::exists(env.root() / whole.id));
 
-  EXPECT_EQ(delete_instance(env.app, env.state, whole.id, true).error(), "La instancia no existe en disco.");
-  EXPECT_EQ(delete_instance(env.app, env.state, "x", true).error(), "ID de instancia inválido.");
+  EXPECT_EQ(test::delete_by_text(env.app, env.state, whole.id, true).error(),
+            "La instancia no existe en disco.");
+  EXPECT_EQ(test::delete_by_text(env.app, env.state, "x", true).error(), "ID de instancia inválido.");
 }
 
 // A game holds its instance's run lock while it runs (from this launcher or another one): its
@@ -202,7 +203,7 @@ TEST(DeleteInstance, TheFolderOfARunningGameIsKept) {
   ASSERT_TRUE(taken) << taken.error().message();
   std::optional<platform::FileLock> game(std::move(*taken));
 
-  auto refused = delete_instance(env.app, env.state, running.id, true);
+  auto refused = test::delete_by_text(env.app, env.state, running.id, true);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
             "No se puede eliminar la carpeta de esta instancia mientras el juego está en "
@@ -211,7 +212,7 @@ TEST(DeleteInstance, TheFolderOfARunningGameIsKept) {
   EXPECT_TRUE(fs::is_directory(folder / "mods"));
 
   game.reset();  // the game has ended
-  auto deleted = delete_instance(env.app, env.state, running.id, true);
+  auto deleted = test::delete_by_text(env.app, env.state, running.id, true);
   ASSERT_TRUE(deleted.ok()) << deleted.error();
   EXPECT_TRUE(deleted->empty());
   EXPECT_FALSE(fs::exists(folder));
@@ -244,7 +245,7 @@ TEST(DeleteInstance, NothingDoneToTheLockFileFreesARunningGamesFolder) {
     ASSERT_TRUE(game) << game.error().message();
     c.tamper(folder / ".game.lock");
 
-    auto refused = delete_instance(env.app, env.state, running.id, true);
+    auto refused = test::delete_by_text(env.app, env.state, running.id, true);
     ASSERT_FALSE(refused.ok()) << c.what;
     EXPECT_EQ(refused.error(),
               "No se puede eliminar la carpeta de esta instancia mientras el juego está en "
@@ -281,7 +282,7 @@ TEST(DeleteInstance, AFolderWhoseLockCannotBeTakenIsKept) {
     const fs::path folder = env.root() / instance.id;
     c.plant(folder / ".game.lock");
     auto result = test::without_waiting_on(
-        folder / ".game.lock", [&] { return delete_instance(env.app, env.state, instance.id, true); });
+        folder / ".game.lock", [&] { return test::delete_by_text(env.app, env.state, instance.id, true); });
     ASSERT_FALSE(result.ok()) << c.what;
     EXPECT_EQ(result.error(), c.error) << c.what;
     EXPECT_TRUE(fs::exists(folder / "instance.json")) << c.what;
@@ -299,7 +300,7 @@ TEST(DeleteInstance, TheFolderLeavesInOneStepAndLeftoversGoLater) {
   const fs::path leftover = env.root() / ".removed" / "killed-removal";
   test::write_file(leftover / "saves" / "world" / "level.dat", "x");
 
-  auto deleted = delete_instance(env.app, env.state, first.id, true);
+  auto deleted = test::delete_by_text(env.app, env.state, first.id, true);
   ASSERT_TRUE(deleted.ok()) << deleted.error();
   ASSERT_EQ(deleted->size(), 1u);
   EXPECT_FALSE(fs::exists(env.root() / first.id));
@@ -324,7 +325,7 @@ TEST(DeleteInstance, TheFolderLeavesInOneStepAndLeftoversGoLater) {
   for (const auto& c : cases) {
     fs::remove(env.root() / ".removed");
     c.plant(env.root() / ".removed", outside);
-    auto refused = delete_instance(env.app, env.state, second.id, true);
+    auto refused = test::delete_by_text(env.app, env.state, second.id, true);
     ASSERT_FALSE(refused.ok()) << c.what;
     EXPECT_EQ(refused.error(), c.error) << c.what;
     EXPECT_TRUE(fs::exists(env.root() / second.id / "instance.json")) << c.what;
@@ -363,18 +364,22 @@ TEST(SetInstanceCustomIcon, Refusals) {
                      return b == 3 ? 255 : (x + y) % 256;
                    }));
   const std::string pick = "Selecciona una imagen PNG, JPG o WebP de hasta 4 MB.";
-  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "dir.png").string())
-                .error(),
-            pick);
-  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "big.png").string())
-                .error(),
-            pick);
-  EXPECT_EQ(set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "none.png").string())
-                .error(),
-            "No se pudo leer la imagen: No such file or directory");
+  EXPECT_EQ(
+      test::set_custom_icon_by_text(env.app, env.state, created->id, (env.dir.path() / "dir.png").string())
+          .error(),
+      pick);
+  EXPECT_EQ(
+      test::set_custom_icon_by_text(env.app, env.state, created->id, (env.dir.path() / "big.png").string())
+          .error(),
+      pick);
+  EXPECT_EQ(
+      test::set_custom_icon_by_text(env.app, env.state, created->id, (env.dir.path() / "none.png").string())
+          .error(),
+      "No se pudo leer la imagen: No such file or directory");
   EXPECT_FALSE(fs::exists(env.root() / created->id / "icon.png"));
 
-  auto r = set_instance_custom_icon(env.app, env.state, created->id, (env.dir.path() / "real.jpg").string());
+  auto r =
+      test::set_custom_icon_by_text(env.app, env.state, created->id, (env.dir.path() / "real.jpg").string());
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->icon, "custom");
   ASSERT_TRUE(r->icon_data_url.has_value());

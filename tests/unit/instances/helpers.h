@@ -3,9 +3,12 @@
 // the managed state, and small image makers.
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "instances/edit.h"
 #include "instances/instance.h"
 #include "instances/instance_state.h"
+#include "instances/paths.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
@@ -38,6 +41,25 @@ struct DecodedImage {
   }
 };
 DecodedImage decode_png(const std::string& png);
+
+// The changes as their commands make them: the text id checked first, then the change.
+inline Result<instances::Instance> update_by_text(framework::AppHandle& app, instances::InstanceState& state,
+                                                  const instances::UpdateInstancePayload& p) {
+  QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(p.id));
+  return instances::update_instance(app, state, id, p);
+}
+inline Result<std::vector<instances::Instance>> delete_by_text(framework::AppHandle& app,
+                                                               instances::InstanceState& state,
+                                                               const std::string& id, bool delete_files) {
+  QUARN_TRY(const instances::InstanceId checked, instances::InstanceId::check(id));
+  return instances::delete_instance(app, state, checked, delete_files);
+}
+inline Result<instances::Instance> set_custom_icon_by_text(framework::AppHandle& app,
+                                                           instances::InstanceState& state,
+                                                           const std::string& id, const std::string& source) {
+  QUARN_TRY(const instances::InstanceId checked, instances::InstanceId::check(id));
+  return instances::set_instance_custom_icon(app, state, checked, source);
+}
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_text(const std::filesystem::path& path);

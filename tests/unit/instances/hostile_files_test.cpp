@@ -118,15 +118,15 @@ TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
     UpdateInstancePayload p;
     p.id = w.id;
     p.name = "Cambiado";
-    return error_of(update_instance(w.env.app, w.env.state, p));
+    return error_of(test::update_by_text(w.env.app, w.env.state, p));
   };
   const auto set_icon = [](World& w) {
     return error_of(
-        set_instance_custom_icon(w.env.app, w.env.state, w.id, (w.outside / "strip.png").string()));
+        test::set_custom_icon_by_text(w.env.app, w.env.state, w.id, (w.outside / "strip.png").string()));
   };
   const auto remove = [](bool files) {
     return [files](World& w) {
-      auto r = delete_instance(w.env.app, w.env.state, w.id, files);
+      auto r = test::delete_by_text(w.env.app, w.env.state, w.id, files);
       return r.ok() ? "answered " + std::to_string(r->size()) : r.error();
     };
   };

@@ -113,7 +113,7 @@ TEST(ModrinthChecks, FileChoiceAndNames) {
 
 TEST(ContentGuard, OneInstallationPerInstance) {
   ContentState state;
-  const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  const instances::InstanceId id = *instances::InstanceId::check("0f8fad5b-d9cb-469f-a165-70867728950e");
   {
     auto first = ContentInstallGuard::begin(state, id, kModrinthInstallBusy);
     ASSERT_TRUE(first.ok());
@@ -123,11 +123,11 @@ TEST(ContentGuard, OneInstallationPerInstance) {
     // A CurseForge installation is refused with its own text, and another instance is free.
     EXPECT_EQ(begin_content_install(state, id, kCurseForgeInstallBusy).error(),
               "Ya hay otra instalación en curso en esta instancia.");
-    auto other =
-        ContentInstallGuard::begin(state, "11111111-2222-4333-8444-555555555555", kModrinthInstallBusy);
+    auto other = ContentInstallGuard::begin(
+        state, *instances::InstanceId::check("11111111-2222-4333-8444-555555555555"), kModrinthInstallBusy);
     EXPECT_TRUE(other.ok());
     // The refused attempts left the first one's mark in place.
-    EXPECT_EQ(state.installing_instances.count(id), 1u);
+    EXPECT_EQ(state.installing_instances.count(id.text()), 1u);
   }
   EXPECT_TRUE(state.installing_instances.empty());
   end_content_install(state, id);  // freeing a free instance does nothing
