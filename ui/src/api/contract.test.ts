@@ -59,6 +59,12 @@ function unionMembers(type: string): string[] {
     .flatMap((t) => (page.aliases.has(t) ? unionMembers(page.aliases.get(t)!) : [t]));
 }
 
+// Texts the page keeps in a closed set of the back end's that the back end never sends.
+const pageOwnValues: Record<string, string[]> = {
+  // an install the page asked for whose first event has not come yet
+  'InstallProgressPayload.status': ['queued'],
+};
+
 describe('the page types against the records the back end declares', () => {
   const records = Object.entries(contract.records);
 
@@ -83,8 +89,13 @@ describe('the page types against the records the back end declares', () => {
       const members = unionMembers(pageField.type.replace(/^(\w+)\[\]$/, '$1'));
       if (field.nullable) expect(members, `${name}.${field.key} may be null`).toContain('null');
       if (field.values) {
+        const own = pageOwnValues[`${name}.${field.key}`] ?? [];
         const named = members.filter((m) => m !== 'null');
-        expect(named, `${name}.${field.key} is one of the back end's names`).toEqual(field.values.map((v) => `'${v}'`));
+        expect(named, `${name}.${field.key} keeps the page's own texts`).toEqual(expect.arrayContaining(own.map((v) => `'${v}'`)));
+        expect(
+          named.filter((m) => !own.includes(m.slice(1, -1))),
+          `${name}.${field.key} is one of the back end's names`,
+        ).toEqual(field.values.map((v) => `'${v}'`));
       }
     }
   });
