@@ -38,11 +38,11 @@ export interface UpdateInstancePayload {
   loader?: LoaderName | null;
   loaderVersion?: string | null;
   memoryMb?: number | null;
-  clearMemoryMb?: boolean | null;
+  clearMemoryMb?: boolean;
   javaPath?: string | null;
-  clearJavaPath?: boolean | null;
+  clearJavaPath?: boolean;
   jvmArgs?: string | null;
-  clearJvmArgs?: boolean | null;
+  clearJvmArgs?: boolean;
 }
 
 export interface Account {
