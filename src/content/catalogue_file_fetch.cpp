@@ -4,16 +4,16 @@ namespace quarn::content {
 
 Result<security::Fetch> pack_file_fetch(const PackFileSource& file, security::HostList hosts,
                                         std::uint64_t max_bytes) {
-  const bool sha1 = file.algorithm == "sha1";
-  if (!sha1 && file.algorithm != "sha512") {
+  if (file.algorithm == PackDigestAlgorithm::Unsupported) {
     QUARN_CHECK(security::validate_remote_url(file.url, hosts));
     return fail("Algoritmo de hash no soportado.");
   }
   return security::Fetch{.url = file.url,
                          .allowed_hosts = hosts,
                          .max_bytes = max_bytes,
-                         .digest = security::ExpectedDigest{sha1 ? security::Hasher::Algorithm::Sha1
-                                                                 : security::Hasher::Algorithm::Sha512,
+                         .digest = security::ExpectedDigest{file.algorithm == PackDigestAlgorithm::Sha1
+                                                                ? security::Hasher::Algorithm::Sha1
+                                                                : security::Hasher::Algorithm::Sha512,
                                                             file.digest},
                          .time_bound = security::TimeBound::Stall,
                          .label = file.label,

@@ -31,17 +31,21 @@ inline constexpr security::FetchTexts kCatalogueFileTexts{
     .other = "Error de red: {cause}",
 };
 
+// The digest algorithm an index lists a pack file's digest in: one a pack file is verified by, or
+// one it is not (refused only when the file's fetch is built, after its address).
+enum class PackDigestAlgorithm { Sha512, Sha1, Unsupported };
+
 // A pack file as an index lists it.
 struct PackFileSource {
   std::string url;
-  std::string digest;     // hexadecimal, either case
-  std::string algorithm;  // "sha512" or "sha1"
-  std::string label;      // names the file in messages
+  std::string digest;  // hexadecimal, either case
+  PackDigestAlgorithm algorithm = PackDigestAlgorithm::Sha512;
+  std::string label;  // names the file in messages
 };
 
 // The fetch of one pack file under `max_bytes` (a file body: bounded by the stall bound, not the
 // client's total time-out), verified by its digest, worded by the catalogue
-// file texts ("Error guardando <label>: ", "Error confirmando <label>: " …). A digest of another
+// file texts ("Error guardando <label>: ", "Error confirmando <label>: " …). An Unsupported
 // algorithm is refused with "Algoritmo de hash no soportado." once the address passed its checks.
 Result<security::Fetch> pack_file_fetch(const PackFileSource& file, security::HostList hosts,
                                         std::uint64_t max_bytes);

@@ -19,18 +19,6 @@ std::string Phase::filled(std::string_view text, std::initializer_list<std::stri
   return out;
 }
 
-std::string_view status_text(OperationStatus status) {
-  switch (status) {
-    case OperationStatus::Working:
-      return "installing";
-    case OperationStatus::Succeeded:
-      return "installed";
-    case OperationStatus::Failed:
-      return "error";
-  }
-  return "error";
-}
-
 void OperationReporter::step(const Phase& phase, std::initializer_list<std::string_view> values,
                              std::string file) const {
   send(OperationStatus::Working, phase.shown(values), phase.start, std::move(file));

@@ -7,6 +7,7 @@
 //
 // An operation keeps its phases in one table of `Phase` values; no percent is written anywhere
 // else.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -93,11 +94,14 @@ class PercentSpan {
   Phase range_{{}, 0, 100};
 };
 
-// What an operation's event says about it: still at work, done, or failed.
+// What an operation's event says about it: still at work, done, or failed. The events' payloads
+// carry it as it is, and JSON writes it as its word below (see json/json.h).
 enum class OperationStatus { Working, Succeeded, Failed };
 
 // The event's own word for the status: "installing", "installed" or "error".
-std::string_view status_text(OperationStatus status);
+constexpr std::array<std::string_view, 3> json_enum_names(OperationStatus) {
+  return {"installing", "installed", "error"};
+}
 
 // One event of an operation, before the module that owns the operation's payload writes it.
 struct OperationEvent {

@@ -21,6 +21,7 @@
 #include "install/progress.h"
 #include "install/rules.h"
 #include "install/version_profile.h"
+#include "instances/launcher_files.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -195,7 +196,7 @@ class Installation {
     } catch (const std::exception& e) {
       return fail("Error serializando loader_profile.json: " + std::string(e.what()));
     }
-    std::ofstream out(instance_dir_ / "loader_profile.json", std::ios::binary | std::ios::trunc);
+    std::ofstream out(instance_dir_ / instances::kLoaderProfileFile, std::ios::binary | std::ios::trunc);
     if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (out) out.close();
     if (!out) return fail("Error escribiendo loader_profile.json: " + std::string(std::strerror(errno)));
@@ -206,7 +207,7 @@ class Installation {
     LoaderRequest request{instance_id_,    version_,   loader_,         core_,
                           loader_version_, java_path_, reporter_.span()};
     QUARN_TRY(std::optional<Json> profile, install_loader(app_, *client_, request));
-    fs::path loader_profile = instance_dir_ / "loader_profile.json";
+    fs::path loader_profile = instance_dir_ / instances::kLoaderProfileFile;
     if (!profile) {
       if (path_exists(loader_profile)) {
         // A stale profile that cannot go is not worth failing for.

@@ -13,8 +13,9 @@ void emit_install_progress(framework::AppHandle& app, const InstallProgressPaylo
 }
 
 void report_install_progress(framework::AppHandle& app, const std::string& instance_id,
-                             const std::string& status, const std::string& phase, std::uint8_t percent,
-                             const std::string& current_file, const std::optional<std::string>& error) {
+                             framework::OperationStatus status, const std::string& phase,
+                             std::uint8_t percent, const std::string& current_file,
+                             const std::optional<std::string>& error) {
   InstallProgressPayload payload{instance_id,  status, phase, std::min(percent, framework::kFinishedPercent),
                                  current_file, error};
   // Also called from download workers, which no exception may leave.
@@ -31,8 +32,7 @@ framework::OperationReporter install_reporter(framework::AppHandle& app, std::st
                                               framework::PercentSpan span) {
   return framework::OperationReporter(
       [&app, id = std::move(instance_id)](const framework::OperationEvent& event) {
-        report_install_progress(app, id, std::string(framework::status_text(event.status)), event.phase,
-                                event.percent, event.file, event.error);
+        report_install_progress(app, id, event.status, event.phase, event.percent, event.file, event.error);
       },
       span);
 }

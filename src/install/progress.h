@@ -12,7 +12,8 @@ namespace quarn::install {
 
 struct InstallProgressPayload {
   std::string instance_id;
-  std::string status;  // "installing", "installed" or "error"
+  // Written as "installing", "installed" or "error".
+  framework::OperationStatus status = framework::OperationStatus::Working;
   std::string phase;
   std::uint8_t percent = 0;
   std::string current_file;
@@ -36,8 +37,8 @@ void emit_install_progress(framework::AppHandle& app, const InstallProgressPaylo
 // Builds the payload (a percent above 100 becomes 100) and emits it. An event that cannot be sent
 // changes nothing for the caller: the failure goes to standard error.
 void report_install_progress(framework::AppHandle& app, const std::string& instance_id,
-                             const std::string& status, const std::string& phase, std::uint8_t percent,
-                             const std::string& current_file,
+                             framework::OperationStatus status, const std::string& phase,
+                             std::uint8_t percent, const std::string& current_file,
                              const std::optional<std::string>& error = std::nullopt);
 
 // The reporter of an installation into an instance: its events are install-progress events of

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/utf8.h"
+#include "instances/launcher_files.h"
 #include "instances/paths.h"
 #include "platform/atomic_file.h"
 #include "platform/no_links.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 Result<Instance> load_instance(const fs::path& folder) {
   std::string cause;
-  const fs::path file = folder / "instance.json";
+  const fs::path file = folder / kRecordFile;
   // An instance folder that is a link is no instance (the scan skips it too): nothing behind it
   // is read, and so nothing behind it is changed by the commands that load first.
   if (std::error_code link_ec; fs::is_symlink(folder, link_ec))
@@ -33,14 +34,14 @@ Result<Instance> load_instance(const fs::path& folder) {
   // Only a regular file is the icon: a link in its place is not followed (it could lead to any
   // file, which would then travel to the page as a picture).
   std::error_code ec;
-  const fs::path icon = folder / "icon.png";
+  const fs::path icon = folder / kIconFile;
   if (!fs::is_regular_file(fs::symlink_status(icon, ec))) {
     instance.icon_data_url.reset();
     return instance;
   }
   // A picture that cannot be read or is too big leaves the stored value as it was.
   std::string icon_error;
-  if (auto bytes = platform::read_file_without_links(folder, "icon.png", &icon_error, kMaxIconDataUrlBytes))
+  if (auto bytes = platform::read_file_without_links(folder, kIconFile, &icon_error, kMaxIconDataUrlBytes))
     instance.icon_data_url = "data:image/png;base64," + security::base64_encode(*bytes);
   else
     log_ignored_error("icon.png de " + folder.string() + " no leído", icon_error);
@@ -53,7 +54,7 @@ Result<void> save_instance(const fs::path& folder, const Instance& instance) {
   if (ec) return fail("No se pudo crear la carpeta de la instancia: " + ec.message());
   const std::string text = instance_file_text(instance);
   auto failure =
-      platform::write_file_atomic(folder / "instance.json", text, platform::temp_name("instance-", ".tmp"));
+      platform::write_file_atomic(folder / kRecordFile, text, platform::temp_name("instance-", ".tmp"));
   if (!failure) return {};
   if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
     return fail("No se pudo escribir archivo temporal de instancia: " + failure->cause);

@@ -5,14 +5,16 @@
 #include <string>
 
 #include "framework/app_handle.h"
+#include "framework/operation.h"
 #include "json/json.h"
 
 namespace quarn::java {
 
 struct JavaInstallProgressPayload {
   std::uint32_t major_version = 0;  // always the version asked for
-  std::string status;               // "installing", "installed" or "error"
-  std::string phase;                // the text shown; the error itself in an "error" event
+  // Written as "installing", "installed" or "error".
+  framework::OperationStatus status = framework::OperationStatus::Working;
+  std::string phase;  // the text shown; the error itself in an "error" event
   std::uint8_t percent = 0;
   std::optional<std::string> java_path;  // only in the "installed" event
   std::optional<std::string> error;      // only in an "error" event

@@ -109,9 +109,9 @@ class FolderGuard {
 // asked for, the runtime's path in the "installed" one.
 framework::OperationReporter java_reporter(framework::AppHandle& app, std::uint32_t major) {
   return framework::OperationReporter([&app, major](const framework::OperationEvent& event) {
-    emit_java_install_progress(
-        app, {major, std::string(framework::status_text(event.status)), event.phase, event.percent,
-              event.file.empty() ? std::nullopt : std::optional(event.file), event.error});
+    emit_java_install_progress(app,
+                               {major, event.status, event.phase, event.percent,
+                                event.file.empty() ? std::nullopt : std::optional(event.file), event.error});
   });
 }
 

@@ -6,6 +6,7 @@
 #include "install/game_files.h"
 #include "install/platform_rules.h"
 #include "install/rules.h"
+#include "instances/launcher_files.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
 #include "security/safe_path.h"
@@ -48,7 +49,7 @@ Result<void> check_client_jar(const fs::path& path) {
 }
 
 Result<std::optional<VersionProfile>> read_loader_profile(const fs::path& instance_dir) {
-  const fs::path path = instance_dir / "loader_profile.json";
+  const fs::path path = instance_dir / instances::kLoaderProfileFile;
   if (!install::path_exists(path)) return std::optional<VersionProfile>{};
   std::string cause;
   auto text = platform::read_file(path, &cause, kMaxProfileBytes);

@@ -87,10 +87,10 @@ Result<ModpackFileJob> prepare_mrpack_file(const MrpackFile& file) {
 
   if (file.hashes.sha512) {
     job.digest = *file.hashes.sha512;
-    job.algorithm = "sha512";
+    job.algorithm = content::PackDigestAlgorithm::Sha512;
   } else if (file.hashes.sha1) {
     job.digest = *file.hashes.sha1;
-    job.algorithm = "sha1";
+    job.algorithm = content::PackDigestAlgorithm::Sha1;
   } else {
     return fail("Archivo del modpack sin hash verificable: " + file.path);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "content/catalogue_file_fetch.h"
 #include "instances/instance.h"
 #include "json/json.h"
 #include "modrinth/records.h"
@@ -92,7 +93,7 @@ bool is_client_file(const MrpackFile& file);
 struct ModpackFileJob {
   std::string url;
   std::string digest;
-  std::string algorithm;      // "sha512" or "sha1"
+  content::PackDigestAlgorithm algorithm = content::PackDigestAlgorithm::Sha512;
   std::string relative_path;  // '/'-separated, checked
   std::string index_path;     // as the index writes it
 };

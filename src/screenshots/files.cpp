@@ -31,7 +31,7 @@ struct Picture {
   fs::path relative;
 };
 
-Result<Picture> locate_picture(const framework::AppHandle& app, std::string_view instance_id,
+Result<Picture> locate_picture(const framework::AppHandle& app, const instances::InstanceId& instance_id,
                                std::string_view file_name) {
   QUARN_TRY(const fs::path path, resolve_screenshot_path(app, instance_id, file_name));
   return Picture{path.parent_path().parent_path(), fs::path("screenshots") / path.filename()};
@@ -99,14 +99,16 @@ Result<void> copy_whole(int source, const fs::path& dest) {
 
 }  // namespace
 
-Result<fs::path> resolve_screenshot_path(const framework::AppHandle& app, std::string_view instance_id,
+Result<fs::path> resolve_screenshot_path(const framework::AppHandle& app,
+                                         const instances::InstanceId& instance_id,
                                          std::string_view file_name) {
   QUARN_TRY(const std::string name, validate_screenshot_file_name(file_name));
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance_id));
   return folder / "screenshots" / name;
 }
 
-Result<std::string> get_screenshot_full(const framework::AppHandle& app, std::string_view instance_id,
+Result<std::string> get_screenshot_full(const framework::AppHandle& app,
+                                        const instances::InstanceId& instance_id,
                                         std::string_view file_name) {
   QUARN_TRY(const Picture picture, locate_picture(app, instance_id, file_name));
   // A link counts as what it is, not as what it leads to: no regular file.
@@ -124,7 +126,7 @@ Result<std::string> get_screenshot_full(const framework::AppHandle& app, std::st
          security::base64_encode(*bytes);
 }
 
-Result<void> export_screenshot(const framework::AppHandle& app, std::string_view instance_id,
+Result<void> export_screenshot(const framework::AppHandle& app, const instances::InstanceId& instance_id,
                                std::string_view file_name, std::string_view dest_path) {
   QUARN_TRY(const Picture picture, locate_picture(app, instance_id, file_name));
   std::error_code ec;
@@ -139,7 +141,7 @@ Result<void> export_screenshot(const framework::AppHandle& app, std::string_view
   return copy_whole(source.get(), fs::path(dest));
 }
 
-Result<bool> delete_screenshot(const framework::AppHandle& app, std::string_view instance_id,
+Result<bool> delete_screenshot(const framework::AppHandle& app, const instances::InstanceId& instance_id,
                                std::string_view file_name) {
   QUARN_TRY(const Picture picture, locate_picture(app, instance_id, file_name));
   std::error_code ec;
@@ -148,7 +150,7 @@ Result<bool> delete_screenshot(const framework::AppHandle& app, std::string_view
   return removed;
 }
 
-Result<void> open_screenshot_file(framework::AppHandle& app, std::string_view instance_id,
+Result<void> open_screenshot_file(framework::AppHandle& app, const instances::InstanceId& instance_id,
                                   std::string_view file_name) {
   QUARN_TRY(const Picture picture, locate_picture(app, instance_id, file_name));
   if (!is_picture_file(picture)) return fail(kNotOnDisk);
@@ -157,7 +159,7 @@ Result<void> open_screenshot_file(framework::AppHandle& app, std::string_view in
   return {};
 }
 
-Result<void> open_screenshot_folder(framework::AppHandle& app, std::string_view instance_id) {
+Result<void> open_screenshot_folder(framework::AppHandle& app, const instances::InstanceId& instance_id) {
   QUARN_TRY(const fs::path folder, instances::instance_dir(app, instance_id));
   const fs::path shots = folder / "screenshots";
   std::error_code ec;

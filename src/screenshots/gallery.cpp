@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "framework/parallel.h"
 #include "imaging/vips.h"
+#include "instances/launcher_files.h"
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
@@ -40,7 +41,7 @@ struct InstanceFolder {
 
 // instance.json's `name` when it is a string; the fallback name in every other case.
 std::string instance_name(const fs::path& folder) {
-  auto text = platform::read_file(folder / "instance.json");
+  auto text = platform::read_file(folder / instances::kRecordFile);
   if (!text || !is_valid_utf8(*text)) return kFallbackInstanceName;
   auto document = json::parse(*text);
   if (!document || !document->is_object()) return kFallbackInstanceName;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vips/version.h>
 
+#include "app_handles.h"
 #include "pictures.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
@@ -86,6 +87,47 @@ TEST_F(ScreenshotCommands, ListViewExportAndDeleteAsThePageDoes) {
   EXPECT_EQ(missing.get<std::string>().rfind("invalid args `destPath` for command `export_screenshot`", 0),
             0u)
       << missing.dump();
+}
+
+// The id is checked where a command receives it, after the picture's name: a bad name is told
+// first, then a bad id by its form (a folder of that name on disk changes nothing), and both
+// before the data folder is looked for.
+TEST_F(ScreenshotCommands, ABadNameIsToldBeforeABadIdAndBothBeforeTheDataFolder) {
+  const std::string upper = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  test::write_file(data.path() / "instances" / upper / "screenshots" / "x.png", "picture");
+  const struct {
+    std::string id, name, error;
+  } cases[] = {
+      {"no-id", "../x.png", "Nombre de captura inválido."},
+      {"no-id", "x.gif", "Nombre de captura inválido."},
+      {"no-id", "con.png", "Nombre reservado de sistema rechazado: con.png"},
+      {"no-id", "x.png", "ID de instancia inválido."},
+      {"../" + std::string(kId), "x.png", "ID de instancia inválido."},
+      {upper, "x.png", "Formato de UUID de instancia inválido."},
+      {"{" + std::string(kId) + "}", "x.png", "Formato de UUID de instancia inválido."},
+  };
+  test::NoDataDir nowhere;
+  for (const auto& c : cases) {
+    for (const char* command :
+         {"get_screenshot_full", "export_screenshot", "delete_screenshot", "open_screenshot_file"}) {
+      SCOPED_TRACE(std::string(command) + ": " + c.id + " / " + c.name);
+      const Json args = {{"instanceId", c.id}, {"fileName", c.name}, {"destPath", "/tmp/nunca.png"}};
+      for (framework::AppHandle* handle : std::initializer_list<framework::AppHandle*>{&app, &nowhere}) {
+        const test::CommandAnswer answer = commands.call(*handle, command, args);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.text(), c.error);
+      }
+    }
+  }
+  for (const auto& [id, error] : {std::pair<std::string, std::string>{"NOPE", "ID de instancia inválido."},
+                                  {upper, "Formato de UUID de instancia inválido."}}) {
+    const test::CommandAnswer answer = commands.call(nowhere, "open_screenshot_folder", {{"instanceId", id}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text(), error) << id;
+  }
+  EXPECT_TRUE(fs::exists(data.path() / "instances" / upper / "screenshots" / "x.png"));
+  EXPECT_TRUE(app.opened().empty());
+  EXPECT_TRUE(nowhere.opened().empty());
 }
 
 TEST_F(ScreenshotCommands, QuarnInvokeListsScreenshotsWithJpegThumbnails) {

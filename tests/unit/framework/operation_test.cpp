@@ -13,6 +13,7 @@
 #include "framework/operation.h"
 #include "framework/operation_faults.h"
 #include "framework/parallel.h"
+#include "json/json.h"
 
 namespace operation_test {
 
@@ -151,9 +152,9 @@ TEST(OperationReporter, PlacesEachPhaseOnItsSpanAndSendsTheEvent) {
   EXPECT_EQ(sent[3].status, OperationStatus::Failed);
   EXPECT_EQ(sent[3].percent, 47);  // the bar's empty end on a nested span: where the parent stood
   EXPECT_EQ(sent[3].error, "sin red");
-  EXPECT_EQ(status_text(OperationStatus::Working), "installing");
-  EXPECT_EQ(status_text(OperationStatus::Succeeded), "installed");
-  EXPECT_EQ(status_text(OperationStatus::Failed), "error");
+  EXPECT_EQ(json::enum_name(OperationStatus::Working), "installing");
+  EXPECT_EQ(json::enum_name(OperationStatus::Succeeded), "installed");
+  EXPECT_EQ(json::enum_name(OperationStatus::Failed), "error");
 }
 
 namespace {

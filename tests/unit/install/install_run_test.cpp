@@ -268,7 +268,7 @@ TEST(InstallRun, InstancesChangedCarriesNull) {
   auto events = env.app.events_named("instances-changed");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_TRUE(events[0].payload.is_null());
-  report_install_progress(env.app, "i", "installing", "Fase", 250, "f.jar");
+  report_install_progress(env.app, "i", framework::OperationStatus::Working, "Fase", 250, "f.jar");
   EXPECT_EQ(env.app.events_named("install-progress").back().payload["percent"], 100);
 }
 

@@ -5,11 +5,14 @@
 
 namespace progress_test {
 
+using quarn::framework::OperationStatus;
+
 // The event every installation reports through; these are the properties the batches rely on.
 TEST(InstallProgressEvent, PayloadAndPercentCap) {
   quarn::test::EventRecorder app;
-  quarn::install::report_install_progress(app, "id-1", "installing", "Fase", 150, "f.jar", std::nullopt);
-  quarn::install::report_install_progress(app, "id-1", "error", "Error de instalación", 0, "",
+  quarn::install::report_install_progress(app, "id-1", OperationStatus::Working, "Fase", 150, "f.jar",
+                                          std::nullopt);
+  quarn::install::report_install_progress(app, "id-1", OperationStatus::Failed, "Error de instalación", 0, "",
                                           std::string("mal"));
   auto events = app.events_named("install-progress");
   ASSERT_EQ(events.size(), 2u);

@@ -150,41 +150,44 @@ TEST(MrpackIndex, ClientFilesUrlsAndDigests) {
   EXPECT_FALSE(is_client_file(
       file(R"({"path":"a","hashes":{},"env":{"client":"unsupported","server":"required"},"downloads":[]})")));
 
+  using enum content::PackDigestAlgorithm;
   struct Case {
-    std::string what, json, url, algorithm, path, error;
+    std::string what, json, url;
+    content::PackDigestAlgorithm algorithm;
+    std::string path, error;
   } cases[] = {
       {"CDN after plain HTTP",
        R"({"path":"mods\\a.jar","hashes":{"sha1":")" + sha1 +
            R"("},"downloads":["http://cdn.modrinth.com/a.jar","https://cdn.modrinth.com/a.jar"]})",
-       "https://cdn.modrinth.com/a.jar", "sha1", "mods/a.jar", ""},
+       "https://cdn.modrinth.com/a.jar", Sha1, "mods/a.jar", ""},
       {"CDN wins over an earlier GitHub URL",
        R"({"path":"mods/a.jar","hashes":{"sha512":")" + sha512 + R"(","sha1":")" + sha1 +
            R"("},"downloads":["https://raw.githubusercontent.com/x/a.jar","https://cdn.modrinth.com/a.jar"]})",
-       "https://cdn.modrinth.com/a.jar", "sha512", "mods/a.jar", ""},
+       "https://cdn.modrinth.com/a.jar", Sha512, "mods/a.jar", ""},
       {"second list",
        R"({"path":"mods/a.jar","hashes":{"sha1":")" + sha1 +
            R"("},"downloads":["https://evil.example/a.jar","https://github.com/x/a.jar"]})",
-       "https://github.com/x/a.jar", "sha1", "mods/a.jar", ""},
+       "https://github.com/x/a.jar", Sha1, "mods/a.jar", ""},
       {"no allowed URL",
        R"({"path":"mods/a.jar","hashes":{"sha1":")" + sha1 +
            R"("},"downloads":["http://cdn.modrinth.com/a"]})",
-       "", "", "", "Archivo del modpack sin URL HTTPS permitida: mods/a.jar"},
-      {"no digest", R"({"path":"mods/a.jar","hashes":{},"downloads":["https://cdn.modrinth.com/a"]})", "", "",
-       "", "Archivo del modpack sin hash verificable: mods/a.jar"},
-      {"unsafe path", R"({"path":"../a.jar","hashes":{},"downloads":[]})", "", "", "",
+       "", Sha512, "", "Archivo del modpack sin URL HTTPS permitida: mods/a.jar"},
+      {"no digest", R"({"path":"mods/a.jar","hashes":{},"downloads":["https://cdn.modrinth.com/a"]})", "",
+       Sha512, "", "Archivo del modpack sin hash verificable: mods/a.jar"},
+      {"unsafe path", R"({"path":"../a.jar","hashes":{},"downloads":[]})", "", Sha512, "",
        "Segmento de ruta no permitido: ../a.jar"},
-      {"launcher record", R"({"path":"instance.json","hashes":{},"downloads":[]})", "", "", "",
+      {"launcher record", R"({"path":"instance.json","hashes":{},"downloads":[]})", "", Sha512, "",
        "Ruta relativa insegura rechazada: instance.json"},
-      {"launcher icon, other case", R"({"path":"Icon.PNG","hashes":{},"downloads":[]})", "", "", "",
+      {"launcher icon, other case", R"({"path":"Icon.PNG","hashes":{},"downloads":[]})", "", Sha512, "",
        "Ruta relativa insegura rechazada: Icon.PNG"},
-      {"the run lock", R"({"path":".game.lock","hashes":{},"downloads":[]})", "", "", "",
+      {"the run lock", R"({"path":".game.lock","hashes":{},"downloads":[]})", "", Sha512, "",
        "Ruta relativa insegura rechazada: .game.lock"},
-      {"below a launcher file", R"({"path":"instance.json/x","hashes":{},"downloads":[]})", "", "", "",
+      {"below a launcher file", R"({"path":"instance.json/x","hashes":{},"downloads":[]})", "", Sha512, "",
        "Ruta relativa insegura rechazada: instance.json/x"},
       {"a record of the same name lower down",
        R"({"path":"config/instance.json","hashes":{"sha1":")" + sha1 +
            R"("},"downloads":["https://cdn.modrinth.com/c"]})",
-       "https://cdn.modrinth.com/c", "sha1", "config/instance.json", ""},
+       "https://cdn.modrinth.com/c", Sha1, "config/instance.json", ""},
   };
   for (const auto& c : cases) {
     auto job = prepare_mrpack_file(file(c.json));

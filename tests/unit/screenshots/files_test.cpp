@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app_handles.h"
+#include "instances/paths.h"
 #include "pictures.h"
 #include "screenshots/files.h"
 #include "screenshots/names.h"
@@ -21,6 +22,11 @@ namespace {
 
 constexpr const char* kId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
+// The id as a command hands it in once checked.
+instances::InstanceId id_of(std::string_view text) {
+  return *instances::InstanceId::check(text);
+}
+
 class ScreenshotFiles : public ::testing::Test {
  protected:
   fs::path shots() const { return data.path() / "instances" / kId / "screenshots"; }
@@ -31,6 +37,7 @@ class ScreenshotFiles : public ::testing::Test {
 
   test::TempDir data;
   test::EventRecorder app{data.path()};
+  const instances::InstanceId id = id_of(kId);
   const std::string png = test::gradient_picture("png", 32, 18);
 };
 
@@ -73,47 +80,39 @@ TEST_F(ScreenshotFiles, TheNameRuleAndItsTexts) {
   }
 }
 
-TEST_F(ScreenshotFiles, EveryCommandRefusesABadNameBeforeABadId) {
-  const std::string upper = "0F8FAD5B-D9CB-469F-A165-70867728950E";
-  // Such a folder exists: the id is refused by its form, not by what is on disk.
-  test::write_file(data.path() / "instances" / upper / "screenshots" / "x.png", png);
+TEST_F(ScreenshotFiles, EveryCommandRefusesABadNameBeforeLookingForTheFolder) {
+  test::NoDataDir nowhere;
   const struct {
-    std::string id, name, error;
+    std::string name, error;
   } cases[] = {
-      {"no-id", "../x.png", "Nombre de captura inválido."},
-      {"no-id", "x.gif", "Nombre de captura inválido."},
-      {"no-id", "con.png", "Nombre reservado de sistema rechazado: con.png"},
-      {"no-id", "x.png", "ID de instancia inválido."},
-      {"../" + std::string(kId), "x.png", "ID de instancia inválido."},
-      {upper, "x.png", "Formato de UUID de instancia inválido."},
-      {"{" + std::string(kId) + "}", "x.png", "Formato de UUID de instancia inválido."},
+      {"../x.png", "Nombre de captura inválido."},
+      {"x.gif", "Nombre de captura inválido."},
+      {"con.png", "Nombre reservado de sistema rechazado: con.png"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.id + " / " + c.name);
-    auto full = get_screenshot_full(app, c.id, c.name);
+    SCOPED_TRACE(c.name);
+    auto full = get_screenshot_full(app, id, c.name);
     ASSERT_FALSE(full.ok());
     EXPECT_EQ(full.error(), c.error);
-    auto exported = export_screenshot(app, c.id, c.name, "/tmp/nunca.png");
+    auto exported = export_screenshot(app, id, c.name, "/tmp/nunca.png");
     ASSERT_FALSE(exported.ok());
     EXPECT_EQ(exported.error(), c.error);
-    auto deleted = delete_screenshot(app, c.id, c.name);
+    auto deleted = delete_screenshot(app, id, c.name);
     ASSERT_FALSE(deleted.ok());
     EXPECT_EQ(deleted.error(), c.error);
-    auto opened = open_screenshot_file(app, c.id, c.name);
+    auto opened = open_screenshot_file(app, id, c.name);
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error(), c.error);
+    EXPECT_EQ(get_screenshot_full(nowhere, id, c.name).error(), c.error);
   }
-  EXPECT_TRUE(fs::exists(data.path() / "instances" / upper / "screenshots" / "x.png"));
   EXPECT_TRUE(app.opened().empty());
 
-  test::NoDataDir nowhere;
-  auto unresolved = get_screenshot_full(nowhere, kId, "x.png");
+  auto unresolved = get_screenshot_full(nowhere, id, "x.png");
   ASSERT_FALSE(unresolved.ok());
   EXPECT_EQ(unresolved.error().rfind("No se pudo obtener app_data_dir: ", 0), 0u);
-  auto folder = open_screenshot_folder(nowhere, kId);
+  auto folder = open_screenshot_folder(nowhere, id);
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error().rfind("No se pudo obtener app_data_dir: ", 0), 0u);
-  EXPECT_EQ(open_screenshot_folder(nowhere, "NOPE").error(), "ID de instancia inválido.");
 }
 
 TEST_F(ScreenshotFiles, TheFullPictureIsADataUrlTypedByItsName) {
@@ -132,7 +131,7 @@ TEST_F(ScreenshotFiles, TheFullPictureIsADataUrlTypedByItsName) {
       {"empty.png", "data:image/png;base64,"},
   };
   for (const auto& c : cases) {
-    auto url = get_screenshot_full(app, kId, c.name);
+    auto url = get_screenshot_full(app, id, c.name);
     ASSERT_TRUE(url.ok()) << c.name << ": " << url.error();
     EXPECT_EQ(*url, c.url) << c.name;
   }
@@ -148,21 +147,21 @@ TEST_F(ScreenshotFiles, TheFullPictureIsCappedAndMissingPicturesAndOtherFilesAre
   test::write_file(big, test::png_of_size(png, kScreenshotSizeCap + 1));
   fs::create_symlink(big, shots() / "link.png");
 
-  auto url = get_screenshot_full(app, kId, "exact.png");
+  auto url = get_screenshot_full(app, id, "exact.png");
   ASSERT_TRUE(url.ok()) << url.error();
   EXPECT_EQ(url->size(), std::string("data:image/png;base64,").size() + (kScreenshotSizeCap + 2) / 3 * 4);
   EXPECT_EQ(*url, "data:image/png;base64," + security::base64_encode(exact));
 
-  EXPECT_EQ(get_screenshot_full(app, kId, "over.png").error(),
+  EXPECT_EQ(get_screenshot_full(app, id, "over.png").error(),
             "La captura supera el límite permitido (32 MB).");
-  EXPECT_EQ(get_screenshot_full(app, kId, "gone.png").error(), "La captura ya no existe en disco.");
+  EXPECT_EQ(get_screenshot_full(app, id, "gone.png").error(), "La captura ya no existe en disco.");
   // What is no regular file is said to be none, whatever its size or what it leads to.
   test::make_fifo(shots() / "fifo.png");
   fs::create_symlink(shots() / "exact.png", shots() / "small-link.png");
   const std::string not_a_file = "La captura no es un archivo de imagen normal.";
   for (const char* name : {"folder.png", "link.png", "small-link.png", "fifo.png"}) {
     auto refused =
-        test::without_waiting_on(shots() / name, [&] { return get_screenshot_full(app, kId, name); });
+        test::without_waiting_on(shots() / name, [&] { return get_screenshot_full(app, id, name); });
     ASSERT_FALSE(refused.ok()) << name;
     EXPECT_EQ(refused.error(), not_a_file) << name;
   }
@@ -175,9 +174,9 @@ TEST_F(ScreenshotFiles, ExportCopiesToAnAbsolutePathOnly) {
 
   // Over an existing file, with blanks around the destination.
   test::write_file(out / "existing.png", "older picture");
-  ASSERT_TRUE(export_screenshot(app, kId, "shot.png", "  " + (out / "existing.png").string() + "\t\n").ok());
+  ASSERT_TRUE(export_screenshot(app, id, "shot.png", "  " + (out / "existing.png").string() + "\t\n").ok());
   EXPECT_EQ(test::read_text(out / "existing.png"), png);
-  ASSERT_TRUE(export_screenshot(app, kId, "shot.png", (out / "nueva captura ñ.png").string()).ok());
+  ASSERT_TRUE(export_screenshot(app, id, "shot.png", (out / "nueva captura ñ.png").string()).ok());
   EXPECT_EQ(test::read_text(out / "nueva captura ñ.png"), png);
 
   const std::string bad_dest = "Ruta de destino inválida.";
@@ -194,7 +193,7 @@ TEST_F(ScreenshotFiles, ExportCopiesToAnAbsolutePathOnly) {
       {"gone.png", (out / "gone.png").string(), "La captura no existe en disco."},
   };
   for (const auto& c : cases) {
-    auto r = export_screenshot(app, kId, c.name, c.dest);
+    auto r = export_screenshot(app, id, c.name, c.dest);
     ASSERT_FALSE(r.ok()) << c.dest;
     EXPECT_EQ(r.error(), c.error) << c.dest;
   }
@@ -202,11 +201,11 @@ TEST_F(ScreenshotFiles, ExportCopiesToAnAbsolutePathOnly) {
 
   // Failing copies: a missing folder, a folder in the way. Nothing is left behind.
   const std::string cannot = "No se pudo guardar la captura: ";
-  auto missing = export_screenshot(app, kId, "shot.png", (out / "no-such-folder" / "x.png").string());
+  auto missing = export_screenshot(app, id, "shot.png", (out / "no-such-folder" / "x.png").string());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().rfind(cannot, 0), 0u) << missing.error();
   fs::create_directories(out / "a-folder.png" / "inside");
-  auto onto_folder = export_screenshot(app, kId, "shot.png", (out / "a-folder.png").string());
+  auto onto_folder = export_screenshot(app, id, "shot.png", (out / "a-folder.png").string());
   ASSERT_FALSE(onto_folder.ok());
   EXPECT_EQ(onto_folder.error().rfind(cannot, 0), 0u) << onto_folder.error();
   EXPECT_TRUE(fs::exists(out / "a-folder.png" / "inside"));
@@ -220,14 +219,14 @@ TEST_F(ScreenshotFiles, ExportCopiesToAnAbsolutePathOnly) {
 TEST_F(ScreenshotFiles, DeleteTellsWhetherThereWasAPicture) {
   add("shot.png", png);
   fs::create_directories(shots() / "folder.png");
-  auto first = delete_screenshot(app, kId, "shot.png");
+  auto first = delete_screenshot(app, id, "shot.png");
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_TRUE(*first);
   EXPECT_FALSE(fs::exists(shots() / "shot.png"));
-  auto second = delete_screenshot(app, kId, "shot.png");
+  auto second = delete_screenshot(app, id, "shot.png");
   ASSERT_TRUE(second.ok());
   EXPECT_FALSE(*second);
-  auto folder = delete_screenshot(app, kId, "folder.png");
+  auto folder = delete_screenshot(app, id, "folder.png");
   ASSERT_TRUE(folder.ok());
   EXPECT_FALSE(*folder);
   EXPECT_TRUE(fs::is_directory(shots() / "folder.png"));
@@ -274,16 +273,16 @@ TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.arrange();
-    auto full = get_screenshot_full(app, c.id, c.name);
+    auto full = get_screenshot_full(app, id_of(c.id), c.name);
     ASSERT_FALSE(full.ok()) << *full;
     EXPECT_EQ(full.error(), c.full_error);
-    EXPECT_EQ(export_screenshot(app, c.id, c.name, (exports / "copy.png").string()).error(),
+    EXPECT_EQ(export_screenshot(app, id_of(c.id), c.name, (exports / "copy.png").string()).error(),
               "La captura no existe en disco.");
     EXPECT_FALSE(fs::exists(exports / "copy.png"));
-    auto deleted = delete_screenshot(app, c.id, c.name);
+    auto deleted = delete_screenshot(app, id_of(c.id), c.name);
     ASSERT_TRUE(deleted.ok()) << deleted.error();
     EXPECT_FALSE(*deleted);
-    EXPECT_EQ(open_screenshot_file(app, c.id, c.name).error(), "La captura no existe en disco.");
+    EXPECT_EQ(open_screenshot_file(app, id_of(c.id), c.name).error(), "La captura no existe en disco.");
   }
   EXPECT_TRUE(app.opened().empty());
   EXPECT_EQ(test::read_text(outside.path() / "environ"), secrets);
@@ -292,22 +291,22 @@ TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
   EXPECT_TRUE(fs::is_symlink(shots() / "environ.png"));
 
   // The instance's own picture beside the links is still served, copied and removed.
-  EXPECT_EQ(*get_screenshot_full(app, kId, "real.png"),
+  EXPECT_EQ(*get_screenshot_full(app, id, "real.png"),
             "data:image/png;base64," + security::base64_encode(png));
-  ASSERT_TRUE(export_screenshot(app, kId, "real.png", (exports / "copy.png").string()).ok());
+  ASSERT_TRUE(export_screenshot(app, id, "real.png", (exports / "copy.png").string()).ok());
   EXPECT_EQ(test::read_text(exports / "copy.png"), png);
-  EXPECT_TRUE(*delete_screenshot(app, kId, "real.png"));
+  EXPECT_TRUE(*delete_screenshot(app, id, "real.png"));
 }
 
 TEST_F(ScreenshotFiles, OpeningGoesThroughTheSystemOpener) {
   const fs::path picture = add("shot.png", png);
-  ASSERT_TRUE(open_screenshot_file(app, kId, "shot.png").ok());
-  EXPECT_EQ(open_screenshot_file(app, kId, "gone.png").error(), "La captura no existe en disco.");
+  ASSERT_TRUE(open_screenshot_file(app, id, "shot.png").ok());
+  EXPECT_EQ(open_screenshot_file(app, id, "gone.png").error(), "La captura no existe en disco.");
 
   // A folder for an instance that never took a screenshot, or that has no folder at all.
   const std::string other = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
-  ASSERT_TRUE(open_screenshot_folder(app, kId).ok());
-  ASSERT_TRUE(open_screenshot_folder(app, other).ok());
+  ASSERT_TRUE(open_screenshot_folder(app, id).ok());
+  ASSERT_TRUE(open_screenshot_folder(app, id_of(other)).ok());
   EXPECT_TRUE(fs::is_directory(data.path() / "instances" / other / "screenshots"));
   EXPECT_EQ(app.opened(),
             (std::vector<std::string>{picture.string(), shots().string(),
@@ -315,13 +314,13 @@ TEST_F(ScreenshotFiles, OpeningGoesThroughTheSystemOpener) {
 
   // The opener's failure, and a file where the folder should be (nothing is opened then).
   test::FailingOpener failing(data.path());
-  EXPECT_EQ(open_screenshot_file(failing, kId, "shot.png").error(),
+  EXPECT_EQ(open_screenshot_file(failing, id, "shot.png").error(),
             "No se pudo abrir la captura: no hay aplicación asociada");
-  EXPECT_EQ(open_screenshot_folder(failing, kId).error(),
+  EXPECT_EQ(open_screenshot_folder(failing, id).error(),
             "No se pudo abrir la carpeta de capturas: no hay aplicación asociada");
   const std::string blocked = "5f2b8e3a-0000-4000-8000-000000000001";
   test::write_file(data.path() / "instances" / blocked, "a file");
-  auto prepared = open_screenshot_folder(app, blocked);
+  auto prepared = open_screenshot_folder(app, id_of(blocked));
   ASSERT_FALSE(prepared.ok());
   EXPECT_EQ(prepared.error().rfind("No se pudo preparar la carpeta de capturas: ", 0), 0u)
       << prepared.error();

@@ -1,7 +1,8 @@
 // The page's side of the bridge against what the back end declares. The build writes the
 // back end's declarations (tools/bridge_contract.cpp: every command's argument keys, every
 // record's fields) to build/bridge_contract.json; here the page's record types (types.ts) and
-// the view tests' canned answers are held to it, so that a field renamed on either side fails.
+// the view tests' canned answers are held to it, so that a field renamed or given another basic
+// type (or null) on either side fails.
 // The command client's argument objects are held to it in client.test.ts.
 import contractText from '../../../build/bridge_contract.json?raw';
 import typesSource from './types.ts?raw';
@@ -59,6 +60,50 @@ function unionMembers(type: string): string[] {
     .flatMap((t) => (page.aliases.has(t) ? unionMembers(page.aliases.get(t)!) : [t]));
 }
 
+// ---- basic types: what a field's value is on the wire, on either side ---------------------
+
+// A basic type is 'string', 'number', 'boolean', 'any', 'object <Record>', 'map<basic type>'
+// or '<basic type>[]'.
+
+/** The contract's type of a field: "integer" -> 'number', "enum" -> 'string', "Account[]" -> 'object Account[]'. */
+function contractBasic(type: string): string {
+  if (type.endsWith('[]')) return `${contractBasic(type.slice(0, -2))}[]`;
+  if (type === 'integer' || type === 'number') return 'number';
+  if (type === 'string' || type === 'enum') return 'string';
+  if (type === 'boolean' || type === 'any') return type;
+  const map = /^map<(.+)>$/.exec(type);
+  if (map) return `map<${contractBasic(map[1])}>`;
+  if (type in contract.records) return `object ${type}`;
+  throw new Error(`bridge_contract.json: a type this check does not read: ${type}`);
+}
+
+/** The page's type of a field, null left out; every member of a union must be of one basic type. */
+function pageBasic(type: string, at: string): string {
+  const kinds = new Set(
+    unionMembers(type)
+      .filter((m) => m !== 'null')
+      .map((m): string => {
+        if (/^'[^']*'$/.test(m) || m === 'string') return 'string';
+        if (m === 'number' || m === 'boolean') return m;
+        if (m === 'unknown' || m === 'any') return 'any';
+        const map = /^Record<string, (.+)>$/.exec(m);
+        if (map) return `map<${pageBasic(map[1], at)}>`;
+        const list = /^(\w+)\[\]$/.exec(m);
+        if (list) return `${pageBasic(list[1], at)}[]`;
+        if (page.interfaces.has(m)) return `object ${m}`;
+        throw new Error(`types.ts: ${at} has a type this check does not read: ${m}`);
+      }),
+  );
+  if (kinds.size !== 1) throw new Error(`types.ts: ${at} mixes basic types: ${[...kinds].join(', ')}`);
+  return [...kinds][0];
+}
+
+// Texts the page keeps in a closed set of the back end's that the back end never sends.
+const pageOwnValues: Record<string, string[]> = {
+  // an install the page asked for whose first event has not come yet
+  'InstallProgressPayload.status': ['queued'],
+};
+
 describe('the page types against the records the back end declares', () => {
   const records = Object.entries(contract.records);
 
@@ -73,7 +118,7 @@ describe('the page types against the records the back end declares', () => {
     expect(pageFields!.map((f) => f.key).sort()).toEqual(fields.map((f) => f.key).sort());
   });
 
-  it.each(records)('%s: null where the back end may write null, and closed where it is closed', (name, fields) => {
+  it.each(records)('%s: null on both sides or on neither, and closed where it is closed', (name, fields) => {
     const byKey = new Map((page.interfaces.get(name) ?? []).map((f) => [f.key, f]));
     for (const field of fields) {
       const pageField = byKey.get(field.key);
@@ -81,11 +126,27 @@ describe('the page types against the records the back end declares', () => {
       if (field.presence === 'required' && !field.nullable) expect(pageField.optional, `${name}.${field.key} is always there`).toBe(false);
       // a list of closed texts is read as its elements: "LoaderName[]" -> LoaderName
       const members = unionMembers(pageField.type.replace(/^(\w+)\[\]$/, '$1'));
-      if (field.nullable) expect(members, `${name}.${field.key} may be null`).toContain('null');
+      expect(members.includes('null'), `${name}.${field.key} may be null on both sides or on neither`).toBe(field.nullable);
       if (field.values) {
+        const own = pageOwnValues[`${name}.${field.key}`] ?? [];
         const named = members.filter((m) => m !== 'null');
-        expect(named, `${name}.${field.key} is one of the back end's names`).toEqual(field.values.map((v) => `'${v}'`));
+        expect(named, `${name}.${field.key} keeps the page's own texts`).toEqual(expect.arrayContaining(own.map((v) => `'${v}'`)));
+        expect(
+          named.filter((m) => !own.includes(m.slice(1, -1))),
+          `${name}.${field.key} is one of the back end's names`,
+        ).toEqual(field.values.map((v) => `'${v}'`));
       }
+    }
+  });
+
+  it.each(records)('%s: each field of the same basic type on both sides', (name, fields) => {
+    const byKey = new Map((page.interfaces.get(name) ?? []).map((f) => [f.key, f]));
+    for (const field of fields) {
+      const pageField = byKey.get(field.key);
+      if (!pageField) continue; // reported by the first test
+      const expected = contractBasic(field.type);
+      if (expected === 'any') continue; // a value of a codec of its own: any type on the page
+      expect(pageBasic(pageField.type, `${name}.${field.key}`), `${name}.${field.key}`).toBe(expected);
     }
   });
 });

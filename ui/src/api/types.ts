@@ -38,11 +38,11 @@ export interface UpdateInstancePayload {
   loader?: LoaderName | null;
   loaderVersion?: string | null;
   memoryMb?: number | null;
-  clearMemoryMb?: boolean | null;
+  clearMemoryMb?: boolean;
   javaPath?: string | null;
-  clearJavaPath?: boolean | null;
+  clearJavaPath?: boolean;
   jvmArgs?: string | null;
-  clearJvmArgs?: boolean | null;
+  clearJvmArgs?: boolean;
 }
 
 export interface Account {
@@ -84,8 +84,11 @@ export interface SkinApplyResult {
   javaArguments: string[];
 }
 
-// The back end sends the last three; 'queued' is the page's own, before an install's first event.
-export type InstallStatus = 'queued' | 'installing' | 'installed' | 'error';
+// What an installation's events say (a game's, a modpack's or a Java runtime's).
+export type InstallEventStatus = 'installing' | 'installed' | 'error';
+
+// 'queued' is the page's own, before an install's first event.
+export type InstallStatus = 'queued' | InstallEventStatus;
 
 export interface InstallProgressPayload {
   instanceId: string;
@@ -119,7 +122,7 @@ export interface JavaStatus {
 
 export interface JavaInstallProgressPayload {
   majorVersion: number;
-  status: string;
+  status: InstallEventStatus;
   phase: string;
   percent: number;
   javaPath: string | null;
