@@ -27,11 +27,6 @@ Result<std::filesystem::path> instances_root(const framework::AppHandle& app) {
   return data / "instances";
 }
 
-Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, std::string_view id) {
-  QUARN_TRY(const InstanceId valid, InstanceId::check(id));
-  return instance_dir(app, valid);
-}
-
 Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, const InstanceId& id) {
   QUARN_TRY(const std::filesystem::path root, instances_root(app));
   return root / id.text();

@@ -32,9 +32,7 @@ class InstanceId {
 // <data dir>/instances; creates nothing.
 Result<std::filesystem::path> instances_root(const framework::AppHandle& app);
 
-// <data dir>/instances/<id> after validating the id; creates nothing.
-Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, std::string_view id);
-// The same for an id checked already.
+// <data dir>/instances/<id>; creates nothing.
 Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, const InstanceId& id);
 
 }  // namespace quarn::instances

@@ -162,7 +162,7 @@ TEST_F(CurseForgeCommands, LoaderUpgradeReinstallsThenInstallsTheMod) {
   EXPECT_EQ(instances_changed(), 2u);
   ASSERT_EQ(installs_.size(), 1u);
   EXPECT_EQ(installs_[0].loader, instances::Loader::Fabric);
-  auto folder = instances::instance_dir(app_, created->id);
+  auto folder = instances::instance_dir(app_, *instances::InstanceId::check(created->id));
   auto record = instances::load_instance(*folder);
   ASSERT_TRUE(record.ok()) << record.error();
   EXPECT_EQ(record->loader, instances::Loader::Fabric);

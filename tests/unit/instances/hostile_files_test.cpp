@@ -113,7 +113,9 @@ TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
     std::function<std::string(World&)> run;  // the command's error, or what it answered
     std::string expected;
   };
-  const auto get = [](World& w) { return error_of(load_instance(*instance_dir(w.env.app, w.id))); };
+  const auto get = [](World& w) {
+    return error_of(load_instance(*instance_dir(w.env.app, *InstanceId::check(w.id))));
+  };
   const auto update = [](World& w) {
     UpdateInstancePayload p;
     p.id = w.id;

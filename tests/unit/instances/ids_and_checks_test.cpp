@@ -64,12 +64,11 @@ TEST(InstanceIds, OnlyTheCanonicalFormPasses) {
 TEST(InstanceIds, FoldersAreNamedNotCreated) {
   test::InstancesEnv env;
   const std::string id = platform::new_uuid_v4();
-  auto dir = instance_dir(env.app, id);
+  auto dir = instance_dir(env.app, *InstanceId::check(id));
   ASSERT_TRUE(dir.ok());
   EXPECT_EQ(*dir, env.dir.path() / "instances" / id);
-  EXPECT_EQ(*instance_dir(env.app, *InstanceId::check(id)), *dir);
   EXPECT_FALSE(std::filesystem::exists(env.root()));
-  EXPECT_EQ(instance_dir(env.app, "../x").error(), kBad);
+  EXPECT_EQ(InstanceId::check("../x").error(), kBad);
 }
 
 struct Check {
