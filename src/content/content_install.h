@@ -1,17 +1,17 @@
 #pragma once
-// Module content: what every catalogue shares: the catalogue records both answer with
-// (catalogue_records.h), the one-installation-per-instance guard (install_guard.h), the end of a
-// content installation and its answer ContentInstallResult (content_result.h), the content kinds
-// and their folders (content_kind.h), staging with its two-phase finish (staging.h), the one content
-// installer that runs a catalogue's plan (content_install.h: a wording table and a walk that names
-// each file with its fetch and target), the one modpack installer that turns a catalogue's modpack
-// plan into a new, installed instance (modpack_install.h: its phase table ModpackPhases, the
-// instance's record, the files with their fetches and targets, downloaded ten at a time, the
-// overrides and the marker; the game on the last part of the bar; one final event), the one loader
-// switch and compatible instance for a mod (loader_upgrade.h), loader names and icons
-// (loader_names.h), the paths a modpack of either catalogue may write and the one override writer
-// (pack_paths.h), the wording of a catalogue file's download and the verified fetch of a pack file
-// (catalogue_file_fetch.h).
+// Module content, file by file:
+//   content_install.h — the one content installer, running a catalogue's plan (wording and a walk of files)
+//   modpack_install.h — the one modpack installer: a catalogue's plan becomes a new, installed instance
+//   loader_upgrade.h — the loader switch or new instance a mod needs, and ManagedStates
+//   install_guard.h — one content or modpack installation per instance at a time
+//   content_state.h — the instances with an installation under way
+//   content_result.h — the end of a content installation and its answer
+//   staging.h — the staging folder and its two-phase finish
+//   content_kind.h — the content kinds and their folders
+//   catalogue_records.h — the records both catalogues answer the page with
+//   catalogue_file_fetch.h — the wording of a catalogue file's download, and a pack file's verified fetch
+//   pack_paths.h — the paths a modpack may write, the one walk of its overrides and their writer
+//   loader_names.h — loader names as catalogues write them, and their icons
 //
 // The one installation of catalogue content into an existing instance. A catalogue answers a plan:
 // its wording and rules, and a walk that decides on the files one after another (a mod, then what

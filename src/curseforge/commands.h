@@ -1,12 +1,14 @@
 #pragma once
-// Module curseforge: the API key from the keyring, the environment or the build setting
-// QUARN_CURSEFORGE_BUILD_KEY (empty by default) and its commands (api_key.h); the API's records,
-// read strictly (records.h); authenticated API reads and CDN downloads, capped while they stream,
-// CDN redirects followed by the fetch within the CDN hosts (api.h); search, inspection and file
-// lists in the catalogue records (browse.h); the content plan with its dependency walk, and the
-// loader switch and compatible instance for a mod (install.h); modpacks: the manifest, the override
-// folder and the loader choice (modpack_archive.h), install_curseforge_modpack: its modpack plan
-// with the batched file records (modpack_install.h).
+// Module curseforge, file by file:
+//   commands.h — binds the module's commands
+//   api_key.h — the API key: keyring, environment, or the build's QUARN_CURSEFORGE_BUILD_KEY
+//   records.h — the API's records, read strictly
+//   api.h — authenticated API reads and CDN downloads, capped while they stream
+//   hosts.h — the API's and the CDN's hosts
+//   browse.h — search, inspection and file lists as catalogue records
+//   install.h — a project into an instance: the content plan with its dependency walk
+//   modpack_archive.h — a modpack's manifest, override folder and loader choice
+//   modpack_install.h — install_curseforge_modpack: its plan with the batched file records
 #include "framework/command.h"
 
 namespace quarn::curseforge {

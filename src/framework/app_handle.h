@@ -1,13 +1,20 @@
 #pragma once
-// Module framework: AppHandle, Invocation and argument reading, record_arg.h (whole records as
-// arguments), CommandBinder, StateRegistry, TaskRunner, permissions, the app context, the embedded
-// asset set, the main window's first size and place on the screen (window_placement.h), the events
-// waiting to cross to the page (event_batch.h: a stream's older ones left behind); the
-// operation frame of long operations (operation.h: Phase tables with the one percent rule
-// Phase::at, PercentSpan for an operation nested in another, the end percents, the one reporter
-// OperationReporter; operation_faults.h: the one fault catcher catch_operation_faults with each
-// operation's FaultTexts, and run_operation, which sends the final event) and the one bounded
-// parallel runner (parallel.h: run_in_parallel, which reports each success in count order).
+// Module framework, file by file:
+//   app_handle.h — what the core sees of the application: data folder, events, opener, windows
+//   command.h — a program command, and the binder that registers it
+//   invocation.h — one call of a command, its arguments read with the framework's texts
+//   record_arg.h — arguments that are whole records
+//   state_registry.h — the managed states, one per type
+//   task_runner.h — each spawned command on a thread of its own, never detached
+//   permissions.h — which commands a page may call
+//   event_batch.h — the events waiting to cross to the page; a stream's older ones left behind
+//   operation.h — long operations' phase tables, Phase::at, PercentSpan and OperationReporter
+//   operation_faults.h — the one fault catcher of long operations, and run_operation
+//   parallel.h — the one bounded parallel runner, run_in_parallel
+//   app_context.h — the read-only configuration the shell starts from
+//   asset_set.h — the page's build output embedded in the executable
+//   window_placement.h — the main window's first size and place
+//   network_overrides.h — the tests' seam for outgoing HTTPS
 //
 // What the core sees of the application: data directory, events to the page, the
 // opener and windows. The Qt shell implements it; tests and quarn-invoke use recorders.

@@ -1,12 +1,22 @@
 #pragma once
-// Module install: the installation: its command install_minecraft_instance, the installation run
-// install_instance_and_mark (the command reads its id and loader texts in
-// install_instance_from_texts), the install state, install_game_version with its steps (manifest,
-// libraries, natives, loaders, assets), the version profile record that the game's and the loaders'
-// profiles are read into, shared with the launch (version_profile.h), the rules of its entries
-// (rules.h), the Forge and NeoForge official installers (official_installer.h), parallel verified
-// downloads, the game installation's phase table and fault words (install_phases.h), the install-
-// progress event with its reporter install_reporter and the one final event report_install_end.
+// Module install, file by file:
+//   install.h — install_game_version and the install_minecraft_instance command
+//   install_run.h — install_instance_and_mark, the one run of every installation into an instance
+//   install_state.h — the game installer and the natives locks, a managed state
+//   install_phases.h — the game installation's phase table, final events and fault words
+//   progress.h — the install-progress event, install_reporter and report_install_end
+//   metadata.h — the version manifest, the loader services' JSON, Maven ".sha1" files
+//   version_profile.h — the version profile record the installation and the launch read
+//   rules.h — which profile entries apply to this machine, and Maven paths
+//   platform_rules.h — this build in the words of version profiles
+//   libraries.h — a profile's library entry as a verified download
+//   downloads.h — batches of verified downloads in parallel
+//   natives.h — a version's native libraries unpacked
+//   loaders.h — the mod-loader step: a Fabric or Quilt profile, or an official installer's
+//   official_installer.h — Forge's and NeoForge's official installer and how its run is judged
+//   game_files.h — the layout of the shared game files
+//   hosts.h — the hosts an installation may fetch from
+//   commands.h — binds the module's commands
 //
 // Installing one game version with the instance's mod loader into the shared game files.
 #include <optional>

@@ -1,15 +1,19 @@
 #pragma once
-// Module instances: the instance record and its Loader (read from a caller's text once with
-// loader_from_name, where the command receives it, and passed on as the type), ids (InstanceId:
-// checked where a command hands it in, or made new for an instance about to be created) and paths,
-// the one Minecraft version rule (minecraft_version_refusal in validation.h; each caller words its
-// refusal), load/save/scan, the edit helper modify_instance, icons, the mark of a modpack instance
-// whose files are not all in and the list of its files (unfinished_pack.h: never installed as a
-// game while a listed file is missing; what its killed downloads left goes), the names the launcher
-// keeps at an instance's root, which no modpack may write (launcher_files.h), the run lock a
-// running game holds on its folder (run_lock.h: taken by the launch, and by the deletion of the
-// folder, which a running game refuses), the removal of a folder out of the instances' reach
-// before its files go (folder_removal.h), the instance commands.
+// Module instances, file by file:
+//   instance.h — the instance record, its Loader (read once with loader_from_name) and their JSON forms
+//   paths.h — InstanceId (checked where it comes in, or made new) and the folders
+//   validation.h — the checks of values from outside, and the one Minecraft version rule
+//   store.h — records read, written and scanned on disk
+//   create.h — a new instance made, and one made and announced in one call (a modpack's)
+//   edit.h — changes through modify_instance, under the instances lock
+//   icons.h — custom icons: any PNG, JPEG or WebP as a 128×128 icon.png
+//   hosts.h — where an icon may be fetched from
+//   launcher_files.h — the launcher's own names at an instance's root, which no modpack may write
+//   unfinished_pack.h — the mark and file list of a modpack not yet whole
+//   run_lock.h — the run lock a running game holds on its folder
+//   folder_removal.h — a deleted folder moved out of reach before its files go
+//   instance_state.h — the module's managed state
+//   commands.h — binds the module's commands
 //
 // The instance record, its mod loader, and their JSON forms: the compact form of command
 // answers and the pretty form of instance.json. Both write all thirteen members in order,

@@ -1,7 +1,11 @@
 #pragma once
-// Module screenshots: the gallery of every instance's pictures with JPEG thumbnails (gallery.h,
-// thumbnail.h) and the memory its workers share (memory_budget.h), the file names it accepts
-// (names.h), the full picture, export, delete and the folder opener (files.h).
+// Module screenshots, file by file:
+//   gallery.h — every instance's pictures listed with thumbnails
+//   thumbnail.h — a picture as a JPEG data URL within 640×360
+//   memory_budget.h — the memory the gallery's workers share
+//   names.h — the name rule of a screenshot and the size cap of a picture
+//   files.h — one picture: full, export, delete, and the folder opener
+//   commands.h — binds the module's commands
 //
 // The gallery: every screenshot of every instance, newest first, each with a small thumbnail.
 #include <cstdint>
