@@ -53,9 +53,9 @@ Result<void> write_marker(const fs::path& folder, const std::string& text) {
 }
 
 // Runs download(0) … download(count - 1), ten at a time, and waits for all of them. Each one that
-// succeeds reports the downloads phase with the files done so far of `total` ("3/25") and the
-// file it answered; a failed one is not counted. Answers how many were downloaded, or the first
-// failure in job order.
+// succeeds reports the downloads phase with the files ended so far of `total` ("3/25", failed ones
+// included, as a game installation's downloads count) and the file it answered. Answers how many
+// were downloaded, or the first failure in job order.
 Result<std::uint64_t> download_pack_files(const framework::OperationReporter& reporter,
                                           const ModpackPhases& phases, std::size_t count, std::uint64_t total,
                                           const std::function<Result<std::string>(std::size_t)>& download) {
@@ -69,9 +69,9 @@ Result<std::uint64_t> download_pack_files(const framework::OperationReporter& re
       },
       .faults = phases.thrown_download,
       .on_success =
-          [&](std::size_t i, framework::JobsEnded ended) {
-            const std::string counted = std::to_string(ended.succeeded) + "/" + std::to_string(total);
-            reporter.progress(phases.downloads, ended.succeeded, total, {counted}, shown[i]);
+          [&](std::size_t i, std::size_t ended) {
+            const std::string counted = std::to_string(ended) + "/" + std::to_string(total);
+            reporter.progress(phases.downloads, ended, total, {counted}, shown[i]);
           },
   }));
   return count;

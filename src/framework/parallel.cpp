@@ -14,7 +14,7 @@ Result<void> run_in_parallel(const ParallelJobs& jobs) {
   std::vector<std::optional<std::string>> failures(jobs.count);
   std::atomic<std::size_t> next{0};
   std::mutex counting;
-  JobsEnded ended;
+  std::size_t ended = 0;
   // Each worker takes the next job in list order, so jobs start in order and no more than the
   // number of workers are in flight; a failure never stops the others.
   const auto work = [&] {
@@ -22,12 +22,11 @@ Result<void> run_in_parallel(const ParallelJobs& jobs) {
       auto done = catch_operation_faults(jobs.faults, [&] { return jobs.job(i); });
       // A count and its report go together: reports follow the counts.
       const std::lock_guard lock(counting);
-      ++ended.finished;
+      ++ended;
       if (!done) {
         failures[i] = done.take_error().message;
         continue;
       }
-      ++ended.succeeded;
       if (jobs.on_success) jobs.on_success(i, ended);
     }
   };

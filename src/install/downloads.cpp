@@ -40,8 +40,8 @@ Result<void> download_all_verified(const framework::OperationReporter& reporter,
       .job = [&](std::size_t i) { return download(jobs[i]); },
       .faults = kThrownDownload,
       .on_success =
-          [&](std::size_t i, framework::JobsEnded ended) {
-            reporter.progress(phase, ended.finished, jobs.size(), {}, jobs[i].label);
+          [&](std::size_t i, std::size_t ended) {
+            reporter.progress(phase, ended, jobs.size(), {}, jobs[i].label);
           },
   });
 }

@@ -234,10 +234,10 @@ TEST(RunInParallel, AnswersTheFirstFailureInJobOrderAfterEveryJobEnded) {
 }
 
 TEST(RunInParallel, ReportsEachSuccessInTheOrderOfTheCounts) {
-  // Jobs end in any order; the reports count up one by one all the same. A failed or thrown job
-  // counts as finished, not as succeeded, and is not reported.
+  // Jobs end in any order; the reports count up all the same. A failed or thrown job counts as
+  // ended but is not reported.
   for (int round = 0; round < 20; ++round) {
-    std::vector<std::pair<std::size_t, JobsEnded>> reports;
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
     const auto done = run_in_parallel(
         {.count = 40,
          .slots = 8,
@@ -247,7 +247,7 @@ TEST(RunInParallel, ReportsEachSuccessInTheOrderOfTheCounts) {
            return {};
          },
          .faults = fault_words,
-         .on_success = [&](std::size_t i, JobsEnded ended) { reports.emplace_back(i, ended); }});
+         .on_success = [&](std::size_t i, std::size_t ended) { reports.emplace_back(i, ended); }});
     EXPECT_EQ(done.error(), "cinco");
     ASSERT_EQ(reports.size(), 38u);
     std::size_t last_finished = 0;
@@ -255,11 +255,10 @@ TEST(RunInParallel, ReportsEachSuccessInTheOrderOfTheCounts) {
       const auto& [i, ended] = reports[n];
       EXPECT_NE(i, 5u);
       EXPECT_NE(i, 9u);
-      EXPECT_EQ(ended.succeeded, n + 1);
-      EXPECT_GT(ended.finished, last_finished);
-      EXPECT_GE(ended.finished, ended.succeeded);
-      EXPECT_LE(ended.finished, ended.succeeded + 2);
-      last_finished = ended.finished;
+      EXPECT_GT(ended, last_finished);
+      EXPECT_GE(ended, n + 1);  // this report's success and every one before it
+      EXPECT_LE(ended, n + 3);  // and at most the two failures
+      last_finished = ended;
     }
   }
 }
