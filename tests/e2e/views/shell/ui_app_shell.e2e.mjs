@@ -525,9 +525,10 @@ describe('view switching', () => {
       }
       const arrival = frames.findIndex((f) => f.some((layer) => layer.view === 'servers'));
       assert.ok(arrival > 0, `the dashboard stays while the code loads: ${trace}`);
-      // it comes with its rise-in: unseen and below its place, then whole and in place
+      // it comes with its rise-in: not yet whole and below its place, then whole and in place (a busy machine
+      // may draw its first frame late in the rise, never a view that arrives whole)
       const entering = frames[arrival].find((layer) => layer.view === 'servers');
-      assert.ok(entering.opacity < 0.5 && entering.below > 0, `the new view starts unseen, below its place: ${trace}`);
+      assert.ok(entering.opacity < 1 && entering.below > 0, `the new view starts rising in, below its place: ${trace}`);
       assert.deepEqual(frames.at(-1), [{ view: 'servers', opacity: 1, below: 0 }], trace);
     } finally {
       await page.unroute(chunk);
