@@ -1,25 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import type { ContentVersionEntry, Instance, InstallProgressPayload, ProjectCompatibility } from '../../api/types';
+import { instanceRecord } from '../../api/testRecords';
+import type { ContentVersionEntry, InstallProgressPayload, ProjectCompatibility } from '../../api/types';
 import { effectiveTarget, filterVersions, hasNextPage, installRoute, offeredSetup, pageNumber, previousOffset, publishedDate, releaseVersionOptions } from './contentModel';
 
-function instance(fields: Partial<Instance>): Instance {
-  return {
-    id: 'i1',
-    name: 'Mundo',
-    icon: 'block:grass',
-    iconDataUrl: null,
-    version: '1.21.4',
-    loader: 'Fabric',
-    loaderVersion: null,
-    createdAt: 1,
-    lastPlayed: null,
-    memoryMb: null,
-    javaPath: null,
-    jvmArgs: null,
-    installed: true,
-    ...fields,
-  };
-}
+const instance = instanceRecord;
 
 describe('paging', () => {
   it.each([

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { instanceRecord } from '../../api/testRecords';
 import type { Instance, InstallStatus } from '../../api/types';
 import { cardState, memoryLabel, playedLabel, visibleInstances } from './libraryModel';
 
@@ -6,22 +7,7 @@ const DAY = 86_400_000;
 const now = Date.UTC(2025, 5, 20, 12);
 
 function inst(fields: Partial<Instance>): Instance {
-  return {
-    id: fields.name ?? 'x',
-    name: 'x',
-    icon: 'block:grass',
-    iconDataUrl: null,
-    version: '1.21.4',
-    loader: 'Fabric',
-    loaderVersion: null,
-    createdAt: now - 10 * DAY,
-    lastPlayed: null,
-    memoryMb: null,
-    javaPath: null,
-    jvmArgs: null,
-    installed: true,
-    ...fields,
-  };
+  return instanceRecord({ id: fields.name ?? 'x', name: 'x', createdAt: now - 10 * DAY, ...fields });
 }
 
 describe('search', () => {
