@@ -46,6 +46,7 @@ import { startXvfb } from '../../tests/e2e/lib/xvfb.mjs';
 import { cpuShare, isGame, treeMemory } from './lib/process_tree.mjs';
 import { addLoggingInstance, buildStandInGame } from '../../tests/e2e/lib/stand_in_game.mjs';
 import { IDENTIFIER, connect, pause, runner as invokeRunner, sourceDir, startWindow } from './lib/window.mjs';
+import { hasCommand as has } from '../../tests/e2e/lib/host_tools.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -90,14 +91,6 @@ const invoke = path.join(buildDir, 'tools', 'quarn-invoke');
 const runner = (dataDir) => invokeRunner(invoke, dataDir);
 
 const now = () => performance.timeOrigin + performance.now();
-const has = (tool) => {
-  try {
-    execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-};
 
 // A data folder with one offline account and four instances, made by the real commands.
 function seedDataHome() {

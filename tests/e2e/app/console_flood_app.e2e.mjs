@@ -10,15 +10,8 @@ import path from 'node:path';
 import { sourceDir, startApp, tempDataHome, until } from '../lib/app.mjs';
 import { consoleLinesByScrolling, readProbes, startProbes } from '../lib/responsiveness.mjs';
 import { buildStandInGame, installStandInVersion, standInInstance } from '../lib/stand_in_game.mjs';
+import { hasCommand as has } from '../lib/host_tools.mjs';
 
-const has = (tool) => {
-  try {
-    execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-};
 const skip = ['javac', 'jar', 'java'].every(has) ? false : 'no JDK (javac, jar, java) for the stand-in game';
 
 const IDENTIFIER = 'zad.ezozeveradevo.rar';

@@ -23,15 +23,8 @@ import { gradientPng } from '../lib/tls_mirror.mjs';
 import { toastSays, watchToasts } from '../lib/toasts.mjs';
 import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from '../lib/xvfb.mjs';
 import { SKIN_ASSET_BASE_PATH } from '../views/views.mjs';
+import { hasCommand as has } from '../lib/host_tools.mjs';
 
-const has = (tool) => {
-  try {
-    execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-};
 const realDir = path.resolve(sourceDir, '..', 'shared', 'fixtures', 'real');
 const hasPeers = existsSync(path.join(sourceDir, 'tests', 'peers', 'node_modules', 'minecraft-protocol'));
 const missing = [

@@ -93,14 +93,19 @@ class LauncherProcesses : public ::testing::Test {
   Games games{work / "games"};
   std::string id;
   std::vector<std::string> launch;
+
+  // A launcher process that launches the game and follows it until the game exits.
+  pid_t start_following_launcher() const {
+    std::vector<std::string> follow = {"--until", "game-exit"};
+    follow.insert(follow.begin(), launch.begin(), launch.end() - 2);
+    follow.insert(follow.end(), launch.end() - 2, launch.end());
+    return test::start_quarn_invoke(follow);
+  }
 };
 
 TEST_F(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLauncherWasKilled) {
   // The first launcher starts the game and follows it.
-  std::vector<std::string> follow = {"--until", "game-exit"};
-  follow.insert(follow.begin(), launch.begin(), launch.end() - 2);
-  follow.insert(follow.end(), launch.end() - 2, launch.end());
-  const pid_t first = test::start_quarn_invoke(follow);
+  const pid_t first = start_following_launcher();
   ASSERT_GT(first, 0);
   ASSERT_TRUE(games.wait_for(1));
 
@@ -138,10 +143,7 @@ TEST_F(LauncherProcesses, AnInstanceRunsOnceWhicheverLauncherAsksEvenAfterItsLau
 // instance again or delete the folder the game plays in: neither the file removed, nor a folder put
 // in its place.
 TEST_F(LauncherProcesses, TheLockFileTamperedWithByHandFreesNothingOfARunningGame) {
-  std::vector<std::string> follow = {"--until", "game-exit"};
-  follow.insert(follow.begin(), launch.begin(), launch.end() - 2);
-  follow.insert(follow.end(), launch.end() - 2, launch.end());
-  const pid_t first = test::start_quarn_invoke(follow);
+  const pid_t first = start_following_launcher();
   ASSERT_GT(first, 0);
   ASSERT_TRUE(games.wait_for(1));
 
