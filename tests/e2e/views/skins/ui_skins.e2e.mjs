@@ -310,8 +310,12 @@ describe('3D preview', () => {
       assert.equal(await page.textContent('[aria-label="Animación"] [aria-pressed="true"]'), 'Caminar');
       await moves();
       await choose('Quieto');
-      // the change itself is drawn, then nothing
-      for (let tries = 0; (await framesIn(500)) > 0; tries++) assert.ok(tries < 30, 'the model comes to a stand');
+      // the change itself is drawn, then nothing: two quiet half-seconds in a row, as a busy machine may draw
+      // the last frames of the change late
+      for (let tries = 0, quiet = 0; quiet < 2; tries++) {
+        assert.ok(tries < 30, 'the model comes to a stand');
+        quiet = (await framesIn(500)) === 0 ? quiet + 1 : 0;
+      }
       assert.equal(await framesIn(700), 0, 'no frame while the model stands still');
       await choose('Correr');
       await moves();
