@@ -1,11 +1,17 @@
 #include "instances/unfinished_pack.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,51 +52,114 @@ namespace {
 constexpr std::string_view kReinstall = " Elimina la instancia e instala el modpack de nuevo.";
 constexpr std::uintmax_t kMaxPackFilesRecordBytes = 64ull << 20;
 
+// The paths of a pack's list in one block of text, each followed by '\0', so that a list of
+// millions of tiny names costs about its own size rather than an object for each.
+struct PackFiles {
+  std::string names;
+  std::vector<std::uint32_t> starts;  // where each path begins in `names`, in the list's order
+  static_assert(kMaxPackFilesRecordBytes < UINT32_MAX, "the names of a list that was read fit its offsets");
+
+  std::string_view at(std::uint32_t start) const { return names.c_str() + start; }
+};
+
+// Takes a pack's list while it is parsed: one array of safe relative paths and nothing else. The
+// first thing of another kind (an array in it, an object, a number) ends the parse there, so a
+// hostile list costs no more than its text however deep it nests.
+class PackFilesReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit PackFilesReader(PackFiles& files) : files_(files) {}
+
+  bool start_array(std::size_t) override { return !std::exchange(in_list_, true); }
+  bool end_array() override { return true; }  // the list itself: no other array gets in
+  bool string(string_t& path) override {
+    if (!in_list_ || !security::safe_relative_path(path)) return false;
+    files_.starts.push_back(static_cast<std::uint32_t>(files_.names.size()));
+    files_.names.append(path).push_back('\0');
+    return true;
+  }
+
+  bool null() override { return false; }
+  bool boolean(bool) override { return false; }
+  bool number_integer(number_integer_t) override { return false; }
+  bool number_unsigned(number_unsigned_t) override { return false; }
+  bool number_float(number_float_t, const string_t&) override { return false; }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return false; }
+  bool key(string_t&) override { return false; }
+  bool end_object() override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  PackFiles& files_;
+  bool in_list_ = false;
+};
+
 // The pack's list of files; none when the instance has none (no pack, or its game is installed).
-Result<std::optional<std::vector<fs::path>>> read_pack_files(const fs::path& instance_folder) {
+Result<std::optional<PackFiles>> read_pack_files(const fs::path& instance_folder) {
   std::error_code ec;
   platform::status_without_links(instance_folder, kPackFilesRecord, ec);
-  if (ec == std::errc::no_such_file_or_directory) return std::optional<std::vector<fs::path>>();
+  if (ec == std::errc::no_such_file_or_directory) return std::optional<PackFiles>();
   const std::string unreadable = "No se pudo leer la lista de archivos del modpack de esta instancia (" +
                                  std::string(kPackFilesRecord) + ")." + std::string(kReinstall);
-  auto text =
+  const auto text =
       platform::read_file_without_links(instance_folder, kPackFilesRecord, nullptr, kMaxPackFilesRecordBytes);
   if (!text) return fail(unreadable);
-  const nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
-  if (!list.is_array()) return fail(unreadable);
-  std::vector<fs::path> paths;
-  for (const auto& entry : list) {
-    if (!entry.is_string()) return fail(unreadable);
-    auto path = security::safe_relative_path(entry.get<std::string>());
-    if (!path) return fail(unreadable);
-    paths.push_back(std::move(path).value());
-  }
-  return std::optional(std::move(paths));
+  // Room for the most a text of this size can list; only what is written to takes memory.
+  PackFiles files;
+  files.names.reserve(text->size());
+  files.starts.reserve(text->size() / 4 + 1);
+  PackFilesReader reader(files);
+  if (!nlohmann::json::sax_parse(*text, &reader)) return fail(unreadable);
+  return std::optional(std::move(files));
 }
 
-bool is_folder_without_links(const fs::path& folder, const fs::path& relative) {
-  if (relative.empty()) return true;
-  std::error_code ec;
-  auto st = platform::status_without_links(folder, relative, ec);
-  return st && S_ISDIR(st->st_mode);
+// A listed path's folder ("" for the instance's own) and its name.
+std::pair<std::string_view, std::string_view> split_path(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {{}, path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Takes away the downloads of the pack's files that nobody finishes any more, then counts the
-// files that are not in place.
-Result<void> check_pack_files(const fs::path& instance_folder, const std::vector<fs::path>& files) {
+// files that are not in place. Each folder is walked once for the downloads of all its files.
+Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) {
+  // By folder, and in each folder by the stem the names of the downloads start with.
+  const auto key = [&](std::uint32_t start) {
+    const auto [folder, name] = split_path(files.at(start));
+    return std::pair(folder, security::download_stem(name));
+  };
+  std::vector<std::uint32_t> order = std::move(files.starts);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+
   std::size_t missing = 0;
-  const fs::path* first_missing = nullptr;
-  for (const fs::path& file : files) {
-    if (is_folder_without_links(instance_folder, file.parent_path()))
-      security::remove_abandoned_parts(instance_folder / file);
+  std::uint32_t first_missing = UINT32_MAX;  // the offsets follow the list's order
+  for (auto group = order.begin(); group != order.end();) {
+    const std::string_view folder = key(*group).first;
+    const auto end =
+        std::find_if(group, order.end(), [&](std::uint32_t start) { return key(start).first != folder; });
+    // A folder on the way that is a link is not entered: its files count as missing.
     std::error_code ec;
-    auto st = platform::status_without_links(instance_folder, file, ec);
-    if (st && S_ISREG(st->st_mode)) continue;
-    if (missing++ == 0) first_missing = &file;
+    const platform::UniqueFd at = platform::open_folder_without_links(instance_folder, folder, ec);
+    if (at)
+      security::remove_abandoned_parts_in(instance_folder / folder, [&](std::string_view stem) {
+        const auto found = std::lower_bound(
+            group, end, stem, [&](std::uint32_t start, std::string_view s) { return key(start).second < s; });
+        return found != end && key(*found).second == stem;
+      });
+    for (; group != end; ++group) {
+      // The name ends where its path does, at the '\0' after it.
+      const char* name = split_path(files.at(*group)).second.data();
+      struct stat st {};
+      if (at && ::fstatat(at.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) continue;
+      ++missing;
+      first_missing = std::min(first_missing, *group);
+    }
   }
   if (missing == 0) return {};
   return fail("Al modpack de esta instancia le faltan archivos (" + std::to_string(missing) + " de " +
-              std::to_string(files.size()) + ", entre ellos " + first_missing->generic_string() + ")." +
+              std::to_string(order.size()) + ", entre ellos " + std::string(files.at(first_missing)) + ")." +
               std::string(kReinstall));
 }
 
@@ -108,8 +177,8 @@ Result<void> refuse_unfinished_pack(const fs::path& instance_folder) {
                 std::string(kReinstall));
   }
   // Without its marker (it was removed by hand), the pack's own list tells whether it is whole.
-  QUARN_TRY(const std::optional<std::vector<fs::path>> files, read_pack_files(instance_folder));
-  if (files) QUARN_CHECK(check_pack_files(instance_folder, *files));
+  QUARN_TRY(std::optional<PackFiles> files, read_pack_files(instance_folder));
+  if (files) QUARN_CHECK(check_pack_files(instance_folder, std::move(*files)));
   return {};
 }
 

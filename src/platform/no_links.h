@@ -23,6 +23,11 @@ namespace quarn::platform {
 std::optional<struct stat> status_without_links(const std::filesystem::path& folder,
                                                 const std::filesystem::path& relative, std::error_code& ec);
 
+// The folder at `relative` under `folder` (`folder` itself when `relative` is empty), opened to read
+// its entries and to reach them with the *at calls. An empty descriptor, with `ec` set, on failure.
+UniqueFd open_folder_without_links(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                                   std::error_code& ec);
+
 // The regular file at `relative` under `folder`, opened for reading; never opens anything else (a
 // FIFO or device is not even opened). An empty descriptor, with `ec` set, on failure.
 UniqueFd open_file_without_links(const std::filesystem::path& folder, const std::filesystem::path& relative,

@@ -24,13 +24,16 @@ BodyFault fault(BodyFault::Kind kind, std::string cause = {}) {
   return BodyFault{kind, std::move(cause)};
 }
 
-// The name of a temporary file of `dest`: partial_download_path with some UUID.
-bool is_part_of(std::string_view name, std::string_view prefix) {
+// The download_stem of the destination whose temporary file `name` is ("<stem>.<uuid>.part"), or
+// none when it is no such file.
+std::optional<std::string_view> part_stem(std::string_view name) {
   constexpr std::string_view kSuffix = ".part";
   constexpr std::size_t kUuidLength = 36;
-  if (name.size() != prefix.size() + kUuidLength + kSuffix.size()) return false;
-  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
-  return platform::is_canonical_uuid(name.substr(prefix.size(), kUuidLength));
+  constexpr std::size_t kTail = 1 + kUuidLength + kSuffix.size();
+  if (name.size() < kTail || name[name.size() - kTail] != '.' || !name.ends_with(kSuffix))
+    return std::nullopt;
+  if (!platform::is_canonical_uuid(name.substr(name.size() - kTail + 1, kUuidLength))) return std::nullopt;
+  return name.substr(0, name.size() - kTail);
 }
 
 }  // namespace
@@ -70,10 +73,16 @@ std::optional<BodyFault> MemoryBody::write(std::string_view chunk) {
 }
 
 std::filesystem::path partial_download_path(const std::filesystem::path& dest, std::string_view uuid) {
-  // stem() drops the last extension; a leading dot does not start one (".cache" stays whole).
-  std::string name = dest.filename().stem().string();
+  std::string name(download_stem(dest.filename().native()));
   name.append(".").append(uuid).append(".part");
   return dest.parent_path() / name;
+}
+
+std::string_view download_stem(std::string_view file_name) {
+  // As the path type's stem(): "." and ".." are whole names, not extensions.
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || file_name == "..") return file_name;
+  return file_name.substr(0, dot);
 }
 
 TempFileBody::TempFileBody(std::filesystem::path destination)
@@ -160,22 +169,23 @@ void remove_unheld(const std::vector<std::filesystem::path>& candidates) {
   }
 }
 
-// Whether `name` is "<anything>.<uuid>.part".
-bool is_any_part(std::string_view name) {
-  constexpr std::size_t kTail = 1 + 36 + 5;
-  return name.size() >= kTail && name[name.size() - kTail] == '.' &&
-         is_part_of(name.substr(name.size() - kTail + 1), "");
-}
-
 }  // namespace
 
 void remove_abandoned_parts(const std::filesystem::path& dest) {
-  const std::string prefix = dest.filename().stem().string() + ".";
+  const std::filesystem::path name = dest.filename();
+  const std::string_view stem = download_stem(name.native());
+  remove_abandoned_parts_in(dest.parent_path().empty() ? "." : dest.parent_path(),
+                            [&](std::string_view listed) { return listed == stem; });
+}
+
+void remove_abandoned_parts_in(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view stem)>& is_listed_stem) {
   std::error_code ec;
   std::vector<std::filesystem::path> candidates;
-  for (std::filesystem::directory_iterator it(dest.parent_path().empty() ? "." : dest.parent_path(), ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (is_part_of(it->path().filename().native(), prefix)) candidates.push_back(it->path());
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path name = it->path().filename();
+    const auto stem = part_stem(name.native());
+    if (stem && is_listed_stem(*stem)) candidates.push_back(it->path());
   }
   remove_unheld(candidates);
 }
@@ -185,7 +195,7 @@ void remove_abandoned_parts_below(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> candidates;
   for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    if (is_any_part(it->path().filename().native())) candidates.push_back(it->path());
+    if (part_stem(it->path().filename().native())) candidates.push_back(it->path());
   }
   remove_unheld(candidates);
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -120,6 +121,10 @@ class MemoryBody final : public BodySink {
 // The temporary name beside `dest`: its extension replaced by "<uuid>.part".
 std::filesystem::path partial_download_path(const std::filesystem::path& dest, std::string_view uuid);
 
+// What the temporary names of a destination named `file_name` start with: the name less its last
+// extension ("mod" of "mod.jar"); a leading dot starts none (".cache" stays whole).
+std::string_view download_stem(std::string_view file_name);
+
 // A temporary file beside the destination (partial_download_path with a fresh UUID). It is
 // locked while it lives, so that remove_abandoned_parts tells it from the leftover of a process
 // that was killed. Until commit() succeeds, the destructor closes and deletes it.
@@ -151,6 +156,11 @@ class TempFileBody final : public BodySink {
 // Deletes the temporary files of earlier downloads of `dest` that nobody holds any more (the
 // process writing them was killed); files still being written are left alone.
 void remove_abandoned_parts(const std::filesystem::path& dest);
+
+// The same for every destination in `folder` whose download_stem `is_listed_stem` accepts, in one
+// walk of the folder however many destinations there are.
+void remove_abandoned_parts_in(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view stem)>& is_listed_stem);
 
 // The same for every temporary download file anywhere below `folder` (links are not followed).
 void remove_abandoned_parts_below(const std::filesystem::path& folder);

@@ -21,6 +21,8 @@ std::error_code errno_code(int e) {
   return {e, std::generic_category()};
 }
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 // The folder that holds the last step of `relative`, each folder opened without following a link,
 // and the last step's name.
 struct Parent {
@@ -38,7 +40,6 @@ std::optional<Parent> open_parent(const fs::path& folder, const fs::path& relati
     ec = errno_code(EINVAL);
     return std::nullopt;
   }
-  constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   UniqueFd at(::open(folder.c_str(), kFolderFlags));
   for (std::size_t i = 0; at && i + 1 < steps.size(); ++i)
     at = UniqueFd(::openat(at.get(), steps[i].c_str(), kFolderFlags));
@@ -67,6 +68,15 @@ std::optional<struct stat> status_without_links(const fs::path& folder, const fs
   auto parent = open_parent(folder, relative, ec);
   if (!parent) return std::nullopt;
   return entry_status(*parent, ec);
+}
+
+UniqueFd open_folder_without_links(const fs::path& folder, const fs::path& relative, std::error_code& ec) {
+  std::optional<Parent> parent;
+  if (!relative.empty() && !(parent = open_parent(folder, relative, ec))) return {};
+  UniqueFd at(parent ? ::openat(parent->folder.get(), parent->name.c_str(), kFolderFlags)
+                     : ::open(folder.c_str(), kFolderFlags));
+  ec = at ? std::error_code() : errno_code(errno);
+  return at;
 }
 
 UniqueFd open_file_without_links(const fs::path& folder, const fs::path& relative, std::error_code& ec) {

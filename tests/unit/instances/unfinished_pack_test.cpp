@@ -1,9 +1,16 @@
 // A modpack instance is whole only when every file its pack lists is there: its unfinished marker
 // removed by hand does not make half a pack installable, and what its killed downloads left goes.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "helpers.h"
 #include "instances/unfinished_pack.h"
+#include "platform/unique_fd.h"
 
 namespace unfinished_pack_test {
 
@@ -12,6 +19,54 @@ using namespace quarn::instances;
 namespace fs = std::filesystem;
 
 constexpr const char* kUuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+const std::string kUnreadable =
+    "No se pudo leer la lista de archivos del modpack de esta instancia (quarn-modpack.files.json). Elimina "
+    "la "
+    "instancia e instala el modpack de nuevo.";
+
+// How often a folder's entries are read, seen from outside the code that reads them: the kernel
+// reports each read of a watched folder. The opens watched too keep two reads from being merged
+// into one report.
+class FolderReads {
+ public:
+  explicit FolderReads(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(::inotify_add_watch(fd_.get(), folder.c_str(), IN_ACCESS | IN_OPEN), 0) << folder;
+  }
+  // The reads since the watch began.
+  std::size_t count() const {
+    std::size_t reads = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(fd_.get(), buffer, sizeof buffer)) > 0;) {
+      for (const char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        EXPECT_FALSE(event->mask & IN_Q_OVERFLOW);
+        if ((event->mask & IN_ACCESS) && event->len == 0) ++reads;  // the folder itself, not a file in it
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return reads;
+  }
+
+ private:
+  platform::UniqueFd fd_;
+};
+
+// A figure of this process from /proc/self/status, in KiB.
+long status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// Makes the peak resident size start again from the present one.
+bool reset_peak_memory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
 
 // A pack's instance after a killed import whose marker was removed by hand: its list and the
 // modpack record are there, two of the listed mods are missing, and the downloads that were
@@ -58,22 +113,109 @@ TEST(UnfinishedPack, APackWithListedFilesMissingIsRefusedAndItsLeftoversGo) {
 }
 
 // Once the pack's game is installed its files are the user's: one removed afterwards blocks nothing.
-// A list that cannot be read is no proof of a whole pack.
+// A list that cannot be read is no proof of a whole pack; a list is one array of paths, nothing else.
 TEST(UnfinishedPack, TheListStandsUntilTheGameIsInstalledAndMustBeReadable) {
   KilledPack pack;
+  const fs::path list = pack.folder / "quarn-modpack.files.json";
+  for (const std::string text :
+       {R"([])", "[ \"mods\\/a.jar\" ,\n\t\"config/a.toml\" ]\n", R"(["mods/a.jar","mods/a.jar"])"}) {
+    test::write_file(list, text);
+    EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok()) << text;
+  }
+
+  const std::vector<std::pair<std::string, std::string>> not_lists = {
+      {"empty", ""},
+      {"broken", "{"},
+      {"an object", R"({"files":[]})"},
+      {"a path alone", R"("mods/a.jar")"},
+      {"a whole number", R"([1])"},
+      {"a fraction", R"([1.5])"},
+      {"null", R"([null])"},
+      {"true", R"([true])"},
+      {"a list in the list", R"([["mods/a.jar"]])"},
+      {"a list in the middle", R"(["mods/a.jar",["mods/b.jar"],"mods/c.jar"])"},
+      {"an object in the list", R"(["mods/a.jar",{}])"},
+      {"a path leaving the instance", R"(["../outside.jar"])"},
+      {"an absolute path", R"(["/etc/passwd"])"},
+      {"an empty step", R"(["mods//a.jar"])"},
+      {"a NUL", R"(["mods/a\u0000.jar"])"},
+      {"a device name", R"(["mods/con.jar"])"},
+      {"text after the list", R"(["mods/a.jar"] x)"},
+      {"a second list", R"(["mods/a.jar"][])"},
+      {"a trailing comma", R"(["mods/a.jar",])"},
+      {"a list not closed", R"(["mods/a.jar")"},
+      {"bytes that are no UTF-8", "[\"mods/\xff.jar\"]"},
+      {"deep nesting", std::string(1000, '[') + std::string(1000, ']')},
+  };
+  for (const auto& [why, text] : not_lists) {
+    test::write_file(list, text);
+    auto refused = refuse_unfinished_pack(pack.folder);
+    ASSERT_FALSE(refused.ok()) << why;
+    EXPECT_EQ(refused.error(), kUnreadable) << why;
+  }
+
   forget_pack_files(pack.folder);
   EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok());
+}
 
-  const std::string unreadable =
-      "No se pudo leer la lista de archivos del modpack de esta instancia (quarn-modpack.files.json). "
-      "Elimina "
-      "la instancia e instala el modpack de nuevo.";
-  for (const char* text : {"{", R"({"files":[]})", R"([1])", R"(["../outside.jar"])"}) {
-    test::write_file(pack.folder / "quarn-modpack.files.json", text);
-    auto refused = refuse_unfinished_pack(pack.folder);
-    ASSERT_FALSE(refused.ok()) << text;
-    EXPECT_EQ(refused.error(), unreadable) << text;
+// A folder of many listed files is read once for the leftovers of all of them, not once for each.
+// The missing file named is the first the list names, whatever order the check takes them in.
+TEST(UnfinishedPack, AFolderOfManyListedFilesIsReadOnce) {
+  test::TempDir dir;
+  const fs::path folder = dir / "instance";
+  std::vector<std::string> listed;
+  for (int i = 0; i < 300; ++i) listed.push_back("mods/m-" + std::to_string(i) + ".jar");
+  for (int i = 0; i < 300; ++i) {
+    if (i != 7 && i != 150) test::write_file(folder / listed[i], "x");
+    if (i % 10 == 0)
+      test::write_file(folder / ("mods/m-" + std::to_string(i) + "." + kUuid + ".part"), "half");
   }
+  ASSERT_TRUE(record_pack_files(folder, listed).ok());
+
+  const FolderReads reads(folder / "mods");
+  auto refused = refuse_unfinished_pack(folder);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(
+      refused.error(),
+      "Al modpack de esta instancia le faltan archivos (2 de 300, entre ellos mods/m-7.jar). Elimina la "
+      "instancia e instala el modpack de nuevo.");
+  EXPECT_EQ(reads.count(), 1u) << "times the folder's entries were read";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "mods"), {}), 298) << "every leftover went";
+}
+
+// A listed folder that is a link is not entered: its files are missing, and what lies where it
+// leads stays.
+TEST(UnfinishedPack, AListedFolderThatIsALinkIsNotEntered) {
+  KilledPack pack;
+  const fs::path outside = pack.dir / "outside";
+  test::write_file(outside / "b.jar", "x");
+  test::write_file(outside / "c.jar", "x");
+  test::write_file(outside / ("b." + std::string(kUuid) + ".part"), "not the pack's");
+  fs::remove_all(pack.folder / "mods");
+  fs::create_directory_symlink(outside, pack.folder / "mods");
+
+  auto refused = refuse_unfinished_pack(pack.folder);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "Al modpack de esta instancia le faltan archivos (4 de 5, entre ellos mods/a.jar). Elimina la "
+            "instancia e instala el modpack de nuevo.");
+  EXPECT_TRUE(fs::exists(outside / ("b." + std::string(kUuid) + ".part")));
+}
+
+// A list nested ever deeper is refused at its second array: 5,000,000 arrays deep (10 MB) once took
+// some 390 MB and seconds to judge.
+TEST(UnfinishedPack, ADeeplyNestedListIsRefusedWithoutBeingBuilt) {
+  KilledPack pack;
+  constexpr std::size_t kDepth = 5'000'000;
+  test::write_file(pack.folder / "quarn-modpack.files.json",
+                   std::string(kDepth, '[') + std::string(kDepth, ']'));
+  if (!reset_peak_memory()) GTEST_SKIP() << "this system cannot reset a process's peak memory";
+  const long before = status_kib("VmRSS");
+
+  auto refused = refuse_unfinished_pack(pack.folder);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), kUnreadable);
+  EXPECT_LT(status_kib("VmHWM") - before, 64 * 1024) << "KiB taken beyond the list's own 10 MB at most";
 }
 
 }  // namespace unfinished_pack_test

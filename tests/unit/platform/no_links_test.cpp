@@ -88,4 +88,34 @@ TEST(NoLinks, OnlyRegularFilesReachedThroughRealFoldersAreReadOrRemoved) {
   EXPECT_FALSE(platform::remove_file_without_links(folder, "shots/own.png", ec));
 }
 
+TEST(NoLinks, OnlyRealFoldersReachedThroughRealFoldersAreOpenedAsFolders) {
+  test::TempDir dir;
+  const fs::path folder = dir / "instance";
+  write(folder / "mods" / "a.jar", "x");
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink(dir / "outside", folder / "linked");
+  fs::create_directory_symlink(folder, dir / "linked-instance");
+
+  const struct {
+    fs::path base, relative;
+    bool opens;
+  } cases[] = {
+      {folder, "", true},
+      {folder, "mods", true},
+      {folder, "linked", false},                 // the folder a link
+      {dir / "linked-instance", "", false},      // the base itself a link
+      {dir / "linked-instance", "mods", false},  // likewise, on the way
+      {folder, "mods/a.jar", false},             // no folder
+      {folder, "missing", false},
+      {folder, "mods/..", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base.filename().string() + " / " + c.relative.string());
+    std::error_code ec;
+    const platform::UniqueFd at = platform::open_folder_without_links(c.base, c.relative, ec);
+    EXPECT_EQ(static_cast<bool>(at), c.opens);
+    EXPECT_EQ(static_cast<bool>(ec), !c.opens);
+  }
+}
+
 }  // namespace no_links_test

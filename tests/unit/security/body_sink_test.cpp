@@ -103,4 +103,38 @@ TEST(RemoveAbandonedParts, RemovesOnlyUnclaimedTemporaryFilesOfThatDestination) 
   remove_abandoned_parts(dir / "missing-folder" / "x.jar");  // nothing to look at, nothing thrown
 }
 
+// The folder form: one walk takes the leftovers of every listed destination, by the same rule.
+TEST(RemoveAbandonedParts, InAFolderRemovesTheLeftoversOfEveryListedDestination) {
+  quarn::test::TempDir dir;
+  const auto part = [](std::string_view stem) {
+    return std::string(stem) + "." + quarn::platform::new_uuid_v4() + ".part";
+  };
+  std::set<std::string> gone, kept;
+  for (const char* dest : {"a.jar", "b.jar", ".cache", "x.y.toml"}) {
+    ASSERT_EQ(partial_download_path(dir / dest, "u").filename(),
+              std::string(download_stem(dest)) + ".u.part");
+    gone.insert(part(download_stem(dest)));
+  }
+  kept.insert({part("c"), part("x"), part(".cache.json"), "a.jar.part"});
+  for (const auto& name : gone) touch(dir / name);
+  for (const auto& name : kept) touch(dir / name);
+  const std::string folder = part("a");
+  fs::create_directory(dir / folder);
+  TempFileBody live(dir / "b.jar");
+  ASSERT_FALSE(live.open());
+
+  const std::set<std::string> listed = {"a", "b", ".cache", "x.y"};
+  remove_abandoned_parts_in(dir.path(),
+                            [&](std::string_view stem) { return listed.contains(std::string(stem)); });
+
+  kept.insert({folder, live.temp_path().filename().string()});
+  EXPECT_EQ(names_in(dir.path()), kept);
+}
+
+// The stem the temporary names start with is the path type's stem of the destination's name.
+TEST(RemoveAbandonedParts, DownloadStemIsThePathsStem) {
+  for (const char* name : {"mod.jar", "mod", ".cache", ".cache.json", "a.b.c", "a..b", "a.", ".", "..", ""})
+    EXPECT_EQ(download_stem(name), fs::path(name).stem().native()) << name;
+}
+
 }  // namespace body_sink_test
