@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "base/file_error.h"
@@ -130,12 +129,10 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
       ec = last_error();
       return is_disk_full(ec) ? remove_in_place(root_fd.get(), name, *lock) : not_deleted(ec);
     }
-    // What went may be something put at the instance's path since the lock was taken: it goes back.
-    if (!stands_at(removed.get(), moved, lock->folder_fd())) {
-      if (::renameat2(removed.get(), moved.c_str(), root_fd.get(), name.c_str(), RENAME_NOREPLACE) != 0)
-        log_ignored_error("lo puesto en el lugar de " + name + " no devuelto", last_error().message());
-      return folder_changed();
-    }
+    // What went may be something put at the instance's path since the lock was taken, or the
+    // entry may have been swapped since: nothing more is done, and a later sweep takes what is
+    // there through its own descriptors.
+    if (!stands_at(removed.get(), moved, lock->folder_fd())) return folder_changed();
     if (steps.after_move) steps.after_move(moved);
     // Still under the lock: a launch that opened the folder before it moved is refused while it
     // is held, and afterwards finds the folder gone from the instance's path. Emptied through the
