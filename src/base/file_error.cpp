@@ -46,4 +46,9 @@ std::string file_error_text(const std::error_code& error) {
   return "error del sistema de archivos (código " + std::to_string(error.value()) + ")";
 }
 
+bool is_disk_full(const std::error_code& error) {
+  return (error.category() == std::generic_category() || error.category() == std::system_category()) &&
+         (error.value() == ENOSPC || error.value() == EDQUOT);
+}
+
 }  // namespace quarn

@@ -10,4 +10,7 @@ namespace quarn {
 // disco" …), or "error del sistema de archivos (código N)" for one without its own words.
 std::string file_error_text(const std::error_code& error);
 
+// Whether `error` says the disk has no room left (no free block or inode, or the quota is used up).
+bool is_disk_full(const std::error_code& error);
+
 }  // namespace quarn

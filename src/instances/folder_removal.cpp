@@ -1,11 +1,19 @@
 #include "instances/folder_removal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "base/file_error.h"
 #include "base/log.h"
+#include "instances/launcher_files.h"
 #include "instances/run_lock.h"
 #include "platform/file_lock.h"
+#include "platform/tree_removal.h"
+#include "platform/unique_fd.h"
 #include "platform/uuid.h"
 
 namespace quarn::instances {
@@ -15,60 +23,127 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCannotDelete = "No se puede eliminar la carpeta de esta instancia: ";
+constexpr std::string_view kNotDeleted = "No se pudo eliminar la carpeta de la instancia: ";
+constexpr std::string_view kFolderChanged = "la carpeta cambió mientras se comprobaba. Vuelve a intentarlo.";
 
-std::string refusal(const RunLockResult& lock) {
-  if (lock.held_elsewhere()) return std::string(kDeleteWhileRunning);
-  if (run_lock_moved(lock.error()))
-    return std::string(kCannotDelete) + "la carpeta cambió mientras se comprobaba. Vuelve a intentarlo.";
-  const std::string obstacle = run_lock_obstacle(lock.error());
-  if (!obstacle.empty())
-    return std::string(kCannotDelete) + "en el lugar de su bloqueo de ejecución (.game.lock) hay " +
-           obstacle +
-           ". Cierra el juego si está abierto, quita eso de la carpeta de la instancia y vuelve a "
-           "intentarlo.";
-  return std::string(kCannotDelete) + "no se pudo tomar su bloqueo de ejecución (" +
-         file_error_text(lock.error()) + "). Cierra el juego si está abierto y vuelve a intentarlo.";
+std::error_code last_error() {
+  return {errno, std::generic_category()};
 }
 
-void remove_moved_folder(const fs::path& moved) {
-  std::error_code ec;
-  fs::remove_all(moved, ec);
-  if (ec) log_ignored_error("carpeta eliminada " + moved.string() + " no vaciada", ec.message());
+Result<void> not_deleted(const std::error_code& ec) {
+  return fail(std::string(kNotDeleted) + file_error_text(ec));
+}
+Result<void> folder_changed() {
+  return fail(std::string(kCannotDelete) + std::string(kFolderChanged));
+}
+
+// Only a lock someone holds is a reason to close a game; the other refusals say what fits them.
+std::string refusal(const RunLockResult& lock) {
+  if (lock.held_elsewhere()) return std::string(kDeleteWhileRunning);
+  const std::string cannot(kCannotDelete);
+  if (lock.held_by_removal()) return cannot + "ya se está eliminando.";
+  if (run_lock_moved(lock.error())) return cannot + std::string(kFolderChanged);
+  const std::string obstacle = run_lock_obstacle(lock.error());
+  if (!obstacle.empty())
+    return cannot + "en el lugar de su bloqueo de ejecución (.game.lock) hay " + obstacle +
+           ". Quita eso de la carpeta de la instancia y vuelve a intentarlo.";
+  const std::error_code& ec = lock.error();
+  const bool permission = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
+  return cannot + "no se pudo tomar su bloqueo de ejecución (" + file_error_text(ec) + "). " +
+         (permission ? "Comprueba los permisos de la carpeta de la instancia y vuelve a intentarlo."
+                     : "Vuelve a intentarlo.");
+}
+
+// Whether `name` in the folder open at `parent_fd` is, right now, the object open at `fd`.
+bool stands_at(int parent_fd, const std::string& name, int fd) {
+  struct stat named {
+  }, held{};
+  return ::fstatat(parent_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// `.removed` in the instances folder, made when missing and opened without following a link.
+platform::UniqueFd open_removed_folder(int root_fd, std::error_code& ec) {
+  const std::string name(kRemovedInstancesFolder);
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  platform::UniqueFd removed(::openat(root_fd, name.c_str(), kFlags));
+  if (!removed && errno == ENOENT && (::mkdirat(root_fd, name.c_str(), 0755) == 0 || errno == EEXIST))
+    removed.reset(::openat(root_fd, name.c_str(), kFlags));
+  if (removed) return removed;
+  ec = last_error();
+  // A link there is named as one (the opening calls it no folder).
+  struct stat st {};
+  if (ec == std::errc::not_a_directory && ::fstatat(root_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode))
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return {};
+}
+
+// With no room to move the folder away, it is emptied where it stands, under its lock: its record
+// goes first, so that no list shows it and no launch that comes after the lock starts in it.
+Result<void> remove_in_place(int root_fd, const std::string& name, const RunLock& lock) {
+  const std::string record(kRecordFile);
+  if (::unlinkat(lock.folder_fd(), record.c_str(), 0) != 0 && errno != ENOENT)
+    return not_deleted(last_error());
+  if (const std::error_code ec = platform::empty_folder(lock.folder_fd())) return not_deleted(ec);
+  if (const std::error_code ec = platform::remove_emptied_folder(root_fd, name, lock.folder_fd()))
+    return not_deleted(ec);
+  return {};
 }
 
 // Removes what earlier removals left; a folder another removal is still emptying (it holds the
 // folder's lock) is left to it.
-void sweep_removed(const fs::path& removed) {
+void sweep_removed(int removed_fd) {
   std::error_code ec;
-  for (fs::directory_iterator it(removed, ec), end; !ec && it != end; it.increment(ec)) {
-    const platform::LockResult busy = platform::FileLock::take(it->path(), platform::FileLock::Target::Folder,
-                                                               platform::FileLock::Wait::No);
+  for (const std::string& name : platform::folder_entries(removed_fd, ec)) {
+    const platform::LockResult busy = platform::FileLock::take(
+        removed_fd, name, platform::FileLock::Target::Folder, platform::FileLock::Wait::No);
     if (busy.held_elsewhere()) continue;
-    remove_moved_folder(it->path());
+    if (const std::error_code left = platform::remove_entry(removed_fd, name))
+      log_ignored_error("carpeta eliminada " + name + " no vaciada", left.message());
   }
+  if (ec) log_ignored_error("carpeta .removed no leída", ec.message());
 }
 
 }  // namespace
 
-Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder) {
-  const fs::path removed = root / kRemovedInstancesFolder;
+Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder, const RemovalSteps& steps) {
+  const std::string name = folder.filename().string();
+  const platform::UniqueFd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd) return not_deleted(last_error());
+  platform::UniqueFd removed;
   {
-    RunLockResult lock = take_run_lock(folder);
+    RunLockResult lock = take_run_lock_to_remove(folder);
     if (!lock) return fail(refusal(lock));
+    if (!stands_at(root_fd.get(), name, lock->folder_fd())) return folder_changed();
     std::error_code ec;
-    fs::create_directories(removed, ec);
-    // A link there would take the folder, and the sweep, to wherever it leads.
-    if (!ec && fs::is_symlink(fs::symlink_status(removed, ec)))
-      ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    if (ec) return fail("No se pudo eliminar la carpeta de la instancia: " + file_error_text(ec));
-    const fs::path moved = removed / (folder.filename().string() + "." + platform::new_uuid_v4());
-    fs::rename(folder, moved, ec);
-    if (ec) return fail("No se pudo eliminar la carpeta de la instancia: " + file_error_text(ec));
+    removed = open_removed_folder(root_fd.get(), ec);
+    if (is_disk_full(ec)) return remove_in_place(root_fd.get(), name, *lock);
+    if (ec) return not_deleted(ec);
+    if (steps.before_move) steps.before_move();
+    // A `.removed` moved away since it was opened may now be anywhere: nothing goes into it.
+    if (!stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
+      return folder_changed();
+    const std::string moved = name + "." + platform::new_uuid_v4();
+    if (::renameat(root_fd.get(), name.c_str(), removed.get(), moved.c_str()) != 0) {
+      ec = last_error();
+      return is_disk_full(ec) ? remove_in_place(root_fd.get(), name, *lock) : not_deleted(ec);
+    }
+    // What went may be something put at the instance's path since the lock was taken, or the
+    // entry may have been swapped since: nothing more is done, and a later sweep takes what is
+    // there through its own descriptors.
+    if (!stands_at(removed.get(), moved, lock->folder_fd())) return folder_changed();
+    if (steps.after_move) steps.after_move(moved);
     // Still under the lock: a launch that opened the folder before it moved is refused while it
-    // is held, and afterwards finds the folder gone from the instance's path.
-    remove_moved_folder(moved);
+    // is held, and afterwards finds the folder gone from the instance's path. Emptied through the
+    // lock's own descriptor, the folder is the one that moved, whatever now bears its name.
+    std::error_code left = platform::empty_folder(lock->folder_fd());
+    if (!left) left = platform::remove_emptied_folder(removed.get(), moved, lock->folder_fd());
+    if (left) log_ignored_error("carpeta eliminada " + moved + " no vaciada", left.message());
   }
-  sweep_removed(removed);
+  if (steps.before_sweep) steps.before_sweep();
+  if (stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
+    sweep_removed(removed.get());
   return {};
 }
 

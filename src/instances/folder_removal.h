@@ -4,7 +4,14 @@
 // instances, a name no listing reads and no launch can reach. From that moment the instance is
 // gone, and no launch can lock or start a game in it; only then are its files removed. What a
 // removal leaves there (it failed part-way, or its process was killed) goes at a later removal.
+//
+// Everything after the lock goes through descriptors (platform/tree_removal.h): `.removed` is
+// opened once, the folder is emptied through the lock's own descriptor, and nothing is looked up
+// again by path, so no link put in the place of `.removed` or of an entry in it, at any moment,
+// takes a removal outside the instances folder. On a full disk, where `.removed` cannot be made,
+// the folder is emptied where it stands, still under its lock, its record first.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +26,20 @@ inline constexpr std::string_view kDeleteWhileRunning =
     "y "
     "vuelve a intentarlo.";
 
+// Moments of a removal at which a test acts (puts a link somewhere, starts a launch); the program
+// passes none.
+struct RemovalSteps {
+  std::function<void()> before_move;                              // locked, `.removed` open
+  std::function<void(const std::string& moved_name)> after_move;  // in `.removed`, not emptied
+  std::function<void()> before_sweep;                             // the lock let go
+};
+
 // Removes `folder` (an instance folder directly under `root`) with everything in it. Refused,
 // with nothing changed, whenever the run lock cannot be taken: while a game or a launch holds it
 // (kDeleteWhileRunning), or with what stops the taking named, each saying what to do. Once the
 // folder has been moved away, the answer is success even if some of its files could not be
-// removed (they go at a later removal).
-Result<void> remove_instance_folder(const std::filesystem::path& root, const std::filesystem::path& folder);
+// removed (they go at a later removal); emptied in place, it is a failure with the cause.
+Result<void> remove_instance_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
+                                    const RemovalSteps& steps = {});
 
 }  // namespace quarn::instances

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/file_lock.h"
+#include "platform/unique_fd.h"
 
 namespace quarn::instances {
 
@@ -38,16 +39,20 @@ std::optional<FolderIdentity> folder_identity(const std::filesystem::path& dir);
 class RunLock {
  public:
   RunLock() = default;  // holds nothing
-  bool held() const { return folder_.held() && file_.held(); }
+  bool held() const { return folder_.held(); }
   // What a game's process is handed to hold the lock: the folder's descriptor, then `.game.lock`'s.
   std::vector<int> fds() const { return {folder_.fd(), file_.fd()}; }
+  // The locked folder, wherever it has been moved since.
+  int folder_fd() const { return folder_.fd(); }
   // Whether the locked folder is the one `identity` names.
   bool is_folder(const FolderIdentity& identity) const;
 
  private:
   friend class RunLockResult;
-  RunLock(platform::FileLock folder, platform::FileLock file)
-      : folder_(std::move(folder)), file_(std::move(file)) {}
+  RunLock(platform::UniqueFd signs, platform::FileLock folder, platform::FileLock file)
+      : signs_(std::move(signs)), folder_(std::move(folder)), file_(std::move(file)) {}
+  // Declared first, so closed last: a removal's signs outlive its lock.
+  platform::UniqueFd signs_;
   platform::FileLock folder_;
   platform::FileLock file_;
 };
@@ -56,15 +61,17 @@ class RunLock {
 class [[nodiscard]] RunLockResult {
  public:
   RunLockResult(std::error_code error) : error_(error) {}
-  RunLockResult(platform::FileLock folder, platform::FileLock file)
-      : lock_(std::move(folder), std::move(file)) {}
+  RunLockResult(platform::UniqueFd signs, platform::FileLock folder, platform::FileLock file)
+      : lock_(std::move(signs), std::move(folder), std::move(file)) {}
 
   explicit operator bool() const { return lock_.held(); }
   RunLock& operator*() & { return lock_; }
   const RunLock* operator->() const { return &lock_; }
   const std::error_code& error() const { return error_; }
-  // A game (or a launch about to start one, or a deletion) holds the lock.
+  // A game (or a launch about to start one) holds the lock.
   bool held_elsewhere() const { return error_ == std::errc::operation_would_block; }
+  // A removal of the folder holds the lock.
+  bool held_by_removal() const { return error_ == std::errc::operation_in_progress; }
 
  private:
   RunLock lock_;
@@ -72,13 +79,26 @@ class [[nodiscard]] RunLockResult {
 };
 
 // Takes the run lock of the instance folder `dir` without waiting, making `.game.lock` when it is
-// not there. Without the lock the answer says why: EWOULDBLOCK while someone holds it; ENOENT when
-// there is no folder and ENOTDIR for a link or a file in its place; ELOOP for a link in the lock
-// file's place (never followed, even when it leads nowhere), EISDIR for a folder, EINVAL for
-// anything else that is no regular file (a FIFO); ESTALE when the folder or its lock file was
-// moved or replaced while the lock was being taken (run_lock_moved); or the system's error.
-// Nothing in either place is removed.
+// not there. Without the lock the answer says why: EWOULDBLOCK while a game or a launch holds it,
+// EINPROGRESS while a removal of the folder does (take_run_lock_to_remove); ENOENT when there is
+// no folder and ENOTDIR for a link or a file in its place; ELOOP for a link in the lock file's
+// place (never followed, even when it leads nowhere), EISDIR for a folder, EINVAL for anything
+// else that is no regular file (a FIFO); ESTALE when the folder or its lock file was moved or
+// replaced while the lock was being taken (run_lock_moved); or the system's error. Nothing in
+// either place is removed.
 RunLockResult take_run_lock(const std::filesystem::path& dir);
+
+// The same for the removal of the folder, which signs the folder as its own, so that whoever else
+// meets the lock can tell a removal from a game. Where `.game.lock` is missing and cannot be made
+// for want of space, the folder's own lock alone is taken: no game holds a lock on a file that is
+// not there, and the folder's lock keeps any launch out.
+RunLockResult take_run_lock_to_remove(const std::filesystem::path& dir);
+
+// The signs a removal raises on the folder (platform::raise_sign): the first before it tries the
+// lock, the second once it holds it. Both stay until its lock has gone, and no game raises
+// either: a lock held without the first is a game's (or a launch's), with the second a removal's.
+inline constexpr int kRemovalWantsSign = 0;
+inline constexpr int kRemovalHoldsSign = 1;
 
 // What stands in the lock file's place when `ec` says it is no regular file ("un enlace", "una
 // carpeta", "algo que no es un archivo normal"); empty for any other failure.

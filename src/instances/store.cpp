@@ -1,10 +1,9 @@
 #include "instances/store.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "instances/launcher_files.h"
@@ -23,7 +22,8 @@ Result<Instance> load_instance(const fs::path& folder) {
   // An instance folder that is a link is no instance (the scan skips it too): nothing behind it
   // is read, and so nothing behind it is changed by the commands that load first.
   if (std::error_code link_ec; fs::is_symlink(folder, link_ec))
-    return fail("No se pudo leer instance.json: " + std::string(std::strerror(ENOENT)));
+    return fail("No se pudo leer instance.json: " +
+                file_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
   auto text = platform::read_file(file, &cause);
   if (!text) return fail("No se pudo leer instance.json: " + cause);
   if (!is_valid_utf8(*text)) return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");

@@ -12,14 +12,23 @@
 namespace quarn::launch {
 
 // The lock of the instance folder `dir`, or "Esta instancia ya se encuentra en ejecución." when a
-// game of that instance holds it (or a deletion of it is under way). A lock that cannot be taken
-// refuses the launch as well, since a second launcher process would find none either: a link, a
-// folder or anything but a regular file in its place ("No se puede iniciar la instancia: en el
-// lugar de su bloqueo de ejecución (.game.lock) hay una carpeta. Quítalo …", and it is left
-// there), a folder moved or replaced meanwhile ("… su carpeta se movió o se eliminó …"), or the
-// system's refusal ("… no se pudo tomar su bloqueo de ejecución (.game.lock): " + cause). The
-// game's process is handed the descriptors; this process lets go of its own when the lock ends.
+// game of that instance holds it (or a launch about to start one). A deletion of the instance
+// under way, or a folder already gone, is kInstanceGone. A lock that cannot be taken refuses the
+// launch as well, since a second launcher process would find none either: a link, a folder or
+// anything but a regular file in its place ("No se puede iniciar la instancia: en el lugar de su
+// bloqueo de ejecución (.game.lock) hay una carpeta. Quítalo …", and it is left there), a folder
+// replaced meanwhile (kFolderMoved), or the system's refusal ("… no se pudo tomar su bloqueo de
+// ejecución (.game.lock): " + cause). The game's process is handed the descriptors; this process
+// lets go of its own when the lock ends.
 Result<instances::RunLock> claim_instance_run_lock(const std::filesystem::path& dir);
+
+// Whether the instance of the folder `dir` is gone or going: no folder there (or a link), or no
+// record in it.
+bool instance_gone(const std::filesystem::path& dir);
+
+// The refusal of a launch that meets the deletion of its instance, or finds it gone.
+inline constexpr const char* kInstanceGone =
+    "No se puede iniciar la instancia: se está eliminando o ya no existe.";
 
 // The refusal of a launch whose instance folder is no longer the one its record was read from.
 inline constexpr const char* kFolderMoved =

@@ -135,12 +135,17 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
                                       const LaunchConfig& config, const JavaLookup& java) {
   QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
   const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(dir);
-  QUARN_TRY(instances::Instance instance, instances::load_instance(dir));
+  // An instance a deletion is taking away, or took, is told as such, not by what its reading met.
+  Result<instances::Instance> record = instances::load_instance(dir);
+  if (!record) return fail(instance_gone(dir) ? std::string(kInstanceGone) : record.error());
+  instances::Instance instance = std::move(record).value();
   // The same across launcher processes: held here until the game's process has it. A deletion
   // may have taken the folder away (and another may stand at its path) before the lock was
-  // taken; the game starts only in the folder its record was read from.
+  // taken; the game starts only in the folder its record was read from, and only while that
+  // record is there (a deletion that emptied the folder in place and stopped took it first).
   QUARN_TRY(instances::RunLock run_lock, claim_instance_run_lock(dir));
   if (!read_from || !run_lock.is_folder(*read_from)) return fail(kFolderMoved);
+  if (instance_gone(dir)) return fail(kInstanceGone);
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
   const fs::path data_dir = app.data_dir();

@@ -30,6 +30,8 @@ class FileLock {
   // holder has it (only when not waiting), ENOENT when the target must exist and does not, or the
   // error of the opening or locking.
   static LockResult take(const std::filesystem::path& path, Target target, Wait wait);
+  // The same for `name` in the folder open at `folder_fd`, which no path lookup can swap.
+  static LockResult take(int folder_fd, const std::filesystem::path& name, Target target, Wait wait);
 
   bool held() const { return static_cast<bool>(fd_); }
   // The locked descriptor (close-on-exec), or -1 when the lock is empty.
@@ -67,5 +69,13 @@ class [[nodiscard]] LockResult {
   FileLock lock_;
   std::error_code error_;
 };
+
+// Signs that other processes can see on a file or folder: shared record locks on single bytes,
+// which keep nobody from anything and are apart from the exclusive lock above. A sign is held
+// through the open file that raised it and goes when that is closed. `sign` is a small number.
+std::error_code raise_sign(int fd, int sign);
+// Whether an open file other than the one at `fd` holds `sign` on the same object (a failure to
+// ask counts as no).
+bool sign_raised_elsewhere(int fd, int sign);
 
 }  // namespace quarn::platform

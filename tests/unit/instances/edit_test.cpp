@@ -257,13 +257,12 @@ TEST(DeleteInstance, NothingDoneToTheLockFileFreesARunningGamesFolder) {
 }
 
 // Without its run lock the folder is never removed: what stands in the lock file's place is named,
-// and the user is told what to do.
+// and the user is told what to do (no game holds the folder, so closing one is no advice).
 TEST(DeleteInstance, AFolderWhoseLockCannotBeTakenIsKept) {
   const std::string refused =
       "No se puede eliminar la carpeta de esta instancia: en el lugar de su bloqueo "
       "de ejecución (.game.lock) hay ";
-  const std::string advice =
-      ". Cierra el juego si está abierto, quita eso de la carpeta de la instancia y vuelve a intentarlo.";
+  const std::string advice = ". Quita eso de la carpeta de la instancia y vuelve a intentarlo.";
   const struct {
     const char* what;
     void (*plant)(const fs::path& lock);

@@ -105,7 +105,7 @@ std::string error_of(const Result<Instance>& r) {
 
 TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
   const std::string not_regular = "No se pudo leer instance.json: no es un archivo normal";
-  const std::string not_found = "No se pudo leer instance.json: No such file or directory";
+  const std::string not_found = "No se pudo leer instance.json: el archivo o la carpeta no existe";
   const std::string gone = "La instancia no existe en disco.";
   struct Case {
     const char* label;

@@ -2,10 +2,15 @@
 // handed to after the launcher let go of it, free once that game has ended.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "launch/instance_lock.h"
+#include "platform/file_lock.h"
 #include "platform/game_process.h"
 #include "support/fifo.h"
 #include "support/temp_dir.h"
@@ -108,14 +113,53 @@ TEST(InstanceRunLock, ALockThatCannotBeTakenRefusesTheLaunchAndIsLeftAlone) {
   EXPECT_EQ(kept, "not the launcher's");
   EXPECT_FALSE(fs::exists(dir / "gone"));
 
-  // No folder at all: nothing to lock, and nothing is made.
+  // No folder at all (a deletion took it): nothing to lock, and nothing is made.
   auto missing = claim_instance_run_lock(dir / "missing");
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(
-      missing.error().starts_with("No se puede iniciar la instancia: no se pudo tomar su bloqueo de "
-                                  "ejecución (.game.lock): "))
-      << missing.error();
+  EXPECT_EQ(missing.error(), "No se puede iniciar la instancia: se está eliminando o ya no existe.");
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// A launch that meets the lock tells a deletion from a game by the signs a deletion raises, also
+// in the moment between its two signs, whichever way that moment ends.
+TEST(InstanceRunLock, ADeletionHoldingTheLockIsToldFromAGame) {
+  test::TempDir dir;
+  const auto opened = [&] { return platform::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)); };
+  const auto after_a_while = [](auto step) {
+    return std::thread([step] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      step();
+    });
+  };
+  {
+    auto removal = instances::take_run_lock_to_remove(dir.path());
+    ASSERT_TRUE(removal) << removal.error().message();
+    EXPECT_EQ(claim_instance_run_lock(dir.path()).error(), kInstanceGone);
+    EXPECT_TRUE(instances::take_run_lock_to_remove(dir.path()).held_by_removal());
+  }
+  {
+    // A deletion that has the lock and has not raised its second sign yet.
+    platform::UniqueFd signs = opened();
+    ASSERT_FALSE(platform::raise_sign(signs.get(), instances::kRemovalWantsSign));
+    platform::LockResult locked = platform::FileLock::take(dir.path(), platform::FileLock::Target::Folder,
+                                                           platform::FileLock::Wait::No);
+    ASSERT_TRUE(locked);
+    std::thread raises =
+        after_a_while([&] { (void)platform::raise_sign(signs.get(), instances::kRemovalHoldsSign); });
+    EXPECT_EQ(claim_instance_run_lock(dir.path()).error(), kInstanceGone);
+    raises.join();
+  }
+  {
+    // A game holds the lock; a deletion that tried it has not lowered its first sign yet.
+    auto game = claim_instance_run_lock(dir.path());
+    ASSERT_TRUE(game) << game.error();
+    std::optional<platform::UniqueFd> tried(opened());
+    ASSERT_FALSE(platform::raise_sign(tried->get(), instances::kRemovalWantsSign));
+    std::thread lowers = after_a_while([&] { tried.reset(); });
+    EXPECT_EQ(claim_instance_run_lock(dir.path()).error(), "Esta instancia ya se encuentra en ejecución.");
+    lowers.join();
+    EXPECT_TRUE(instances::take_run_lock_to_remove(dir.path()).held_elsewhere()) << "a game runs";
+  }
 }
 
 }  // namespace instance_lock_test

@@ -1,0 +1,72 @@
+#include "support/small_disk.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quarn::test {
+
+namespace fs = std::filesystem;
+
+SmallDisk::SmallDisk(fs::path where, std::size_t bytes, std::size_t inodes) : where_(std::move(where)) {
+  fs::create_directories(where_);
+  const std::string options = "size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(inodes);
+  const char* step = "open /proc/thread-self/ns/mnt";
+  home_namespace_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+  if (home_namespace_ >= 0) {
+    step = "unshare(CLONE_NEWNS)";
+    if (::unshare(CLONE_NEWNS) == 0) {
+      // Nothing mounted here travels back to the namespace the thread came from.
+      step = "mount --make-rprivate /";
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        step = "mount -t tmpfs";
+        mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+      }
+    }
+  }
+  if (!mounted_) why_ = std::string(step) + ": " + std::strerror(errno) + " (a small disk needs root)";
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  if (home_namespace_ >= 0) {
+    ::setns(home_namespace_, CLONE_NEWNS);
+    ::close(home_namespace_);
+  }
+}
+
+bool SmallDisk::use_up_inodes(const fs::path& filler) {
+  fs::create_directories(filler);
+  for (int i = 0;; ++i) {
+    const int fd =
+        ::open((filler / std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == ENOSPC;
+    ::close(fd);
+  }
+}
+
+bool SmallDisk::use_up_blocks(const fs::path& filler) {
+  fs::create_directories(filler);
+  const int fd = ::open((filler / "blocks").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::vector<char> chunk(64 * 1024, 'x');
+  bool full = false;
+  for (;;) {
+    const ssize_t wrote = ::write(fd, chunk.data(), chunk.size());
+    if (wrote < 0) {
+      full = errno == ENOSPC;
+      break;
+    }
+    if (wrote == 0) break;
+  }
+  ::close(fd);
+  return full;
+}
+
+}  // namespace quarn::test
