@@ -104,13 +104,14 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
   installed.files += plan.overrides->size();
   if (plan.marker) QUARN_CHECK(write_marker(folder, *plan.marker));
   QUARN_CHECK(unfinished.finish());
-  // The game's own 0..100 on the last part of the modpack's bar; the modpack sends the final event.
+  // The game's own 0..100 on the last part of the modpack's bar, the whole scale (the modpack runs
+  // on its own); the modpack sends the final event.
   const framework::Phase& game = plan.phases->game;
   QUARN_CHECK(install::install_instance_and_mark(
       app, states.instances, states.install,
-      install::GameInstallRequest{made.id, plan.instance.version, plan.instance.loader,
+      install::GameInstallRequest{made.id, folder, plan.instance.version, plan.instance.loader,
                                   plan.instance.loader_version, plan.java_path,
-                                  progress.span().nested(game.start, game.end())},
+                                  framework::PercentSpan{}.nested(game.start, game.end())},
       install::FinalEvent::LeftToParent));
   return installed;
 }
