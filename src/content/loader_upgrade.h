@@ -4,6 +4,7 @@
 // game with it through the installation run (with its progress events) and the mod into it. A
 // later step that fails leaves the earlier ones in place: the switched or new instance stays in
 // the library. Each catalogue checks its own arguments first and names the mod installation.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,18 +31,18 @@ struct ManagedStates {
 // Refusal of a new instance for a mod without a mod loader.
 inline constexpr const char* kModsNeedLoader = "Los mods requieren Fabric, Forge, NeoForge o Quilt.";
 
-// The catalogue's installation of the mod into an instance made ready for it.
+// The catalogue's installation of the mod into an instance made ready for it, in its folder.
 using InstallModInto = std::function<Result<ContentInstallResult>(const instances::InstanceId& id,
+                                                                  const std::filesystem::path& folder,
                                                                   const instances::Instance& instance)>;
 
-// Switches the instance to `target_loader`, without a loader version, announces it, installs the
-// game with it, announces it again and installs the mod; answers the mod installation's result.
-Result<ContentInstallResult> switch_loader_and_install_mod(framework::AppHandle& app,
-                                                           const ManagedStates& states,
-                                                           const instances::InstanceId& instance_id,
-                                                           instances::Loader target_loader,
-                                                           const std::optional<std::string>& java_path,
-                                                           const InstallModInto& install_mod);
+// Switches the instance in `folder` to `target_loader`, without a loader version, announces it,
+// installs the game with it, announces it again and installs the mod; answers the mod
+// installation's result.
+Result<ContentInstallResult> switch_loader_and_install_mod(
+    framework::AppHandle& app, const ManagedStates& states, const instances::InstanceId& instance_id,
+    const std::filesystem::path& folder, instances::Loader target_loader,
+    const std::optional<std::string>& java_path, const InstallModInto& install_mod);
 
 // Creates the instance "<Loader> <version>" with the loader's icon, announces it, installs the
 // game and the mod, then answers the instance as stored at the end with the mod installation's

@@ -104,13 +104,14 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
   installed.files += plan.overrides->size();
   if (plan.marker) QUARN_CHECK(write_marker(folder, *plan.marker));
   QUARN_CHECK(unfinished.finish());
-  // The game's own 0..100 on the last part of the modpack's bar; the modpack sends the final event.
+  // The game's own 0..100 on the last part of the modpack's bar, the whole scale (the modpack runs
+  // on its own); the modpack sends the final event.
   const framework::Phase& game = plan.phases->game;
   QUARN_CHECK(install::install_instance_and_mark(
       app, states.instances, states.install,
-      install::GameInstallRequest{made.id, plan.instance.version, plan.instance.loader,
+      install::GameInstallRequest{made.id, folder, plan.instance.version, plan.instance.loader,
                                   plan.instance.loader_version, plan.java_path,
-                                  progress.span().nested(game.start, game.end())},
+                                  framework::PercentSpan{}.nested(game.start, game.end())},
       install::FinalEvent::LeftToParent));
   return installed;
 }
@@ -119,11 +120,14 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
 
 Result<ModpackInstalled> run_modpack_install(framework::AppHandle& app, const ManagedStates& states,
                                              const security::HttpClient& client, const ModpackPlan& plan) {
-  // Known as unfinished from its first moment, so that no other run installs half of it.
+  // Known as unfinished from its first moment, so that no other run installs half of it. Its
+  // picture comes over the pack's own client.
+  std::optional<instances::IconDownload> icon;
+  if (plan.icon_url) icon.emplace(instances::IconDownload{client, *plan.icon_url});
   QUARN_TRY(instances::NewInstance made,
             instances::create_announced_instance(
                 app, states.instances,
-                {.record = plan.instance, .icon_url = plan.icon_url, .unfinished_pack = true}));
+                {.record = plan.instance, .icon = std::move(icon), .unfinished_pack = true}));
   const framework::OperationReporter progress = install::install_reporter(app, made.id.text());
   progress.step(plan.phases->prepare, {instances::loader_name(plan.instance.loader), plan.instance.version},
                 std::string(plan.index_file));

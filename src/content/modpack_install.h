@@ -2,7 +2,8 @@
 // The one modpack installation: a catalogue's plan becomes a new, installed instance. The plan
 // holds the new instance's record, its phase table, the pack's override files, the marker the
 // pack leaves (if any) and the resolution of its files, each with its fetch and target path. The
-// installer creates the instance (known as unfinished from its first moment), resolves and
+// installer creates the instance (known as unfinished from its first moment, with the pack's
+// picture as its icon, fetched over the pack's own client like everything else), resolves and
 // downloads the files ten at a time straight to disk, writes the overrides and the marker, and
 // installs the game and the loader on the last part of the modpack's bar. A failure after the
 // instance exists leaves it in the library, not installed, and sends one "error" event. Its events

@@ -107,11 +107,11 @@ Result<void> walk_project(const security::HttpClient& client, std::uint64_t proj
   return {};
 }
 
-// The installation into an instance whose id was checked.
+// The installation into an instance whose id was checked and whose folder was located.
 Result<content::ContentInstallResult> install_into_checked(
     framework::AppHandle& app, content::ContentState& state, std::uint64_t project_id,
-    const instances::InstanceId& id, const std::string& game_version, std::optional<instances::Loader> loader,
-    const std::string& shown_loader) {
+    const instances::InstanceId& id, const std::filesystem::path& folder, const std::string& game_version,
+    std::optional<instances::Loader> loader, const std::string& shown_loader) {
   const content::ContentPlan plan{
       // A file of the same name is replaced; every file of the run counts, whether it had to move
       // or was in place already.
@@ -124,15 +124,15 @@ Result<content::ContentInstallResult> install_into_checked(
             return walk_project(client, project_id, game_version, loader, shown_loader, add);
           },
   };
-  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, id));
   return content::run_content_install(app, state, id, folder, plan);
 }
 
 // The mod installation once the instance is ready for it.
 content::InstallModInto install_into(framework::AppHandle& app, content::ContentState& state,
                                      std::uint64_t project_id) {
-  return [&app, &state, project_id](const instances::InstanceId& id, const instances::Instance& instance) {
-    return install_into_checked(app, state, project_id, id, instance.version, instance.loader,
+  return [&app, &state, project_id](const instances::InstanceId& id, const std::filesystem::path& folder,
+                                    const instances::Instance& instance) {
+    return install_into_checked(app, state, project_id, id, folder, instance.version, instance.loader,
                                 std::string(instances::loader_name(instance.loader)));
   };
 }
@@ -143,8 +143,9 @@ Result<content::ContentInstallResult> install_cf_project_into_instance(
     framework::AppHandle& app, content::ContentState& state, std::uint64_t project_id,
     const std::string& instance_id, const std::string& game_version, const std::string& loader) {
   QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
-  return install_into_checked(app, state, project_id, id, game_version, instances::loader_from_name(loader),
-                              loader);
+  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, id));
+  return install_into_checked(app, state, project_id, id, folder, game_version,
+                              instances::loader_from_name(loader), loader);
 }
 
 Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
@@ -152,7 +153,8 @@ Result<content::ContentInstallResult> install_cf_mod_with_loader_upgrade(
     std::uint64_t project_id, instances::Loader target_loader, const std::optional<std::string>& java_path) {
   if (target_loader == instances::Loader::Vanilla) return fail("Selecciona un cargador de mods compatible.");
   QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
-  return content::switch_loader_and_install_mod(app, states, id, target_loader, java_path,
+  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, id));
+  return content::switch_loader_and_install_mod(app, states, id, folder, target_loader, java_path,
                                                 install_into(app, states.content, project_id));
 }
 

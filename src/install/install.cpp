@@ -63,6 +63,7 @@ class Installation {
         natives_locks_(natives_locks),
         reporter_(install_reporter(app, request.instance_id.text(), request.span)),
         instance_id_(request.instance_id),
+        instance_dir_(request.folder),
         version_(request.version),
         loader_(request.loader),
         loader_name_(instances::loader_name(request.loader)),
@@ -101,7 +102,6 @@ class Installation {
     fs::path data = app_.data_dir();
     if (data.empty()) return fail("No se pudo obtener app_data_dir: no hay carpeta de datos de usuario");
     core_ = minecraft_core_dir(data);
-    QUARN_TRY(instance_dir_, instances::instance_dir(app_, instance_id_));
     std::error_code ec;
     fs::create_directories(core_, ec);
     if (ec) return fail("No se pudo crear minecraft_core: " + sys_error(ec));
@@ -337,6 +337,7 @@ class Installation {
   NativesLocks& natives_locks_;
   framework::OperationReporter reporter_;
   instances::InstanceId instance_id_;
+  fs::path instance_dir_;
   std::string version_;
   instances::Loader loader_;
   std::string loader_name_;
@@ -346,7 +347,6 @@ class Installation {
   std::shared_ptr<security::HttpClient> client_;
   DownloadFn download_;
   fs::path core_;
-  fs::path instance_dir_;
   fs::path libraries_;
   fs::path version_dir_;
 };

@@ -35,7 +35,7 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
 // The record step: marks the record installed when it still describes what was installed. Only
 // a failed save is an error; the rest leaves the record as it is.
 Result<void> mark_installed(instances::InstanceState& state, const instances::InstanceId& id,
-                            const Result<std::filesystem::path>& folder,
+                            const std::filesystem::path& folder,
                             const std::optional<instances::Instance>& installed_as) {
   bool marked = false;
   const auto mark = [&](instances::Instance& instance) -> Result<void> {
@@ -45,8 +45,7 @@ Result<void> mark_installed(instances::InstanceState& state, const instances::In
     marked = true;
     return {};
   };
-  Result<instances::Instance> saved = folder ? instances::modify_instance_in(state, *folder, mark)
-                                             : Result<instances::Instance>(fail(folder.error()));
+  Result<instances::Instance> saved = instances::modify_instance_in(state, folder, mark);
   if (saved) return {};
   if (marked) return saved.take_error();
   log_ignored_error("instancia " + id.text() + " no marcada como instalada", saved.error());
@@ -62,22 +61,20 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   request.version = std::string(trim_unicode(request.version));
   if (instances::minecraft_version_refusal(request.version)) return fail("Versión de Minecraft inválida.");
   const instances::InstanceId& id = request.instance_id;
-  const Result<std::filesystem::path> folder = instances::instance_dir(app, id);
+  const std::filesystem::path& folder = request.folder;
 
   // What the record says before the installer starts; marking waits for a record that still says so.
   // Half a modpack is never installed as a game.
+  QUARN_CHECK(instances::refuse_unfinished_pack(folder));
   std::optional<instances::Instance> before;
-  if (folder) {
-    QUARN_CHECK(instances::refuse_unfinished_pack(*folder));
-    if (auto loaded = instances::load_instance(*folder)) before = std::move(loaded).value();
-  }
+  if (auto loaded = instances::load_instance(folder)) before = std::move(loaded).value();
 
   Result<std::string> outcome = run_installer(app, install, request);
   if (outcome) {
     if (auto marked = mark_installed(instances, id, folder, before); !marked) outcome = marked.take_error();
   }
   // The pack was whole when its game went in; from here its files are the user's.
-  if (outcome && folder) instances::forget_pack_files(*folder);
+  if (outcome) instances::forget_pack_files(folder);
   if (final_event == FinalEvent::Sent)
     report_install_end(install_reporter(app, id.text()),
                        outcome ? std::nullopt : std::optional(outcome.error()));
@@ -93,8 +90,10 @@ Result<std::string> install_instance_from_texts(framework::AppHandle& app,
   QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
   const std::optional<instances::Loader> known = instances::loader_from_name(loader);
   if (!known) return fail("Cargador de mods no soportado: " + ascii_lowercase(loader));
-  return install_instance_and_mark(app, instances, install,
-                                   GameInstallRequest{id, version, *known, loader_version, java_path});
+  QUARN_TRY(std::filesystem::path folder, instances::instance_dir(app, id));
+  return install_instance_and_mark(
+      app, instances, install,
+      GameInstallRequest{id, std::move(folder), version, *known, loader_version, java_path});
 }
 
 }  // namespace quarn::install

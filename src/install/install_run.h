@@ -21,11 +21,12 @@ namespace quarn::install {
 inline constexpr const char* kInstallerMissing =
     "La instalación de versiones de Minecraft aún no está disponible en esta versión de Quarn Launcher.";
 
-// The installation run of `request` (its version is trimmed here). Refuses a bad version
-// ("Versión de Minecraft inválida.") without any event. Otherwise runs the installer, then on success marks
-// the record installed and emits "installed" (percent 100), or on failure emits "error" (percent 0) with the
-// failure's text. A record that cannot be read, or whose version or loader changed meanwhile, is left as it
-// is (the run still ends "installed"); a record that cannot be saved ends the run with the save's error.
+// The installation run of `request` into the instance in its folder (its version is trimmed here).
+// Refuses a bad version ("Versión de Minecraft inválida.") without any event. Otherwise runs the
+// installer, then on success marks the record installed and emits "installed" (percent 100), or on
+// failure emits "error" (percent 0) with the failure's text. A record that cannot be read, or whose
+// version or loader changed meanwhile, is left as it is (the run still ends "installed"); a record
+// that cannot be saved ends the run with the save's error.
 // Holds no lock while the installer works; the marking takes the instances lock.
 //
 // Run on its own, the request's span is the whole scale. Run inside a larger operation (a
@@ -37,9 +38,10 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
                                               FinalEvent final_event = FinalEvent::Sent);
 
 // The run as install_minecraft_instance asks for it, with the id and the loader as the page wrote
-// them. They are read here, once: a bad id ("ID de instancia inválido." / "Formato de UUID de
-// instancia inválido.") or a loader that is none of ours ("Cargador de mods no soportado: <the
-// name in lower case>") is refused, like a bad version, before anything is installed or sent.
+// them. They are read here, once, and the instance's folder located from the id: a bad id ("ID de
+// instancia inválido." / "Formato de UUID de instancia inválido.") or a loader that is none of ours
+// ("Cargador de mods no soportado: <the name in lower case>") is refused, like a bad version,
+// before anything is installed or sent.
 Result<std::string> install_instance_from_texts(framework::AppHandle& app,
                                                 instances::InstanceState& instances, InstallState& install,
                                                 std::string_view instance_id, const std::string& version,

@@ -20,6 +20,9 @@ namespace quarn::install {
 // What the installation run hands to the installer; the version is already validated and trimmed.
 struct GameInstallRequest {
   instances::InstanceId instance_id;
+  // The instance's folder, located once where its id was checked or where the instance was made;
+  // neither the run nor the installer locates it again.
+  std::filesystem::path folder;
   std::string version;
   instances::Loader loader = instances::Loader::Vanilla;
   std::optional<std::string> loader_version;

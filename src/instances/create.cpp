@@ -127,7 +127,8 @@ Result<NewInstance> create_announced_instance(framework::AppHandle& app, Instanc
   QUARN_TRY(Created created, create_on_disk(app, state, std::move(request.record), id));
   NewInstance made{id, std::move(created.folder), std::move(created.record), std::nullopt};
   if (request.unfinished_pack) made.unfinished.emplace(UnfinishedPack::begin(made.folder));
-  if (request.icon_url) set_instance_icon_from_url(app, state, id, made.folder, *request.icon_url);
+  if (request.icon)
+    set_instance_icon_from_url(request.icon->client, state, id, made.folder, request.icon->url);
   emit_instances_changed(app);
   return made;
 }

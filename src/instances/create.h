@@ -12,6 +12,7 @@
 #include "instances/paths.h"
 #include "instances/unfinished_pack.h"
 #include "instances/validation.h"
+#include "security/http_client.h"
 
 namespace quarn::instances {
 
@@ -27,11 +28,18 @@ Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceStat
                                          CreateInstancePayload payload,
                                          const InstanceId& id = InstanceId::generate());
 
+// A picture taken as a new instance's icon (set_instance_icon_from_url), fetched with the client
+// its maker already has.
+struct IconDownload {
+  const security::HttpClient& client;
+  std::string url;
+};
+
 // A new instance that its maker goes on filling, and what its maker asks for it.
 struct NewInstanceRequest {
   CreateInstancePayload record;
-  std::optional<std::string> icon_url;  // a picture taken as its icon (set_instance_icon_from_url)
-  bool unfinished_pack = false;         // known as an unfinished pack from its first moment
+  std::optional<IconDownload> icon;
+  bool unfinished_pack = false;  // known as an unfinished pack from its first moment
 };
 struct NewInstance {
   InstanceId id;
@@ -42,8 +50,8 @@ struct NewInstance {
 };
 
 // create_instance_on_disk under a new id; then the unfinished pack's mark, when asked for, the
-// icon from `icon_url` (whose failure is only logged) and, last, "instances-changed". Answers the
-// instance with its folder, so that what follows never locates it again.
+// icon (whose failure is only logged) and, last, "instances-changed". Answers the instance with
+// its folder, so that what follows never locates it again.
 Result<NewInstance> create_announced_instance(framework::AppHandle& app, InstanceState& state,
                                               NewInstanceRequest request);
 

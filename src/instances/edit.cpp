@@ -123,9 +123,9 @@ Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceSta
   });
 }
 
-Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
-                                     Loader loader, const std::optional<std::string>& loader_version) {
-  return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
+Result<Instance> set_instance_loader(InstanceState& state, const fs::path& folder, Loader loader,
+                                     const std::optional<std::string>& loader_version) {
+  return modify_instance_in(state, folder, [&](Instance& instance) -> Result<void> {
     instance.loader = loader;
     QUARN_TRY(instance.loader_version, validate_loader_version(loader_version));
     instance.installed = false;

@@ -35,10 +35,10 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
 Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
                                           const InstanceId& id, const std::string& source_path);
 
-// Switches the instance to another loader (also the same one), stores the checked loader version
-// and marks it not installed.
-Result<Instance> set_instance_loader(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
-                                     Loader loader, const std::optional<std::string>& loader_version);
+// Switches the instance in `folder` to another loader (also the same one), stores the checked
+// loader version and marks it not installed.
+Result<Instance> set_instance_loader(InstanceState& state, const std::filesystem::path& folder, Loader loader,
+                                     const std::optional<std::string>& loader_version);
 
 // What a change of a record does: alters the record, or refuses with an error (the record is then
 // left as it was on disk).

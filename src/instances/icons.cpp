@@ -283,17 +283,17 @@ Result<void> write_instance_icon(const std::filesystem::path& folder, std::strin
   return fail("No se pudo confirmar icon.png: " + failure->cause);
 }
 
-void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
-                                const std::filesystem::path& folder, const std::string& url) {
+void set_instance_icon_from_url(const security::HttpClient& client, InstanceState& state,
+                                const InstanceId& id, const std::filesystem::path& folder,
+                                const std::string& url) {
   // Nothing here is the caller's concern: a picture that cannot be had leaves the icon as it was.
   const auto ignore = [&](std::string_view error) {
     log_ignored_error("icono de la instancia " + id.text() + " desde " + url + " no aplicado", error);
   };
   // A link in the instance folder's place is no instance: nothing is written behind it.
   if (std::error_code ec; std::filesystem::is_symlink(folder, ec)) return ignore("la carpeta es un enlace");
-  auto client = security::build_http_client(20, app.network_overrides());
-  if (!client) return ignore(client.error());
-  auto bytes = security::fetch_bytes_capped(**client, url, kIconHosts, kMaxIconSourceBytes);
+  auto bytes =
+      security::fetch_bytes_capped(client, url, kIconHosts, kMaxIconSourceBytes, kIconTimeoutSeconds);
   if (!bytes) return ignore(bytes.error());
   if (auto saved = save_instance_icon(folder, std::move(*bytes)); !saved) return ignore(saved.error());
   auto marked = modify_instance_in(state, folder, [](Instance& instance) -> Result<void> {

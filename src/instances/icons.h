@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "framework/app_handle.h"
 #include "instances/instance_state.h"
 #include "instances/paths.h"
+#include "security/http_client.h"
 
 namespace quarn::instances {
 
@@ -30,10 +30,15 @@ Result<void> save_instance_icon(const std::filesystem::path& folder, std::string
 // <folder>/icon.png replaced whole by already coded PNG bytes (temporary file, then rename).
 Result<void> write_instance_icon(const std::filesystem::path& folder, std::string_view png);
 
-// Fetches a picture from one of the icon hosts and makes it the icon of the instance `id` in
+// A picture from a URL is not worth a longer wait than this, whatever the client's own time-out.
+inline constexpr std::uint64_t kIconTimeoutSeconds = 20;
+
+// Fetches a picture from one of the icon hosts with the caller's `client` (at most
+// kMaxIconSourceBytes, within kIconTimeoutSeconds) and makes it the icon of the instance `id` in
 // `folder`; any failure leaves the instance as it was and is not reported. The record change is
 // made under the instances lock so that it cannot undo a concurrent edit.
-void set_instance_icon_from_url(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
-                                const std::filesystem::path& folder, const std::string& url);
+void set_instance_icon_from_url(const security::HttpClient& client, InstanceState& state,
+                                const InstanceId& id, const std::filesystem::path& folder,
+                                const std::string& url);
 
 }  // namespace quarn::instances

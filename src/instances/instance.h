@@ -6,7 +6,7 @@
 //   store.h — records read, written and scanned on disk
 //   create.h — a new instance made, and one made and announced in one call (a modpack's)
 //   edit.h — changes through modify_instance, under the instances lock
-//   icons.h — custom icons: any PNG, JPEG or WebP as a 128×128 icon.png
+//   icons.h — custom icons: any PNG, JPEG or WebP as a 128×128 icon.png, from a file or a URL
 //   hosts.h — where an icon may be fetched from
 //   launcher_files.h — the launcher's own names at an instance's root, which no modpack may write
 //   unfinished_pack.h — the mark and file list of a modpack not yet whole

@@ -107,11 +107,12 @@ Result<void> walk_project(const security::HttpClient& client, const std::string&
   return add({relative_target(target->kind, file.filename), std::move(file.fetch)});
 }
 
-// The installation into an instance whose id, project id and game version were checked.
+// The installation into an instance whose id, project id and game version were checked and whose
+// folder was located.
 Result<content::ContentInstallResult> install_checked_project(
     framework::AppHandle& app, content::ContentState& state, const std::string& project,
-    const instances::InstanceId& instance_id, const std::string& version, instances::Loader loader,
-    const ModrinthInstallOptions& options) {
+    const instances::InstanceId& instance_id, const std::filesystem::path& folder, const std::string& version,
+    instances::Loader loader, const ModrinthInstallOptions& options) {
   content::ContentPlan plan{
       .rules = {.busy = content::kModrinthInstallBusy,
                 .answer = "Contenido instalado y verificado ({} archivos nuevos).",
@@ -122,7 +123,6 @@ Result<content::ContentInstallResult> install_checked_project(
             return walk_project(client, project, version, loader, options.max_resolved_projects, add);
           },
   };
-  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, instance_id));
   return content::run_content_install(app, state, instance_id, folder, plan);
 }
 
@@ -130,10 +130,10 @@ Result<content::ContentInstallResult> install_checked_project(
 content::InstallModInto install_into(framework::AppHandle& app, content::ContentState& state,
                                      const std::string& project_id) {
   return [&app, &state, project_id](
-             const instances::InstanceId& id,
+             const instances::InstanceId& id, const std::filesystem::path& folder,
              const instances::Instance& instance) -> Result<content::ContentInstallResult> {
     QUARN_CHECK(validate_minecraft_version(instance.version));
-    return install_checked_project(app, state, project_id, id, instance.version, instance.loader, {});
+    return install_checked_project(app, state, project_id, id, folder, instance.version, instance.loader, {});
   };
 }
 
@@ -148,7 +148,8 @@ Result<content::ContentInstallResult> install_modrinth_project(
   QUARN_CHECK(validate_minecraft_version(game_version));
   const std::optional<instances::Loader> known = instances::loader_from_name(loader);
   if (!known) return fail("Cargador de instancia inválido.");
-  return install_checked_project(app, state, project, id, std::string(game_version), *known, options);
+  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, id));
+  return install_checked_project(app, state, project, id, folder, std::string(game_version), *known, options);
 }
 
 Result<content::ContentInstallResult> install_mod_with_loader_upgrade(
@@ -159,7 +160,8 @@ Result<content::ContentInstallResult> install_mod_with_loader_upgrade(
     return fail("Selecciona un cargador de mods válido (Fabric, Forge, NeoForge o Quilt).");
   QUARN_TRY(const instances::InstanceId id, instances::InstanceId::check(instance_id));
   QUARN_TRY(const std::string project, validate_modrinth_id(project_id));
-  return content::switch_loader_and_install_mod(app, states, id, target_loader, java_path,
+  QUARN_TRY(const std::filesystem::path folder, instances::instance_dir(app, id));
+  return content::switch_loader_and_install_mod(app, states, id, folder, target_loader, java_path,
                                                 install_into(app, states.content, project));
 }
 

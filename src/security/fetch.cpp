@@ -130,6 +130,7 @@ HttpRequest request_of(const Fetch& fetch, const RemoteUrl& target) {
   http.headers = fetch.headers;
   http.body = fetch.body;
   http.time_bound = fetch.time_bound;
+  http.timeout_seconds = fetch.timeout_seconds;
   return http;
 }
 
@@ -288,10 +289,12 @@ Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
 }
 
 Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
-                                       std::uint64_t max_bytes) {
+                                       std::uint64_t max_bytes,
+                                       std::optional<std::uint64_t> timeout_seconds) {
   return fetch_to_memory(client, Fetch{.url = std::string(url),
                                        .allowed_hosts = allowed_hosts,
                                        .max_bytes = max_bytes,
+                                       .timeout_seconds = timeout_seconds,
                                        .texts = &kCappedFetchTexts});
 }
 

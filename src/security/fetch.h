@@ -10,10 +10,11 @@
 //   ca_bundle.h — the root certificates compiled into the program
 //
 // The verified fetch: one description of a download (address, allowed hosts, size cap, expected
-// digest, headers, progress check, redirects to follow and the caller's wording of each fault),
-// run into memory, into a file that takes its destination's place only once verified, into any
-// body sink, or as an answer of any status whose body the caller judges. Every downloader of the program is a
-// call of it, and the faults of a transfer become texts in one place only: fetch_fault_text.
+// digest, headers, progress check, redirects to follow, a shorter time-out of its own and the
+// caller's wording of each fault), run into memory, into a file that takes its destination's place
+// only once verified, into any body sink, or as an answer of any status whose body the caller
+// judges. Every downloader of the program is a call of it, and the faults of a transfer become
+// texts in one place only: fetch_fault_text.
 //
 //   constexpr FetchTexts kTexts{.send = "Error de red descargando {label}: {cause}", ...};
 //   Fetch fetch{.url = url, .allowed_hosts = HOSTS, .max_bytes = cap, .texts = &kTexts};
@@ -79,6 +80,8 @@ struct Fetch {
   // A file body (a game file, a mod, a modpack, a Java package) is bounded by the client's stall
   // bound alone, however long it takes; any other answer by the client's total time-out.
   TimeBound time_bound = TimeBound::WholeRequest;
+  // A shorter total time-out than the client's for this fetch alone (HttpRequest::timeout_seconds).
+  std::optional<std::uint64_t> timeout_seconds;
   // Judges the body after the status, the cap and before the digest (progress reports, a tighter
   // size rule); may be null.
   BodyCheck* progress = nullptr;
@@ -121,8 +124,10 @@ Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
 // Texts: "Error de red: " + cause, "El servidor remoto devolvió HTTP " + status ("404 Not Found"),
 // "La respuesta supera el tamaño máximo permitido." (announced), "La respuesta excedió el límite
 // máximo de bytes." (received), "Error leyendo respuesta: " + cause (the body broke off).
+// `timeout_seconds`: the fetch's own total time-out, where shorter than the client's.
 Result<std::string> fetch_bytes_capped(const HttpClient& client, std::string_view url, HostList allowed_hosts,
-                                       std::uint64_t max_bytes);
+                                       std::uint64_t max_bytes,
+                                       std::optional<std::uint64_t> timeout_seconds = std::nullopt);
 
 // One file to `dest`, whole and with the expected SHA-1, or nothing changed at `dest` and no
 // temporary file left behind. A file body: bounded by the client's stall bound, not its total

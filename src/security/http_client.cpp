@@ -296,7 +296,9 @@ class CurlHttpClient final : public HttpClient {
       curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
       curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
     } else {
-      const std::uint64_t total = options_.total_timeout_seconds;
+      std::uint64_t total = options_.total_timeout_seconds;
+      if (request.timeout_seconds && (total == 0 || *request.timeout_seconds < total))
+        total = *request.timeout_seconds;
       if (total > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(total));
     }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

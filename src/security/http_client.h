@@ -62,6 +62,9 @@ struct HttpRequest {
   std::optional<std::string> body;
   // Stall: no total time-out at all, the client's stall bound instead.
   TimeBound time_bound = TimeBound::WholeRequest;
+  // WholeRequest: a total time-out of this request's own where it is shorter than the client's
+  // (an answer not worth the operation's longer wait).
+  std::optional<std::uint64_t> timeout_seconds;
 };
 
 struct ResponseHead {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "content/content_state.h"
+#include "content/loader_names.h"
 #include "content/modpack_install.h"
+#include "helpers.h"
 #include "instances/launcher_files.h"
 #include "integration/catalogues/modpack_traits.h"
 #include "integration/install/files.h"
@@ -126,6 +128,38 @@ TYPED_TEST(ModpackCases, AModThatFailsItsDigestLeavesTheInstanceNotInstalled) {
   EXPECT_FALSE(fs::exists(folder / instances::kModpackRecordFile));
   for (const auto& f : test::files_below(folder)) EXPECT_FALSE(f.ends_with(".tmp")) << f;
   EXPECT_TRUE(this->commands_.states.template get<content::ContentState>().installing_instances.empty());
+}
+
+// The pack's picture becomes the new instance's icon; one on a host that is not an icon host is
+// never asked for, and the pack installs with its loader's icon.
+TYPED_TEST(ModpackCases, ThePacksPictureIsTheIconWhenItComesFromAnIconHost) {
+  const std::string picture = test::make_image("png", 200, 100, 3, [](int x, int, int) { return x % 256; });
+  const struct {
+    const char* host;
+    bool taken;
+  } cases[] = {{"cdn.modrinth.com", true}, {"edge.forgecdn.net", true}, {"api.modrinth.com", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    this->app_.clear();
+    this->catalogue_.picture(c.host, std::string("/pictures/") + c.host + ".png", picture);
+    const test::CommandAnswer answer = this->install();
+    ASSERT_TRUE(answer.ok) << answer.value.dump();
+    EXPECT_EQ(answer.value["instance"]["installed"], true);
+    const fs::path folder = this->instance();
+    if (c.taken) {
+      EXPECT_EQ(answer.value["instance"]["icon"], "custom");
+      ASSERT_TRUE(fs::exists(folder / instances::kIconFile));
+      EXPECT_EQ(test::decode_png(test::slurp(folder / instances::kIconFile)).width, 128);
+    } else {
+      EXPECT_EQ(answer.value["instance"]["icon"],
+                std::string(content::loader_icon(instances::Loader::Vanilla)));
+      EXPECT_FALSE(fs::exists(folder / instances::kIconFile));
+    }
+    std::size_t asked = 0;
+    for (const auto& request : this->server_.requests())
+      asked += request.path.starts_with("/pictures/" + std::string(c.host)) ? 1 : 0;
+    EXPECT_EQ(asked, c.taken ? 1u : 0u);
+  }
 }
 
 TYPED_TEST(ModpackCases, AnOverrideOutsideTheInstanceIsRefusedBeforeItExists) {

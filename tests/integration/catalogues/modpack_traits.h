@@ -1,8 +1,9 @@
 #pragma once
-// Each catalogue's modpack as the shared cases see it: a pack with mods on the catalogue's CDN and
-// override files in its archive, published on the loopback mirror, and the command that installs
-// it into a new instance.
+// Each catalogue's modpack as the shared cases see it: a pack with mods on the catalogue's CDN,
+// override files in its archive and perhaps a picture, published on the loopback mirror, and the
+// command that installs it into a new instance.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,15 @@ struct ModrinthModpack {
   void serve(const std::string& name, test::FixtureResponse response) {
     server_.add("/data/pack/mods/" + name, std::move(response), "", test::kModrinthCdn);
   }
+  // The project's picture at `host` and `path`, answering `picture`.
+  void picture(const std::string& host, const std::string& path, const std::string& picture) {
+    server_.add(path, test::FixtureResponse::text(picture, "image/png"), "", host);
+    icon_url_ = "https://" + host + path;
+  }
   nlohmann::json publish() {
-    mirror_.project("PACK0001", "modpack");
+    nlohmann::json extra = nlohmann::json::object();
+    if (icon_url_) extra["icon_url"] = *icon_url_;
+    mirror_.project("PACK0001", "modpack", extra);
     mirror_.version("PACK0001", "VPACK001", {"pack.mrpack", pack_.bytes(), {test::kVersion}, {"minecraft"}});
     return {{"projectId", "PACK0001"}, {"versionId", "VPACK001"}, {"javaPath", nullptr}};
   }
@@ -47,6 +55,7 @@ struct ModrinthModpack {
   test::HttpsFixtureServer& server_;
   test::ModrinthMirror mirror_;
   test::PackBuilder pack_{server_, {{"minecraft", test::kVersion}}};
+  std::optional<std::string> icon_url_;
 };
 
 struct CurseForgeModpack {
@@ -83,6 +92,10 @@ struct CurseForgeModpack {
         server_.add("/files/" + std::to_string(record["id"].get<std::uint64_t>()) + "/" + name, response, "",
                     kCdn);
   }
+  void picture(const std::string& host, const std::string& path, const std::string& picture) {
+    server_.add(path, test::FixtureResponse::text(picture, "image/png"), "", host);
+    logo_url_ = "https://" + host + path;
+  }
   nlohmann::json publish() {
     nlohmann::json files = nlohmann::json::array();
     for (const auto& record : records_)
@@ -100,10 +113,10 @@ struct CurseForgeModpack {
         {"fileName", "pack.zip"},
         {"downloadUrl", std::string("https://") + kCdn + "/files/pack/pack.zip"},
         {"hashes", {{{"value", security::sha1_hex(zip)}, {"algo", 1}}}}};
-    server_.add(
-        "/v1/mods/" + std::to_string(kProject),
-        test::FixtureResponse::json(nlohmann::json{{"data", {{"id", kProject}, {"name", "Pack"}}}}.dump()),
-        "", kApi);
+    nlohmann::json project = {{"id", kProject}, {"name", "Pack"}};
+    if (logo_url_) project["logo"] = {{"url", *logo_url_}};
+    server_.add("/v1/mods/" + std::to_string(kProject),
+                test::FixtureResponse::json(nlohmann::json{{"data", project}}.dump()), "", kApi);
     server_.add("/v1/mods/" + std::to_string(kProject) + "/files/" + std::to_string(kPackFile),
                 test::FixtureResponse::json(nlohmann::json{{"data", pack_file}}.dump()), "", kApi);
     server_.add("/v1/mods/files", test::FixtureResponse::json(nlohmann::json{{"data", records_}}.dump()),
@@ -120,6 +133,7 @@ struct CurseForgeModpack {
   test::ScopedEnv key_;
   nlohmann::json records_ = nlohmann::json::array();
   std::vector<test::ZipItem> entries_;
+  std::optional<std::string> logo_url_;
 };
 
 }  // namespace quarn::test_modpack_traits

@@ -7,6 +7,7 @@
 #include "instances/hosts.h"
 #include "instances/icons.h"
 #include "instances/store.h"
+#include "security/http_client.h"
 #include "support/https_fixture_server.h"
 
 namespace icon_url_test {
@@ -24,7 +25,11 @@ std::vector<std::string> icon_hosts() {
 class IconFromUrl : public ::testing::Test {
  protected:
   void SetUp() override {
-    env.app.set_network_overrides(server.network_overrides(icon_hosts()));
+    // A client as a modpack has one: the picture comes over it.
+    const auto overrides = server.network_overrides(icon_hosts());
+    auto built = security::build_http_client(120, &overrides);
+    ASSERT_TRUE(built.ok()) << built.error();
+    client = *built;
     CreateInstancePayload p;
     p.name = "Pack";
     p.version = "1.20.1";
@@ -35,6 +40,7 @@ class IconFromUrl : public ::testing::Test {
   InstanceId id() const { return *InstanceId::check(created.id); }
 
   test::HttpsFixtureServer server{icon_hosts()};
+  std::shared_ptr<security::HttpClient> client;
   test::InstancesEnv env;
   Instance created;
   std::string picture;
@@ -42,7 +48,7 @@ class IconFromUrl : public ::testing::Test {
 
 TEST_F(IconFromUrl, StoresThePictureAndMarksTheIconCustom) {
   server.add_body("/data/AANobbMI/icon.png", picture, "image/png");
-  set_instance_icon_from_url(env.app, env.state, id(), folder(),
+  set_instance_icon_from_url(*client, env.state, id(), folder(),
                              "https://cdn.modrinth.com/data/AANobbMI/icon.png");
   auto after = load_instance(folder());
   ASSERT_TRUE(after.ok()) << after.error();
@@ -67,13 +73,13 @@ TEST_F(IconFromUrl, FailuresChangeNothing) {
       "https://cdn.modrinth.com/not-a-picture.png",
   };
   for (const auto& url : urls) {
-    set_instance_icon_from_url(env.app, env.state, id(), folder(), url);
+    set_instance_icon_from_url(*client, env.state, id(), folder(), url);
     EXPECT_FALSE(fs::exists(folder() / "icon.png")) << url;
     EXPECT_EQ(test::read_text(folder() / "instance.json"), before) << url;
   }
   // A picture for an instance whose folder is gone is fetched, but nothing is written or created.
   fs::remove_all(folder());
-  set_instance_icon_from_url(env.app, env.state, id(), folder(), "https://cdn.modrinth.com/ok.png");
+  set_instance_icon_from_url(*client, env.state, id(), folder(), "https://cdn.modrinth.com/ok.png");
   EXPECT_FALSE(fs::exists(folder()));
 }
 

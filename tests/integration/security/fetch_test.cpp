@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -183,13 +184,19 @@ TEST_F(FetchTest, RefusedUrlOpensNoConnection) {
   EXPECT_EQ(server.connection_count(), 0u);
 }
 
+// The head comes at once; the body trickles for about 3 s against a 1 s time-out: the client's,
+// or the fetch's own where that is shorter (a fetch cannot lengthen the client's).
 TEST_F(FetchTest, TotalTimeOutCoversTheBody) {
-  // The head comes at once; the body trickles for about 3 s against a 1 s time-out.
   server.add_slow("/slow", std::string(30, 's'), 1, std::chrono::milliseconds(100));
-  auto c = client(1);
-  auto r = fetch_bytes_capped(*c, url("/slow"), kHosts, 1024);
-  ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().starts_with("Error leyendo respuesta: ")) << r.error();
+  const struct {
+    std::uint64_t client;
+    std::optional<std::uint64_t> own;
+  } cases[] = {{1, std::nullopt}, {30, 1}, {1, 30}};
+  for (const auto& c : cases) {
+    auto r = fetch_bytes_capped(*client(c.client), url("/slow"), kHosts, 1024, c.own);
+    ASSERT_FALSE(r.ok()) << c.client;
+    EXPECT_TRUE(r.error().starts_with("Error leyendo respuesta: ")) << r.error();
+  }
 }
 
 // A file body is bounded by its flow, not its length: one paced at 64 KiB/s for longer than the

@@ -337,15 +337,12 @@ TEST(DeleteInstance, TheFolderLeavesInOneStepAndLeftoversGoLater) {
 TEST(SetInstanceLoader, AlwaysUnmarks) {
   test::InstancesEnv env;
   const Instance before = make_installed(env);
-  auto r = set_instance_loader(env.app, env.state, *InstanceId::check(before.id), Loader::Fabric,
-                               std::string("recommended"));
+  auto r = set_instance_loader(env.state, env.root() / before.id, Loader::Fabric, std::string("recommended"));
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_FALSE(r->installed);
   EXPECT_FALSE(r->loader_version.has_value());
   EXPECT_EQ(r->version, before.version);
-  EXPECT_EQ(set_instance_loader(env.app, env.state, *InstanceId::check(before.id), Loader::Forge,
-                                std::string("a b"))
-                .error(),
+  EXPECT_EQ(set_instance_loader(env.state, env.root() / before.id, Loader::Forge, std::string("a b")).error(),
             "Versión de cargador de mods inválida.");
   EXPECT_EQ(load_instance(env.root() / before.id)->loader, Loader::Fabric);
 }

@@ -149,10 +149,7 @@ TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
       {"linked folder: update", linked_folder, update, not_found},
       {"linked folder: custom icon", linked_folder, set_icon, not_found},
       {"linked folder: loader change", linked_folder,
-       [](World& w) {
-         return error_of(
-             set_instance_loader(w.env.app, w.env.state, *InstanceId::check(w.id), Loader::Fabric, {}));
-       },
+       [](World& w) { return error_of(set_instance_loader(w.env.state, w.folder(), Loader::Fabric, {})); },
        not_found},
       {"linked folder: delete the record", linked_folder, remove(false), gone},
       {"linked folder: delete the folder", linked_folder, remove(true), gone},
