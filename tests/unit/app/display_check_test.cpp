@@ -79,8 +79,9 @@ class XSocket {
     std::memcpy(sa.sun_path + offset, name.data(), name.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size());
     EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), length), 0) << std::strerror(errno);
+    // Nobody accepts: the backlog holds every probe of a test, beyond it a connection would wait.
     if (kind != Kind::Stale) {
-      EXPECT_EQ(::listen(fd_, 4), 0);
+      EXPECT_EQ(::listen(fd_, 64), 0);
     }
   }
   ~XSocket() { ::close(fd_); }
@@ -98,7 +99,7 @@ class XPort {
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
+    EXPECT_EQ(::listen(fd_, 64), 0);  // room for every probe, as above
     socklen_t size = sizeof sa;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &size);
     display_ = ntohs(sa.sin_port) - 6000;
