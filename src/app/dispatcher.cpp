@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/sync_commands.h"
+#include "base/file_error.h"
 
 namespace quarn::app {
 
@@ -54,7 +55,7 @@ bool Dispatcher::dispatch(framework::Invocation invocation, Reply reply) {
         } catch (const std::bad_alloc&) {
           outcome = fail("Memoria insuficiente para completar el comando " + inv.command + ".");
         } catch (const std::exception& e) {
-          outcome = fail("Error interno en el comando " + inv.command + ": " + e.what());
+          outcome = fail("Error interno en el comando " + inv.command + ": " + thrown_error_text(e));
         } catch (...) {
           outcome = fail("Error interno en el comando " + inv.command + ".");
         }

@@ -7,7 +7,10 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/unique_fd.h"
 
@@ -82,41 +85,74 @@ bool connects_tcp(const std::string& host, int port) {
   return connected;
 }
 
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
+// A display name as the X library (xcb, under Xlib too) reads it: "[protocol/][host]:N[.S]", the
+// protocol being all before the last '/' (so a name that starts with '/' has an empty one), the
+// numbers read as strtoul reads them.
+struct XDisplayName {
+  std::optional<std::string_view> protocol;
+  std::string_view host;
+  int number = 0;
+};
+
+// The number strtoul reads at the start of `text` and how many bytes it took; nothing when it
+// takes none.
+std::optional<std::pair<unsigned long, std::size_t>> read_number(std::string_view text) {
+  const std::string copy(text);
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(copy.c_str(), &end, 10);
+  if (end == copy.c_str()) return std::nullopt;
+  return std::pair{value, static_cast<std::size_t>(end - copy.c_str())};
+}
+
+std::optional<XDisplayName> parse_x_display(std::string_view name) {
+  XDisplayName parsed;
+  if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+    parsed.protocol = name.substr(0, slash);
+    name = name.substr(slash + 1);
+  }
+  const std::size_t colon = name.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  parsed.host = name.substr(0, colon);
+  const std::string_view numbers = name.substr(colon + 1);
+  const auto display = read_number(numbers);
+  if (!display) return std::nullopt;
+  const std::string_view rest = numbers.substr(display->second);
+  if (!rest.empty()) {
+    if (rest.front() != '.') return std::nullopt;
+    const auto screen = read_number(rest.substr(1));
+    if (!screen || screen->second != rest.size() - 1) return std::nullopt;
+  }
+  parsed.number = static_cast<int>(display->first);
+  return parsed;
 }
 
 }  // namespace
 
 bool x_display_reachable(std::string_view name, const std::filesystem::path& socket_folder) {
-  if (name.starts_with('/')) return true;  // a socket path of its own
-  const std::size_t colon = name.rfind(':');
-  if (colon == std::string_view::npos) return true;
-  std::string_view host = name.substr(0, colon);
-  std::string_view number = name.substr(colon + 1);
-  number = number.substr(0, number.find('.'));  // the screen does not matter
-  if (!all_digits(number) || number.size() > 5) return true;
-  std::string_view protocol;
-  if (const std::size_t slash = host.find('/'); slash != std::string_view::npos) {
-    protocol = host.substr(0, slash);
-    host = host.substr(slash + 1);
+  const auto parsed = parse_x_display(name);
+  if (!parsed) return false;
+  const std::string number = std::to_string(parsed->number);
+  const auto on_socket = [&] {
+    const std::string socket = (socket_folder / ("X" + number)).string();
+    return connects_unix(socket, true) || connects_unix(socket, false);
+  };
+  const auto on_port = [&](std::string_view host) {
+    std::string address(host);
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+      address = address.substr(1, address.size() - 2);
+    return connects_tcp(address, static_cast<std::uint16_t>(6000 + parsed->number));
+  };
+  const bool local = parsed->host.empty() || parsed->host == "unix";
+  if (!parsed->protocol) {
+    if (!local) return on_port(parsed->host);
+    // ":N" is also tried on this machine's TCP port; "unix:N" only on the socket.
+    return on_socket() || (parsed->host.empty() && on_port("localhost"));
   }
-  const int display = std::stoi(std::string(number));
-  if (protocol.empty() || protocol == "unix") {
-    if (host.empty() || host == "unix" || protocol == "unix") {
-      const std::string socket = (socket_folder / ("X" + std::string(number))).string();
-      return connects_unix(socket, true) || connects_unix(socket, false);
-    }
-  } else if (protocol != "tcp" && protocol != "inet" && protocol != "inet6") {
-    return true;
-  }
-  std::string address(host);
-  if (address.size() > 2 && address.front() == '[' && address.back() == ']')
-    address = address.substr(1, address.size() - 2);
-  return connects_tcp(address, 6000 + display);
+  if (*parsed->protocol == "unix") return on_socket();
+  // Any other protocol (a socket path's folder too: "/tmp/sock:0" reads as the protocol
+  // "/tmp") is refused by the X library, and so are the TCP ones without a host.
+  const bool tcp = *parsed->protocol == "tcp" || *parsed->protocol == "inet" || *parsed->protocol == "inet6";
+  return tcp && !local && on_port(parsed->host);
 }
 
 std::optional<std::string> missing_display_message(int argc, const char* const* argv, const EnvLookup& env) {
@@ -132,13 +168,7 @@ std::optional<std::string> missing_display_message(int argc, const char* const* 
 }
 
 bool x_display_name_valid(std::string_view name) {
-  if (name.starts_with('/')) return true;  // a socket path of its own
-  const std::size_t colon = name.rfind(':');
-  if (colon == std::string_view::npos) return false;
-  const std::string_view number = name.substr(colon + 1);
-  const std::size_t dot = number.find('.');
-  if (!all_digits(number.substr(0, dot))) return false;
-  return dot == std::string_view::npos || all_digits(number.substr(dot + 1));
+  return parse_x_display(name).has_value();
 }
 
 bool wayland_display_reachable(std::string_view name, const EnvLookup& env) {

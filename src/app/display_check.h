@@ -21,15 +21,19 @@ std::optional<std::string> missing_display_message(int argc, const char* const* 
 // name in the abstract namespace.
 inline constexpr const char* kXSocketFolder = "/tmp/.X11-unix";
 
-// Whether an X server listens where the display name `name` points (":0", ":1.0", "unix:2",
-// "localhost:10.0", "[::1]:3", "tcp/host:0"): its local socket takes a connection, or its TCP port
-// 6000 + N does within a few seconds. A name of another form ("/path/to/socket:0", a protocol
-// of its own) is taken to be reachable: Qt then has its own say.
+// Whether the X library would reach a server where the display name `name` points, by its own
+// rules: the protocol is all before the last '/'; with none or "unix" and the host empty or
+// "unix" (":0", ":1.0", "unix:2", "unix/:3") the local socket must take a connection (":N" is
+// also tried on TCP port 6000 + N of this machine); with none, "tcp", "inet" or "inet6" and a host
+// ("localhost:10.0", "[::1]:3", "tcp/host:0") its TCP port 6000 + N must, within a few seconds.
+// Any other protocol is refused by the library, and so is a socket path ("/tmp/x/sock:0" reads
+// as the protocol "/tmp/x"), as are the TCP protocols without a host.
 //   x_display_reachable(":99")  → false when no X server runs as display 99
 bool x_display_reachable(std::string_view name, const std::filesystem::path& socket_folder = kXSocketFolder);
 
-// Whether `name` is a display name X understands: "[protocol/][host]:N[.S]" or a socket path.
-//   x_display_name_valid("bogus") → false, x_display_name_valid(":0x") → false
+// Whether the X library can read `name` as "[protocol/][host]:N[.S]" at all.
+//   x_display_name_valid("bogus") → false, x_display_name_valid(":0x") → false,
+//   x_display_name_valid("/tmp/.X11-unix/X0") → false (no display number)
 bool x_display_name_valid(std::string_view name);
 
 // Whether a Wayland compositor listens on `name` (a path, or a name in XDG_RUNTIME_DIR).

@@ -1,9 +1,8 @@
 #include "auth/accounts.h"
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "base/utf8.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
@@ -17,10 +16,6 @@ struct ReadOutcome {
   std::string error;  // set when the read failed for another reason than a missing file
 };
 
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 ReadOutcome read_accounts_text(const std::filesystem::path& path) {
   ReadOutcome out;
   // A FIFO in the file's place is never waited on (that would hold the accounts lock for ever);
@@ -33,11 +28,11 @@ ReadOutcome read_accounts_text(const std::filesystem::path& path) {
     else if (ec == std::errc::invalid_argument)
       out.error = "no es un archivo normal";
     else
-      out.error = os_error_text(ec.value());  // a directory in the file's place ends here (EISDIR)
+      out.error = file_error_text(ec);  // a directory in the file's place ends here (EISDIR)
     return out;
   }
   out.text = std::move(*text);
-  if (!is_valid_utf8(out.text)) out.error = "stream did not contain valid UTF-8";
+  if (!is_valid_utf8(out.text)) out.error = "el archivo no es texto UTF-8 válido";
   return out;
 }
 
@@ -91,13 +86,13 @@ Result<void> save_accounts(const framework::AppHandle& app, const AccountsStore&
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return fail("No se pudo crear el directorio de datos: " + ec.message());
+    if (ec) return fail("No se pudo crear el directorio de datos: " + file_error_text(ec));
   }
   std::string text;
   try {
     text = write_accounts_file_text(store);
   } catch (const std::exception& e) {
-    return fail(std::string("No se pudieron serializar las cuentas: ") + e.what());
+    return fail("No se pudieron serializar las cuentas: " + thrown_error_text(e));
   }
   auto failure = platform::write_file_atomic(path, text, platform::temp_name("accounts.", ".tmp"));
   if (failure) {

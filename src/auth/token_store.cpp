@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/build_info.h"
+#include "base/file_error.h"
 #include "platform/credential_store.h"
 
 namespace quarn::auth {
@@ -26,7 +27,7 @@ auto guarded(const char* context, F&& work) -> decltype(work()) {
   try {
     return work();
   } catch (const std::exception& e) {
-    return fail(std::string(context) + e.what());
+    return fail(context + thrown_error_text(e));
   } catch (...) {
     return fail(std::string(context) + "error desconocido");
   }
@@ -53,7 +54,7 @@ Result<void> save_microsoft_tokens(std::string_view account_id, const MicrosoftT
     try {
       text = write_tokens_text(tokens);
     } catch (const std::exception& e) {
-      return fail(std::string("No se pudieron serializar los tokens: ") + e.what());
+      return fail("No se pudieron serializar los tokens: " + thrown_error_text(e));
     }
     // No length limit here: the Secret Service has none, and real tokens together exceed
     // the limit some other platforms' stores impose.

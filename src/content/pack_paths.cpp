@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/ascii.h"
+#include "base/file_error.h"
 #include "instances/create.h"
 #include "instances/launcher_files.h"
 #include "platform/atomic_file.h"
@@ -87,7 +88,7 @@ Result<void> write_overrides(const fs::path& folder, const std::vector<PackOverr
     const fs::path target = folder / relative;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Error creando carpeta override: " + ec.message());
+    if (ec) return fail("Error creando carpeta override: " + file_error_text(ec));
     if (auto failed =
             platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
       return fail("Error escribiendo override " + entry.path + ": " + failed->cause);

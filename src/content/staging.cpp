@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
@@ -87,23 +88,23 @@ struct CompareFault {
 Result<bool> same_bytes(const fs::path& existing, const fs::path& staged, CompareFault& fault) {
   std::ifstream a(existing, std::ios::binary);
   if (!a) {
-    fault = {true, std::strerror(errno)};
+    fault = {true, file_error_text(errno)};
     return fail("");
   }
   std::ifstream b(staged, std::ios::binary);
   if (!b) {
-    fault = {false, std::strerror(errno)};
+    fault = {false, file_error_text(errno)};
     return fail("");
   }
   std::error_code ec;
   const auto size_a = fs::file_size(existing, ec);
   if (ec) {
-    fault = {true, ec.message()};
+    fault = {true, file_error_text(ec)};
     return fail("");
   }
   const auto size_b = fs::file_size(staged, ec);
   if (ec) {
-    fault = {false, ec.message()};
+    fault = {false, file_error_text(ec)};
     return fail("");
   }
   if (size_a != size_b) return false;
@@ -198,11 +199,11 @@ Result<ContentStaging> ContentStaging::create(const fs::path& data_dir, StagingL
   fs::path folder = downloads / platform::new_uuid_v4();
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail("No se pudo crear carpeta temporal: " + ec.message());
+  if (ec) return fail("No se pudo crear carpeta temporal: " + file_error_text(ec));
   platform::LockResult lock = claim_folder(folder);
   if (!lock) {
     remove_left_over(folder, true);
-    return fail("No se pudo crear carpeta temporal: " + lock.error().message());
+    return fail("No se pudo crear carpeta temporal: " + file_error_text(lock.error()));
   }
   return ContentStaging(std::move(folder), std::move(*lock), limits);
 }
@@ -246,7 +247,7 @@ Result<void> ContentStaging::stage(std::string_view relative_path, const FillFil
   const std::uintmax_t size = fs::file_size(file, ec);
   if (ec) {
     remove_left_over(file);
-    return fail("Error guardando archivo en staging: " + ec.message());
+    return fail("Error guardando archivo en staging: " + file_error_text(ec));
   }
   if (auto it = files_.find(key); it != files_.end()) {
     CompareFault fault{};
@@ -318,13 +319,13 @@ Result<std::uint64_t> finish_staged_content(const ContentStaging& staging, const
   for (const auto& [staged, target, replaces] : moves) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Error creando carpeta destino: " + ec.message());
+    if (ec) return fail("Error creando carpeta destino: " + file_error_text(ec));
     if (replaces) {
       ec = moved.keep_aside(target);
-      if (ec) return fail("Error moviendo archivo instalado: " + ec.message());
+      if (ec) return fail("Error moviendo archivo instalado: " + file_error_text(ec));
     }
     ec = move_into_place(staged, target, rename);
-    if (ec) return fail("Error moviendo archivo instalado: " + ec.message());
+    if (ec) return fail("Error moviendo archivo instalado: " + file_error_text(ec));
     moved.add(target);
   }
   return moved.complete();

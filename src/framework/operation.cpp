@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/file_error.h"
 #include "framework/operation_faults.h"
 
 namespace quarn::framework {
@@ -51,7 +52,7 @@ void OperationReporter::send(OperationStatus status, std::string phase, std::uin
 std::string operation_fault_text(const FaultTexts& texts, const std::exception* fault) {
   if (!texts.out_of_memory.empty() && dynamic_cast<const std::bad_alloc*>(fault))
     return std::string(texts.out_of_memory);
-  if (fault) return Phase::filled(texts.thrown, {fault->what()});
+  if (fault) return Phase::filled(texts.thrown, {thrown_error_text(*fault)});
   return std::string(texts.unknown);
 }
 

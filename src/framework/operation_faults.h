@@ -8,8 +8,8 @@
 //   constexpr FaultTexts kWords{.thrown = "Error interno durante la instalación: {}",
 //                               .unknown = "Error interno durante la instalación.",
 //                               .out_of_memory = "Memoria insuficiente durante la instalación."};
-//   catch_operation_faults(kWords, [] -> Result<int> { throw std::runtime_error("disco lleno"); })
-//     fails with "Error interno durante la instalación: disco lleno".
+//   catch_operation_faults(kWords, [] -> Result<int> { fs::create_directories(full_disk / "x"); })
+//     fails with "Error interno durante la instalación: no queda espacio en el disco".
 #include <exception>
 #include <string>
 #include <string_view>
@@ -21,7 +21,7 @@ namespace quarn::framework {
 
 // How an operation words a fault thrown inside it.
 struct FaultTexts {
-  std::string_view thrown;   // a std::exception: "{}" is the fault's own words
+  std::string_view thrown;   // a std::exception: "{}" is thrown_error_text's Spanish words for it
   std::string_view unknown;  // anything else
   // A std::bad_alloc; empty: worded like any other std::exception.
   std::string_view out_of_memory = {};

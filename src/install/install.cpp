@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "install/downloads.h"
 #include "install/game_files.h"
@@ -35,7 +36,7 @@ using Json = nlohmann::json;
 namespace {
 
 std::string sys_error(const std::error_code& ec) {
-  return ec.message();
+  return file_error_text(ec);
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -194,12 +195,12 @@ class Installation {
     try {
       text = profile.dump(2);
     } catch (const std::exception& e) {
-      return fail("Error serializando loader_profile.json: " + std::string(e.what()));
+      return fail("Error serializando loader_profile.json: " + thrown_error_text(e));
     }
     std::ofstream out(instance_dir_ / instances::kLoaderProfileFile, std::ios::binary | std::ios::trunc);
     if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (out) out.close();
-    if (!out) return fail("Error escribiendo loader_profile.json: " + std::string(std::strerror(errno)));
+    if (!out) return fail("Error escribiendo loader_profile.json: " + file_error_text(errno));
     return {};
   }
 
@@ -260,7 +261,7 @@ class Installation {
     try {
       return extract_natives(natives_dir, plan.natives);
     } catch (const std::exception& e) {
-      return fail("Error extrayendo nativos: " + std::string(e.what()));
+      return fail("Error extrayendo nativos: " + thrown_error_text(e));
     }
   }
 

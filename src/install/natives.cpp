@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/file_error.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "security/safe_path.h"
@@ -40,8 +41,7 @@ std::string archive_error(archive* a) {
 // A fresh reader over the jar from its first byte; the central directory is used, so jars
 // with data descriptors read correctly.
 Result<ArchivePtr> open_zip(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) < 0)
-    return fail("Archivo nativo corrupto: " + std::string(std::strerror(errno)));
+  if (::lseek(fd, 0, SEEK_SET) < 0) return fail("Archivo nativo corrupto: " + file_error_text(errno));
   ArchivePtr a(archive_read_new());
   if (!a) return fail("Archivo nativo corrupto: sin memoria");
   archive_read_support_format_zip_seekable(a.get());
@@ -99,7 +99,7 @@ struct FileCloser {
 Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, const NativesLimits& limits) {
   std::error_code ec;
   const platform::UniqueFd fd = platform::open_regular_file(jar.jar, ec);
-  if (!fd) return fail("No se pudo abrir nativo: " + ec.message());
+  if (!fd) return fail("No se pudo abrir nativo: " + platform::read_failure_text(ec));
 
   QUARN_TRY(std::size_t entries, count_entries(fd.get(), limits.max_entries));
   if (entries > limits.max_entries)
@@ -125,7 +125,7 @@ Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, con
     if (file_name.empty()) return fail("Nombre de archivo nativo inválido.");
 
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen((natives_dir / file_name).c_str(), "wb"));
-    if (!out) return fail("No se pudo escribir nativo: " + std::string(std::strerror(errno)));
+    if (!out) return fail("No se pudo escribir nativo: " + file_error_text(errno));
     for (;;) {
       la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
       if (n < 0) return fail("Error extrayendo nativo: " + archive_error(a.get()));
@@ -135,10 +135,10 @@ Result<void> extract_jar(const fs::path& natives_dir, const NativesJar& jar, con
         return fail("Límite de extracción de nativos superado (protección zip-bomb).");
       if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out.get()) !=
           static_cast<std::size_t>(n))
-        return fail("Error guardando nativo extraído: " + std::string(std::strerror(errno)));
+        return fail("Error guardando nativo extraído: " + file_error_text(errno));
     }
     if (std::fclose(out.release()) != 0)
-      return fail("Error guardando nativo extraído: " + std::string(std::strerror(errno)));
+      return fail("Error guardando nativo extraído: " + file_error_text(errno));
   }
   return {};
 }
@@ -161,7 +161,7 @@ Result<void> extract_natives(const fs::path& natives_dir, const std::vector<Nati
     if (::stat(jar.jar.c_str(), &st) != 0) continue;  // a jar that is not there has nothing to give
     std::error_code ec;
     fs::create_directories(natives_dir, ec);
-    if (ec) return fail("No se pudo crear directorio de nativos: " + ec.message());
+    if (ec) return fail("No se pudo crear directorio de nativos: " + file_error_text(ec));
     QUARN_CHECK(extract_jar(natives_dir, jar, limits));
   }
   return {};

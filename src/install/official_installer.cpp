@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/ascii.h"
+#include "base/file_error.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -72,14 +73,13 @@ Result<void> ensure_launcher_profiles(const fs::path& core) {
   const platform::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!out) {
     if (errno == EEXIST) return {};
-    return fail("No se pudo preparar launcher_profiles.json: " + std::string(std::strerror(errno)));
+    return fail("No se pudo preparar launcher_profiles.json: " + file_error_text(errno));
   }
   std::string_view rest = kEmptyLauncherProfiles;
   while (!rest.empty()) {
     const ssize_t n = ::write(out.get(), rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      return fail("No se pudo preparar launcher_profiles.json: " + std::string(std::strerror(errno)));
+    if (n <= 0) return fail("No se pudo preparar launcher_profiles.json: " + file_error_text(errno));
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
@@ -112,7 +112,7 @@ class OfficialInstallerRun {
     const fs::path installers = request_.minecraft_core / "installers";
     std::error_code ec;
     fs::create_directories(installers, ec);
-    if (ec) return fail("No se pudo crear carpeta de instaladores: " + ec.message());
+    if (ec) return fail("No se pudo crear carpeta de instaladores: " + file_error_text(ec));
     QUARN_TRY(const fs::path jar_name,
               security::safe_relative_path(name_ + "-" + full_version_ + "-installer.jar"));
     QUARN_TRY(const fs::path marker_name,
@@ -174,7 +174,7 @@ class OfficialInstallerRun {
     try {
       return read_installer_version_json(jar);
     } catch (const std::exception& e) {
-      return fail("Error procesando instalador: " + std::string(e.what()));
+      return fail("Error procesando instalador: " + thrown_error_text(e));
     }
   }
 
@@ -267,7 +267,7 @@ Result<OfficialInstaller> choose_neoforge_installer(const std::vector<std::strin
 
 Result<nlohmann::json> read_installer_version_json(const fs::path& installer) {
   const platform::UniqueFd file(::open(installer.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return fail("No se pudo abrir el instalador: " + std::string(std::strerror(errno)));
+  if (!file) return fail("No se pudo abrir el instalador: " + file_error_text(errno));
   ArchiveReader reader;
   if (!reader.a) return fail("Instalador JAR inválido: sin memoria");
   archive_read_support_format_zip_seekable(reader.a);

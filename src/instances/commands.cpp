@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "framework/record_arg.h"
 #include "instances/create.h"
 #include "instances/edit.h"
@@ -67,7 +68,7 @@ Result<Json> cmd_open_instance_folder(const Invocation& inv) {
   QUARN_TRY(const auto folder, instance_dir(*inv.app, id));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail("No se pudo preparar la carpeta de la instancia: " + ec.message());
+  if (ec) return fail("No se pudo preparar la carpeta de la instancia: " + file_error_text(ec));
   auto opened = inv.app->open_path(folder);
   if (!opened) return fail("No se pudo abrir la carpeta de la instancia: " + opened.error());
   return Json(nullptr);

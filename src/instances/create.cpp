@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "instances/edit.h"
 #include "instances/icons.h"
@@ -27,10 +28,10 @@ std::int64_t now_millis() {
 Result<std::string> read_custom_icon(const std::string& source) {
   std::error_code ec;
   auto status = fs::status(source, ec);
-  if (ec) return fail("No se pudo acceder a la imagen de icono: " + ec.message());
+  if (ec) return fail("No se pudo acceder a la imagen de icono: " + file_error_text(ec));
   if (!fs::is_regular_file(status)) return fail("La imagen seleccionada no es válida o supera los 4 MB.");
   auto size = fs::file_size(source, ec);
-  if (ec) return fail("No se pudo acceder a la imagen de icono: " + ec.message());
+  if (ec) return fail("No se pudo acceder a la imagen de icono: " + file_error_text(ec));
   if (size > kMaxIconSourceBytes) return fail("La imagen seleccionada no es válida o supera los 4 MB.");
   std::string cause;
   auto bytes = platform::read_file(source, &cause, kMaxIconSourceBytes);
@@ -87,7 +88,7 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
   for (const std::string_view sub : kInstanceFolders) {
     std::error_code ec;
     fs::create_directories(folder / sub, ec);
-    if (ec) return fail("No se pudo crear subdirectorio " + std::string(sub) + ": " + ec.message());
+    if (ec) return fail("No se pudo crear subdirectorio " + std::string(sub) + ": " + file_error_text(ec));
   }
 
   if (icon_png) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "instances/folder_removal.h"
 #include "instances/icons.h"
@@ -86,7 +87,7 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   } else {
     fs::remove(folder / kRecordFile, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
-      return fail("No se pudo eliminar instance.json: " + ec.message());
+      return fail("No se pudo eliminar instance.json: " + file_error_text(ec));
   }
   return scan_instances(app);
 }
@@ -97,7 +98,7 @@ namespace {
 Result<std::string> read_icon_to_set(const std::string& source_path) {
   std::error_code ec;
   auto status = fs::status(source_path, ec);
-  if (ec) return fail("No se pudo leer la imagen: " + ec.message());
+  if (ec) return fail("No se pudo leer la imagen: " + file_error_text(ec));
   const std::uintmax_t size = fs::is_regular_file(status) ? fs::file_size(source_path, ec) : 0;
   if (!fs::is_regular_file(status) || ec || size > kMaxIconSourceBytes)
     return fail("Selecciona una imagen PNG, JPG o WebP de hasta 4 MB.");

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "imaging/vips.h"
 #include "instances/edit.h"
@@ -264,7 +265,7 @@ Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t m
   try {
     return encode(bytes, max_pixels);
   } catch (const std::exception& e) {
-    return fail(std::string("Error procesando imagen: ") + e.what());
+    return fail("Error procesando imagen: " + thrown_error_text(e));
   }
 }
 

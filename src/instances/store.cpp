@@ -51,7 +51,7 @@ Result<Instance> load_instance(const fs::path& folder) {
 Result<void> save_instance(const fs::path& folder, const Instance& instance) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail("No se pudo crear la carpeta de la instancia: " + ec.message());
+  if (ec) return fail("No se pudo crear la carpeta de la instancia: " + file_error_text(ec));
   const std::string text = instance_file_text(instance);
   auto failure =
       platform::write_file_atomic(folder / kRecordFile, text, platform::temp_name("instance-", ".tmp"));
@@ -66,13 +66,13 @@ Result<std::vector<Instance>> scan_instances(const framework::AppHandle& app) {
   if (!root) return root.take_error();
   std::error_code ec;
   fs::create_directories(*root, ec);
-  if (ec) return fail("No se pudo crear el directorio de instancias: " + ec.message());
+  if (ec) return fail("No se pudo crear el directorio de instancias: " + file_error_text(ec));
   fs::directory_iterator it(*root, ec);
-  if (ec) return fail("No se pudo listar el directorio de instancias: " + ec.message());
+  if (ec) return fail("No se pudo listar el directorio de instancias: " + file_error_text(ec));
 
   std::vector<Instance> found;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return fail("Error leyendo entradas de instancias: " + ec.message());
+    if (ec) return fail("Error leyendo entradas de instancias: " + file_error_text(ec));
     std::error_code type_ec;
     if (it->is_symlink(type_ec) || type_ec) continue;
     if (!it->is_directory(type_ec) || type_ec) continue;
@@ -89,7 +89,7 @@ Result<std::vector<Instance>> scan_instances(const framework::AppHandle& app) {
     }
     found.push_back(std::move(instance).value());
   }
-  if (ec) return fail("Error leyendo entradas de instancias: " + ec.message());
+  if (ec) return fail("Error leyendo entradas de instancias: " + file_error_text(ec));
   std::stable_sort(found.begin(), found.end(),
                    [](const Instance& a, const Instance& b) { return a.created_at < b.created_at; });
   return found;

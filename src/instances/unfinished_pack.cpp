@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "platform/atomic_file.h"
 #include "platform/no_links.h"
@@ -29,13 +30,13 @@ Result<UnfinishedPack> UnfinishedPack::begin(const fs::path& instance_folder) {
   fs::path marker = instance_folder / kUnfinishedPackMarker;
   platform::LockResult lock =
       platform::FileLock::take(marker, platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No);
-  if (!lock) return fail("Error marcando el modpack como en instalación: " + lock.error().message());
+  if (!lock) return fail("Error marcando el modpack como en instalación: " + file_error_text(lock.error()));
   return UnfinishedPack(std::move(marker), std::move(*lock));
 }
 
 Result<void> UnfinishedPack::finish() {
   if (::unlink(marker_.c_str()) != 0 && errno != ENOENT)
-    return fail("Error completando el modpack: " + std::string(std::strerror(errno)));
+    return fail("Error completando el modpack: " + file_error_text(errno));
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "base/utf8.h"
 #include "java/probe.h"
 
@@ -120,7 +121,7 @@ Result<JavaStatus> scan_java_installations(const framework::AppHandle& app) {
   try {
     return scan_java(default_java_search(std::move(runtimes)));
   } catch (const std::exception& e) {
-    return fail("Error escaneando instalaciones de Java: " + std::string(e.what()));
+    return fail("Error escaneando instalaciones de Java: " + thrown_error_text(e));
   }
 }
 
@@ -128,7 +129,7 @@ Result<std::uint32_t> probe_java_major(const std::string& path) {
   try {
     return probe_java_executable(path);
   } catch (const std::exception& e) {
-    return fail("Error comprobando Java: " + std::string(e.what()));
+    return fail("Error comprobando Java: " + thrown_error_text(e));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/ascii.h"
+#include "base/file_error.h"
 #include "base/log.h"
 #include "base/number_text.h"
 #include "base/text.h"
@@ -192,7 +193,7 @@ class ManagedInstall {
     QUARN_TRY(runtimes_, managed_runtimes_dir(app_));
     std::error_code ec;
     fs::create_directories(runtimes_, ec);
-    if (ec) return fail("No se pudo crear carpeta de runtimes: " + ec.message());
+    if (ec) return fail("No se pudo crear carpeta de runtimes: " + file_error_text(ec));
     // One installation of a major version at a time, across processes, so that the folders it
     // leaves beside java-N are its own or a killed installation's. Where the lock cannot be had
     // (a file system without locks) the installation goes on as it would without one, leaving
@@ -215,7 +216,7 @@ class ManagedInstall {
       QUARN_CHECK(download(chosen.package, package));
       reporter_.step(kJavaInstallPhases.unpack, {n_});
       fs::create_directories(staging, ec);
-      if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + ec.message());
+      if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + file_error_text(ec));
       QUARN_CHECK(
           unpack(package.temp_path(), ascii_lowercase(chosen.package.name).ends_with(".zip"), staging));
     }
@@ -291,7 +292,7 @@ class ManagedInstall {
     try {
       return extract_java_archive(package, staging, is_zip, limits_.extract);
     } catch (const std::exception& e) {
-      return fail("Error extrayendo Java: " + std::string(e.what()));
+      return fail("Error extrayendo Java: " + thrown_error_text(e));
     }
   }
 
@@ -304,11 +305,11 @@ class ManagedInstall {
     const bool had_old = fs::exists(fs::symlink_status(target, ec));
     if (had_old) {
       fs::rename(target, aside, ec);
-      if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + ec.message());
+      if (ec) return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + file_error_text(ec));
     }
     fs::rename(staging, target, ec);
     if (ec) {
-      const std::string cause = ec.message();
+      const std::string cause = file_error_text(ec);
       if (had_old) {
         fs::rename(aside, target, ec);
         if (ec) log_ignored_error("Java " + n_ + " anterior no devuelto a su carpeta", ec.message());

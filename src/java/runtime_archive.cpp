@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "base/file_error.h"
 #include "base/utf8.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kPiece = 32 * 1024;
-
-std::string errno_text(int e) {
-  return std::strerror(e);
-}
 
 struct ArchiveFree {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -119,7 +115,7 @@ class Extraction {
     if (folder) {
       std::error_code ec;
       fs::create_directories(out, ec);
-      if (ec) return fail("No se pudo crear directorio de Java: " + ec.message());
+      if (ec) return fail("No se pudo crear directorio de Java: " + file_error_text(ec));
       return {};
     }
     // Links (symbolic or hard), devices and pipes are never made.
@@ -130,9 +126,9 @@ class Extraction {
   Result<void> write_file(const fs::path& out, mode_t mode) {
     std::error_code ec;
     fs::create_directories(out.parent_path(), ec);
-    if (ec) return fail("No se pudo crear carpeta padre de Java: " + ec.message());
+    if (ec) return fail("No se pudo crear carpeta padre de Java: " + file_error_text(ec));
     platform::UniqueFd file(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file) return fail(texts_.create_file + errno_text(errno));
+    if (!file) return fail(texts_.create_file + file_error_text(errno));
     while (true) {
       const la_ssize_t n = archive_read_data(a_, buffer_.data(), buffer_.size());
       if (n < 0) return fail(texts_.read_data + archive_text(a_));
@@ -144,8 +140,8 @@ class Extraction {
       QUARN_CHECK(write_all(file.get(), static_cast<std::size_t>(n)));
     }
     // The archive's own bits: bin/java and its companions must stay executable.
-    if (::fchmod(file.get(), mode) != 0) return fail(texts_.write_data + errno_text(errno));
-    if (const int e = file.close(); e != 0) return fail(texts_.write_data + errno_text(e));
+    if (::fchmod(file.get(), mode) != 0) return fail(texts_.write_data + file_error_text(errno));
+    if (const int e = file.close(); e != 0) return fail(texts_.write_data + file_error_text(e));
     return {};
   }
 
@@ -154,7 +150,7 @@ class Extraction {
     while (size > 0) {
       const ssize_t w = ::write(fd, p, size);
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return fail(texts_.write_data + errno_text(errno));
+      if (w < 0) return fail(texts_.write_data + file_error_text(errno));
       p += w;
       size -= static_cast<std::size_t>(w);
     }
@@ -192,10 +188,10 @@ Result<void> extract_java_archive(const fs::path& archive_path, const fs::path& 
   const FormatTexts& texts = is_zip ? kZipTexts : kTarTexts;
   std::error_code ec;
   const platform::UniqueFd file = platform::open_regular_file(archive_path, ec);
-  if (!file) return fail(texts.open + ec.message());
+  if (!file) return fail(texts.open + platform::read_failure_text(ec));
 
   ArchivePtr a(archive_read_new());
-  if (!a) return fail(texts.open + errno_text(ENOMEM));
+  if (!a) return fail(texts.open + file_error_text(ENOMEM));
   if (is_zip) {
     archive_read_support_format_zip_seekable(a.get());
   } else {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/file_error.h"
 #include "base/utf8.h"
 #include "content/catalogue_file_fetch.h"
 #include "content/loader_names.h"
@@ -159,7 +160,7 @@ Result<instances::InstanceInstallResult> import_local_mrpack(framework::AppHandl
   const fs::file_status status = fs::status(mrpack_path, ec);
   if (ec || !fs::exists(status)) {
     const std::string cause =
-        ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+        file_error_text(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
     return fail("No se pudo leer el archivo .mrpack: " + cause);
   }
   const auto size = fs::is_regular_file(status) ? fs::file_size(mrpack_path, ec) : 0;

@@ -11,7 +11,7 @@ namespace quarn::platform {
 
 struct AtomicWriteFailure {
   enum class Stage { WriteTemporary, Rename } stage;
-  std::string cause;  // the system's error text
+  std::string cause;  // why, in Spanish (file_error_text)
 };
 
 // Writes `bytes` to `target.parent_path() / temp_name`, then renames it over `target`.

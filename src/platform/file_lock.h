@@ -47,7 +47,7 @@ class FileLock {
 //
 //   auto taken = FileLock::take(folder / "x.lock", FileLock::Target::CreatedFile, FileLock::Wait::No);
 //   if (taken.held_elsewhere()) return fail("… en uso …");
-//   if (!taken) return fail("… " + taken.error().message());
+//   if (!taken) return fail("… " + file_error_text(taken.error()));
 //   FileLock lock = std::move(*taken);
 class [[nodiscard]] LockResult {
  public:

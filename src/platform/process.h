@@ -48,7 +48,8 @@ struct ProcessOutput {
 std::optional<std::filesystem::path> find_in_path(const std::string& name);
 
 // Runs `program` with `args` and waits for it. A bare program name is looked up with
-// find_in_path. Fails with the system's text when the program cannot be started or waited for.
+// find_in_path. Fails with the system error's Spanish words (file_error_text) when the program
+// cannot be started or waited for.
 Result<ProcessOutput> run_process(const std::string& program, const std::vector<std::string>& args,
                                   const ProcessOptions& options = {});
 

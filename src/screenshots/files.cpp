@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "instances/paths.h"
@@ -80,19 +81,19 @@ Result<void> copy_whole(int source, const fs::path& dest) {
     struct stat st {};
     const mode_t mode = ::fstat(source, &st) == 0 ? (st.st_mode & 0777) : 0644;
     platform::UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (!out) return failed(std::strerror(errno));
+    if (!out) return failed(file_error_text(errno));
     int error = copy_all(source, out.get());
     if (::close(out.release()) != 0 && error == 0) error = errno;
     if (error != 0) {
       remove_temp();
-      return failed(std::strerror(error));
+      return failed(file_error_text(error));
     }
   }
   std::error_code ec;
   fs::rename(temp, dest, ec);
   if (ec) {
     remove_temp();
-    return failed(ec.message());
+    return failed(file_error_text(ec));
   }
   return {};
 }
@@ -146,7 +147,7 @@ Result<bool> delete_screenshot(const framework::AppHandle& app, const instances:
   QUARN_TRY(const Picture picture, locate_picture(app, instance_id, file_name));
   std::error_code ec;
   const bool removed = platform::remove_file_without_links(picture.instance_folder, picture.relative, ec);
-  if (ec) return fail("No se pudo eliminar la captura: " + ec.message());
+  if (ec) return fail("No se pudo eliminar la captura: " + file_error_text(ec));
   return removed;
 }
 
@@ -164,7 +165,7 @@ Result<void> open_screenshot_folder(framework::AppHandle& app, const instances::
   const fs::path shots = folder / "screenshots";
   std::error_code ec;
   fs::create_directories(shots, ec);
-  if (ec) return fail("No se pudo preparar la carpeta de capturas: " + ec.message());
+  if (ec) return fail("No se pudo preparar la carpeta de capturas: " + file_error_text(ec));
   auto opened = app.open_path(shots);
   if (!opened) return fail("No se pudo abrir la carpeta de capturas: " + opened.error());
   return {};

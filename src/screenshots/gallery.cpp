@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "framework/parallel.h"
@@ -170,7 +171,7 @@ Result<std::vector<ScreenshotEntry>> scan_screenshots(const fs::path& root, unsi
             if (const imaging::VipsApi* v = imaging::vips_if_started()) v->thread_shutdown();
           },
   });
-  if (!listed) throw std::runtime_error(listed.error());
+  if (!listed) return fail(listed.error());
 
   std::vector<ScreenshotEntry> entries;
   entries.reserve(made.size());
@@ -192,7 +193,7 @@ Result<nlohmann::ordered_json> list_screenshots(const framework::AppHandle& app)
     for (const ScreenshotEntry& entry : *entries) list.push_back(to_value(entry));
     return list;
   } catch (const std::exception& e) {
-    return fail(std::string("Error cargando capturas de pantalla: ") + e.what());
+    return fail("Error cargando capturas de pantalla: " + thrown_error_text(e));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/file_error.h"
 #include "base/log.h"
 #include "platform/uuid.h"
 
@@ -17,7 +18,7 @@ namespace quarn::security {
 namespace {
 
 std::string errno_text(int e) {
-  return std::strerror(e);
+  return file_error_text(e);
 }
 
 BodyFault fault(BodyFault::Kind kind, std::string cause = {}) {
@@ -127,7 +128,7 @@ std::optional<BodyFault> TempFileBody::write(std::string_view chunk) {
 }
 
 std::optional<BodyFault> TempFileBody::close() {
-  if (!file_) return fault(BodyFault::Kind::Send, "no response head");
+  if (!file_) return fault(BodyFault::Kind::Send, "el servidor no envió ninguna respuesta");
   if (std::fflush(file_) != 0) return fault(BodyFault::Kind::Close, errno_text(errno));
   const int rc = std::fclose(file_);
   file_ = nullptr;

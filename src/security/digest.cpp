@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "base/hex.h"
 #include "platform/regular_file.h"
 
@@ -101,8 +102,8 @@ Result<std::string> compute_file_digest(const std::filesystem::path& path, Hashe
   const platform::UniqueFd file = platform::open_regular_file(path, ec);
   if (!file) {
     if (ec == std::errc::is_a_directory || ec == std::errc::invalid_argument)
-      return fail("not a regular file");
-    return fail(ec.message());
+      return fail("no es un archivo normal");
+    return fail(file_error_text(ec));
   }
   Hasher hasher(algorithm);
   std::string buffer(256 * 1024, '\0');
@@ -110,7 +111,7 @@ Result<std::string> compute_file_digest(const std::filesystem::path& path, Hashe
     const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(std::strerror(errno));
+      return fail(file_error_text(errno));
     }
     if (n == 0) break;
     hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/file_error.h"
 #include "base/hex.h"
 
 namespace quarn::security {
@@ -279,7 +280,7 @@ Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
   }
   if (destination.has_parent_path()) {
     std::filesystem::create_directories(destination.parent_path(), ec);
-    if (ec) return fail(fetch_text(fetch, texts_of(fetch).folder, ec.message()));
+    if (ec) return fail(fetch_text(fetch, texts_of(fetch).folder, file_error_text(ec)));
   }
 
   TempFileBody file(destination);  // removed on every way out but the commit

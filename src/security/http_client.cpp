@@ -187,7 +187,7 @@ Store make_trust_store(std::string_view pem, std::string* error) {
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   if (!store || !bio) {
     BIO_free(bio);
-    *error = "out of memory";
+    *error = "memoria insuficiente";
     return nullptr;
   }
   int added = 0;
@@ -198,7 +198,7 @@ Store make_trust_store(std::string_view pem, std::string* error) {
   ERR_clear_error();  // the loop ends on "no start line"
   BIO_free(bio);
   if (added == 0) {
-    *error = "no trusted certificates";
+    *error = "no hay certificados de confianza";
     return nullptr;
   }
   return store;
@@ -247,28 +247,25 @@ class CurlHttpClient final : public HttpClient {
     header_lines.push_back("Expect:");  // send bodies at once, without waiting for 100 Continue
     Slist headers = make_slist(header_lines);
 
-    std::array<char, CURL_ERROR_SIZE> error{};
     if (request.time_bound == TimeBound::Stall) t.stall.emplace(options_.stall);
-    configure(easy, request, t, headers.get(), error.data());
+    configure(easy, request, t, headers.get());
     const CURLcode rc = curl_easy_perform(easy);
     release(easy);
     if (t.error) std::rethrow_exception(t.error);
 
     if (rc == CURLE_OK) {
-      if (!t.head_delivered) return {StreamOutcome::Kind::SendFailed, "no response head"};
+      if (!t.head_delivered)
+        return {StreamOutcome::Kind::SendFailed, "el servidor no envió ninguna respuesta"};
       return {};
     }
     if (t.stopped) return {StreamOutcome::Kind::Stopped, {}};
-    std::string cause = t.stalled  ? stall_cause(options_.stall)
-                        : error[0] ? std::string(trim(error.data()))
-                                   : curl_easy_strerror(rc);
+    std::string cause = t.stalled ? stall_cause(options_.stall) : transfer_failure_text(rc);
     return {t.head_delivered ? StreamOutcome::Kind::ReadFailed : StreamOutcome::Kind::SendFailed,
             std::move(cause)};
   }
 
  private:
-  void configure(CURL* easy, const HttpRequest& request, Transfer& t, curl_slist* headers,
-                 char* error) const {
+  void configure(CURL* easy, const HttpRequest& request, Transfer& t, curl_slist* headers) const {
     curl_easy_setopt(easy, CURLOPT_SHARE, share_);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -311,7 +308,6 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body_bytes);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
 
     const std::string& m = request.method;
     if (m == "GET") {
@@ -450,6 +446,45 @@ std::string_view reason_phrase(long status) {
   return "<unknown status code>";
 }
 
+std::string transfer_failure_text(int code) {
+  switch (static_cast<CURLcode>(code)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "no se encontró el servidor (¿hay conexión a internet?)";
+    case CURLE_COULDNT_CONNECT:
+      return "no se pudo conectar con el servidor";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "se agotó el tiempo de espera";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "no se pudo establecer la conexión segura";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return "el certificado del servidor no es de confianza";
+    case CURLE_SEND_ERROR:
+      return "error enviando datos al servidor";
+    case CURLE_RECV_ERROR:
+      return "error recibiendo datos del servidor";
+    case CURLE_GOT_NOTHING:
+      return "el servidor no envió ninguna respuesta";
+    case CURLE_PARTIAL_FILE:
+      return "la respuesta llegó incompleta";
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return "la respuesta del servidor no es válida";
+    case CURLE_OUT_OF_MEMORY:
+      return "memoria insuficiente";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return "la dirección no es válida";
+    default:
+      return "error de red (código " + std::to_string(code) + ")";
+  }
+}
+
 std::string stall_cause(const StallBound& bound) {
   const std::uint64_t rate = bound.min_bytes_per_second;
   const std::string per_second =
@@ -464,7 +499,7 @@ std::string status_text(long status) {
 
 Result<std::shared_ptr<HttpClient>> build_http_client_with(HttpClientOptions options,
                                                            const framework::NetworkOverrides* overrides) {
-  if (!global_init()) return fail("curl_global_init failed");
+  if (!global_init()) return fail("no se pudo iniciar la biblioteca de red");
   std::string pem(embedded_ca_bundle());
   Slist connect_to;
   if (overrides && !overrides->empty()) {
@@ -473,14 +508,14 @@ Result<std::shared_ptr<HttpClient>> build_http_client_with(HttpClientOptions opt
     if (!overrides->extra_ca_pem.empty()) pem.append("\n").append(overrides->extra_ca_pem);
     if (!overrides->connect_to.empty()) {
       connect_to = make_slist(overrides->connect_to);
-      if (!connect_to) return fail("out of memory");
+      if (!connect_to) return fail("memoria insuficiente");
     }
   }
   std::string error;
   Store trust = make_trust_store(pem, &error);
   if (!trust) return fail(error);
   CURLSH* share = curl_share_init();
-  if (!share) return fail("curl_share_init failed");
+  if (!share) return fail("no se pudo iniciar la biblioteca de red");
   return std::shared_ptr<HttpClient>(
       std::make_shared<CurlHttpClient>(options, share, std::move(trust), std::move(connect_to)));
 }

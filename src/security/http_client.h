@@ -40,6 +40,10 @@ enum class TimeBound {
 // enviar datos (menos de 1 KB/s durante 30 s)".
 std::string stall_cause(const StallBound& bound);
 
+// The cause of any other failed transfer, by libcurl's code, in the user's words (libcurl's own
+// are English): "no se pudo conectar con el servidor", "se agotó el tiempo de espera" …
+std::string transfer_failure_text(int curl_code);
+
 struct HttpHeader {
   std::string name;
   std::string value;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "base/file_error.h"
 #include "imaging/vips.h"
 #include "platform/uuid.h"
 
@@ -81,8 +82,10 @@ Result<SkinSize> validate_skin_png(std::string_view bytes, std::string_view deco
   Result<SkinSize> size = fail(kCorrupt);
   try {
     size = decode_png(bytes);
-  } catch (const std::exception& e) {
+  } catch (const DecoderFailure& e) {
     return fail(std::string(decoder_context) + e.what());
+  } catch (const std::exception& e) {
+    return fail(std::string(decoder_context) + thrown_error_text(e));
   }
   return size;
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/ascii.h"
+#include "base/file_error.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -56,7 +57,7 @@ Result<fs::path> skins_dir(const framework::AppHandle& app) {
   fs::path dir = data / "skins";
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return fail("No se pudo crear la carpeta de skins: " + ec.message());
+  if (ec) return fail("No se pudo crear la carpeta de skins: " + file_error_text(ec));
   return dir;
 }
 
@@ -92,12 +93,12 @@ Result<std::vector<SavedSkin>> list_saved_skins(const framework::AppHandle& app)
   QUARN_TRY(const fs::path dir, skins_dir(app));
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
-  if (ec) return fail("No se pudo listar la galería de skins: " + ec.message());
+  if (ec) return fail("No se pudo listar la galería de skins: " + file_error_text(ec));
   std::vector<SavedSkin> skins;
   for (const fs::directory_iterator end; it != end;) {
     if (auto skin = listed_entry(it->path())) skins.push_back(std::move(*skin));
     it.increment(ec);
-    if (ec) return fail("Error leyendo galería de skins: " + ec.message());
+    if (ec) return fail("Error leyendo galería de skins: " + file_error_text(ec));
   }
   return skins;
 }
@@ -106,10 +107,10 @@ Result<SavedSkin> import_local_skin(const framework::AppHandle& app, const fs::p
                                     std::string_view name, std::string_view model) {
   std::error_code ec;
   const fs::file_status status = fs::status(source, ec);
-  if (ec) return fail("No se pudo acceder al archivo seleccionado: " + ec.message());
+  if (ec) return fail("No se pudo acceder al archivo seleccionado: " + file_error_text(ec));
   if (!fs::is_regular_file(status)) return fail("La ruta seleccionada no es un archivo.");
   const std::uintmax_t size = fs::file_size(source, ec);
-  if (ec) return fail("No se pudo acceder al archivo seleccionado: " + ec.message());
+  if (ec) return fail("No se pudo acceder al archivo seleccionado: " + file_error_text(ec));
   if (size > kMaxSkinBytes) return fail("El archivo PNG supera el límite de 1 MB.");
   std::string cause;
   // The limit holds while reading too, should the file grow in between.

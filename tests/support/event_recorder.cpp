@@ -1,7 +1,8 @@
 #include "support/event_recorder.h"
 
 #include <chrono>
-#include <stdexcept>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/data_dir.h"
 
@@ -23,7 +24,7 @@ std::filesystem::path EventRecorder::data_dir() const {
     std::lock_guard lock(mutex_);
     if (throw_armed_) {
       throw_armed_ = false;
-      throw std::runtime_error("carpeta de datos no disponible");
+      throw std::filesystem::filesystem_error("data folder", std::make_error_code(std::errc::io_error));
     }
   }
   return data_dir_.empty() ? platform::resolve_data_dir() : data_dir_;

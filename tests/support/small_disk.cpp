@@ -14,9 +14,19 @@ namespace quarn::test {
 
 namespace fs = std::filesystem;
 
+SmallDisk::SmallDisk(std::size_t bytes, std::size_t inodes) : own_folder_(std::in_place) {
+  where_ = own_folder_->path();
+  mount(bytes, inodes);
+}
+
 SmallDisk::SmallDisk(fs::path where, std::size_t bytes, std::size_t inodes) : where_(std::move(where)) {
   fs::create_directories(where_);
-  const std::string options = "size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(inodes);
+  mount(bytes, inodes);
+}
+
+void SmallDisk::mount(std::size_t bytes, std::size_t inodes) {
+  std::string options = "size=" + std::to_string(bytes);
+  if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
   const char* step = "open /proc/thread-self/ns/mnt";
   home_namespace_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
   if (home_namespace_ >= 0) {
@@ -56,17 +66,24 @@ bool SmallDisk::use_up_blocks(const fs::path& filler) {
   const int fd = ::open((filler / "blocks").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const std::vector<char> chunk(64 * 1024, 'x');
+  std::size_t piece = chunk.size();
   bool full = false;
-  for (;;) {
-    const ssize_t wrote = ::write(fd, chunk.data(), chunk.size());
-    if (wrote < 0) {
-      full = errno == ENOSPC;
-      break;
+  while (piece > 0) {
+    const ssize_t wrote = ::write(fd, chunk.data(), piece);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno != ENOSPC) break;
+    if (wrote <= 0) {
+      // The last blocks, a smaller piece at a time.
+      full = true;
+      piece /= 2;
     }
-    if (wrote == 0) break;
   }
   ::close(fd);
-  return full;
+  return full && piece == 0;
+}
+
+bool SmallDisk::make_read_only() {
+  return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 }  // namespace quarn::test

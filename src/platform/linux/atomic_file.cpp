@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_error.h"
 #include "base/log.h"
 #include "platform/regular_file.h"
 #include "platform/uuid.h"
@@ -32,7 +33,7 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
                                                     std::string_view bytes, const std::string& temp) {
   const std::filesystem::path temp_path = target.parent_path() / temp;
   std::FILE* f = std::fopen(temp_path.c_str(), "wb");
-  if (!f) return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, std::strerror(errno)};
+  if (!f) return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, file_error_text(errno)};
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   int write_errno = errno;
   if (std::fclose(f) != 0 && ok) {
@@ -41,12 +42,12 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
   }
   if (!ok) {
     remove_temporary(temp_path);
-    return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, std::strerror(write_errno)};
+    return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, file_error_text(write_errno)};
   }
   if (std::rename(temp_path.c_str(), target.c_str()) != 0) {
     int rename_errno = errno;
     remove_temporary(temp_path);
-    return AtomicWriteFailure{AtomicWriteFailure::Stage::Rename, std::strerror(rename_errno)};
+    return AtomicWriteFailure{AtomicWriteFailure::Stage::Rename, file_error_text(rename_errno)};
   }
   return std::nullopt;
 }

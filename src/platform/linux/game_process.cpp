@@ -11,10 +11,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/file_error.h"
 
 namespace quarn::platform {
 
@@ -50,14 +51,14 @@ Result<std::size_t> ReadPipe::read(char* buffer, std::size_t size, const PipeSto
       pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {stop->wake_.get(), POLLIN, 0}};
       const bool woken = static_cast<bool>(stop->wake_);
       const int ready = ::poll(fds, woken ? 2 : 1, woken ? -1 : 200);
-      if (ready < 0 && errno != EINTR) return fail(std::strerror(errno));
+      if (ready < 0 && errno != EINTR) return fail(file_error_text(errno));
       if (stop->raised()) return 0;
       // Nothing yet (a look without the wake-up, or an interrupted wait): wait again.
       if (ready <= 0 || fds[0].revents == 0) continue;
     }
     const ssize_t n = ::read(fd_.get(), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return fail(std::strerror(errno));
+    if (errno != EINTR) return fail(file_error_text(errno));
   }
 }
 
@@ -89,7 +90,7 @@ class PosixProcess final : public SpawnedProcess {
     siginfo_t info{};
     for (;;) {
       if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == 0) return {};
-      if (errno != EINTR) return fail(std::strerror(errno));
+      if (errno != EINTR) return fail(file_error_text(errno));
     }
   }
 
@@ -101,7 +102,7 @@ class PosixProcess final : public SpawnedProcess {
       do {
         got = ::waitpid(pid_, &status, 0);
       } while (got < 0 && errno == EINTR);
-      if (got != pid_) return fail(std::strerror(errno));
+      if (got != pid_) return fail(file_error_text(errno));
       reaped_ = true;
       if (WIFEXITED(status))
         status_ = ExitStatus{ExitStatus::Kind::Exited, WEXITSTATUS(status)};
@@ -117,7 +118,7 @@ class PosixProcess final : public SpawnedProcess {
     std::lock_guard lock(mutex_);
     // Until it is reaped the process keeps its id, so the group id still names this game.
     if (reaped_) return {};
-    if (::kill(-pid_, SIGKILL) != 0 && ::kill(pid_, SIGKILL) != 0) return fail(std::strerror(errno));
+    if (::kill(-pid_, SIGKILL) != 0 && ::kill(pid_, SIGKILL) != 0) return fail(file_error_text(errno));
     return {};
   }
 
@@ -145,14 +146,14 @@ class PosixSpawner final : public ProcessSpawner {
     Pipe out, err;
     int pipe_error = open_pipe(out);
     if (pipe_error == 0) pipe_error = open_pipe(err);
-    if (pipe_error != 0) return fail(std::strerror(pipe_error));
+    if (pipe_error != 0) return fail(file_error_text(pipe_error));
     // The files handed on become 3, 4, … without their close-on-exec flag. Each goes through a
     // copy above all those numbers, so that placing one never overwrites another still to be placed.
     const int handed = static_cast<int>(request.inherited_fds.size());
     std::vector<UniqueFd> copies;
     for (int fd : request.inherited_fds) {
       copies.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, 3 + handed));
-      if (!copies.back()) return fail(std::strerror(errno));
+      if (!copies.back()) return fail(file_error_text(errno));
     }
 
     posix_spawn_file_actions_t actions;
@@ -193,7 +194,7 @@ class PosixSpawner final : public ProcessSpawner {
     const int rc = ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return fail(std::strerror(rc));
+    if (rc != 0) return fail(file_error_text(rc));
 
     out.write.reset();
     err.write.reset();

@@ -11,8 +11,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "base/file_error.h"
 #include "platform/unique_fd.h"
 
 extern char** environ;
@@ -20,10 +20,6 @@ extern char** environ;
 namespace quarn::platform {
 
 namespace {
-
-std::string errno_text(int e) {
-  return std::strerror(e);
-}
 
 class SpawnSetup {
  public:
@@ -90,7 +86,7 @@ bool drain(int fd, std::string& kept, std::size_t max_bytes) {
 Result<int> wait_for_exit(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return fail(errno_text(errno));
+    if (errno != EINTR) return fail(file_error_text(errno));
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return -WTERMSIG(status);
@@ -121,15 +117,15 @@ Result<ProcessOutput> run_process(const std::string& program, const std::vector<
   std::string executable = program;
   if (program.find('/') == std::string::npos) {
     auto found = find_in_path(program);
-    if (!found) return fail(errno_text(ENOENT));
+    if (!found) return fail(file_error_text(ENOENT));
     executable = found->string();
   }
 
   Pipe out, err;
-  if (const int e = open_pipe(out); e != 0) return fail(errno_text(e));
-  if (const int e = open_pipe(err); e != 0) return fail(errno_text(e));
+  if (const int e = open_pipe(out); e != 0) return fail(file_error_text(e));
+  if (const int e = open_pipe(err); e != 0) return fail(file_error_text(e));
   SpawnSetup setup;
-  if (int rc = setup.prepare(out, err, options.working_dir); rc != 0) return fail(errno_text(rc));
+  if (int rc = setup.prepare(out, err, options.working_dir); rc != 0) return fail(file_error_text(rc));
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -138,7 +134,7 @@ Result<ProcessOutput> run_process(const std::string& program, const std::vector<
   pid_t pid = -1;
   if (int rc = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
       rc != 0)
-    return fail(errno_text(rc));
+    return fail(file_error_text(rc));
   out.write.reset();
   err.write.reset();
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "base/file_error.h"
+
 namespace quarn::platform {
 
 namespace {
@@ -76,7 +78,7 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
 std::string read_failure_text(const std::error_code& ec) {
   if (ec == std::errc::invalid_argument) return "no es un archivo normal";
   if (ec == std::errc::file_too_large) return "el archivo supera el tamaño permitido";
-  return ec.message();
+  return file_error_text(ec);
 }
 
 }  // namespace quarn::platform

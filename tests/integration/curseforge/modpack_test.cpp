@@ -306,7 +306,7 @@ TEST_F(CurseForgeModpacks, AThrownFaultEndsTheRunWithItsErrorEvent) {
   app.throw_once_after_phase("Copiando overrides del modpack");
   Answer a = call({{"projectId", kProject}, {"fileId", kPackFile}});
   ASSERT_FALSE(a.ok);
-  EXPECT_EQ(a.value, "Error interno durante la instalación: carpeta de datos no disponible");
+  EXPECT_EQ(a.value, "Error interno durante la instalación: error de lectura o escritura del disco");
   expect_failed_run(a.value);
 }
 

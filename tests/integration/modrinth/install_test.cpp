@@ -303,8 +303,7 @@ TEST_F(Install, FailedMoveOfTheThirdOfFiveTakesAllBack) {
   };
   auto r = modrinth::install_modrinth_project(app, state, "ROOTMOD1", id, "1.20.1", "fabric", options);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Error moviendo archivo instalado: " +
-                           std::make_error_code(std::errc::no_space_on_device).message());
+  EXPECT_EQ(r.error(), "Error moviendo archivo instalado: no queda espacio en el disco");
   EXPECT_EQ(calls, 3);
   EXPECT_TRUE(mods().empty());
   expect_no_staging();

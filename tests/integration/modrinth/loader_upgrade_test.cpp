@@ -153,7 +153,7 @@ TEST_F(LoaderUpgrade, RefusalsAndFailures) {
        {{"instanceId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
         {"projectId", "SODIUMXX"},
         {"targetLoader", "Fabric"}},
-       "No se pudo leer instance.json: No such file or directory"},
+       "No se pudo leer instance.json: el archivo o la carpeta no existe"},
       {"a loader the enum does not know",
        {{"instanceId", id}, {"projectId", "SODIUMXX"}, {"targetLoader", "fabric"}},
        "invalid args `targetLoader` for command `install_mod_with_loader_upgrade`: unknown variant `fabric`, "

@@ -189,7 +189,7 @@ TEST_F(Modpacks, AThrownFaultEndsTheRunWithItsErrorEvent) {
   app.throw_once_after_phase("Aplicando configuraciones y overrides del modpack");
   const std::string text =
       error("import_local_mrpack", {{"mrpackPath", write_pack("t.mrpack", pack.bytes()).string()}});
-  EXPECT_EQ(text, "Error interno durante la instalación: carpeta de datos no disponible");
+  EXPECT_EQ(text, "Error interno durante la instalación: error de lectura o escritura del disco");
 
   const fs::path folder = fs::begin(fs::directory_iterator(data.path() / "instances"))->path();
   const auto record = Json::parse(test::slurp(folder / "instance.json"));
@@ -239,7 +239,8 @@ TEST_F(Modpacks, PackRefusalsCreateNoInstance) {
        "El modpack usa «mods» como archivo y como carpeta a la vez."},
       {folder, "El archivo .mrpack no es válido o supera los 256 MB."},
       {sparse, "El archivo .mrpack no es válido o supera los 256 MB."},
-      {files.path() / "missing.mrpack", "No se pudo leer el archivo .mrpack: No such file or directory"},
+      {files.path() / "missing.mrpack",
+       "No se pudo leer el archivo .mrpack: el archivo o la carpeta no existe"},
   };
   for (const auto& [path, text] : cases)
     EXPECT_EQ(error("import_local_mrpack", {{"mrpackPath", path.string()}}), text);

@@ -318,7 +318,8 @@ TEST_F(FetchTest, NetworkFailuresBeforeTheHead) {
   ASSERT_TRUE(c.ok());
   auto r = fetch_bytes_capped(**c, url("/x"), kHosts, 1024);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().starts_with("Error de red: ")) << r.error();
+  // In the user's words, not libcurl's.
+  EXPECT_EQ(r.error(), "Error de red: el certificado del servidor no es de confianza");
 
   // Nobody listening.
   framework::NetworkOverrides nowhere = server.network_overrides();
@@ -326,7 +327,7 @@ TEST_F(FetchTest, NetworkFailuresBeforeTheHead) {
   c = build_http_client(30, &nowhere);
   r = fetch_bytes_capped(**c, url("/x"), kHosts, 1024);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().starts_with("Error de red: ")) << r.error();
+  EXPECT_EQ(r.error(), "Error de red: no se pudo conectar con el servidor");
   EXPECT_EQ(server.request_count(), 0u);
 }
 

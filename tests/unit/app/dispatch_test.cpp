@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <new>
@@ -176,7 +177,11 @@ TEST_F(DispatchTest, UnbuiltCommandsAnswerAClearError) {
 
 TEST_F(DispatchTest, ThrownFaultsAnswerAnErrorInsteadOfEndingTheProcess) {
   dispatcher.bind("list_screenshots", [](const framework::Invocation&) -> Result<json> {
-    throw std::runtime_error("disco lleno");
+    throw std::filesystem::filesystem_error("cannot open",
+                                            std::make_error_code(std::errc::no_space_on_device));
+  });
+  dispatcher.bind("get_screenshot_full", [](const framework::Invocation&) -> Result<json> {
+    throw std::out_of_range("vector::_M_range_check");
   });
   dispatcher.bind("delete_screenshot", [](const framework::Invocation&) -> Result<json> { throw 42; });
   dispatcher.bind("import_local_mrpack",
@@ -185,7 +190,9 @@ TEST_F(DispatchTest, ThrownFaultsAnswerAnErrorInsteadOfEndingTheProcess) {
     std::string name;
     std::string expected;
   } cases[] = {
-      {"list_screenshots", "Error interno en el comando list_screenshots: disco lleno"},
+      // The system's and the libraries' own (English) words never reach the user.
+      {"list_screenshots", "Error interno en el comando list_screenshots: no queda espacio en el disco"},
+      {"get_screenshot_full", "Error interno en el comando get_screenshot_full: fallo interno inesperado"},
       {"delete_screenshot", "Error interno en el comando delete_screenshot."},
       {"import_local_mrpack", "Memoria insuficiente para completar el comando import_local_mrpack."},
   };

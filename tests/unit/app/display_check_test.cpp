@@ -1,15 +1,24 @@
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/display_check.h"
+#include "platform/process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace display_check_test {
@@ -70,8 +79,9 @@ class XSocket {
     std::memcpy(sa.sun_path + offset, name.data(), name.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size());
     EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), length), 0) << std::strerror(errno);
+    // Nobody accepts: the backlog holds every probe of a test, beyond it a connection would wait.
     if (kind != Kind::Stale) {
-      EXPECT_EQ(::listen(fd_, 4), 0);
+      EXPECT_EQ(::listen(fd_, 64), 0);
     }
   }
   ~XSocket() { ::close(fd_); }
@@ -89,7 +99,7 @@ class XPort {
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
+    EXPECT_EQ(::listen(fd_, 64), 0);  // room for every probe, as above
     socklen_t size = sizeof sa;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &size);
     display_ = ntohs(sa.sin_port) - 6000;
@@ -127,9 +137,20 @@ TEST(UnreachableDisplay, OnlyADisplayWhereAServerListensIsReachable) {
       {"127.0.0.1:" + tcp, true},
       {"localhost:" + tcp + ".0", true},
       {"tcp/127.0.0.1:" + tcp, true},
-      // Forms this check does not read are left to Qt (a malformed name is refused before).
-      {"/private/tmp/launch-x/org.xquartz:0", true},
-      {"decnet/host:0", true},
+      {":" + tcp, true},  // no socket: this machine's TCP port
+      {"unix/elsewhere:71", true},
+      {":+71", true},
+      // The X library refuses these whatever listens: a socket path reads as a protocol of its
+      // own, the TCP protocols need a host, "unix:N" never goes to TCP.
+      {"/nonexistent/sock:0", false},
+      {(folder / "X71").string() + ":71", false},
+      {"/:71", false},
+      {"/private/tmp/launch-x/org.xquartz:0", false},
+      {"decnet/host:0", false},
+      {"tcp/:71", false},
+      {"inet/unix:71", false},
+      {"unix:" + tcp, false},
+      {(folder / "X71").string(), false},  // no display number
   };
   for (const auto& c : cases)
     EXPECT_EQ(quarn::app::x_display_reachable(c.name, folder.path()), c.reachable) << c.name;
@@ -142,9 +163,14 @@ TEST(UnreachableDisplay, AMalformedXDisplayNameIsToldApart) {
     const char* name;
     bool valid;
   } cases[] = {
-      {":0", true},         {":0.1", true},     {"unix:2", true}, {"localhost:10.0", true}, {"[::1]:3", true},
-      {"tcp/host:0", true}, {"/tmp/x:0", true}, {"bogus", false}, {":0x", false},           {":", false},
-      {":0.", false},       {":0.x", false},    {"host:", false},
+      {":0", true},       {":0.1", true},
+      {"unix:2", true},   {"localhost:10.0", true},
+      {"[::1]:3", true},  {"tcp/host:0", true},
+      {"/tmp/x:0", true}, {"bogus", false},
+      {":0x", false},     {":", false},
+      {":0.", false},     {":0.x", false},
+      {"host:", false},   {"/tmp/.X11-unix/X0", false},
+      {"/a:0/b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(quarn::app::x_display_name_valid(c.name), c.valid) << c.name;
 }
@@ -158,10 +184,11 @@ TEST(UnreachableDisplay, SaidOnlyWhenTheWindowHasNoDisplayThatAnswers) {
       "Comprueba que la sesión gráfica sigue abierta o, en un equipo sin pantalla, ábrelo con xvfb-run "
       "delante "
       "de la orden (por ejemplo: xvfb-run -a scripts/run).";
-  const std::string silent_x =
-      "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «:89» (DISPLAY): "
-      "no hay ningún servidor X que responda allí. " +
-      advice;
+  const auto silent_x_at = [&](const std::string& name) {
+    return "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «" + name +
+           "» (DISPLAY): no hay ningún servidor X que responda allí. " + advice;
+  };
+  const std::string silent_x = silent_x_at(":89");
   const auto malformed_x = [&](const std::string& name) {
     return "Error al iniciar Quarn Launcher: el nombre de pantalla «" + name +
            "» (DISPLAY) no es válido: una pantalla X se escribe «:0», «:0.0» o «equipo:0». " + advice;
@@ -182,6 +209,11 @@ TEST(UnreachableDisplay, SaidOnlyWhenTheWindowHasNoDisplayThatAnswers) {
       {"no display at all (said otherwise)", {}, {}, ""},
       {"a malformed name", {{"DISPLAY", "bogus"}}, {}, malformed_x("bogus")},
       {"a malformed number", {{"DISPLAY", ":0x"}}, {}, malformed_x(":0x")},
+      {"a socket path", {{"DISPLAY", "/nonexistent/sock:0"}}, {}, silent_x_at("/nonexistent/sock:0")},
+      {"a socket path without a number",
+       {{"DISPLAY", "/tmp/.X11-unix/X81"}},
+       {},
+       malformed_x("/tmp/.X11-unix/X81")},
       {"a malformed name beside a silent Wayland display",
        {{"DISPLAY", "bogus"}, {"WAYLAND_DISPLAY", "wayland-9"}},
        {},
@@ -235,6 +267,160 @@ TEST(UnreachableDisplay, SaidOnlyWhenTheWindowHasNoDisplayThatAnswers) {
       folder.path());
   ASSERT_TRUE(named);
   EXPECT_NE(named->find("«:88» (-display)"), std::string::npos) << *named;
+}
+
+// The X library itself (libxcb, which Xlib and Qt's xcb platform go through), loaded at run time:
+// the check before Qt starts must read a display name as it does.
+class XLibrary {
+ public:
+  XLibrary() : handle_(::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL)) {
+    if (!handle_) return;
+    parse_ =
+        reinterpret_cast<int (*)(const char*, char**, int*, int*)>(::dlsym(handle_, "xcb_parse_display"));
+    connect_ = reinterpret_cast<void* (*)(const char*, int*)>(::dlsym(handle_, "xcb_connect"));
+    has_error_ = reinterpret_cast<int (*)(void*)>(::dlsym(handle_, "xcb_connection_has_error"));
+    disconnect_ = reinterpret_cast<void (*)(void*)>(::dlsym(handle_, "xcb_disconnect"));
+  }
+  ~XLibrary() {
+    if (handle_) ::dlclose(handle_);
+  }
+  XLibrary(const XLibrary&) = delete;
+  XLibrary& operator=(const XLibrary&) = delete;
+
+  bool loaded() const { return parse_ && connect_ && has_error_ && disconnect_; }
+  bool parses(const std::string& name) const {
+    char* host = nullptr;
+    int display = 0, screen = 0;
+    const int ok = parse_(name.c_str(), &host, &display, &screen);
+    std::free(host);
+    return ok != 0;
+  }
+  // A connection, or null when the library could not make one.
+  void* open(const std::string& name) const {
+    void* c = connect_(name.c_str(), nullptr);
+    if (has_error_(c) == 0) return c;
+    disconnect_(c);
+    return nullptr;
+  }
+  void close(void* c) const { disconnect_(c); }
+
+ private:
+  void* handle_;
+  int (*parse_)(const char*, char**, int*, int*) = nullptr;
+  void* (*connect_)(const char*, int*) = nullptr;
+  int (*has_error_)(void*) = nullptr;
+  void (*disconnect_)(void*) = nullptr;
+};
+
+TEST(XDisplayName, ReadAsTheXLibraryReadsIt) {
+  const XLibrary x;
+  if (!x.loaded()) GTEST_SKIP() << "libxcb.so.1 is not installed";
+  for (const std::string name : {":0",
+                                 ":0.1",
+                                 "unix:2",
+                                 "unix/:3",
+                                 "localhost:10.0",
+                                 "[::1]:3",
+                                 "tcp/host:0",
+                                 "/tmp/x:0",
+                                 "/nonexistent/sock:0",
+                                 "/private/tmp/launch-x/org.xquartz:0",
+                                 "/:0",
+                                 "a/b/c:1",
+                                 ":+1",
+                                 ": 1",
+                                 ":01",
+                                 "host::0",
+                                 "bogus",
+                                 ":0x",
+                                 ":",
+                                 ":0.",
+                                 ":0.x",
+                                 ":1 ",
+                                 "host:",
+                                 "/tmp/.X11-unix/X0",
+                                 "/a:0/b",
+                                 "/",
+                                 "tcp/"})
+    EXPECT_EQ(quarn::app::x_display_name_valid(name), x.parses(name)) << "«" << name << "»";
+}
+
+// An X server of its own (Xvfb, no TCP), on the display number it chose.
+class XServer {
+ public:
+  XServer() {
+    const auto program = quarn::platform::find_in_path("Xvfb");
+    if (!program) return;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, ready[1], 3);  // told there once it listens
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string path = program->string();
+    const char* argv[] = {path.c_str(), "-displayfd", "3",        "-nolisten", "tcp",
+                          "-screen",    "0",          "64x64x24", nullptr};
+    const int spawned =
+        ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (spawned != 0) pid_ = -1;
+    std::string said;
+    char c = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    // Generous: only a server that never comes up should end here.
+    while (pid_ > 0 && ::poll(&p, 1, 60'000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') said += c;
+    ::close(ready[0]);
+    if (!said.empty()) number_ = said;
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool found() const { return pid_ > 0 || !number_.empty(); }
+  // Empty when it did not come up.
+  const std::string& number() const { return number_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string number_;
+};
+
+TEST(XDisplayName, ReachableExactlyWhereTheXLibraryConnects) {
+  const XLibrary x;
+  if (!x.loaded()) GTEST_SKIP() << "libxcb.so.1 is not installed";
+  const XServer server;
+  if (!server.found()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(server.number().empty()) << "Xvfb did not come up";
+  const std::string n = server.number();
+  // Xvfb starts afresh when its last client leaves, refusing connections meanwhile: one stays.
+  void* held = x.open(":" + n);
+  const quarn::test::ScopedEnv no_platform("QT_QPA_PLATFORM", std::nullopt);
+  const quarn::test::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  ASSERT_NE(held, nullptr);
+  const std::string folder = quarn::app::kXSocketFolder;
+  for (const std::string& name : std::vector<std::string>{
+           ":" + n, ":" + n + ".0", "unix:" + n, "unix/:" + n, "unix/unix:" + n, "unix/elsewhere:" + n,
+           ":+" + n, ": " + n, "/:" + n, folder + "/X" + n, folder + "/X" + n + ":" + n, folder + "/:" + n,
+           "/nonexistent/sock:" + n, "/nonexistent/sock:0", "tcp/:" + n, "inet/unix:" + n, "decnet/host:" + n,
+           "localhost:" + n, "tcp/localhost:" + n}) {
+    void* c = x.open(name);
+    EXPECT_EQ(quarn::app::x_display_reachable(name), c != nullptr) << "«" << name << "»";
+    if (c) x.close(c);
+    // scripts/run says the same before anything is built
+    const quarn::test::ScopedEnv display("DISPLAY", name);
+    const auto script = quarn::platform::run_process(QUARN_SOURCE_DIR "/scripts/check-display", {});
+    ASSERT_TRUE(script) << script.error();
+    EXPECT_EQ(script->exit_code == 0, c != nullptr)
+        << "scripts/check-display, «" << name << "»: " << script->err;
+  }
+  x.close(held);
 }
 
 }  // namespace

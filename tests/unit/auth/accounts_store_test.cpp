@@ -6,6 +6,7 @@
 #include "auth/accounts.h"
 #include "platform/atomic_file.h"
 #include "support/event_recorder.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace accounts_store_test {
@@ -146,14 +147,15 @@ TEST(AccountsFile, ReadAndWriteFailures) {
     test::EventRecorder app(dir / "a");
     std::filesystem::create_directories(dir / "a");
     write_file(dir / "a" / "accounts.json", "{\"accounts\":[{\"id\":\"\xff\"}]}");
-    EXPECT_EQ(auth::load_accounts(app).error().rfind("No se pudo leer accounts.json: ", 0), 0u);
+    EXPECT_EQ(auth::load_accounts(app).error(),
+              "No se pudo leer accounts.json: el archivo no es texto UTF-8 válido");
   }
   {
     test::EventRecorder app(dir / "b");
     std::filesystem::create_directories(dir / "b" / "accounts.json");
-    EXPECT_EQ(auth::load_accounts(app).error().rfind("No se pudo leer accounts.json: ", 0), 0u);
+    EXPECT_EQ(auth::load_accounts(app).error(), "No se pudo leer accounts.json: es una carpeta");
     auto saved = auth::save_accounts(app, AccountsStore{});
-    EXPECT_EQ(saved.error().rfind("No se pudo guardar accounts.json: ", 0), 0u) << saved.error();
+    EXPECT_EQ(saved.error(), "No se pudo guardar accounts.json: es una carpeta");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "b" / "accounts.json"));
   }
   {
@@ -161,7 +163,16 @@ TEST(AccountsFile, ReadAndWriteFailures) {
     write_file(dir / "c", "x");
     test::EventRecorder app(dir / "c" / "data");
     auto saved = auth::save_accounts(app, AccountsStore{});
-    EXPECT_EQ(saved.error().rfind("No se pudo crear el directorio de datos: ", 0), 0u) << saved.error();
+    EXPECT_EQ(saved.error(),
+              "No se pudo crear el directorio de datos: una parte de la ruta no es una carpeta");
+  }
+  test::SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  {
+    test::EventRecorder app(disk.path());
+    ASSERT_TRUE(disk.make_read_only());
+    EXPECT_EQ(auth::save_accounts(app, AccountsStore{}).error(),
+              "No se pudo escribir archivo temporal de cuentas: el disco es de solo lectura");
   }
 }
 

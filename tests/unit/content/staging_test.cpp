@@ -186,8 +186,7 @@ TEST_F(Finish, FailedMoveTakesBackThisRunsFiles) {
   };
   auto r = finish_staged_content(staging, instance, third_fails);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(),
-            "Error moviendo archivo instalado: " + std::make_error_code(std::errc::io_error).message());
+  EXPECT_EQ(r.error(), "Error moviendo archivo instalado: error de lectura o escritura del disco");
   EXPECT_EQ(calls, 3);
   for (const char* gone : {"a.jar", "b.jar", "d.jar", "e.jar", "f.jar"})
     EXPECT_FALSE(fs::exists(instance / "mods" / gone));

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -108,11 +111,16 @@ TEST(OperationFaults, EveryThrownFaultBecomesAFailureInTheOperationsWords) {
   const auto thrown = [](const FaultTexts& texts, auto fault) {
     return catch_operation_faults(texts, [&]() -> Result<int> { throw fault; }).error();
   };
-  EXPECT_EQ(thrown(words, std::runtime_error("disco lleno")),
-            "Error interno durante la instalación: disco lleno");
+  // The system's and the libraries' own words are English: the user gets Spanish ones.
+  EXPECT_EQ(
+      thrown(words, std::filesystem::filesystem_error("cannot create directory",
+                                                      std::make_error_code(std::errc::no_space_on_device))),
+      "Error interno durante la instalación: no queda espacio en el disco");
+  EXPECT_EQ(thrown(words, std::out_of_range("vector::_M_range_check")),
+            "Error interno durante la instalación: fallo interno inesperado");
   EXPECT_EQ(thrown(words, std::bad_alloc()), "Memoria insuficiente durante la instalación.");
   EXPECT_EQ(thrown(words, 42), "Error interno durante la instalación.");
-  EXPECT_EQ(thrown(no_memory_text, std::bad_alloc()), "Fallo: std::bad_alloc");
+  EXPECT_EQ(thrown(no_memory_text, std::bad_alloc()), "Fallo: memoria insuficiente");
   EXPECT_EQ(thrown(no_memory_text, 42), "Fallo: excepción desconocida");
   EXPECT_EQ(*catch_operation_faults(words, []() -> Result<int> { return 7; }), 7);
 
@@ -124,10 +132,11 @@ TEST(OperationFaults, EveryThrownFaultBecomesAFailureInTheOperationsWords) {
   EXPECT_EQ(*run_operation(
                 words, []() -> Result<int> { return 7; }, end),
             7);
-  EXPECT_FALSE(run_operation(
-                   words, []() -> Result<int> { throw std::runtime_error("roto"); }, end)
-                   .ok());
-  EXPECT_EQ(ends, (std::vector<std::string>{"7", "Error interno durante la instalación: roto"}));
+  EXPECT_FALSE(
+      run_operation(
+          words, []() -> Result<int> { throw std::system_error(EACCES, std::generic_category()); }, end)
+          .ok());
+  EXPECT_EQ(ends, (std::vector<std::string>{"7", "Error interno durante la instalación: permiso denegado"}));
 }
 
 TEST(OperationReporter, PlacesEachPhaseOnItsSpanAndSendsTheEvent) {
@@ -223,13 +232,13 @@ TEST(RunInParallel, AnswersTheFirstFailureInJobOrderAfterEveryJobEnded) {
                                        ++ran;
                                        if (i == 3) {
                                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                         throw std::runtime_error("tres");
+                                         throw std::system_error(EROFS, std::generic_category());
                                        }
                                        if (i == 40) return fail("cuarenta");
                                        return {};
                                      },
                                      .faults = fault_words});
-  EXPECT_EQ(done.error(), "falló: tres");
+  EXPECT_EQ(done.error(), "falló: el disco es de solo lectura");
   EXPECT_EQ(ran, 60);
 }
 

@@ -166,7 +166,7 @@ TEST(DownloadBatch, OneAtATimeKeepsListOrderAndAThrowingJobIsAnInternalErrorOrOu
     return {};
   };
   auto r = download_all_verified(install_reporter(app, "id"), throwing, {"fase", 0, 10}, make_jobs(3));
-  EXPECT_EQ(r.error(), "Error interno en descarga paralela: boom");
+  EXPECT_EQ(r.error(), "Error interno en descarga paralela: fallo interno inesperado");
 
   DownloadFn out_of_memory = [](const DownloadJob& job) -> Result<void> {
     if (job.label == "job1") throw std::bad_alloc();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <future>
 #include <new>
 #include <optional>
@@ -164,8 +165,13 @@ TEST(InstallRun, AThrownFaultEndsAsTheErrorEvent) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"standard exception", [] { throw std::runtime_error("sin memoria"); },
-       "Error interno durante la instalación: sin memoria"},
+      {"a system error",
+       [] {
+         throw std::filesystem::filesystem_error("x", std::make_error_code(std::errc::no_space_on_device));
+       },
+       "Error interno durante la instalación: no queda espacio en el disco"},
+      {"a library's fault", [] { throw std::runtime_error("map::at"); },
+       "Error interno durante la instalación: fallo interno inesperado"},
       {"anything else", [] { throw 7; }, "Error interno durante la instalación."},
       {"allocation", [] { throw std::bad_alloc(); }, "Memoria insuficiente durante la instalación."},
   };

@@ -144,7 +144,7 @@ TEST(ExtractNatives, RefusesUnsafeNamesAndBrokenJars) {
   fs::create_directories(dir / "folder.jar");
   auto folder = extract_natives(dir / "natives3", {{dir / "folder.jar", {}}});
   ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error().rfind("No se pudo abrir nativo: ", 0), 0u) << folder.error();
+  EXPECT_EQ(folder.error(), "No se pudo abrir nativo: es una carpeta");
 
   // A FIFO in a jar's place is refused by its type; opening it to read would wait for a writer.
   quarn::test::make_fifo(dir / "pipe.jar");
@@ -152,7 +152,7 @@ TEST(ExtractNatives, RefusesUnsafeNamesAndBrokenJars) {
     return extract_natives(dir / "natives4", {{dir / "pipe.jar", {}}});
   });
   ASSERT_FALSE(piped.ok());
-  EXPECT_EQ(piped.error(), "No se pudo abrir nativo: Invalid argument");
+  EXPECT_EQ(piped.error(), "No se pudo abrir nativo: no es un archivo normal");
 }
 
 }  // namespace natives_test

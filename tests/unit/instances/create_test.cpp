@@ -173,7 +173,7 @@ TEST(CreateInstance, CustomPictureLimits) {
       {(pictures / "folder.png").string(), not_valid},
       {(pictures / "big.png").string(), not_valid},
       {(pictures / "missing.png").string(),
-       "No se pudo acceder a la imagen de icono: No such file or directory"},
+       "No se pudo acceder a la imagen de icono: el archivo o la carpeta no existe"},
       {"", "No se pudo acceder a la imagen de icono: "},
       {(pictures / "garbage.png").string(), "Formato de imagen no válido. Usa PNG, JPG o WebP."},
   };
@@ -226,7 +226,7 @@ TEST(CreateInstance, AFailureAfterTheFolderWasMadeRemovesIt) {
   std::signal(SIGXFSZ, previous);
 
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().rfind("No se pudo escribir icon.png: ", 0), 0u) << r.error();
+  EXPECT_EQ(r.error(), "No se pudo escribir icon.png: el archivo es demasiado grande");
   EXPECT_EQ(entries(env.root()), before);
 }
 
@@ -235,7 +235,7 @@ TEST(CreateInstance, AFileWhereTheInstancesFolderGoes) {
   test::write_file(env.root(), "in the way");
   auto r = create_instance_on_disk(env.app, env.state, payload());
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().rfind("No se pudo crear subdirectorio mods: ", 0), 0u) << r.error();
+  EXPECT_EQ(r.error(), "No se pudo crear subdirectorio mods: una parte de la ruta no es una carpeta");
 }
 
 TEST(CreateInstance, ConcurrentCreationsGetDistinctIds) {

@@ -371,7 +371,7 @@ TEST(SetInstanceCustomIcon, Refusals) {
   EXPECT_EQ(
       test::set_custom_icon_by_text(env.app, env.state, created->id, (env.dir.path() / "none.png").string())
           .error(),
-      "No se pudo leer la imagen: No such file or directory");
+      "No se pudo leer la imagen: el archivo o la carpeta no existe");
   EXPECT_FALSE(fs::exists(env.root() / created->id / "icon.png"));
 
   auto r =

@@ -39,7 +39,7 @@ TEST(LoadInstance, ReadFaultsAndFormatFaults) {
     bool as_folder = false;  // instance.json is a folder
   };
   const std::vector<Case> cases = {
-      {"missing file", std::nullopt, "No se pudo leer instance.json: No such file or directory"},
+      {"missing file", std::nullopt, "No se pudo leer instance.json: el archivo o la carpeta no existe"},
       {"empty file", "",
        "instance.json tiene un formato inválido: EOF while parsing a value at line 1 column 1"},
       {"not UTF-8", "{\"id\":\"\xFF\"}", "No se pudo leer instance.json: stream did not contain valid UTF-8"},
@@ -47,7 +47,7 @@ TEST(LoadInstance, ReadFaultsAndFormatFaults) {
        "instance.json tiene un formato inválido: expected value at line 1 column 1"},
       {"missing member", "{\n  \"id\": \"x\"\n}",
        "instance.json tiene un formato inválido: missing field `name` at line 3 column 1"},
-      {"a folder named instance.json", std::nullopt, "No se pudo leer instance.json: Is a directory", true},
+      {"a folder named instance.json", std::nullopt, "No se pudo leer instance.json: es una carpeta", true},
   };
   for (const auto& c : cases) {
     fs::remove(folder / "instance.json");

@@ -169,7 +169,7 @@ TEST(JavaDetection, ProbeFailures) {
   const std::string missing = (dir / "none/bin/java").string();
   EXPECT_EQ(java::probe_java_major(missing).error(),
             "No se encontró Java ('" + missing +
-                "'). Instala Java o indica su ruta en Ajustes: No such file or directory");
+                "'). Instala Java o indica su ruta en Ajustes: el archivo o la carpeta no existe");
   // A program that prints no property, however much it writes to standard error.
   fs::create_directories(dir / "quiet/bin");
   {

@@ -146,8 +146,9 @@ TEST(RuntimeArchive, Failures) {
                       {ArchiveItem::file("a", "x"), ArchiveItem::file("a/b", "y")});
 
   const std::pair<std::pair<const char*, bool>, std::string> cases[] = {
-      {{"missing.tar.gz", false}, "No se pudo abrir el archivo tar.gz de Java: No such file or directory"},
-      {{"missing.zip", true}, "No se pudo abrir el archivo ZIP de Java: No such file or directory"},
+      {{"missing.tar.gz", false},
+       "No se pudo abrir el archivo tar.gz de Java: el archivo o la carpeta no existe"},
+      {{"missing.zip", true}, "No se pudo abrir el archivo ZIP de Java: el archivo o la carpeta no existe"},
       {{"not.gz", false}, "Entrada tar.gz inválida: "},
       {{"plain.tar", false}, "Entrada tar.gz inválida: no es un flujo gzip"},
       {{"latin1.tar.gz", false}, "Ruta tar.gz inválida: caf\xEF\xBF\xBD.txt"},

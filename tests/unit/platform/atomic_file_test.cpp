@@ -27,6 +27,7 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheTargetAlone) {
   auto failure = platform::write_file_atomic(blocked, "x", "blocked-tmp");
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->stage, platform::AtomicWriteFailure::Stage::Rename);
+  EXPECT_EQ(failure->cause, "es una carpeta");
   EXPECT_FALSE(std::filesystem::exists(dir / "blocked-tmp"));
   EXPECT_TRUE(std::filesystem::is_directory(blocked / "inner"));
 
@@ -34,6 +35,7 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheTargetAlone) {
   failure = platform::write_file_atomic(dir / "missing" / "x.json", "x", "x.tmp");
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->stage, platform::AtomicWriteFailure::Stage::WriteTemporary);
+  EXPECT_EQ(failure->cause, "el archivo o la carpeta no existe");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
@@ -56,8 +58,8 @@ TEST(ReadFile, ReadsWholeFilesAndFailsOnWhatIsNotOne) {
     std::uintmax_t max_bytes;
     std::string cause;
   } cases[] = {
-      {dir / "missing", UINTMAX_MAX, "No such file or directory"},
-      {dir.path(), UINTMAX_MAX, "Is a directory"},
+      {dir / "missing", UINTMAX_MAX, "el archivo o la carpeta no existe"},
+      {dir.path(), UINTMAX_MAX, "es una carpeta"},
       {dir / "fifo", UINTMAX_MAX, "no es un archivo normal"},
       {dir / "sparse", 2'097'152, "el archivo supera el tamaño permitido"},
       {dir / "big.bin", big.size() - 1, "el archivo supera el tamaño permitido"},

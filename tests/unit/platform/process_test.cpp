@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
@@ -63,8 +65,17 @@ TEST(Process, SignalsCapsAndTimeOut) {
 
 TEST(Process, ProgramsThatCannotStart) {
   test::TempDir dir;
-  EXPECT_EQ(platform::run_process((dir / "none").string(), {}).error(), "No such file or directory");
-  EXPECT_EQ(platform::run_process("quarn-no-such-program", {}).error(), "No such file or directory");
+  EXPECT_EQ(platform::run_process((dir / "none").string(), {}).error(), "el archivo o la carpeta no existe");
+  EXPECT_EQ(platform::run_process("quarn-no-such-program", {}).error(), "el archivo o la carpeta no existe");
+  // The system's reasons, in the user's words.
+  const auto program = [&](const char* name, const std::string& bytes, std::filesystem::perms perms) {
+    std::ofstream(dir / name) << bytes;
+    std::filesystem::permissions(dir / name, perms);
+    return platform::run_process((dir / name).string(), {}).error();
+  };
+  using std::filesystem::perms;
+  EXPECT_EQ(program("plain", "#!/bin/sh\n", perms::owner_read | perms::owner_write), "permiso denegado");
+  EXPECT_EQ(program("garbage", std::string(64, '\x01'), perms::owner_all), "no es un programa ejecutable");
   EXPECT_FALSE(platform::find_in_path("sh/x"));
   EXPECT_TRUE(platform::find_in_path("sh"));
 }

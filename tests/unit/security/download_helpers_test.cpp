@@ -37,11 +37,12 @@ TEST(ComputeFileSha1, StreamsFilesAndFailsOnWhatIsNotOne) {
   auto d = compute_file_sha1(dir / "f");
   ASSERT_TRUE(d.ok()) << d.error();
   EXPECT_EQ(*d, quarn::security::sha1_hex(big));
-  EXPECT_FALSE(compute_file_sha1(dir.path()).ok());  // a directory
-  EXPECT_FALSE(compute_file_sha1(dir / "missing").ok());
+  // The causes travel to the user behind the caller's words: Spanish ones.
+  EXPECT_EQ(compute_file_sha1(dir.path()).error(), "no es un archivo normal");  // a directory
+  EXPECT_EQ(compute_file_sha1(dir / "missing").error(), "el archivo o la carpeta no existe");
   // A FIFO would block a plain open until some writer appeared.
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  EXPECT_FALSE(compute_file_sha1(dir / "fifo").ok());
+  EXPECT_EQ(compute_file_sha1(dir / "fifo").error(), "no es un archivo normal");
 }
 
 // The product's bounds are the defaults: a file body fails below 1 KiB/s over 30 s whatever the
