@@ -106,6 +106,13 @@ async function floodOnce(app, page, c, open, instanceId, accountId, javaPath) {
   }
   let shown = null;
   if (open && !frozen) {
+    // the console draws its last batch after the event arrived, on busy cores late: a read begun
+    // before it is sent to the newest line halfway through
+    await page.waitForFunction(
+      (end) => [...document.querySelectorAll('[data-console-log] .quarn-log-line')].some((r) => r.textContent === end),
+      END,
+      { timeout: GIVE_UP_MS },
+    );
     const lines = await consoleLinesByScrolling(page);
     const numbers = lines.slice(0, -1).map((l) => Number(/flood (\d+) /.exec(l)?.[1]));
     const whole = lines.slice(0, -1).every((l) => l.length === c.bytes);
