@@ -7,8 +7,8 @@
 //   1 GiB      1 GiB of 8,000-byte lines over 20 s (6,711 lines a second).
 // Meanwhile a timer of the page that should fire every 50 ms notes how late it fires, and the
 // page sends a command answered on the shell's main thread every 100 ms and notes its round trip
-// (tests/e2e/lib/responsiveness.mjs). It prints for each case the 95th percentile and the worst
-// of both, the growth of the web engine process that grew most (the page's renderer) and of the
+// (tests/e2e/lib/responsiveness.mjs). It prints for each case the median, the 95th percentile
+// and the worst of both, the most console lines the page held at once, the growth of the web engine process that grew most (the page's renderer) and of the
 // whole tree but the game, from just before the game starts to the most either held during the
 // flood, and, with the console open, whether it then shows exactly the newest 500 lines, whole
 // and in order. Targets: lag and round trip at most 100 ms at the 95th percentile, the renderer
@@ -96,7 +96,7 @@ async function floodOnce(app, page, c, open, instanceId, accountId, javaPath) {
     await pause(200);
   }
   await pause(2000);
-  const { lags, trips } = await readProbes(page);
+  const { lags, trips, mostLines } = await readProbes(page);
   clearInterval(sampler);
   let renderer = { growth: 0, type: '-' };
   for (const [pid, p] of before) {
@@ -106,6 +106,13 @@ async function floodOnce(app, page, c, open, instanceId, accountId, javaPath) {
   }
   let shown = null;
   if (open && !frozen) {
+    // the console draws its last batch after the event arrived, on busy cores late: a read begun
+    // before it is sent to the newest line halfway through
+    await page.waitForFunction(
+      (end) => [...document.querySelectorAll('[data-console-log] .quarn-log-line')].some((r) => r.textContent === end),
+      END,
+      { timeout: GIVE_UP_MS },
+    );
     const lines = await consoleLinesByScrolling(page);
     const numbers = lines.slice(0, -1).map((l) => Number(/flood (\d+) /.exec(l)?.[1]));
     const whole = lines.slice(0, -1).every((l) => l.length === c.bytes);
@@ -117,8 +124,9 @@ async function floodOnce(app, page, c, open, instanceId, accountId, javaPath) {
   return {
     frozen,
     seconds: (Date.now() - start) / 1000,
-    lag: { p95: percentile(lags, 0.95), worst: Math.max(0, ...lags) },
-    trip: { p95: percentile(trips, 0.95), worst: Math.max(0, ...trips), count: trips.length },
+    lag: { median: percentile(lags, 0.5), p95: percentile(lags, 0.95), worst: Math.max(0, ...lags) },
+    trip: { median: percentile(trips, 0.5), p95: percentile(trips, 0.95), worst: Math.max(0, ...trips), count: trips.length },
+    mostLines,
     renderer,
     tree: peakTotal - total(before),
     shown,
@@ -147,7 +155,9 @@ try {
   const dataDir = path.join(dataHome, IDENTIFIER);
   installStandInVersion(dataDir, game.jar);
   const javaPath = execFileSync('sh', ['-c', 'readlink -f "$(command -v java)"']).toString().trim();
-  console.log(`console flood, ${launcher}\ncase        console   lag p95 (worst)      round trip p95 (worst)   renderer growth   tree growth   console shows`);
+  console.log(
+    `console flood, ${launcher}\ncase        console   lag median / p95 / worst   round trip median / p95 / worst   lines at once   renderer growth   tree growth   console shows`,
+  );
   for (const c of CASES) {
     const flood = `-Dfake.mode=flood -Dfake.lines=${c.lines} -Dfake.bytes=${c.bytes}${c.rate ? ` -Dfake.rate=${c.rate}` : ''}`;
     const { id } = await ipc('create_instance', standInInstance(c.name, flood, javaPath));
@@ -155,11 +165,11 @@ try {
     writeFileSync(record, JSON.stringify({ ...JSON.parse(readFileSync(record, 'utf8')), installed: true }));
     for (const open of [false, true]) {
       const r = await floodOnce(app, page, c, open, id, accountId, javaPath);
-      const ms = (f) => `${f.p95.toFixed(0)} (${f.worst.toFixed(0)}) ms`;
+      const ms = (f) => `${f.median.toFixed(0)} / ${f.p95.toFixed(0)} / ${f.worst.toFixed(0)} ms`;
       const met = r.lag.p95 <= TARGET.lag && r.trip.p95 <= TARGET.trip && r.renderer.growth <= TARGET.renderer && !r.frozen;
       const shows = !open ? '-' : r.shown ? `${r.shown.count} lines, ${r.shown.exact ? 'exactly the newest 500' : 'NOT the newest 500 in order'}` : 'not read';
       console.log(
-        `${c.name.padEnd(11)} ${(open ? 'open' : 'closed').padEnd(8)} ${ms(r.lag).padStart(17)}   ${ms(r.trip).padStart(20)}   ${`${r.renderer.growth.toFixed(0)} MiB`.padStart(15)}   ${`${r.tree.toFixed(0)} MiB`.padStart(11)}   ${shows}` +
+        `${c.name.padEnd(11)} ${(open ? 'open' : 'closed').padEnd(8)} ${ms(r.lag).padStart(24)}   ${ms(r.trip).padStart(31)}   ${String(r.mostLines).padStart(13)}   ${`${r.renderer.growth.toFixed(0)} MiB`.padStart(15)}   ${`${r.tree.toFixed(0)} MiB`.padStart(11)}   ${shows}` +
           `${r.frozen ? `  FROZEN: the end never showed in ${GIVE_UP_MS / 1000} s` : ''}  ${met ? 'met' : 'MISSED'}`,
       );
     }

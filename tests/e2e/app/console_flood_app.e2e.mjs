@@ -1,14 +1,15 @@
 // The console under a flood of long lines in the real window: with the console open, the stand-in
-// game writes 5,000 lines of 7,000 bytes as fast as it can, then one short line. The page keeps running meanwhile (its
-// timers fire and a command to the shell answers), the console then holds exactly the newest 500
-// lines, whole and in order, and its "Detener" stops the game.
+// game writes 5,000 lines of 7,000 bytes as fast as it can, then one short line. The page keeps
+// running meanwhile (its timers fire and a command to the shell answers) with only the lines in
+// view laid out, its "Detener" then stops the game, and the console holds exactly the newest 500
+// lines, whole and in order.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { sourceDir, startApp, tempDataHome, until } from '../lib/app.mjs';
-import { consoleLinesByScrolling, readProbes, startProbes } from '../lib/responsiveness.mjs';
+import { consoleLinesByScrolling, percentile, readProbes, spread, startProbes } from '../lib/responsiveness.mjs';
 import { buildStandInGame, installStandInVersion, standInInstance } from '../lib/stand_in_game.mjs';
 import { hasCommand as has } from '../lib/host_tools.mjs';
 
@@ -17,9 +18,18 @@ const skip = ['javac', 'jar', 'java'].every(has) ? false : 'no JDK (javac, jar, 
 const IDENTIFIER = 'zad.ezozeveradevo.rar';
 const LINES = 5000;
 const BYTES = 7000;
-// Far above what a page that keeps up shows (tens of milliseconds), far below the seconds a
-// page that lays out every line of every batch again stays frozen.
-const FROZEN_MS = 2000;
+// Judged by figures load does not move. The console lays out only the lines in view (13 or 14 of
+// these long ones, on busy cores too); laying out every held line again puts all 500 in the page
+// and froze it for seconds, but a busy machine's own stalls come near that, so the worst lateness
+// and round trip are printed, not judged.
+const MOST_LINES_IN_PAGE = 100;
+// The page's timer is late by tens of milliseconds at the 95th percentile (160 ms on two cores
+// beside four busy loops and three other specs), a command's round trip takes milliseconds at the
+// median: a page frozen through a twentieth of the flood, or a shell through half of it, exceeds
+// these by far. The round trips' 95th percentile follows the load (the shell's main thread
+// carries the flood's lines: 2.8 s there), so it is not judged.
+const FROZEN_P95_LATENESS_MS = 5000;
+const FROZEN_MEDIAN_TRIP_MS = 2000;
 
 // Line n of the stand-in game's flood (floodLine in FakeGame.java).
 function floodLine(n, bytes) {
@@ -58,28 +68,33 @@ describe('the console under a flood', { skip }, () => {
     game?.remove();
   });
 
-  test('the page keeps answering, the console shows the newest 500 lines whole and in order, and "Detener" stops the game', async () => {
+  test('the page keeps answering, "Detener" stops the game, and the console shows the newest 500 lines whole and in order', async () => {
     await page.click('[aria-label="Abrir consola de Minecraft"]');
     await page.waitForSelector('[data-console-log]');
     await startProbes(page);
     await page.click('[data-capsule] button:has-text("Jugar")');
     const END = 'fake-game flooded';
+    // (a page that keeps up shows it within a minute on busy cores; this waits only for a hang)
     await until(() => page.evaluate((text) => [...document.querySelectorAll('[data-console-log] .quarn-log-line')].some((r) => r.textContent === text), END), {
-      timeoutMs: 180000,
+      timeoutMs: 600000,
       what: 'the line after the flood in the console',
     });
-    const { lags, trips } = await readProbes(page);
-    const worstLag = Math.max(...lags);
-    const worstTrip = Math.max(...trips);
-    assert.ok(worstLag < FROZEN_MS, `the page's timer fired up to ${worstLag.toFixed(0)} ms late while the game flooded`);
-    assert.ok(worstTrip < FROZEN_MS, `a command took up to ${worstTrip.toFixed(0)} ms to answer while the game flooded`);
+    const { lags, trips, mostLines } = await readProbes(page);
+    console.log(`the timer's lateness: ${spread(lags)}; round trips: ${spread(trips)}; most lines in the page at once: ${mostLines}`);
+    assert.ok(mostLines <= MOST_LINES_IN_PAGE, `the console had ${mostLines} of its lines in the page at once while the game flooded`);
+    const lateness = percentile(lags, 0.95);
+    const trip = percentile(trips, 0.5);
+    assert.ok(lateness < FROZEN_P95_LATENESS_MS, `the page's timer fired ${lateness.toFixed(0)} ms late or more at the 95th percentile while the game flooded`);
+    assert.ok(trip < FROZEN_MEDIAN_TRIP_MS, `a command took ${trip.toFixed(0)} ms or more to answer at the median while the game flooded`);
+
+    // the game is stopped at once: it sleeps ten minutes after its flood, and reading the console
+    // through can take that long on busy cores
+    await page.click('[data-running-strip] button:has-text("Detener")');
+    await page.waitForSelector('[data-running-strip]', { state: 'detached', timeout: 30000 });
 
     const shown = await consoleLinesByScrolling(page);
     const expected = [...Array.from({ length: 499 }, (_, i) => floodLine(LINES - 498 + i, BYTES)), END];
     assert.equal(shown.length, expected.length, `${shown.length} lines shown`);
     shown.forEach((line, i) => assert.ok(line === expected[i], `line ${i + 1} of the console is "${line.slice(0, 40)}…", not "${expected[i].slice(0, 40)}…"`));
-
-    await page.click('[data-running-strip] button:has-text("Detener")');
-    await page.waitForSelector('[data-running-strip]', { state: 'detached', timeout: 30000 });
   });
 });

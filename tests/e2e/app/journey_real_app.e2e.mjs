@@ -244,7 +244,9 @@ async function launch() {
   app = await startApp({
     launcher: testLauncherPath,
     dataHome,
-    args: mirror.launcherArgs(WEBGL_ENGINE_FLAGS),
+    // the client jar is held while step 3 looks at the installing card, which on a busy machine can outlast
+    // the 30 s a body may go without data
+    args: ['--stall-seconds', '600', ...mirror.launcherArgs(WEBGL_ENGINE_FLAGS)],
     env: WEBGL_ENV(xvfb.display),
   });
   page = app.page;

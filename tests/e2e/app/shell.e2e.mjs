@@ -101,7 +101,7 @@ test('the opener hands web and mail addresses to the system handler', async () =
     }
     const opened = await until(
       () => existsSync(log) && readFileSync(log, 'utf8').split('\n').length >= 3 && readFileSync(log, 'utf8'),
-      { timeoutMs: 5000, what: 'both addresses in the handler log' },
+      { what: 'both addresses in the handler log' },
     );
     assert.deepEqual(opened.trim().split('\n').sort(), ['https://modrinth.com/', 'mailto:soporte@example.org']);
   } finally {

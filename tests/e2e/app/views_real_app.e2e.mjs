@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { artifactsDir, sourceDir, startApp, tempDataHome, testLauncherPath, until } from '../lib/app.mjs';
-import { countViewerFrames } from '../lib/viewer_frames.mjs';
+import { countViewerFrames, mostFramesAt, viewerComesToStand, viewerFramesOver, viewerMoves } from '../lib/viewer_frames.mjs';
 import { startMirror } from '../lib/https_mirror.mjs';
 import { toastSays, watchToasts } from '../lib/toasts.mjs';
 import { SKIN_PARTS, scenery, skinTexture } from '../lib/png.mjs';
@@ -193,11 +193,14 @@ describe('views in the real window', { skip }, () => {
     };
     const pressedAnimation = await page.textContent('[role="group"][aria-label] button[aria-pressed="true"]');
     assert.equal(pressedAnimation, 'Caminar', 'the model walks by default');
-    const walking = await framesIn(2000);
-    assert.ok(walking > 0 && walking <= 62, `${walking} frames in 2 s while walking`);
+    // it walks (however slowly a busy machine draws), and never faster than the cap: counted over the time
+    // actually measured, as a late timer counts more frames over a longer span
+    await viewerMoves(page);
+    const walking = await viewerFramesOver(page, 2000);
+    assert.ok(walking.frames <= mostFramesAt(30, walking.ms), `${walking.frames} frames in ${walking.ms.toFixed(0)} ms while walking`);
 
     await choose('Quieto');
-    await until(async () => (await framesIn(500)) === 0, { timeoutMs: 15000, what: 'the model standing still' });
+    await viewerComesToStand(framesIn, 'the model standing still');
     assert.equal(await framesIn(1000), 0, 'no frame while the model stands still and the camera does not move');
     // a drag of the camera draws it again
     const box = await page.locator('[data-viewer] canvas').boundingBox();
@@ -206,8 +209,7 @@ describe('views in the real window', { skip }, () => {
     await page.mouse.down();
     await page.mouse.move(box.x + box.width / 2 + 60, box.y + box.height / 2, { steps: 6 });
     await page.mouse.up();
-    await framesIn(200);
-    assert.ok((await page.evaluate(() => window.__viewerFrames)) > before, 'a drag draws the turned model');
+    await until(async () => (await page.evaluate(() => window.__viewerFrames)) > before, { what: 'a drag drawing the turned model' });
 
     // the window unmapped by its window manager (another workspace): the page is hidden and draws nothing
     await choose('Caminar');
@@ -228,10 +230,14 @@ describe('views in the real window', { skip }, () => {
     // the system's preference the model walks on, within the same cap, and "Quieto" stands still
     await page.emulateMedia({ reducedMotion: 'reduce' });
     try {
-      const reducedWalking = await framesIn(2000);
-      assert.ok(reducedWalking > 2 && reducedWalking <= 62, `${reducedWalking} frames in 2 s while walking under reduced motion`);
+      await viewerMoves(page);
+      const reducedWalking = await viewerFramesOver(page, 2000);
+      assert.ok(
+        reducedWalking.frames <= mostFramesAt(30, reducedWalking.ms),
+        `${reducedWalking.frames} frames in ${reducedWalking.ms.toFixed(0)} ms while walking under reduced motion`,
+      );
       await choose('Quieto');
-      await until(async () => (await framesIn(500)) === 0, { timeoutMs: 15000, what: 'the model standing still under reduced motion' });
+      await viewerComesToStand(framesIn, 'the model standing still under reduced motion');
       assert.equal(await framesIn(1000), 0, 'no frame under reduced motion while the model stands still');
       await choose('Caminar');
     } finally {

@@ -1,13 +1,20 @@
 // How well the page keeps answering while the back end is busy: a timer of the page that should
 // fire every 50 ms notes how late each firing came, and a loop sends a command to the shell
-// (answered on its main thread) every 100 ms and notes each round trip. Shared by the end-to-end
-// specs and the benchmarks.
+// (answered on its main thread) every 100 ms and notes each round trip. Beside them, the most
+// console lines the page held at once: a count no load moves, where the times grow with it.
+// Shared by the end-to-end specs and the benchmarks.
 
-/** Starts both probes in the page; `readProbes` gives their figures and stops them. */
+/** Starts the probes in the page; `readProbes` gives their figures and stops them. */
 export function startProbes(page) {
   return page.evaluate(() => {
-    const probe = { lags: [], trips: [], running: true };
+    const probe = { lags: [], trips: [], mostLines: 0, running: true };
     window.__quarnProbe = probe;
+    const count = () => {
+      probe.mostLines = Math.max(probe.mostLines, document.querySelectorAll('[data-console-log] .quarn-log-line').length);
+    };
+    probe.lines = new MutationObserver(count);
+    probe.lines.observe(document.body, { childList: true, subtree: true });
+    count();
     let due = performance.now() + 50;
     probe.timer = setInterval(() => {
       const now = performance.now();
@@ -25,14 +32,24 @@ export function startProbes(page) {
   });
 }
 
-/** The late firings of the timer and the round trips (ms) since `startProbes`; both stop. */
+/**
+ * The late firings of the timer and the round trips (ms) since `startProbes`, and the most
+ * console lines in the page at once meanwhile; the probes stop.
+ */
 export function readProbes(page) {
   return page.evaluate(() => {
     const probe = window.__quarnProbe;
     probe.running = false;
     clearInterval(probe.timer);
-    return { lags: probe.lags, trips: probe.trips };
+    probe.lines.disconnect();
+    return { lags: probe.lags, trips: probe.trips, mostLines: probe.mostLines };
   });
+}
+
+/** "median M, p95 P, worst W ms" of `values`, with how many there were. */
+export function spread(values) {
+  const ms = (v) => v.toFixed(0);
+  return `median ${ms(percentile(values, 0.5))}, p95 ${ms(percentile(values, 0.95))}, worst ${ms(Math.max(0, ...values))} ms of ${values.length}`;
 }
 
 /** The value at fraction `p` (0..1) of the sorted `values`, 0 for none. */

@@ -283,7 +283,7 @@ describe('groups', () => {
       await page.click('[role="dialog"] button:has-text("Crear nuevo grupo")');
       await page.waitForSelector('[role="dialog"] h2:has-text("Nuevo grupo de capturas")');
       // the group list gives way to it: it fades out (0.16 s, later on a busy machine) and leaves
-      await page.waitForFunction(() => document.querySelectorAll('[role="dialog"]').length === 1, null, { timeout: 5000 });
+      await page.waitForFunction(() => document.querySelectorAll('[role="dialog"]').length === 1, null, { timeout: 30000 });
       await page.click('[role="dialog"] button:has-text("Cancelar")');
       await page.waitForSelector('[role="dialog"] h2:has-text("Añadir a un grupo")');
     } finally {

@@ -442,7 +442,7 @@ describe('view switching', () => {
             const sample = () => {
               const f = look();
               frames.push(f);
-              if ((!f.old && f.next === 1) || performance.now() - start > 10000) resolve({ atClick, frames });
+              if ((!f.old && f.next === 1) || performance.now() - start > 30000) resolve({ atClick, frames });
               else requestAnimationFrame(sample);
             };
             requestAnimationFrame(sample);
@@ -479,12 +479,19 @@ describe('view switching', () => {
   }
 
   test('a tab chosen before its view has loaded keeps the old view until it comes, then the new one rises in', async () => {
-    // the servers view's code comes late, as on a first start of a busy machine
-    const { page } = await openApp();
+    // the servers view's code comes late, as on a first start of a busy machine: held until the tab
+    // was chosen and 0.7 s more, however early the page asked for it (a settled page loads the other
+    // views' code). The page that only lent its tab is gone first, or its own asking would count.
+    const lender = await openApp();
+    const { page } = lender;
+    await lender.close();
     let asked = 0;
+    let chosen;
+    const tabChosen = new Promise((resolve) => (chosen = resolve));
     const chunk = /\/assets\/ServersView-[^/]+\.js$/;
     await page.route(chunk, async (route) => {
       asked++;
+      await tabChosen;
       await new Promise((resolve) => setTimeout(resolve, 700));
       await route.continue();
     });
@@ -493,9 +500,8 @@ describe('view switching', () => {
       await page.waitForSelector('main [data-view="dashboard"]');
       // each frame from the click on: the layers of the view area, with the view each holds
       // (null for an empty one), its opacity and how far below its place it is
-      const frames = await page.evaluate(
-        () =>
-          new Promise((resolve) => {
+      await page.evaluate(() => {
+        window.__switchFrames = new Promise((resolve) => {
             const look = () =>
               [...document.querySelectorAll('main > div')].map((layer) => {
                 const style = getComputedStyle(layer);
@@ -512,14 +518,16 @@ describe('view switching', () => {
               const f = look();
               seen.push(f);
               const done = f.length === 1 && f[0].view === 'servers' && f[0].opacity === 1 && f[0].below === 0;
-              if (done || performance.now() - start > 10000) resolve(seen);
+              if (done || performance.now() - start > 30000) resolve(seen);
               else requestAnimationFrame(sample);
             };
             requestAnimationFrame(sample);
-          }),
-      );
+          });
+      });
+      chosen();
+      const frames = await page.evaluate(() => window.__switchFrames);
       const trace = JSON.stringify(frames);
-      assert.equal(asked, 1, 'the chunk was asked for once, after the click');
+      assert.equal(asked, 1, 'the chunk was asked for once');
       for (const f of frames) {
         assert.ok(f.length > 0 && f.every((layer) => layer.view !== null), `never an empty view area: ${trace}`);
       }
@@ -531,6 +539,7 @@ describe('view switching', () => {
       assert.ok(entering.opacity < 1 && entering.below > 0, `the new view starts rising in, below its place: ${trace}`);
       assert.deepEqual(frames.at(-1), [{ view: 'servers', opacity: 1, below: 0 }], trace);
     } finally {
+      chosen();
       await page.unroute(chunk);
       await app.close();
     }

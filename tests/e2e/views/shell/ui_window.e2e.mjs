@@ -85,8 +85,9 @@ test('the launcher window in every theme, at the initial and the minimum size', 
       }
       assert.ok(await page.$(layoutMode === 'classic' ? 'nav[aria-label="Navegación clásica"]' : 'nav[aria-label="Dock de navegación"]'));
       await page.evaluate(() => document.fonts.ready);
-      // let the first toasts of commands that are not built yet time out
-      await page.waitForSelector('[data-toast]', { state: 'detached', timeout: 8000 });
+      // let the first toasts of commands that are not built yet time out (4.5 s each, from whenever a busy
+      // machine showed it)
+      await page.waitForSelector('[data-toast]', { state: 'detached', timeout: 30000 });
       const name = `ui-${theme}-${layoutMode}-${width}x${height}`;
       await page.screenshot({ path: path.join(artifactsDir, `${name}-dashboard.png`) });
       if (layoutMode === 'modern') {

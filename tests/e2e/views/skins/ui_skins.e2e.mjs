@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { closeHarness, msAccount, offlineAccount, openApp, settled, startupResponses } from '../harness.mjs';
 import { dismissToast, routeSkinTextures, settings, toastSays } from '../views.mjs';
 import { SKIN_PARTS, dataUrl, skinTexture } from '../../lib/png.mjs';
-import { countViewerFrames } from '../../lib/viewer_frames.mjs';
+import { countViewerFrames, viewerComesToStand, viewerMoves } from '../../lib/viewer_frames.mjs';
 
 after(closeHarness);
 
@@ -298,27 +298,19 @@ describe('3D preview', () => {
     try {
       await page.waitForSelector('[data-viewer="ready"]', { timeout: 30000 });
       const framesIn = await countViewerFrames(page);
-      // more frames than the few that changes draw: the model moves on its own
-      const moves = () => page.waitForFunction(() => {
-        window.__from ??= window.__viewerFrames;
-        return window.__viewerFrames - window.__from >= 12;
-      }, null, { timeout: 30000 }).finally(() => page.evaluate(() => delete window.__from));
       const choose = async (text) => {
         await page.click(`[aria-label="Animación"] button:has-text("${text}")`);
         await page.waitForSelector(`[aria-label="Animación"] button:has-text("${text}")[aria-pressed="true"]`);
       };
       assert.equal(await page.textContent('[aria-label="Animación"] [aria-pressed="true"]'), 'Caminar');
-      await moves();
+      // more frames than the few that changes draw: the model moves on its own
+      await viewerMoves(page);
       await choose('Quieto');
-      // the change itself is drawn, then nothing: two quiet half-seconds in a row, as a busy machine may draw
-      // the last frames of the change late
-      for (let tries = 0, quiet = 0; quiet < 2; tries++) {
-        assert.ok(tries < 30, 'the model comes to a stand');
-        quiet = (await framesIn(500)) === 0 ? quiet + 1 : 0;
-      }
+      // the change itself is drawn, then nothing
+      await viewerComesToStand(framesIn);
       assert.equal(await framesIn(700), 0, 'no frame while the model stands still');
       await choose('Correr');
-      await moves();
+      await viewerMoves(page);
     } finally {
       await app.close();
     }
