@@ -29,6 +29,10 @@ bool instance_gone(const std::filesystem::path& dir);
 // The refusal of a launch that meets the deletion of its instance, or finds it gone.
 inline constexpr const char* kInstanceGone =
     "No se puede iniciar la instancia: se está eliminando o ya no existe.";
+// The same when the record could not be read for it: a failure of reading the record keeps its
+// own beginning, and the cause says what happened.
+inline constexpr const char* kRecordGone =
+    "No se pudo leer instance.json: la instancia se está eliminando o ya no existe.";
 
 // The refusal of a launch whose instance folder is no longer the one its record was read from.
 inline constexpr const char* kFolderMoved =

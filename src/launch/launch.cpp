@@ -137,7 +137,7 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(dir);
   // An instance a deletion is taking away, or took, is told as such, not by what its reading met.
   Result<instances::Instance> record = instances::load_instance(dir);
-  if (!record) return fail(instance_gone(dir) ? std::string(kInstanceGone) : record.error());
+  if (!record) return fail(instance_gone(dir) ? std::string(kRecordGone) : record.error());
   instances::Instance instance = std::move(record).value();
   // The same across launcher processes: held here until the game's process has it. A deletion
   // may have taken the folder away (and another may stand at its path) before the lock was

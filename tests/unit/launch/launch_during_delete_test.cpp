@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGone = "No se puede iniciar la instancia: se está eliminando o ya no existe.";
+// The same, told where the record could not be read for the launch.
+constexpr const char* kRecordGone =
+    "No se pudo leer instance.json: la instancia se está eliminando o ya no existe.";
 // What the launch answers once it has the lock in these tests, which have no account.
 constexpr const char* kNoAccount = "La cuenta seleccionada no existe.";
 
@@ -65,14 +68,14 @@ TEST(LaunchDuringDelete, ALaunchAtAnyStepOfADeletionHearsTheInstanceIsGoing) {
   steps.before_sweep = [&] { heard.push_back("let go: " + data.launch(id)); };
   ASSERT_TRUE(instances::remove_instance_folder(data.dir / "instances", data.folder(id), steps));
   heard.push_back("gone: " + data.launch(id));
-  EXPECT_EQ(heard,
-            (std::vector<std::string>{std::string("locked: ") + kGone, std::string("moved: ") + kGone,
-                                      std::string("let go: ") + kGone, std::string("gone: ") + kGone}));
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       std::string("locked: ") + kGone, std::string("moved: ") + kRecordGone,
+                       std::string("let go: ") + kRecordGone, std::string("gone: ") + kRecordGone}));
 
   // Only the record deleted (or a deletion in place that stopped after it): gone as well.
   const instances::InstanceId kept = data.create();
   ASSERT_TRUE(instances::delete_instance(data.app, data.state, kept, false));
-  EXPECT_EQ(data.launch(kept), kGone);
+  EXPECT_EQ(data.launch(kept), kRecordGone);
   // A folder that is there with its record launches as far as the account.
   EXPECT_EQ(data.launch(data.create()), kNoAccount);
 }
@@ -93,7 +96,8 @@ TEST(LaunchDuringDelete, ALaunchRacedAgainstADeletionNeverHearsItRunsAlready) {
     start.arrive_and_wait();
     const std::string heard = data.launch(id);
     deleting.join();
-    EXPECT_TRUE(heard == kGone || heard == kNoAccount) << "round " << round << ": " << heard;
+    EXPECT_TRUE(heard == kGone || heard == kRecordGone || heard == kNoAccount)
+        << "round " << round << ": " << heard;
     // A deletion refused because the launch held the lock leaves the instance to the next round.
     EXPECT_TRUE(deletion.empty() || deletion == instances::kDeleteWhileRunning) << deletion;
   }
