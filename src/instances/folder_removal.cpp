@@ -54,14 +54,6 @@ std::string refusal(const RunLockResult& lock) {
                      : "Vuelve a intentarlo.");
 }
 
-// Whether `name` in the folder open at `parent_fd` is, right now, the object open at `fd`.
-bool stands_at(int parent_fd, const std::string& name, int fd) {
-  struct stat named {
-  }, held{};
-  return ::fstatat(parent_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
-         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
 // `.removed` in the instances folder, made when missing and opened without following a link.
 platform::UniqueFd open_removed_folder(int root_fd, std::error_code& ec) {
   const std::string name(kRemovedInstancesFolder);
@@ -115,14 +107,14 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
   {
     RunLockResult lock = take_run_lock_to_remove(folder);
     if (!lock) return fail(refusal(lock));
-    if (!stands_at(root_fd.get(), name, lock->folder_fd())) return folder_changed();
+    if (!platform::stands_at(root_fd.get(), name, lock->folder_fd())) return folder_changed();
     std::error_code ec;
     removed = open_removed_folder(root_fd.get(), ec);
     if (is_disk_full(ec)) return remove_in_place(root_fd.get(), name, *lock);
     if (ec) return not_deleted(ec);
     if (steps.before_move) steps.before_move();
     // A `.removed` moved away since it was opened may now be anywhere: nothing goes into it.
-    if (!stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
+    if (!platform::stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
       return folder_changed();
     const std::string moved = name + "." + platform::new_uuid_v4();
     if (::renameat(root_fd.get(), name.c_str(), removed.get(), moved.c_str()) != 0) {
@@ -132,7 +124,7 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
     // What went may be something put at the instance's path since the lock was taken, or the
     // entry may have been swapped since: nothing more is done, and a later sweep takes what is
     // there through its own descriptors.
-    if (!stands_at(removed.get(), moved, lock->folder_fd())) return folder_changed();
+    if (!platform::stands_at(removed.get(), moved, lock->folder_fd())) return folder_changed();
     if (steps.after_move) steps.after_move(moved);
     // Still under the lock: a launch that opened the folder before it moved is refused while it
     // is held, and afterwards finds the folder gone from the instance's path. Emptied through the
@@ -142,7 +134,7 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
     if (left) log_ignored_error("carpeta eliminada " + moved + " no vaciada", left.message());
   }
   if (steps.before_sweep) steps.before_sweep();
-  if (stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
+  if (platform::stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
     sweep_removed(removed.get());
   return {};
 }

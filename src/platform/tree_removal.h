@@ -24,6 +24,10 @@ std::error_code empty_folder(int folder_fd);
 // with everything in it. The first failure, or none (also when there is no such entry).
 std::error_code remove_entry(int parent_fd, const std::string& name);
 
+// Whether `name` in the folder open at `parent_fd` is, right now, the object open at `fd` (not
+// through a link).
+bool stands_at(int parent_fd, const std::string& name, int fd);
+
 // Removes the emptied folder open at `folder_fd` from its place `name` in the folder open at
 // `parent_fd`, only while that name still stands for it (ESTALE when something else does).
 std::error_code remove_emptied_folder(int parent_fd, const std::string& name, int folder_fd);

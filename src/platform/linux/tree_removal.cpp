@@ -95,12 +95,17 @@ std::error_code remove_entry(int parent_fd, const std::string& name) {
   return remove_entry_on(parent_fd, name, st.st_dev, 0);
 }
 
+bool stands_at(int parent_fd, const std::string& name, int fd) {
+  struct stat named {
+  }, held{};
+  return ::fstatat(parent_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+         same_object(named, held);
+}
+
 std::error_code remove_emptied_folder(int parent_fd, const std::string& name, int folder_fd) {
-  struct stat held {
-  }, named{};
-  if (::fstat(folder_fd, &held) != 0) return removal_error(errno);
-  if (::fstatat(parent_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return removal_error(errno);
-  if (!same_object(held, named)) return removal_error(ESTALE);
+  // A look that fails says why; one that finds another object there is ESTALE.
+  errno = 0;
+  if (!stands_at(parent_fd, name, folder_fd)) return removal_error(errno == 0 ? ESTALE : errno);
   // Should another folder take the name at this very moment, only an empty one can go.
   if (::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) != 0) return removal_error(errno);
   return {};
