@@ -175,6 +175,8 @@ async function sharedPage() {
     await context.addInitScript(holdToastTimer);
     await context.addInitScript(recordToasts);
     await context.addInitScript(holdStill);
+    // a wait that only a hang would reach: a busy machine's cold start may take a good part of a minute
+    context.setDefaultTimeout(120000);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e));

@@ -498,46 +498,53 @@ describe('view switching', () => {
     const app = await openApp({ responses: startupResponses({}), storage: { 'quarn.settings.v2': JSON.stringify(settings({ motion: true })) } });
     try {
       await page.waitForSelector('main [data-view="dashboard"]');
-      // each frame from the click on: the layers of the view area, with the view each holds
-      // (null for an empty one), its opacity and how far below its place it is
+      // the layers of the view area, with the view each holds (null for an empty one), its opacity and
+      // how far below its place it is: looked at right after the click, at every change of the area's
+      // content (before the page draws it: a busy machine may draw one frame in a second, and so pass
+      // over the whole rise-in between two frames) and at each frame until the new view is in place
       await page.evaluate(() => {
-        window.__switchFrames = new Promise((resolve) => {
-            const look = () =>
-              [...document.querySelectorAll('main > div')].map((layer) => {
-                const style = getComputedStyle(layer);
-                return {
-                  view: layer.querySelector(':scope > [data-view]')?.getAttribute('data-view') ?? null,
-                  opacity: Number(style.opacity),
-                  below: style.transform === 'none' ? 0 : new DOMMatrixReadOnly(style.transform).m42,
-                };
-              });
-            const seen = [];
-            const start = performance.now();
-            document.querySelector('nav [aria-label="Servidores"]').click();
-            const sample = () => {
-              const f = look();
-              seen.push(f);
-              const done = f.length === 1 && f[0].view === 'servers' && f[0].opacity === 1 && f[0].below === 0;
-              if (done || performance.now() - start > 30000) resolve(seen);
-              else requestAnimationFrame(sample);
-            };
-            requestAnimationFrame(sample);
-          });
+        window.__switchLooks = new Promise((resolve) => {
+          const area = document.querySelector('main');
+          const look = () =>
+            [...area.querySelectorAll(':scope > div')].map((layer) => {
+              const style = getComputedStyle(layer);
+              return {
+                view: layer.querySelector(':scope > [data-view]')?.getAttribute('data-view') ?? null,
+                opacity: Number(style.opacity),
+                below: style.transform === 'none' ? 0 : new DOMMatrixReadOnly(style.transform).m42,
+              };
+            });
+          const seen = [];
+          const changes = new MutationObserver(() => seen.push({ at: 'change', layers: look() }));
+          changes.observe(area, { childList: true, subtree: true });
+          const start = performance.now();
+          document.querySelector('nav [aria-label="Servidores"]').click();
+          queueMicrotask(() => seen.push({ at: 'click', layers: look() }));
+          const sample = () => {
+            const layers = look();
+            seen.push({ at: 'frame', layers });
+            const done = layers.length === 1 && layers[0].view === 'servers' && layers[0].opacity === 1 && layers[0].below === 0;
+            if (done || performance.now() - start > 30000) {
+              changes.disconnect();
+              resolve(seen);
+            } else requestAnimationFrame(sample);
+          };
+          requestAnimationFrame(sample);
+        });
       });
       chosen();
-      const frames = await page.evaluate(() => window.__switchFrames);
-      const trace = JSON.stringify(frames);
+      const looks = await page.evaluate(() => window.__switchLooks);
+      const trace = JSON.stringify(looks);
       assert.equal(asked, 1, 'the chunk was asked for once');
-      for (const f of frames) {
-        assert.ok(f.length > 0 && f.every((layer) => layer.view !== null), `never an empty view area: ${trace}`);
+      for (const { layers } of looks) {
+        assert.ok(layers.length > 0 && layers.every((layer) => layer.view !== null), `never an empty view area: ${trace}`);
       }
-      const arrival = frames.findIndex((f) => f.some((layer) => layer.view === 'servers'));
+      const arrival = looks.findIndex(({ layers }) => layers.some((layer) => layer.view === 'servers'));
       assert.ok(arrival > 0, `the dashboard stays while the code loads: ${trace}`);
-      // it comes with its rise-in: not yet whole and below its place, then whole and in place (a busy machine
-      // may draw its first frame late in the rise, never a view that arrives whole)
-      const entering = frames[arrival].find((layer) => layer.view === 'servers');
-      assert.ok(entering.opacity < 1 && entering.below > 0, `the new view starts rising in, below its place: ${trace}`);
-      assert.deepEqual(frames.at(-1), [{ view: 'servers', opacity: 1, below: 0 }], trace);
+      // it comes with its rise-in: put in the page unseen and below its place, then whole and in place
+      const entering = looks[arrival].layers.find((layer) => layer.view === 'servers');
+      assert.ok(entering.opacity < 0.5 && entering.below > 0, `the new view comes in unseen, below its place: ${trace}`);
+      assert.deepEqual(looks.at(-1).layers, [{ view: 'servers', opacity: 1, below: 0 }], trace);
     } finally {
       chosen();
       await page.unroute(chunk);
