@@ -107,9 +107,16 @@ std::vector<std::string> run_command(QWebEnginePage& page, const std::vector<Ste
   };
   Bridge real(context, dispatch, app, states, window, page);
   bridge = &real;
+  // The names are read straight from the batch, `["name",payload]` after `[` or `,`: the
+  // payloads here are runs of 'x', so a name is every string that follows `["`. Converting and
+  // parsing a 4 MiB batch would spend the gap this test measures on a busy machine.
   QObject::connect(&real, &Bridge::emitted, [&](const QString& batch) {
-    for (const auto& pair : nlohmann::json::parse(batch.toStdString()))
-      crossings.add(pair.at(0).get<std::string>());
+    for (qsizetype at = batch.indexOf(u"[\""); at >= 0; at = batch.indexOf(u"[\"", at)) {
+      const qsizetype name = at + 2;
+      const qsizetype end = batch.indexOf(u'"', name);
+      crossings.add(batch.sliced(name, end - name).toStdString());
+      at = end;
+    }
   });
   QObject::connect(&real, &Bridge::replied,
                    [&](const QString&, bool, const QString&) { crossings.add("answer"); });
