@@ -5,8 +5,10 @@
 const mc = require('minecraft-protocol')
 
 const [host = '127.0.0.1', maxPlayers = '20', joining = '0'] = process.argv.slice(2)
-const server = mc.createServer({ 'online-mode': false, host, port: 0, maxPlayers: Number(maxPlayers), motd: 'Quarn' })
+// No keep-alive on either side: a player stays on however long a busy machine holds either process.
+const server = mc.createServer({ 'online-mode': false, host, port: 0, maxPlayers: Number(maxPlayers), motd: 'Quarn', keepAlive: false })
 const clients = []
+let closing = false
 
 server.on('listening', () => {
   const port = server.socketServer.address().port
@@ -17,9 +19,18 @@ server.on('listening', () => {
     joined += 1
     if (joined === Number(joining)) ready()
   })
-  for (let i = 0; i < Number(joining); i++) {
-    clients.push(mc.createClient({ host, port, username: `Jugador${i}`, auth: 'offline', version: server.version }))
+  // a player that leaves all the same joins again, and says why on the standard error
+  const join = (i) => {
+    const client = mc.createClient({ host, port, username: `Jugador${i}`, auth: 'offline', version: server.version, keepAlive: false })
+    clients[i] = client
+    client.on('error', (e) => process.stderr.write(`Jugador${i}: ${e}\n`))
+    client.on('end', (reason) => {
+      if (closing) return
+      process.stderr.write(`Jugador${i} left (${reason}); joining again\n`)
+      setTimeout(() => join(i), 100)
+    })
   }
+  for (let i = 0; i < Number(joining); i++) join(i)
 })
 server.on('error', (e) => {
   process.stderr.write(`server error: ${e}\n`)
@@ -28,6 +39,7 @@ server.on('error', (e) => {
 
 process.stdin.resume()
 process.stdin.on('end', () => {
+  closing = true
   for (const c of clients) c.end()
   server.close()
   process.exit(0)
