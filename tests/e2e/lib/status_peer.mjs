@@ -13,7 +13,11 @@ export function startStatusPeer({ maxPlayers = 20, joining = 0 } = {}) {
     });
     let out = '';
     let errors = '';
-    proc.stderr.on('data', (d) => (errors += d));
+    // what the peer says (a player that left, and why) shows in the test's own output
+    proc.stderr.on('data', (d) => {
+      errors += d;
+      process.stderr.write(`status peer: ${d}`);
+    });
     proc.on('error', reject);
     proc.on('exit', (code) => reject(new Error(`status server exited with ${code}: ${errors}`)));
     proc.stdout.on('data', (d) => {
