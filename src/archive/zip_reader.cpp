@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "archive/deflate64.h"
+#include "archive/entry_name.h"
 
 namespace quarn::archive {
 
@@ -126,8 +127,10 @@ Result<ZipEntry> read_directory_record(Cursor& c, std::string_view bytes, std::u
   e.local_header_offset = c.u32();
   if (!c.has(std::size_t{name_len} + extra_len + comment_len))
     return fail("registro del directorio central inválido");
-  e.name = std::string(c.take(name_len));
-  Cursor extra(c.take(extra_len), 0);
+  e.stored_name = std::string(c.take(name_len));
+  const std::string_view extra_fields = c.take(extra_len);
+  e.name = entry_name_text(e.stored_name, extra_fields);
+  Cursor extra(extra_fields, 0);
   while (extra.has(4)) {
     const std::uint16_t id = extra.u16();
     const std::uint16_t len = extra.u16();
@@ -262,9 +265,9 @@ class LibarchiveStream final : public ZipEntryStream {
     put(header_, e.crc32, 4);
     put(header_, wide ? 0xffffffff : e.compressed_size, 4);
     put(header_, wide ? 0xffffffff : e.size, 4);
-    put(header_, e.name.size(), 2);
+    put(header_, e.stored_name.size(), 2);
     put(header_, wide ? 20 : 0, 2);
-    header_ += e.name;
+    header_ += e.stored_name;
     if (wide) {
       put(header_, 0x0001, 2);
       put(header_, 16, 2);
@@ -317,7 +320,7 @@ class LibarchiveStream final : public ZipEntryStream {
 }  // namespace
 
 bool ZipEntry::is_directory() const {
-  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+  return !stored_name.empty() && (stored_name.back() == '/' || stored_name.back() == '\\');
 }
 
 Result<ZipArchive> ZipArchive::open(std::string_view bytes) {
@@ -334,7 +337,7 @@ Result<ZipArchive> ZipArchive::open(std::string_view bytes) {
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].name == name) return i;
+    if (entries_[i].stored_name == name) return i;
   }
   return std::nullopt;
 }

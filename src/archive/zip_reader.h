@@ -2,6 +2,7 @@
 // Module archive, file by file:
 //   zip_reader.h — ZIP archives held in memory: entries by name, each streamed out and checked
 //   deflate64.h — our own streaming Deflate64 inflater
+//   entry_name.h — the UTF-8 text of an entry's stored name
 //
 // Reading ZIP archives held in memory. The central directory (ZIP64 included) gives the entries,
 // their declared sizes and random access by name; an entry's data streams out through libarchive
@@ -22,7 +23,8 @@
 namespace quarn::archive {
 
 struct ZipEntry {
-  std::string name;  // as stored, bytes unchanged
+  std::string name;         // UTF-8 whatever the archiver wrote (entry_name_text)
+  std::string stored_name;  // the name's bytes as stored
   std::uint16_t method = 0;
   std::uint16_t flags = 0;
   std::uint32_t crc32 = 0;

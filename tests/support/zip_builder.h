@@ -15,7 +15,9 @@ struct ZipItem {
   std::string data;  // as stored in the archive (already compressed for other methods)
   std::uint16_t method = 0;
   std::uint32_t crc = 0;
-  std::uint64_t size = 0;  // declared uncompressed size
+  std::uint64_t size = 0;        // declared uncompressed size
+  std::uint16_t flags = 0x0800;  // general-purpose bits: the name is UTF-8
+  std::string extra;             // extra fields after any ZIP64 one, in both headers
 
   // A stored entry with its true CRC and size.
   static ZipItem stored(std::string name, std::string content) {
@@ -48,14 +50,14 @@ inline std::string build_zip(const std::vector<ZipItem>& items, bool zip64 = fal
     const std::uint32_t narrow = zip64 ? 0xffffffffu : 0;
     zip_put(out, 0x04034b50, 4);
     zip_put(out, zip64 ? 45 : 20, 2);
-    zip_put(out, 0x0800, 2);
+    zip_put(out, item.flags, 2);
     zip_put(out, item.method, 2);
     zip_put(out, 0, 4);
     zip_put(out, item.crc, 4);
     zip_put(out, zip64 ? narrow : item.data.size(), 4);
     zip_put(out, zip64 ? narrow : item.size, 4);
     zip_put(out, item.name.size(), 2);
-    zip_put(out, zip64 ? 20 : 0, 2);
+    zip_put(out, (zip64 ? 20 : 0) + item.extra.size(), 2);
     out += item.name;
     if (zip64) {
       zip_put(out, 1, 2);
@@ -63,19 +65,20 @@ inline std::string build_zip(const std::vector<ZipItem>& items, bool zip64 = fal
       zip_put(out, item.size, 8);
       zip_put(out, item.data.size(), 8);
     }
+    out += item.extra;
     out += item.data;
 
     zip_put(directory, 0x02014b50, 4);
     zip_put(directory, 45, 2);
     zip_put(directory, zip64 ? 45 : 20, 2);
-    zip_put(directory, 0x0800, 2);
+    zip_put(directory, item.flags, 2);
     zip_put(directory, item.method, 2);
     zip_put(directory, 0, 4);
     zip_put(directory, item.crc, 4);
     zip_put(directory, zip64 ? narrow : item.data.size(), 4);
     zip_put(directory, zip64 ? narrow : item.size, 4);
     zip_put(directory, item.name.size(), 2);
-    zip_put(directory, zip64 ? 28 : 0, 2);
+    zip_put(directory, (zip64 ? 28 : 0) + item.extra.size(), 2);
     zip_put(directory, 0, 2);
     zip_put(directory, 0, 2);
     zip_put(directory, 0, 2);
@@ -89,6 +92,7 @@ inline std::string build_zip(const std::vector<ZipItem>& items, bool zip64 = fal
       zip_put(directory, item.data.size(), 8);
       zip_put(directory, offset, 8);
     }
+    directory += item.extra;
   }
   const std::uint64_t directory_offset = out.size();
   out += directory;

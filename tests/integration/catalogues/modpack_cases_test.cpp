@@ -162,6 +162,35 @@ TYPED_TEST(ModpackCases, ThePacksPictureIsTheIconWhenItComesFromAnIconHost) {
   }
 }
 
+// Older archivers wrote names in the PC's own code page without the UTF-8 flag; some wrote UTF-8
+// without the flag. Every name becomes UTF-8 text, so the pack's list of files holds it, and the
+// instance's game installs later over that list: the files are where the list says.
+TYPED_TEST(ModpackCases, OverridesNamedWithoutTheUtf8FlagInstallUnderTheirUtf8Names) {
+  this->catalogue_.mod("a.jar", "a bytes");
+  this->catalogue_.override_file("config/\xFF.txt", "nbsp", 0);
+  this->catalogue_.override_file("config/configuraci\xA2n.txt", "code page", 0);
+  this->catalogue_.override_file("config/ni\xC3\xB1o.txt", "utf-8 unflagged", 0);
+  // The game's own files fail first, so the pack's list still stands when the game installs again.
+  const auto [host, path] = test::split_url(test::SyntheticVersion::kClientJarUrl);
+  this->server_.add(path, test::FixtureResponse::status_only(404), "", host);
+
+  const test::CommandAnswer answer = this->install();
+  ASSERT_FALSE(answer.ok);
+  const fs::path folder = this->instance();
+  EXPECT_EQ(test::slurp(folder / "config/\u00A0.txt"), "nbsp");
+  EXPECT_EQ(test::slurp(folder / "config/configuraci\u00F3n.txt"), "code page");
+  EXPECT_EQ(test::slurp(folder / "config/ni\u00F1o.txt"), "utf-8 unflagged");
+  ASSERT_TRUE(fs::exists(folder / instances::kPackFilesRecord));
+
+  this->game_.serve(test::SyntheticVersion::kClientJarUrl, test::SyntheticVersion::kClientJar);
+  const test::CommandAnswer again = this->commands_.call(
+      this->app_, "install_minecraft_instance",
+      {{"instanceId", folder.filename().string()}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"}});
+  ASSERT_TRUE(again.ok) << again.value.dump();
+  EXPECT_EQ(Json::parse(test::slurp(folder / "instance.json"))["installed"], true);
+  EXPECT_FALSE(fs::exists(folder / instances::kPackFilesRecord));
+}
+
 TYPED_TEST(ModpackCases, AnOverrideOutsideTheInstanceIsRefusedBeforeItExists) {
   this->catalogue_.mod("a.jar", "a bytes");
   this->catalogue_.override_file("../escape.txt", "escape");

@@ -29,8 +29,11 @@ struct ModrinthModpack {
   std::optional<std::string> unavailable() const { return std::nullopt; }
 
   void mod(const std::string& name, const std::string& bytes) { pack_.file("mods/" + name, bytes); }
-  void override_file(const std::string& path, const std::string& bytes) {
-    pack_.entry("overrides/" + path, bytes);
+  // `flags` are the entry's general-purpose bits: 0 for a name in the old PC code page.
+  void override_file(const std::string& path, const std::string& bytes, std::uint16_t flags = 0x0800) {
+    test::ZipItem item = test::ZipItem::stored("overrides/" + path, bytes);
+    item.flags = flags;
+    pack_.entries.push_back(std::move(item));
   }
   void corrupt(const std::string& name, const std::string& bytes) {
     serve(name, test::FixtureResponse::text(bytes));
@@ -80,8 +83,10 @@ struct CurseForgeModpack {
                         {"downloadUrl", std::string("https://") + kCdn + path},
                         {"hashes", {{{"value", security::sha1_hex(bytes)}, {"algo", 1}}}}});
   }
-  void override_file(const std::string& path, const std::string& bytes) {
-    entries_.push_back(test::ZipItem::stored("overrides/" + path, bytes));
+  void override_file(const std::string& path, const std::string& bytes, std::uint16_t flags = 0x0800) {
+    test::ZipItem item = test::ZipItem::stored("overrides/" + path, bytes);
+    item.flags = flags;
+    entries_.push_back(std::move(item));
   }
   void corrupt(const std::string& name, const std::string& bytes) {
     serve(name, test::FixtureResponse::text(bytes));

@@ -27,6 +27,8 @@ inline std::string zip_bytes(const std::vector<ZipEntry>& entries) {
 }
 
 struct SyntheticVersion {
+  static constexpr const char* kClientJarUrl = "https://piston-data.mojang.com/v1/objects/c/client.jar";
+  static constexpr const char* kClientJar = "client jar bytes";
   nlohmann::json profile;
   std::string shared_asset = "shared sound bytes";
   std::string other_asset = "language file";
@@ -34,8 +36,7 @@ struct SyntheticVersion {
 
   explicit SyntheticVersion(Mirror& m) {
     const std::string lib = "https://libraries.minecraft.net/";
-    std::string client_sha1 =
-        m.serve("https://piston-data.mojang.com/v1/objects/c/client.jar", "client jar bytes");
+    std::string client_sha1 = m.serve(kClientJarUrl, kClientJar);
     std::string alpha_sha1 = m.serve(lib + "com/example/alpha/1.0/alpha-1.0.jar", "alpha jar");
     std::string beta_sha1 =
         m.serve("https://maven.fabricmc.net/net/example/beta/2.0/beta-2.0.jar", "beta jar");
