@@ -97,6 +97,38 @@ class PackFilesReader final : public nlohmann::json_sax<nlohmann::json> {
   bool in_list_ = false;
 };
 
+// Whether every token of `text` is one a list of paths can hold: no string longer than the longest
+// path with each of its bytes written as an escape, nothing else longer than a number. The parser
+// holds a whole token before it hands it over, so a single one of 64 MiB would cost several times
+// its size just to be refused; here it is refused at the byte past that length.
+bool tokens_fit_a_list(std::string_view text) {
+  constexpr std::size_t kLongestString = 2 + 6 * security::kMaxRelativePathBytes;  // "\u00ff" per byte
+  constexpr std::size_t kLongestOther = 32;
+  std::size_t run = 0;  // the bytes of the token being read
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string && c == '"') {
+      in_string = false;
+      run = 0;
+    } else if (in_string) {
+      if (c == '\\') {
+        ++i;  // the escaped byte belongs to the escape, whatever it is
+        ++run;
+      }
+      if (++run > kLongestString) return false;
+    } else if (c == '"') {
+      in_string = true;
+      run = 1;
+    } else if (std::string_view("[]{},: \t\r\n").find(c) != std::string_view::npos) {
+      run = 0;
+    } else if (++run > kLongestOther) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The pack's list of files; none when the instance has none (no pack, or its game is installed).
 Result<std::optional<PackFiles>> read_pack_files(const fs::path& instance_folder) {
   std::error_code ec;
@@ -112,7 +144,7 @@ Result<std::optional<PackFiles>> read_pack_files(const fs::path& instance_folder
   files.names.reserve(text->size());
   files.starts.reserve(text->size() / 4 + 1);
   PackFilesReader reader(files);
-  if (!nlohmann::json::sax_parse(*text, &reader)) return fail(unreadable);
+  if (!tokens_fit_a_list(*text) || !nlohmann::json::sax_parse(*text, &reader)) return fail(unreadable);
   return std::optional(std::move(files));
 }
 

@@ -17,6 +17,7 @@
 #include "platform/unique_fd.h"
 #include "platform/uuid.h"
 #include "security/body_sink.h"
+#include "security/safe_path.h"
 
 namespace unfinished_pack_test {
 
@@ -286,20 +287,42 @@ TEST(UnfinishedPack, LeftoverSweepsRacedWithALinkRemoveNothingOutside) {
   }
 }
 
-// A list nested ever deeper is refused at its second array: 5,000,000 arrays deep (10 MB) once took
-// some 390 MB and seconds to judge.
-TEST(UnfinishedPack, ADeeplyNestedListIsRefusedWithoutBeingBuilt) {
-  KilledPack pack;
-  constexpr std::size_t kDepth = 5'000'000;
-  test::write_file(pack.folder / "quarn-modpack.files.json",
-                   std::string(kDepth, '[') + std::string(kDepth, ']'));
-  if (!reset_peak_memory()) GTEST_SKIP() << "this system cannot reset a process's peak memory";
-  const long before = status_kib("VmRSS");
+// A list nested ever deeper is refused at its second array (5,000,000 arrays deep once took some
+// 390 MB), and one number or one string of 64 MiB as soon as it is longer than anything a list
+// holds (they took 578 and 334 MiB): nothing is kept beyond the list's own text. A path as long as
+// a list may hold, every byte of it written as an escape, is still read.
+TEST(UnfinishedPack, HostileListsAreRefusedWithoutBeingBuilt) {
+  constexpr std::size_t kBig = (64u << 20) - 16;
+  const std::pair<const char*, std::string> lists[] = {
+      {"5,000,000 arrays deep", std::string(5'000'000, '[') + std::string(5'000'000, ']')},
+      {"a number of 64 MiB", "[" + std::string(kBig, '7') + "]"},
+      {"a string of 64 MiB", "[\"" + std::string(kBig, 'a') + "\"]"},
+  };
+  for (const auto& [what, text] : lists) {
+    KilledPack pack;
+    test::write_file(pack.folder / "quarn-modpack.files.json", text);
+    if (!reset_peak_memory()) GTEST_SKIP() << "this system cannot reset a process's peak memory";
+    const long before = status_kib("VmRSS");
 
-  auto refused = refuse_unfinished_pack(pack.folder);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), kUnreadable);
-  EXPECT_LT(status_kib("VmHWM") - before, 64 * 1024) << "KiB taken beyond the list's own 10 MB at most";
+    auto refused = refuse_unfinished_pack(pack.folder);
+    ASSERT_FALSE(refused.ok()) << what;
+    EXPECT_EQ(refused.error(), kUnreadable) << what;
+    EXPECT_LT(status_kib("VmHWM") - before, static_cast<long>(text.size() / 1024) + 64 * 1024)
+        << what << ": KiB taken beyond the list's own text at most";
+  }
+
+  KilledPack pack;
+  std::string longest = "mods/" + std::string(200, 'a') + "/";
+  longest.resize(security::kMaxRelativePathBytes, 'b');
+  std::string escaped;
+  for (const char c : longest) {
+    char unit[8];
+    std::snprintf(unit, sizeof unit, "\\u%04x", c);
+    escaped += c == '/' ? "/" : unit;
+  }
+  test::write_file(pack.folder / longest, "x");
+  test::write_file(pack.folder / "quarn-modpack.files.json", "[\"" + escaped + "\"]");
+  EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok());
 }
 
 }  // namespace unfinished_pack_test
