@@ -142,7 +142,6 @@ TEST(RemoveAbandonedParts, AFolderThatIsOrBecomesALinkLeadsNoSweepOutside) {
   const fs::path outside = dir / "outside", instance = dir / "instance";
   const std::string left = "m." + quarn::platform::new_uuid_v4() + ".part";
   fs::create_directories(outside);
-  touch(outside / left, "not the launcher's");
   const auto link_mods_to_outside = [&] {
     fs::rename(instance / "mods", instance / "mods-before");
     fs::create_directory_symlink(outside, instance / "mods");
@@ -177,6 +176,7 @@ TEST(RemoveAbandonedParts, AFolderThatIsOrBecomesALinkLeadsNoSweepOutside) {
     fs::remove_all(instance);
     fs::create_directories(instance / "mods");
     touch(instance / "mods" / left, "ours");
+    touch(outside / left, "not the launcher's");
     c.sweep(instance, link_mods_to_outside);
     EXPECT_TRUE(fs::exists(outside / left)) << c.what;
     EXPECT_EQ(names_in(instance / "mods-before").size(), c.left_in_the_true_folder) << c.what;
