@@ -33,6 +33,12 @@ std::error_code last_error() {
 Result<void> not_deleted(const std::error_code& ec) {
   return fail(std::string(kNotDeleted) + file_error_text(ec));
 }
+// ESTALE is what the removal through descriptors answers where the folder it emptied, or one in
+// it, no longer stands at its name: a folder that changed, not a network disk gone.
+Result<void> not_emptied(const std::error_code& ec) {
+  if (ec != std::error_code(ESTALE, std::generic_category())) return not_deleted(ec);
+  return fail(std::string(kNotDeleted) + std::string(kFolderChanged));
+}
 Result<void> folder_changed() {
   return fail(std::string(kCannotDelete) + std::string(kFolderChanged));
 }
@@ -73,13 +79,15 @@ platform::UniqueFd open_removed_folder(int root_fd, std::error_code& ec) {
 
 // With no room to move the folder away, it is emptied where it stands, under its lock: its record
 // goes first, so that no list shows it and no launch that comes after the lock starts in it.
-Result<void> remove_in_place(int root_fd, const std::string& name, const RunLock& lock) {
+Result<void> remove_in_place(int root_fd, const std::string& name, const RunLock& lock,
+                             const RemovalSteps& steps) {
   const std::string record(kRecordFile);
   if (::unlinkat(lock.folder_fd(), record.c_str(), 0) != 0 && errno != ENOENT)
     return not_deleted(last_error());
-  if (const std::error_code ec = platform::empty_folder(lock.folder_fd())) return not_deleted(ec);
+  if (steps.emptying_in_place) steps.emptying_in_place();
+  if (const std::error_code ec = platform::empty_folder(lock.folder_fd())) return not_emptied(ec);
   if (const std::error_code ec = platform::remove_emptied_folder(root_fd, name, lock.folder_fd()))
-    return not_deleted(ec);
+    return not_emptied(ec);
   return {};
 }
 
@@ -110,7 +118,7 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
     if (!platform::stands_at(root_fd.get(), name, lock->folder_fd())) return folder_changed();
     std::error_code ec;
     removed = open_removed_folder(root_fd.get(), ec);
-    if (is_disk_full(ec)) return remove_in_place(root_fd.get(), name, *lock);
+    if (is_disk_full(ec)) return remove_in_place(root_fd.get(), name, *lock, steps);
     if (ec) return not_deleted(ec);
     if (steps.before_move) steps.before_move();
     // A `.removed` moved away since it was opened may now be anywhere: nothing goes into it.
@@ -119,7 +127,7 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
     const std::string moved = name + "." + platform::new_uuid_v4();
     if (::renameat(root_fd.get(), name.c_str(), removed.get(), moved.c_str()) != 0) {
       ec = last_error();
-      return is_disk_full(ec) ? remove_in_place(root_fd.get(), name, *lock) : not_deleted(ec);
+      return is_disk_full(ec) ? remove_in_place(root_fd.get(), name, *lock, steps) : not_deleted(ec);
     }
     // What went may be something put at the instance's path since the lock was taken, or the
     // entry may have been swapped since: nothing more is done, and a later sweep takes what is

@@ -32,6 +32,7 @@ struct RemovalSteps {
   std::function<void()> before_move;                              // locked, `.removed` open
   std::function<void(const std::string& moved_name)> after_move;  // in `.removed`, not emptied
   std::function<void()> before_sweep;                             // the lock let go
+  std::function<void()> emptying_in_place;                        // locked, its record gone (full disk)
 };
 
 // Removes `folder` (an instance folder directly under `root`) with everything in it. Refused,

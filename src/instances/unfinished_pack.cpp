@@ -97,6 +97,38 @@ class PackFilesReader final : public nlohmann::json_sax<nlohmann::json> {
   bool in_list_ = false;
 };
 
+// Whether every token of `text` is one a list of paths can hold: no string longer than the longest
+// path with each of its bytes written as an escape, nothing else longer than a number. The parser
+// holds a whole token before it hands it over, so a single one of 64 MiB would cost several times
+// its size just to be refused; here it is refused at the byte past that length.
+bool tokens_fit_a_list(std::string_view text) {
+  constexpr std::size_t kLongestString = 2 + 6 * security::kMaxRelativePathBytes;  // "\u00ff" per byte
+  constexpr std::size_t kLongestOther = 32;
+  std::size_t run = 0;  // the bytes of the token being read
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string && c == '"') {
+      in_string = false;
+      run = 0;
+    } else if (in_string) {
+      if (c == '\\') {
+        ++i;  // the escaped byte belongs to the escape, whatever it is
+        ++run;
+      }
+      if (++run > kLongestString) return false;
+    } else if (c == '"') {
+      in_string = true;
+      run = 1;
+    } else if (std::string_view("[]{},: \t\r\n").find(c) != std::string_view::npos) {
+      run = 0;
+    } else if (++run > kLongestOther) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The pack's list of files; none when the instance has none (no pack, or its game is installed).
 Result<std::optional<PackFiles>> read_pack_files(const fs::path& instance_folder) {
   std::error_code ec;
@@ -112,7 +144,7 @@ Result<std::optional<PackFiles>> read_pack_files(const fs::path& instance_folder
   files.names.reserve(text->size());
   files.starts.reserve(text->size() / 4 + 1);
   PackFilesReader reader(files);
-  if (!nlohmann::json::sax_parse(*text, &reader)) return fail(unreadable);
+  if (!tokens_fit_a_list(*text) || !nlohmann::json::sax_parse(*text, &reader)) return fail(unreadable);
   return std::optional(std::move(files));
 }
 
@@ -123,17 +155,70 @@ std::pair<std::string_view, std::string_view> split_path(std::string_view path) 
   return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// Folders in the order of a walk down the tree: each folder right before the folders inside it,
+// and those before its next sibling ("a", "a/b", "a/b/c", "a-b"), as '/' comes before any byte.
+bool in_walk_order(std::string_view a, std::string_view b) {
+  const auto rank = [](char c) { return c == '/' ? 0 : int(static_cast<unsigned char>(c)) + 1; };
+  const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (at_b == b.end()) return false;
+  return at_a == a.end() || rank(*at_a) < rank(*at_b);
+}
+
+// The listed folders opened one step at a time from the instance's own, each step without
+// following a link, keeping the folders open on the way to the last one: in walk order, a folder
+// opens only the steps it does not share with the one before, so a list's cost does not grow
+// with how deep its folders lie.
+class FolderWalk {
+ public:
+  explicit FolderWalk(platform::UniqueFd top) { open_.push_back(std::move(top)); }
+
+  // The folder `path` ('/'-separated below the top, "" for the top itself), or -1 where a step is
+  // missing, a link or no folder. It stays open until the next call.
+  int open(std::string_view path) {
+    std::vector<std::string_view> steps;
+    for (std::size_t at = 0; !path.empty() && at <= path.size();) {
+      const std::size_t slash = std::min(path.find('/', at), path.size());
+      steps.push_back(path.substr(at, slash - at));
+      at = slash + 1;
+    }
+    std::size_t shared = 0;
+    while (shared < steps.size() && shared < steps_.size() && steps[shared] == steps_[shared]) ++shared;
+    steps_.resize(shared);
+    open_.resize(shared + 1);
+    for (std::size_t i = shared; i < steps.size(); ++i) {
+      if (!open_.back()) return -1;
+      platform::UniqueFd next(::openat(open_.back().get(), std::string(steps[i]).c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!next) return -1;
+      steps_.push_back(steps[i]);
+      open_.push_back(std::move(next));
+    }
+    return open_.back() ? open_.back().get() : -1;
+  }
+
+ private:
+  std::vector<std::string_view> steps_;   // the steps to the folder open last
+  std::vector<platform::UniqueFd> open_;  // the top, then the folder after each step
+};
+
 // Takes away the downloads of the pack's files that nobody finishes any more, then counts the
 // files that are not in place. Each folder is walked once for the downloads of all its files.
 Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) {
-  // By folder, and in each folder by the stem the names of the downloads start with.
+  // By folder in walk order, and in each folder by the stem the names of the downloads start with.
   const auto key = [&](std::uint32_t start) {
     const auto [folder, name] = split_path(files.at(start));
     return std::pair(folder, security::download_stem(name));
   };
   std::vector<std::uint32_t> order = std::move(files.starts);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto [folder_a, stem_a] = key(a);
+    const auto [folder_b, stem_b] = key(b);
+    if (folder_a != folder_b) return in_walk_order(folder_a, folder_b);
+    return stem_a < stem_b;
+  });
 
+  std::error_code ec;
+  FolderWalk walk(platform::open_folder_without_links(instance_folder, {}, ec));
   std::size_t missing = 0;
   std::uint32_t first_missing = UINT32_MAX;  // the offsets follow the list's order
   for (auto group = order.begin(); group != order.end();) {
@@ -141,10 +226,9 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
     const auto end =
         std::find_if(group, order.end(), [&](std::uint32_t start) { return key(start).first != folder; });
     // A folder on the way that is a link is not entered: its files count as missing.
-    std::error_code ec;
-    const platform::UniqueFd at = platform::open_folder_without_links(instance_folder, folder, ec);
-    if (at)
-      security::remove_abandoned_parts_in(instance_folder / folder, [&](std::string_view stem) {
+    const int at = walk.open(folder);
+    if (at >= 0)
+      security::remove_abandoned_parts_in(at, [&](std::string_view stem) {
         const auto found = std::lower_bound(
             group, end, stem, [&](std::uint32_t start, std::string_view s) { return key(start).second < s; });
         return found != end && key(*found).second == stem;
@@ -153,7 +237,7 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
       // The name ends where its path does, at the '\0' after it.
       const char* name = split_path(files.at(*group)).second.data();
       struct stat st {};
-      if (at && ::fstatat(at.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) continue;
+      if (at >= 0 && ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) continue;
       ++missing;
       first_missing = std::min(first_missing, *group);
     }

@@ -25,18 +25,6 @@ BodyFault fault(BodyFault::Kind kind, std::string cause = {}) {
   return BodyFault{kind, std::move(cause)};
 }
 
-// The download_stem of the destination whose temporary file `name` is ("<stem>.<uuid>.part"), or
-// none when it is no such file.
-std::optional<std::string_view> part_stem(std::string_view name) {
-  constexpr std::string_view kSuffix = ".part";
-  constexpr std::size_t kUuidLength = 36;
-  constexpr std::size_t kTail = 1 + kUuidLength + kSuffix.size();
-  if (name.size() < kTail || name[name.size() - kTail] != '.' || !name.ends_with(kSuffix))
-    return std::nullopt;
-  if (!platform::is_canonical_uuid(name.substr(name.size() - kTail + 1, kUuidLength))) return std::nullopt;
-  return name.substr(0, name.size() - kTail);
-}
-
 }  // namespace
 
 std::optional<BodyFault> SuccessStatus::on_head(const ResponseHead& head) {
@@ -153,52 +141,6 @@ void TempFileBody::discard() {
   if (::unlink(temp_.c_str()) != 0 && errno != ENOENT)
     log_ignored_error("archivo temporal " + temp_.string() + " no eliminado", errno_text(errno));
   lock_ = {};
-}
-
-namespace {
-
-// Deletes each candidate that is a regular file nobody holds a lock on.
-void remove_unheld(const std::vector<std::filesystem::path>& candidates) {
-  for (const auto& part : candidates) {
-    // A download in progress holds its lock; a killed one lost it with its process.
-    const platform::LockResult lock = platform::FileLock::take(part, platform::FileLock::Target::ExistingFile,
-                                                               platform::FileLock::Wait::No);
-    struct stat st {};
-    if (lock && ::fstat(lock->fd(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(part.c_str()) != 0 &&
-        errno != ENOENT)
-      log_ignored_error("archivo temporal " + part.string() + " no eliminado", errno_text(errno));
-  }
-}
-
-}  // namespace
-
-void remove_abandoned_parts(const std::filesystem::path& dest) {
-  const std::filesystem::path name = dest.filename();
-  const std::string_view stem = download_stem(name.native());
-  remove_abandoned_parts_in(dest.parent_path().empty() ? "." : dest.parent_path(),
-                            [&](std::string_view listed) { return listed == stem; });
-}
-
-void remove_abandoned_parts_in(const std::filesystem::path& folder,
-                               const std::function<bool(std::string_view stem)>& is_listed_stem) {
-  std::error_code ec;
-  std::vector<std::filesystem::path> candidates;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::filesystem::path name = it->path().filename();
-    const auto stem = part_stem(name.native());
-    if (stem && is_listed_stem(*stem)) candidates.push_back(it->path());
-  }
-  remove_unheld(candidates);
-}
-
-void remove_abandoned_parts_below(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::vector<std::filesystem::path> candidates;
-  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (part_stem(it->path().filename().native())) candidates.push_back(it->path());
-  }
-  remove_unheld(candidates);
 }
 
 BodyOutcome receive_body(const HttpClient& client, const HttpRequest& request, BodySink& sink,

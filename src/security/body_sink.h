@@ -154,15 +154,21 @@ class TempFileBody final : public BodySink {
 };
 
 // Deletes the temporary files of earlier downloads of `dest` that nobody holds any more (the
-// process writing them was killed); files still being written are left alone.
+// process writing them was killed); files still being written are left alone. These sweeps reach
+// each folder through a descriptor opened without following a link, and look at, lock and remove
+// every leftover relative to it, so that a folder swapped for a link while they run leads them
+// nowhere else. Here the folder that holds `dest` is the one opened (a link there is not
+// followed); the folders above it are followed as usual.
 void remove_abandoned_parts(const std::filesystem::path& dest);
 
-// The same for every destination in `folder` whose download_stem `is_listed_stem` accepts, in one
-// walk of the folder however many destinations there are.
-void remove_abandoned_parts_in(const std::filesystem::path& folder,
+// The same for every destination in the folder open at `folder_fd` whose download_stem
+// `is_listed_stem` accepts, in one walk of the folder however many destinations there are.
+void remove_abandoned_parts_in(int folder_fd,
                                const std::function<bool(std::string_view stem)>& is_listed_stem);
 
-// The same for every temporary download file anywhere below `folder` (links are not followed).
+// The same for every temporary download file anywhere below `folder` (itself no link), each folder
+// opened from the one above it: links are not followed, a folder of another file system is not
+// entered, and folders more than 512 levels down are left.
 void remove_abandoned_parts_below(const std::filesystem::path& folder);
 
 // Sends the request and streams its body through `checks` into `sink`. An exception thrown on the

@@ -32,7 +32,6 @@ Result<std::filesystem::path> safe_relative_path(std::string_view path) {
   for (unsigned char c : path)
     if (c == '\\' || c == ':' || c < 0x20) return refuse("Ruta relativa insegura rechazada: ");
 
-  std::filesystem::path result;
   std::size_t start = 0;
   while (true) {
     const std::size_t end = path.find('/', start);
@@ -42,15 +41,18 @@ Result<std::filesystem::path> safe_relative_path(std::string_view path) {
         segment.back() == '.')
       return refuse("Segmento de ruta no permitido: ");
     if (is_reserved_device_name(segment)) return refuse("Nombre reservado de sistema rechazado: ");
-    result /= std::filesystem::path(std::string(segment));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+  // Made whole at once: joined one segment at a time, the path type splits everything before it
+  // again, so a path 170 folders deep cost thousands of steps.
+  const std::filesystem::path result{std::string(path)};
 
   // Belt and braces: whatever the path type made of the segments must still be plain names.
   if (result.empty() || result.has_root_path()) return refuse("Ruta normalizada inválida: ");
   for (const auto& part : result)
-    if (part.empty() || part == "." || part == "..") return refuse("Ruta normalizada inválida: ");
+    if (part.native().empty() || part.native() == "." || part.native() == "..")
+      return refuse("Ruta normalizada inválida: ");
   return result;
 }
 

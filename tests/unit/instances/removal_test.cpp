@@ -214,4 +214,32 @@ TEST(RemovalFolder, AFullDiskStillLetsAnInstanceGoButNotARunningGame) {
   }
 }
 
+// A folder put in the instance's place while a full disk's removal empties it where it stands: the
+// folder that was locked is emptied, the one that came is left whole, and the answer says the folder
+// changed.
+TEST(RemovalFolder, AFolderReplacedWhileEmptiedInPlaceIsToldAsChanged) {
+  test::TempDir dir;
+  test::SmallDisk disk(dir / "data", 4 << 20, 256);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path root = dir / "data" / "instances";
+  const fs::path folder = root / kId, newcomer = root / "newcomer";
+  plant_game_files(folder, "ours");
+  plant_game_files(newcomer, "came later");
+  const Files newcomer_files = files_under(newcomer);
+  ASSERT_TRUE(disk.use_up_inodes(dir / "data" / "filler"));
+  RemovalSteps steps;
+  steps.emptying_in_place = [&] {
+    fs::rename(folder, root / "away");
+    fs::rename(newcomer, folder);
+  };
+
+  const Result<void> removed = remove_instance_folder(root, folder, steps);
+  EXPECT_EQ(
+      removed ? "" : removed.error(),
+      "No se pudo eliminar la carpeta de la instancia: la carpeta cambió mientras se comprobaba. Vuelve a "
+      "intentarlo.");
+  EXPECT_EQ(files_under(folder), newcomer_files);
+  EXPECT_TRUE(files_under(root / "away").empty());
+}
+
 }  // namespace removal_test

@@ -1,16 +1,23 @@
 // A modpack instance is whole only when every file its pack lists is there: its unfinished marker
 // removed by hand does not make half a pack installable, and what its killed downloads left goes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helpers.h"
 #include "instances/unfinished_pack.h"
 #include "platform/unique_fd.h"
+#include "platform/uuid.h"
+#include "security/body_sink.h"
+#include "security/safe_path.h"
 
 namespace unfinished_pack_test {
 
@@ -202,20 +209,120 @@ TEST(UnfinishedPack, AListedFolderThatIsALinkIsNotEntered) {
   EXPECT_TRUE(fs::exists(outside / ("b." + std::string(kUuid) + ".part")));
 }
 
-// A list nested ever deeper is refused at its second array: 5,000,000 arrays deep (10 MB) once took
-// some 390 MB and seconds to judge.
-TEST(UnfinishedPack, ADeeplyNestedListIsRefusedWithoutBeingBuilt) {
-  KilledPack pack;
-  constexpr std::size_t kDepth = 5'000'000;
-  test::write_file(pack.folder / "quarn-modpack.files.json",
-                   std::string(kDepth, '[') + std::string(kDepth, ']'));
-  if (!reset_peak_memory()) GTEST_SKIP() << "this system cannot reset a process's peak memory";
-  const long before = status_kib("VmRSS");
+// Listed folders at many depths, a link among them and names that sort around the '/': each file is
+// looked up in its own folder, the leftovers of every true folder go, and the link is not entered.
+TEST(UnfinishedPack, FoldersAtEveryDepthAreCheckedThroughTheFolderAbove) {
+  test::TempDir dir;
+  const fs::path folder = dir / "instance", outside = dir / "outside";
+  const std::vector<std::string> listed = {"a/b/c/z.jar", "top.jar",        "a/x.jar",
+                                           "a-b/w.jar",   "a/l/q.jar",      "a/b-c/v.jar",
+                                           "a/b/y.jar",   "a/b/c/gone.jar", "a/b/c/d/e/f/u.jar"};
+  for (const std::string& path : listed)
+    if (!path.starts_with("a/l/") && !path.ends_with("gone.jar")) test::write_file(folder / path, "x");
+  for (const std::string& path : listed) {
+    const fs::path part = fs::path(path).replace_extension(std::string(kUuid) + ".part");
+    if (!path.starts_with("a/l/")) test::write_file(folder / part, "half");
+  }
+  test::write_file(outside / "q.jar", "x");
+  test::write_file(outside / ("q." + std::string(kUuid) + ".part"), "not the pack's");
+  fs::create_directory_symlink(outside, folder / "a/l");
+  ASSERT_TRUE(record_pack_files(folder, listed).ok());
 
-  auto refused = refuse_unfinished_pack(pack.folder);
+  auto refused = refuse_unfinished_pack(folder);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), kUnreadable);
-  EXPECT_LT(status_kib("VmHWM") - before, 64 * 1024) << "KiB taken beyond the list's own 10 MB at most";
+  EXPECT_EQ(refused.error(),
+            "Al modpack de esta instancia le faltan archivos (2 de 9, entre ellos a/l/q.jar). Elimina la "
+            "instancia e instala el modpack de nuevo.");
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " stayed";
+  EXPECT_TRUE(fs::exists(outside / ("q." + std::string(kUuid) + ".part")));
+}
+
+// While a thread swaps `mods/` with a link to an outside folder holding files under the names of
+// the pack's leftovers, sweep after sweep (of the pack's list, of the unfinished mark, of a download) removes
+// none of them.
+TEST(UnfinishedPack, LeftoverSweepsRacedWithALinkRemoveNothingOutside) {
+  constexpr int kFiles = 200;
+  constexpr int kSweeps = 400;
+  const struct {
+    const char* what;
+    bool marked;
+    bool by_download;
+  } ways[] = {
+      {"the pack's list", false, false},
+      {"the unfinished mark", true, false},
+      {"a download's sweep", false, true},
+  };
+  for (const auto& way : ways) {
+    test::TempDir dir;
+    const fs::path folder = dir / "instance", outside = dir / "outside";
+    std::vector<std::string> listed;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string stem = "m-" + std::to_string(i);
+      const std::string part = stem + "." + platform::new_uuid_v4() + ".part";
+      listed.push_back("mods/" + stem + ".jar");
+      test::write_file(folder / "mods" / part, "half");
+      test::write_file(outside / part, "not the pack's");  // named as the pack's own leftover
+    }
+    ASSERT_TRUE(record_pack_files(folder, listed).ok());
+    if (way.marked) test::write_file(folder / "quarn-modpack.unfinished", "");
+    fs::create_directory_symlink(outside, folder / "mods-link");
+
+    std::atomic<bool> done{false};
+    long swaps = 0;
+    std::thread racer([&] {
+      const std::string mods = (folder / "mods").string(), link = (folder / "mods-link").string();
+      for (; !done; ++swaps) ::renameat2(AT_FDCWD, mods.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    });
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+      if (way.by_download)
+        security::remove_abandoned_parts(folder / listed[sweep % kFiles]);
+      else
+        (void)refuse_unfinished_pack(folder);
+    }
+    done = true;
+    racer.join();
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), kFiles)
+        << way.what << ": outside files left after " << kSweeps << " sweeps and " << swaps << " swaps";
+  }
+}
+
+// A list nested ever deeper is refused at its second array (5,000,000 arrays deep once took some
+// 390 MB), and one number or one string of 64 MiB as soon as it is longer than anything a list
+// holds (they took 578 and 334 MiB): nothing is kept beyond the list's own text. A path as long as
+// a list may hold, every byte of it written as an escape, is still read.
+TEST(UnfinishedPack, HostileListsAreRefusedWithoutBeingBuilt) {
+  constexpr std::size_t kBig = (64u << 20) - 16;
+  const std::pair<const char*, std::string> lists[] = {
+      {"5,000,000 arrays deep", std::string(5'000'000, '[') + std::string(5'000'000, ']')},
+      {"a number of 64 MiB", "[" + std::string(kBig, '7') + "]"},
+      {"a string of 64 MiB", "[\"" + std::string(kBig, 'a') + "\"]"},
+  };
+  for (const auto& [what, text] : lists) {
+    KilledPack pack;
+    test::write_file(pack.folder / "quarn-modpack.files.json", text);
+    if (!reset_peak_memory()) GTEST_SKIP() << "this system cannot reset a process's peak memory";
+    const long before = status_kib("VmRSS");
+
+    auto refused = refuse_unfinished_pack(pack.folder);
+    ASSERT_FALSE(refused.ok()) << what;
+    EXPECT_EQ(refused.error(), kUnreadable) << what;
+    EXPECT_LT(status_kib("VmHWM") - before, static_cast<long>(text.size() / 1024) + 64 * 1024)
+        << what << ": KiB taken beyond the list's own text at most";
+  }
+
+  KilledPack pack;
+  std::string longest = "mods/" + std::string(200, 'a') + "/";
+  longest.resize(security::kMaxRelativePathBytes, 'b');
+  std::string escaped;
+  for (const char c : longest) {
+    char unit[8];
+    std::snprintf(unit, sizeof unit, "\\u%04x", c);
+    escaped += c == '/' ? "/" : unit;
+  }
+  test::write_file(pack.folder / longest, "x");
+  test::write_file(pack.folder / "quarn-modpack.files.json", "[\"" + escaped + "\"]");
+  EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok());
 }
 
 }  // namespace unfinished_pack_test

@@ -1,12 +1,15 @@
 // The temporary file of a download: claimed while it lives, gone on every way out but the
 // commit, and told apart from the leftovers of a killed process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "platform/unique_fd.h"
 #include "platform/uuid.h"
 #include "security/body_sink.h"
 #include "support/temp_dir.h"
@@ -124,11 +127,60 @@ TEST(RemoveAbandonedParts, InAFolderRemovesTheLeftoversOfEveryListedDestination)
   ASSERT_FALSE(live.open());
 
   const std::set<std::string> listed = {"a", "b", ".cache", "x.y"};
-  remove_abandoned_parts_in(dir.path(),
+  const quarn::platform::UniqueFd folder_fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  remove_abandoned_parts_in(folder_fd.get(),
                             [&](std::string_view stem) { return listed.contains(std::string(stem)); });
 
   kept.insert({folder, live.temp_path().filename().string()});
   EXPECT_EQ(names_in(dir.path()), kept);
+}
+
+// A folder that is a link, or that became one after it was opened, leads no sweep to where the
+// link points: the leftovers there stay, and those of the folder that was opened go.
+TEST(RemoveAbandonedParts, AFolderThatIsOrBecomesALinkLeadsNoSweepOutside) {
+  quarn::test::TempDir dir;
+  const fs::path outside = dir / "outside", instance = dir / "instance";
+  const std::string left = "m." + quarn::platform::new_uuid_v4() + ".part";
+  fs::create_directories(outside);
+  const auto link_mods_to_outside = [&] {
+    fs::rename(instance / "mods", instance / "mods-before");
+    fs::create_directory_symlink(outside, instance / "mods");
+  };
+
+  const struct {
+    const char* what;
+    void (*sweep)(const fs::path& instance, const std::function<void()>& link_mods_to_outside);
+    std::size_t left_in_the_true_folder;
+  } cases[] = {
+      {"a download's sweep of a folder that is a link",
+       [](const fs::path& at, const std::function<void()>& link) {
+         link();
+         remove_abandoned_parts(at / "mods" / "m.jar");
+       },
+       1},
+      {"the folder form, the folder a link once opened",
+       [](const fs::path& at, const std::function<void()>& link) {
+         const quarn::platform::UniqueFd mods(::open((at / "mods").c_str(), O_RDONLY | O_DIRECTORY));
+         link();
+         remove_abandoned_parts_in(mods.get(), [](std::string_view stem) { return stem == "m"; });
+       },
+       0},
+      {"the sweep below a folder, a folder in it a link",
+       [](const fs::path& at, const std::function<void()>& link) {
+         link();
+         remove_abandoned_parts_below(at);
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(instance);
+    fs::create_directories(instance / "mods");
+    touch(instance / "mods" / left, "ours");
+    touch(outside / left, "not the launcher's");
+    c.sweep(instance, link_mods_to_outside);
+    EXPECT_TRUE(fs::exists(outside / left)) << c.what;
+    EXPECT_EQ(names_in(instance / "mods-before").size(), c.left_in_the_true_folder) << c.what;
+  }
 }
 
 // The stem the temporary names start with is the path type's stem of the destination's name.
