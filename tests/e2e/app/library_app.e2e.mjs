@@ -109,7 +109,7 @@ test('create, install, edit, launch and delete an instance through the views, an
     assert.match(states[0], /^installing\|Preparando descarga\.\.\.0%$/, `first drawn queued: ${states}`);
     assert.ok(states.some((s) => /^installing\|Consultando manifiesto oficial de Mojang/.test(s)), `then the back end's phases: ${states}`);
     assert.equal(await page.isDisabled('[data-instance] [aria-label="Eliminar instancia"]'), true);
-    await page.click('[aria-label="Cerrar aviso"]').catch(() => {});
+    await page.evaluate(() => document.querySelector('[aria-label="Cerrar aviso"]')?.click()); // a notice showing now, if any
     await shot('library-app-installing');
     release();
     await page.waitForSelector('[data-instance][data-state="ready"]', { timeout: 60000 });
@@ -136,7 +136,7 @@ test('create, install, edit, launch and delete an instance through the views, an
     assert.ok(await page.$('[data-java-state="manual"]'), `the Java dialog, not: ${await page.textContent('body')}`);
     assert.equal(await page.textContent('[role="dialog"] h2'), `Java ${javaMajor} requerido`);
     assert.equal(await page.locator('text=Instalar Java 21 automáticamente (Recomendado)').count(), 0);
-    await page.click('[aria-label="Cerrar aviso"]').catch(() => {});
+    await page.evaluate(() => document.querySelector('[aria-label="Cerrar aviso"]')?.click()); // a notice showing now, if any
     await shot('library-app-java-required');
     await page.click('text=Recordármelo más tarde');
     await closed();

@@ -1,15 +1,18 @@
 // How the content centre and its dialogs look against a mock bridge: screenshots of both
 // catalogues and both dialogs in every theme and window size (build/test-artifacts), the text
-// contrast of each, and a grid that stays in place while its icons arrive.
+// contrast of each, and a grid that stays in place while its icons arrive. The pictures in every
+// theme are the longest tests: CTest runs them once per theme, side by side (QUARN_THEMES).
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { closeHarness, instance, openApp, settled, startupResponses } from '../harness.mjs';
 import { findLowContrast } from '../contrast.mjs';
+import { themesToCheck } from '../themes.mjs';
 import { compatibility, curseForgeHits, hit, modpackVersions, modrinthHits, serveIcons } from '../content_fixtures.mjs';
 import { artifactsDir } from '../../lib/app.mjs';
 
 after(closeHarness);
+const THEMES = themesToCheck();
 
 const settings = (fields) => ({ language: 'es', compact: false, motion: false, javaPath: '', memoryGb: 4, ...fields });
 const instances = [
@@ -77,7 +80,7 @@ describe('content centre', () => {
       ['oled', 'modern', false, [1360, 860], 'modrinth', 'Modpack'],
       ['oled', 'modern', false, [1000, 660], 'curseforge', 'Mod'],
       ['dark', 'classic', true, [1360, 860], 'modrinth', 'Mod'],
-    ];
+    ].filter(([theme]) => THEMES.includes(theme));
     for (const [theme, layoutMode, compact, size, source, type] of views) {
       const app = await openCentre({ theme, layoutMode, compact, size, source, type });
       const name = `ui-${theme}-content-${source}${layoutMode === 'classic' ? '-classic' : ''}${compact ? '-compact' : ''}-${size.join('x')}`;
@@ -168,7 +171,7 @@ describe('dialogs', () => {
       ['dark', [1000, 660]],
       ['oled', [1000, 660]],
       ['light', [1000, 660]],
-    ];
+    ].filter(([theme]) => THEMES.includes(theme));
     for (const [theme, size] of views) {
       const app = await openCentre({
         theme,

@@ -50,7 +50,9 @@ const STATES = {
     const { page } = app;
     await app.emit('install-progress', installing(list[0].id));
     await page.waitForSelector('[data-capsule="installing"]');
-    await page.click('[aria-label="Cerrar aviso"]').catch(() => {});
+    // a notice showing now is closed; none shows here, and a click that waited for one took its
+    // whole 120 s before its failure was ignored
+    await page.evaluate(() => document.querySelector('[aria-label="Cerrar aviso"]')?.click());
     await app.emit('instances-changed', null);
     return lowContrast(page, 'installing');
   },
