@@ -465,17 +465,19 @@ describe('a large gallery', () => {
       // every thumbnail is decoded lazily in a box of its own size
       assert.deepEqual(await page.$eval('[data-shot] img', (img) => [img.loading, img.decoding, img.closest('[data-shot]').classList.contains('aspect-video')]), ['lazy', 'async', true]);
 
-      await page.evaluate(() => {
+      // The rows take their height once the grid's width is known: on a busy machine that may come
+      // after the first scroll and move the middle, so the scroll is made again until it holds.
+      await page.waitForFunction(() => {
         const view = document.querySelector('[data-view="screenshots"]');
         view.scrollTop = view.scrollHeight / 2;
-      });
-      await page.waitForFunction(() => document.querySelector('[data-shot*="_0500"], [data-shot*="_0499"], [data-shot*="_0501"]'));
+        return document.querySelector('[data-shot*="_0500"], [data-shot*="_0499"], [data-shot*="_0501"]');
+      }, null, { polling: 250 });
       assert.ok((await tiles()) <= 45);
-      await page.evaluate(() => {
+      await page.waitForFunction(() => {
         const view = document.querySelector('[data-view="screenshots"]');
         view.scrollTop = view.scrollHeight;
-      });
-      await page.waitForSelector('[data-shot$="_0999.png"]');
+        return document.querySelector('[data-shot$="_0999.png"]');
+      }, null, { polling: 250 });
       assert.ok((await tiles()) <= 45);
       // the last tile lies fully inside the scrolled area
       const [bottom, viewBottom] = await page.evaluate(() => [
