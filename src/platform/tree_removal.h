@@ -7,14 +7,23 @@
 //
 //   UniqueFd folder(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 //   std::error_code ec = empty_folder(folder.get());
+#include <sys/stat.h>
+
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace quarn::platform {
 
 // The names in the folder open at `folder_fd`, "." and ".." left out.
 std::vector<std::string> folder_entries(int folder_fd, std::error_code& ec);
+
+// Opens the folder `name` of the folder open at `parent_fd`, without following a link, only while
+// it is the folder `seen` describes (as fstatat found it there): none otherwise, with errno set
+// (ESTALE where something else took the name meanwhile).
+UniqueFd open_seen_folder(int parent_fd, const std::string& name, const struct stat& seen);
 
 // Removes everything in the folder open at `folder_fd`; the folder itself stays. The first
 // failure, or none when everything went; what could not be removed stays where it is.

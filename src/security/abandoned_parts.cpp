@@ -63,10 +63,7 @@ void sweep_below(int folder_fd, dev_t device, int depth) {
     if (S_ISREG(seen.st_mode) && part_stem(name)) remove_if_unheld(folder_fd, name);
     // A folder of another file system (a mount inside) is not entered.
     if (!S_ISDIR(seen.st_mode) || seen.st_dev != device || depth >= kMaxSweepDepth) continue;
-    const platform::UniqueFd folder(::openat(folder_fd, name.c_str(), kSweptFolderFlags));
-    struct stat opened {};
-    if (folder && ::fstat(folder.get(), &opened) == 0 && opened.st_dev == seen.st_dev &&
-        opened.st_ino == seen.st_ino)
+    if (const platform::UniqueFd folder = platform::open_seen_folder(folder_fd, name, seen))
       sweep_below(folder.get(), device, depth + 1);
   }
 }

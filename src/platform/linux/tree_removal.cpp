@@ -41,11 +41,8 @@ std::error_code remove_entry_on(int parent_fd, const std::string& name, dev_t de
   }
   if (seen.st_dev != device) return removal_error(EXDEV);
   if (depth >= kMaxDepth) return removal_error(ENAMETOOLONG);
-  const UniqueFd folder(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const UniqueFd folder = open_seen_folder(parent_fd, name, seen);
   if (!folder) return removal_error(errno);
-  struct stat opened {};
-  if (::fstat(folder.get(), &opened) != 0) return removal_error(errno);
-  if (!same_object(seen, opened)) return removal_error(ESTALE);
   std::error_code ec = empty_on(folder.get(), device, depth + 1);
   keep_first(ec, remove_emptied_folder(parent_fd, name, folder.get()));
   return ec;
@@ -81,6 +78,16 @@ std::vector<std::string> folder_entries(int folder_fd, std::error_code& ec) {
   if (errno != 0) ec = removal_error(errno);
   ::closedir(dir);
   return names;
+}
+
+UniqueFd open_seen_folder(int parent_fd, const std::string& name, const struct stat& seen) {
+  UniqueFd folder(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) return {};
+  struct stat opened {};
+  if (::fstat(folder.get(), &opened) != 0) return {};
+  if (same_object(seen, opened)) return folder;
+  errno = ESTALE;
+  return {};
 }
 
 std::error_code empty_folder(int folder_fd) {
