@@ -56,4 +56,14 @@ Result<std::filesystem::path> safe_relative_path(std::string_view path) {
   return result;
 }
 
+std::string_view name_kept_in_temporary(std::string_view name, std::size_t added) {
+  const std::size_t room = added < kMaxNameBytes ? kMaxNameBytes - added : 0;
+  if (name.size() <= room) return name;
+  std::size_t cut = room;
+  // A byte 10xxxxxx continues the character before it, which began at most three bytes earlier.
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80; ++back)
+    --cut;
+  return name.substr(0, cut);
+}
+
 }  // namespace quarn::security

@@ -252,6 +252,27 @@ TEST_F(Finish, ReplacedFilesComeBackWhenTheFinishFails) {
   EXPECT_EQ(names(), (std::vector<std::string>{"a.jar", "b.jar", "c.jar"}));
 }
 
+// The temporary names a finish makes beside a file from its name (the replaced file kept aside, the
+// copy across file systems) fit on the disk also for the longest name the disk holds.
+TEST_F(Finish, TheLongestNameIsReplacedAndCopiedAcrossFileSystems) {
+  const std::string replaced = "mods/" + std::string(251, 'r') + ".jar";
+  const std::string copied = "mods/" + std::string(255, 'c');
+  put(instance / replaced, "theirs");
+  auto staging = stage({{replaced, "ours"}, {copied, "copied"}});
+  RenameFile across = [&](const fs::path& from, const fs::path& to) {
+    if (to.filename() == std::string(255, 'c')) return std::make_error_code(std::errc::cross_device_link);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  auto moved = finish_staged_content(staging, instance, across, ExistingTarget::Replace);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, 2u);
+  EXPECT_EQ(slurp(instance / replaced), "ours");
+  EXPECT_EQ(slurp(instance / copied), "copied");
+  EXPECT_EQ(std::distance(fs::directory_iterator(instance / "mods"), fs::directory_iterator()), 2);
+}
+
 TEST_F(Finish, AcrossFileSystemsTheCopyLandsWhole) {
   auto staging = stage({{"mods/a.jar", std::string(200000, 'z')}});
   RenameFile cross_device = [](const fs::path&, const fs::path&) {

@@ -86,6 +86,18 @@ TEST(SafeRelativePath, AcceptsPlainPathsAndRefusesTheRest) {
   }
 }
 
+// A temporary name made from a name keeps what of it fits beside what it adds, cut where a
+// character begins.
+TEST(SafeRelativePath, WhatATemporaryNameKeepsOfAName) {
+  using quarn::security::name_kept_in_temporary;
+  const std::string euro = "\xe2\x82\xac";
+  EXPECT_EQ(name_kept_in_temporary("mod", 42), "mod");
+  EXPECT_EQ(name_kept_in_temporary(repeat("a", 213), 42), repeat("a", 213));
+  EXPECT_EQ(name_kept_in_temporary(repeat("a", 255), 42), repeat("a", 213));
+  // 213 bytes would end inside the 71st euro sign: the name is cut before it.
+  EXPECT_EQ(name_kept_in_temporary("a" + repeat(euro, 84), 42), "a" + repeat(euro, 70));
+}
+
 TEST(SafeRelativePath, JoinsBelowItsBase) {
   auto r = safe_relative_path("mods/sodium.jar");
   ASSERT_TRUE(r.ok());
