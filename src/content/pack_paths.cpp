@@ -66,7 +66,10 @@ Result<std::optional<PackEntry>> pack_entry(std::string_view stored, const PackW
   return std::optional<PackEntry>(std::move(entry));
 }
 
-Result<void> check_file_and_folder_clash(const std::vector<std::string>& files) {
+Result<void> check_pack_paths(const std::vector<std::string>& files) {
+  for (const std::string& file : files)
+    if (!security::names_fit_disk(file))
+      return fail("El modpack usa «" + file + "» con un nombre demasiado largo para el disco.");
   const auto clash = [](std::string_view path) {
     return fail("El modpack usa «" + std::string(path) + "» como archivo y como carpeta a la vez.");
   };

@@ -20,10 +20,12 @@ namespace quarn::content {
 // replace the launcher's marks, nor plant a folder where the run lock belongs.
 Result<std::string> checked_pack_path(std::string_view path);
 
-// Refuses a pack that writes one path both as a file and as a folder: a file above another of its
-// files, or a file where every instance has a folder (mods, saves …). `files` are paths as
-// `checked_pack_path` answers them; one path written twice is no clash (the later write wins).
-Result<void> check_file_and_folder_clash(const std::vector<std::string>& files);
+// Refuses a pack that writes a path with a name longer than the disk holds ("El modpack usa «…» con
+// un nombre demasiado largo para el disco."), then one that writes one path both as a file and as
+// a folder: a file above another of its files, or a file where every instance has a folder (mods,
+// saves …). `files` are paths as `checked_pack_path` answers them; one path written twice is no
+// clash (the later write wins).
+Result<void> check_pack_paths(const std::vector<std::string>& files);
 
 // One file the pack carries in its archive for the instance.
 struct PackOverride {

@@ -244,6 +244,9 @@ Result<void> ContentStaging::stage_fetched(std::string_view relative_path, const
 
 Result<void> ContentStaging::stage(std::string_view relative_path, const FillFile& fill) {
   QUARN_CHECK(security::safe_relative_path(relative_path));
+  if (!security::names_fit_disk(relative_path))
+    return fail("El archivo «" + std::string(relative_path) +
+                "» tiene un nombre demasiado largo para el disco.");
   const std::string key(relative_path);
   fs::path file = folder_ / (std::to_string(files_.size()) + "-" + platform::new_uuid_v4() + ".bin");
   if (auto filled = fill(file); !filled) {

@@ -19,6 +19,9 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // "Nombre reservado de sistema rechazado: ", each followed by the whole text.
 Result<std::filesystem::path> safe_relative_path(std::string_view path);
 
+// Whether each '/'-separated name of `path` fits on the disk (kMaxNameBytes at most).
+bool names_fit_disk(std::string_view path);
+
 // What a temporary name that adds `added` bytes to it keeps of `name`: the whole name where the
 // temporary name still fits on the disk, else its first kMaxNameBytes - added bytes, cut back to
 // where a character begins.

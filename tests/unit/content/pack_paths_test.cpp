@@ -47,4 +47,36 @@ TEST(PackWalk, OverrideFolderAloneOrEveryEntry) {
   }
 }
 
+// Before any instance exists, every name a pack writes must fit on the disk, then no path may be
+// both a file and a folder; the refusal names the path.
+TEST(PackPaths, NamesTheDiskCannotHoldAndClashesAreRefused) {
+  const std::string longest(255, 'a');
+  const std::string code_page_longest = [] {  // 85 characters of three bytes: 255 bytes
+    std::string s;
+    for (int i = 0; i < 85; ++i) s += "\xE2\x94\x80";
+    return s;
+  }();
+  struct Case {
+    std::vector<std::string> paths;
+    std::string refusal;  // empty: accepted
+  } cases[] = {
+      {{"config/" + longest, "mods/" + longest, longest + "/a.txt", "config/" + code_page_longest}, ""},
+      {{"config/a.toml", "config/" + longest + "b"},
+       "El modpack usa «config/" + longest + "b» con un nombre demasiado largo para el disco."},
+      {{longest + "b/a.txt"},
+       "El modpack usa «" + longest + "b/a.txt» con un nombre demasiado largo para el disco."},
+      {{"config/" + code_page_longest + "\xE2\x94\x80"},
+       "El modpack usa «config/" + code_page_longest +
+           "\xE2\x94\x80» con un nombre demasiado largo para el disco."},
+      {{"config", "config/a.toml"}, "El modpack usa «config» como archivo y como carpeta a la vez."},
+      // the name the disk cannot hold is told first
+      {{"mods", "config/" + longest + "b"},
+       "El modpack usa «config/" + longest + "b» con un nombre demasiado largo para el disco."},
+  };
+  for (const auto& c : cases) {
+    const auto checked = check_pack_paths(c.paths);
+    EXPECT_EQ(checked ? std::string() : checked.error(), c.refusal) << c.paths.front();
+  }
+}
+
 }  // namespace pack_paths_test

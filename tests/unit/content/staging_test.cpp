@@ -87,6 +87,16 @@ TEST(Staging, NamesLimitsAndRemoval) {
     EXPECT_EQ(stage_bytes(*staging, "mods/c.jar", "ccc").error(),
               "El paquete supera el límite de instalación (1 GB / 5000 archivos).");
     EXPECT_EQ(stage_bytes(*staging, "../x.jar", "x").error(), "Segmento de ruta no permitido: ../x.jar");
+    // A name the disk cannot hold is refused before anything is written for it.
+    const std::string too_long = "mods/" + std::string(252, 'n') + ".jar";
+    bool filled = false;
+    auto refused = staging->stage(too_long, [&](const fs::path&) -> Result<void> {
+      filled = true;
+      return {};
+    });
+    EXPECT_EQ(refused.error(),
+              "El archivo «" + too_long + "» tiene un nombre demasiado largo para el disco.");
+    EXPECT_FALSE(filled);
   }
   EXPECT_FALSE(fs::exists(folder));
 
