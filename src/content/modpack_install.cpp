@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kModpackDownloadSlots = 10;
 
-// Every path the pack writes, downloads and overrides; a pack must not write one path both as a
-// file and as a folder. Known once the files are, before any download.
+// Every path the pack writes, downloads and overrides; a pack must not write a name the disk cannot
+// hold, nor one path both as a file and as a folder. Known once the files are, before any download.
 Result<std::vector<std::string>> written_paths(const std::vector<PackOverride>& overrides,
                                                const PackFiles& files) {
   std::vector<std::string> written;
@@ -39,7 +39,7 @@ Result<std::vector<std::string>> written_paths(const std::vector<PackOverride>& 
     written.push_back(std::move(path));
   }
   for (const auto& file : files.files) written.push_back(file.target);
-  QUARN_CHECK(check_file_and_folder_clash(written));
+  QUARN_CHECK(check_pack_paths(written));
   std::sort(written.begin(), written.end());
   written.erase(std::unique(written.begin(), written.end()), written.end());
   return written;

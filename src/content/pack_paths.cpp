@@ -28,9 +28,9 @@ Result<std::string> checked_pack_path(std::string_view path) {
 
 namespace {
 
-// A folder, or what macOS leaves in an archive beside the files.
+// No name, or what macOS leaves in an archive beside the files.
 bool is_junk(std::string_view name) {
-  if (name.empty() || name.back() == '/') return true;
+  if (name.empty()) return true;
   return name.starts_with("__MACOSX/") || name == ".DS_Store" || name.ends_with("/.DS_Store");
 }
 
@@ -42,15 +42,21 @@ std::optional<std::string_view> below(std::string_view name, std::string_view fo
 
 }  // namespace
 
-Result<std::optional<PackEntry>> pack_entry(std::string_view stored, const PackWalk& walk) {
-  std::string name(stored);
+Result<std::optional<PackEntry>> pack_entry(std::string_view text, bool is_folder, const PackWalk& walk) {
+  if (is_folder) return std::nullopt;
+  std::string name(text);
   for (char& c : name)
     if (c == '\\') c = '/';
   if (is_junk(name)) return std::nullopt;
   std::optional<std::string_view> rest;
   for (const std::string& folder : walk.folders)
     if (!rest) rest = below(name, folder);
-  if (!rest && !walk.every_entry) return std::nullopt;
+  if (!rest && !walk.every_entry) {
+    // A file named as an override folder is no folder, and no file's name ends in '/'.
+    for (const std::string& folder : walk.folders)
+      if (name == folder) QUARN_CHECK(security::safe_relative_path(name));
+    return std::nullopt;
+  }
   if (walk.every_entry) QUARN_CHECK(security::safe_relative_path(name));
 
   PackEntry entry;
@@ -66,7 +72,10 @@ Result<std::optional<PackEntry>> pack_entry(std::string_view stored, const PackW
   return std::optional<PackEntry>(std::move(entry));
 }
 
-Result<void> check_file_and_folder_clash(const std::vector<std::string>& files) {
+Result<void> check_pack_paths(const std::vector<std::string>& files) {
+  for (const std::string& file : files)
+    if (!security::names_fit_disk(file))
+      return fail("El modpack usa «" + file + "» con un nombre demasiado largo para el disco.");
   const auto clash = [](std::string_view path) {
     return fail("El modpack usa «" + std::string(path) + "» como archivo y como carpeta a la vez.");
   };

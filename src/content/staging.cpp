@@ -36,6 +36,15 @@ void remove_left_over(const fs::path& path, bool whole_folder = false) {
   if (ec) log_ignored_error(path.string() + " no eliminado", ec.message());
 }
 
+// A temporary name beside `target`, made from its name: "." + name + "." + uuid + `suffix`, the
+// name cut so that the whole still fits on the disk.
+fs::path temporary_beside(const fs::path& target, std::string_view suffix) {
+  const std::size_t adds = 2 + 36 + suffix.size();
+  const std::string name = target.filename().string();
+  return target.parent_path() /
+         platform::temp_name("." + std::string(security::name_kept_in_temporary(name, adds)) + ".", suffix);
+}
+
 std::error_code last_error() {
   return {errno, std::generic_category()};
 }
@@ -145,8 +154,7 @@ class MovedFiles {
   void add(fs::path target) { targets_.push_back(std::move(target)); }
   // Renames `target` aside before a new file takes its place.
   std::error_code keep_aside(const fs::path& target) {
-    fs::path kept =
-        target.parent_path() / platform::temp_name("." + target.filename().string() + ".", ".old");
+    fs::path kept = temporary_beside(target, ".old");
     std::error_code ec;
     fs::rename(target, kept, ec);
     if (!ec) kept_.emplace_back(std::move(kept), target);
@@ -236,6 +244,9 @@ Result<void> ContentStaging::stage_fetched(std::string_view relative_path, const
 
 Result<void> ContentStaging::stage(std::string_view relative_path, const FillFile& fill) {
   QUARN_CHECK(security::safe_relative_path(relative_path));
+  if (!security::names_fit_disk(relative_path))
+    return fail("El archivo «" + std::string(relative_path) +
+                "» tiene un nombre demasiado largo para el disco.");
   const std::string key(relative_path);
   fs::path file = folder_ / (std::to_string(files_.size()) + "-" + platform::new_uuid_v4() + ".bin");
   if (auto filled = fill(file); !filled) {
@@ -277,7 +288,7 @@ std::error_code move_into_place(const fs::path& from, const fs::path& to, const 
     fs::rename(from, to, ec);
   if (ec != std::errc::cross_device_link) return ec;
 
-  const fs::path temp = to.parent_path() / platform::temp_name("." + to.filename().string() + ".", ".tmp");
+  const fs::path temp = temporary_beside(to, ".tmp");
   ec = copy_flushed(from, temp);
   if (!ec) fs::rename(temp, to, ec);
   if (ec) remove_left_over(temp);

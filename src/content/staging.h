@@ -41,9 +41,11 @@ class ContentStaging {
   using FillFile = std::function<Result<void>(const std::filesystem::path& file)>;
 
   // Adds the next staged file for the instance path `relative_path` ("mods/x.jar"), written by
-  // `fill` inside the staging folder. The same path staged again with other bytes is refused with
-  // "Conflicto de destino en " + path: two projects would otherwise claim one file and only one of
-  // them would be installed.
+  // `fill` inside the staging folder. A path that is not a safe relative path, or that holds a name
+  // too long for the disk ("El archivo «mods/x.jar» tiene un nombre demasiado largo para el
+  // disco."), is refused before `fill` runs. The same path staged again with other bytes is refused
+  // with "Conflicto de destino en " + path: two projects would otherwise claim one file and only
+  // one of them would be installed.
   Result<void> stage(std::string_view relative_path, const FillFile& fill);
 
   // The same with a fetch as the file: its digest is computed while it streams in, it is kept

@@ -41,8 +41,11 @@ Result<CfModpackContents> read_cf_modpack_archive(std::string_view bytes, const 
   auto manifest = json::from_text<CfManifest>(manifest_text);
   if (!manifest) return fail("manifest.json inválido: " + manifest.error());
 
+  // The manifest is the entry of that stored name, and nothing else: whatever other name it carries
+  // does not make it an override too.
   const content::PackWalk walk{.folders = {override_prefix(manifest->overrides)},
-                               .refuse_launcher_names = true};
+                               .refuse_launcher_names = true,
+                               .own_record = manifest_at};
   std::vector<CfOverrideFile> overrides;
   std::uint64_t total = 0;
   QUARN_CHECK(

@@ -154,7 +154,7 @@ Result<instances::InstanceInstallResult> install_curseforge_modpack(
   QUARN_TRY(const CfModpackContents pack, read_cf_modpack_archive(archive));
   archive = std::string();
   QUARN_TRY(const std::vector<std::string> overridden, override_paths(pack.overrides));
-  QUARN_CHECK(content::check_file_and_folder_clash(overridden));
+  QUARN_CHECK(content::check_pack_paths(overridden));
 
   const CfLoaderChoice loader = choose_cf_loader(pack.manifest.minecraft.mod_loaders);
   const std::string& game_version = pack.manifest.minecraft.version;

@@ -44,6 +44,7 @@ Result<MrpackContents> read_mrpack_archive(std::string_view bytes, const MrpackR
   std::uint64_t total = 0;
   QUARN_CHECK(
       content::walk_pack(zip.entries(), walk, [&](std::size_t i, content::PackEntry entry) -> Result<void> {
+        // Known by the one name the walk gives the entry: the index is never an override too.
         const bool is_index = entry.name == "modrinth.index.json";
         // Every stream stops at the declared size, so the limits are judged on it before reading.
         const std::uint64_t size = zip.entries()[i].size;

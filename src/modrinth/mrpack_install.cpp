@@ -56,7 +56,7 @@ Result<PreparedPack> prepare(std::string archive, const MrpackReadLimits& limits
     QUARN_TRY(std::string path, content::checked_pack_path(entry.path));
     written.push_back(std::move(path));
   }
-  QUARN_CHECK(content::check_file_and_folder_clash(written));
+  QUARN_CHECK(content::check_pack_paths(written));
   return PreparedPack{std::move(contents), std::move(plan), std::move(jobs)};
 }
 

@@ -12,6 +12,7 @@
 #include "base/file_error.h"
 #include "base/log.h"
 #include "platform/uuid.h"
+#include "security/safe_path.h"
 
 namespace quarn::security {
 
@@ -68,10 +69,12 @@ std::filesystem::path partial_download_path(const std::filesystem::path& dest, s
 }
 
 std::string_view download_stem(std::string_view file_name) {
+  // What "<stem>.<uuid>.part" adds to the stem.
+  constexpr std::size_t kPartAdds = 1 + 36 + std::string_view(".part").size();
   // As the path type's stem(): "." and ".." are whole names, not extensions.
   const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || file_name == "..") return file_name;
-  return file_name.substr(0, dot);
+  const bool whole = dot == std::string_view::npos || dot == 0 || file_name == "..";
+  return name_kept_in_temporary(whole ? file_name : file_name.substr(0, dot), kPartAdds);
 }
 
 TempFileBody::TempFileBody(std::filesystem::path destination)

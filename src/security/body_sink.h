@@ -122,7 +122,9 @@ class MemoryBody final : public BodySink {
 std::filesystem::path partial_download_path(const std::filesystem::path& dest, std::string_view uuid);
 
 // What the temporary names of a destination named `file_name` start with: the name less its last
-// extension ("mod" of "mod.jar"); a leading dot starts none (".cache" stays whole).
+// extension ("mod" of "mod.jar"); a leading dot starts none (".cache" stays whole). Of a stem
+// too long for its temporary name to fit on the disk, only the start that fits (213 bytes at most;
+// the leftover sweep cuts the names it looks for the same way).
 std::string_view download_stem(std::string_view file_name);
 
 // A temporary file beside the destination (partial_download_path with a fresh UUID). It is

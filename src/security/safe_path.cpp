@@ -56,4 +56,23 @@ Result<std::filesystem::path> safe_relative_path(std::string_view path) {
   return result;
 }
 
+bool names_fit_disk(std::string_view path) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = path.find('/', start);
+    if ((end == std::string_view::npos ? path.size() : end) - start > kMaxNameBytes) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+std::string_view name_kept_in_temporary(std::string_view name, std::size_t added) {
+  const std::size_t room = added < kMaxNameBytes ? kMaxNameBytes - added : 0;
+  if (name.size() <= room) return name;
+  std::size_t cut = room;
+  // A byte 10xxxxxx continues the character before it, which began at most three bytes earlier.
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80; ++back)
+    --cut;
+  return name.substr(0, cut);
+}
+
 }  // namespace quarn::security

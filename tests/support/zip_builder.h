@@ -42,6 +42,26 @@ inline void zip_put(std::string& out, std::uint64_t v, unsigned width) {
   for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
+// An Info-ZIP Unicode path field: version, the CRC-32 of `stored`, the UTF-8 path.
+inline std::string unicode_path_field(const std::string& stored, const std::string& path, char version = 1) {
+  const auto crc =
+      static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(stored.data()), stored.size()));
+  std::string body(1, version);
+  zip_put(body, crc, 4);
+  body += path;
+  std::string field;
+  zip_put(field, 0x7075, 2);
+  zip_put(field, body.size(), 2);
+  return field + body;
+}
+
+// A stored entry named `stored` whose Unicode path field names it `path`.
+inline ZipItem with_unicode_path(std::string stored, const std::string& path, std::string content) {
+  ZipItem item = ZipItem::stored(std::move(stored), std::move(content));
+  item.extra = unicode_path_field(item.name, path);
+  return item;
+}
+
 inline std::string build_zip(const std::vector<ZipItem>& items, bool zip64 = false) {
   std::string out;
   std::string directory;

@@ -52,6 +52,9 @@ struct ModrinthCatalogue {
   static std::string unsafe_name_refusal(const std::string& file) {
     return "Nombre de archivo inválido: " + file;
   }
+  // The catalogue's own rule for a file's name (240 bytes) is stricter than the disk's.
+  static constexpr std::size_t kLongestFileName = 240;
+  static std::string too_long_refusal(const std::string& file) { return unsafe_name_refusal(file); }
   static std::string answer(int files) {
     return "Contenido instalado y verificado (" + std::to_string(files) + " archivos nuevos).";
   }
@@ -94,6 +97,10 @@ struct CurseForgeCatalogue {
   }
   static std::string unsafe_name_refusal(const std::string& file) {
     return "Segmento de ruta no permitido: " + file;
+  }
+  static constexpr std::size_t kLongestFileName = 255;
+  static std::string too_long_refusal(const std::string& file) {
+    return "El archivo «mods/" + file + "» tiene un nombre demasiado largo para el disco.";
   }
   static std::string answer(int files) {
     return "Instalado desde CurseForge (" + std::to_string(files) + " archivos verificados).";

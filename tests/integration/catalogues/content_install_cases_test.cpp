@@ -156,6 +156,27 @@ TYPED_TEST(ContentInstallCases, FailuresLeaveTheInstanceAsItWas) {
   }
 }
 
+// The longest name a file may have installs; one byte more is refused before the file is
+// downloaded, and the instance stays as it was.
+TYPED_TEST(ContentInstallCases, TheLongestFileNameInstallsAndOneByteMoreIsRefused) {
+  const std::string longest = std::string(TypeParam::kLongestFileName - 4, 'm') + ".jar";
+  const std::string too_long = "m" + longest;
+  this->catalogue_.mod(1, longest, "longest bytes");
+  this->catalogue_.mod(2, too_long, "too long bytes");
+
+  const std::set<std::string> before = this->instance_files();
+  auto refused = this->install(2);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), TypeParam::too_long_refusal(too_long));
+  for (const auto& request : this->server_.requests())
+    EXPECT_FALSE(request.path.ends_with(too_long)) << request.target;
+  this->expect_untouched(before);
+
+  auto installed = this->install(1);
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read_whole(this->instance() / "mods" / longest), "longest bytes");
+}
+
 TYPED_TEST(ContentInstallCases, OneInstallationPerInstanceAtATime) {
   this->catalogue_.mod(1, "root.jar", "root bytes");
   const std::set<std::string> before = this->instance_files();

@@ -191,6 +191,76 @@ TYPED_TEST(ModpackCases, OverridesNamedWithoutTheUtf8FlagInstallUnderTheirUtf8Na
   EXPECT_FALSE(fs::exists(folder / instances::kPackFilesRecord));
 }
 
+// 255 bytes is the longest name the disk holds; in the old PC code page 85 box-drawing characters
+// (one byte each) become 255 bytes of UTF-8. A mod of such a name downloads through a temporary
+// name the disk holds too.
+TYPED_TEST(ModpackCases, TheLongestNamesTheDiskHoldsInstall) {
+  const std::string mod = std::string(251, 'm') + ".jar";
+  const std::string override_name(255, 'o');
+  this->catalogue_.mod(mod, "mod bytes");
+  this->catalogue_.override_file("config/" + override_name, "override bytes");
+  this->catalogue_.override_file("config/" + std::string(85, '\xC4'), "code page bytes", 0);
+
+  const test::CommandAnswer answer = this->install();
+  ASSERT_TRUE(answer.ok) << answer.value.dump();
+  const fs::path folder = this->instance();
+  EXPECT_EQ(test::slurp(folder / "mods" / mod), "mod bytes");
+  EXPECT_EQ(test::slurp(folder / "config" / override_name), "override bytes");
+  std::string box;
+  for (int i = 0; i < 85; ++i) box += "\u2500";
+  EXPECT_EQ(test::slurp(folder / "config" / box), "code page bytes");
+}
+
+// One byte more in any name of the pack, and the pack is refused with that path: before the
+// instance exists where the pack lists it (overrides, a Modrinth index), else before any download.
+TYPED_TEST(ModpackCases, ANameTheDiskCannotHoldIsRefusedBeforeItIsWritten) {
+  const std::string too_long(256, 'o');
+  std::string box;
+  for (int i = 0; i < 86; ++i) box += "\u2500";
+  const struct {
+    const char* what;
+    void (*prepare)(TypeParam& pack, const std::string& too_long);
+    std::string path;
+    bool listed;  // known from the pack itself
+  } cases[] = {
+      {"an override", [](TypeParam& p, const std::string& n) { p.override_file("config/" + n, "x"); },
+       "config/" + too_long, true},
+      {"an override named in the old PC code page",
+       [](TypeParam& p, const std::string&) { p.override_file("config/" + std::string(86, '\xC4'), "x", 0); },
+       "config/" + box, true},
+      {"a mod", [](TypeParam& p, const std::string& n) { p.mod(n.substr(4) + ".jar", "mod bytes"); },
+       "mods/" + too_long.substr(4) + ".jar", TypeParam::kFilesKnownBeforeTheInstance},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TypeParam pack(this->server_);
+    pack.mod("a.jar", "a bytes");
+    c.prepare(pack, too_long);
+    this->app_.clear();
+    this->server_.clear_requests();
+
+    const test::CommandAnswer answer = this->commands_.call(this->app_, TypeParam::kCommand, pack.publish());
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, "El modpack usa «" + c.path + "» con un nombre demasiado largo para el disco.");
+    for (const auto& request : this->server_.requests())  // no mod is downloaded
+      EXPECT_FALSE(request.path.ends_with(".jar")) << request.target;
+    const fs::path instances = this->data_.path() / "instances";
+    const fs::path downloads = this->data_.path() / "downloads";
+    EXPECT_TRUE(!fs::exists(downloads) || fs::is_empty(downloads));
+    if (c.listed) {
+      EXPECT_TRUE(!fs::exists(instances) || fs::is_empty(instances));
+      EXPECT_TRUE(this->progress().empty());
+    } else {
+      // Like any failure once the instance exists: left not installed, with its error event.
+      ASSERT_FALSE(this->progress().empty());
+      EXPECT_EQ(this->progress().back().payload["error"], answer.value);
+      EXPECT_EQ(Json::parse(test::slurp(this->instance() / "instance.json"))["installed"], false);
+      EXPECT_TRUE(test::files_below(this->instance() / "mods").empty());
+      fs::remove_all(instances);
+    }
+  }
+}
+
 TYPED_TEST(ModpackCases, AnOverrideOutsideTheInstanceIsRefusedBeforeItExists) {
   this->catalogue_.mod("a.jar", "a bytes");
   this->catalogue_.override_file("../escape.txt", "escape");

@@ -24,6 +24,8 @@ struct ModrinthModpack {
   static constexpr const char* kCommand = "install_modrinth_modpack";
   static constexpr const char* kFailedPhase = "Error instalando modpack";
   static constexpr bool kLeavesMarker = true;
+  // The pack's index lists its files: their names are judged before the instance exists.
+  static constexpr bool kFilesKnownBeforeTheInstance = true;
 
   explicit ModrinthModpack(test::HttpsFixtureServer& server) : server_(server), mirror_(server) {}
   std::optional<std::string> unavailable() const { return std::nullopt; }
@@ -65,6 +67,8 @@ struct CurseForgeModpack {
   static constexpr const char* kCommand = "install_curseforge_modpack";
   static constexpr const char* kFailedPhase = "Error instalando modpack CurseForge";
   static constexpr bool kLeavesMarker = false;
+  // The API names the pack's files once the instance exists, before any of them is downloaded.
+  static constexpr bool kFilesKnownBeforeTheInstance = false;
 
   explicit CurseForgeModpack(test::HttpsFixtureServer& server)
       : server_(server), key_(curseforge::kApiKeyEnvironmentVariable, "mirror-key-0123456789") {}

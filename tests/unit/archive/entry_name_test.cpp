@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <iconv.h>
-#include <zlib.h>
 
 #include <string>
 
@@ -11,6 +10,8 @@
 
 namespace quarn::archive::entry_name_test {
 namespace {
+
+using test::unicode_path_field;
 
 // The C library's own reading of code page 437, for comparison.
 std::string iconv_cp437(const std::string& bytes) {
@@ -26,19 +27,6 @@ std::string iconv_cp437(const std::string& bytes) {
   if (done == static_cast<std::size_t>(-1)) return {};
   out.resize(out.size() - out_left);
   return out;
-}
-
-// An Info-ZIP Unicode path field: version, the CRC-32 of `stored`, the UTF-8 path.
-std::string unicode_path_field(const std::string& stored, const std::string& path, char version = 1) {
-  const auto crc =
-      static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(stored.data()), stored.size()));
-  std::string body(1, version);
-  test::zip_put(body, crc, 4);
-  body += path;
-  std::string field;
-  test::zip_put(field, 0x7075, 2);
-  test::zip_put(field, body.size(), 2);
-  return field + body;
 }
 
 TEST(EntryName, CodePage437IsReadAsTheCLibraryReadsIt) {

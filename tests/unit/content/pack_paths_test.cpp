@@ -10,10 +10,11 @@ namespace pack_paths_test {
 using namespace quarn;
 using namespace quarn::content;
 
-// What the walk makes of one stored name: "-" passed over, "!" + the failure, else the name
-// handed on and, after " > ", its path in the instance.
-std::string walked(std::string_view stored, const PackWalk& walk) {
-  auto entry = pack_entry(stored, walk);
+// What the walk makes of one entry: "-" passed over, "!" + the failure, else the name handed on
+// and, after " > ", its path in the instance. A folder is told by its stored name; the name used
+// is `name` (where the archive gives a Unicode name beside the stored one, the two differ).
+std::string walked(std::string_view name, const PackWalk& walk, bool is_folder) {
+  auto entry = pack_entry(name, is_folder, walk);
   if (!entry) return "!" + entry.error();
   if (!*entry) return "-";
   return (*entry)->name + ((*entry)->override_path ? " > " + *(*entry)->override_path : "");
@@ -42,8 +43,66 @@ TEST(PackWalk, OverrideFolderAloneOrEveryEntry) {
        "overrides/instance.json > instance.json"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(walked(c.stored, overrides_only), c.overrides_only) << c.stored;
-    EXPECT_EQ(walked(c.stored, every_entry), c.every_entry) << c.stored;
+    const bool folder = c.stored.ends_with('/') || c.stored.ends_with('\\');
+    EXPECT_EQ(walked(c.stored, overrides_only, folder), c.overrides_only) << c.stored;
+    EXPECT_EQ(walked(c.stored, every_entry, folder), c.every_entry) << c.stored;
+  }
+}
+
+// One entry, one decision: the stored name says whether it is a folder, and a file whose name (its
+// Unicode one) ends in '/' is refused rather than taken for a folder and passed over.
+TEST(PackWalk, AFolderIsToldByItsStoredNameAndAFileNeverEndsInASlash) {
+  const PackWalk overrides_only{.folders = {"overrides/"}, .refuse_launcher_names = true};
+  const PackWalk every_entry{.folders = {"overrides/", "client-overrides/"}, .every_entry = true};
+  struct Case {
+    std::string name;
+    bool folder;
+    std::string overrides_only, every_entry;
+  } cases[] = {
+      {"overrides/f.txt", true, "-", "-"},
+      {"overrides/d/", false, "!Segmento de ruta no permitido: d/",
+       "!Segmento de ruta no permitido: overrides/d/"},
+      {"overrides/", false, "!Segmento de ruta no permitido: overrides/",
+       "!Segmento de ruta no permitido: overrides/"},
+      {"client-overrides/", false, "-", "!Segmento de ruta no permitido: client-overrides/"},
+      {"elsewhere/", false, "-", "!Segmento de ruta no permitido: elsewhere/"},
+      {"__MACOSX/overrides/", false, "-", "-"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(walked(c.name, overrides_only, c.folder), c.overrides_only) << c.name;
+    EXPECT_EQ(walked(c.name, every_entry, c.folder), c.every_entry) << c.name;
+  }
+}
+
+// Before any instance exists, every name a pack writes must fit on the disk, then no path may be
+// both a file and a folder; the refusal names the path.
+TEST(PackPaths, NamesTheDiskCannotHoldAndClashesAreRefused) {
+  const std::string longest(255, 'a');
+  const std::string code_page_longest = [] {  // 85 characters of three bytes: 255 bytes
+    std::string s;
+    for (int i = 0; i < 85; ++i) s += "\xE2\x94\x80";
+    return s;
+  }();
+  struct Case {
+    std::vector<std::string> paths;
+    std::string refusal;  // empty: accepted
+  } cases[] = {
+      {{"config/" + longest, "mods/" + longest, longest + "/a.txt", "config/" + code_page_longest}, ""},
+      {{"config/a.toml", "config/" + longest + "b"},
+       "El modpack usa «config/" + longest + "b» con un nombre demasiado largo para el disco."},
+      {{longest + "b/a.txt"},
+       "El modpack usa «" + longest + "b/a.txt» con un nombre demasiado largo para el disco."},
+      {{"config/" + code_page_longest + "\xE2\x94\x80"},
+       "El modpack usa «config/" + code_page_longest +
+           "\xE2\x94\x80» con un nombre demasiado largo para el disco."},
+      {{"config", "config/a.toml"}, "El modpack usa «config» como archivo y como carpeta a la vez."},
+      // the name the disk cannot hold is told first
+      {{"mods", "config/" + longest + "b"},
+       "El modpack usa «config/" + longest + "b» con un nombre demasiado largo para el disco."},
+  };
+  for (const auto& c : cases) {
+    const auto checked = check_pack_paths(c.paths);
+    EXPECT_EQ(checked ? std::string() : checked.error(), c.refusal) << c.paths.front();
   }
 }
 

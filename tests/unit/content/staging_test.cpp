@@ -87,6 +87,16 @@ TEST(Staging, NamesLimitsAndRemoval) {
     EXPECT_EQ(stage_bytes(*staging, "mods/c.jar", "ccc").error(),
               "El paquete supera el límite de instalación (1 GB / 5000 archivos).");
     EXPECT_EQ(stage_bytes(*staging, "../x.jar", "x").error(), "Segmento de ruta no permitido: ../x.jar");
+    // A name the disk cannot hold is refused before anything is written for it.
+    const std::string too_long = "mods/" + std::string(252, 'n') + ".jar";
+    bool filled = false;
+    auto refused = staging->stage(too_long, [&](const fs::path&) -> Result<void> {
+      filled = true;
+      return {};
+    });
+    EXPECT_EQ(refused.error(),
+              "El archivo «" + too_long + "» tiene un nombre demasiado largo para el disco.");
+    EXPECT_FALSE(filled);
   }
   EXPECT_FALSE(fs::exists(folder));
 
@@ -250,6 +260,27 @@ TEST_F(Finish, ReplacedFilesComeBackWhenTheFinishFails) {
   EXPECT_EQ(*moved, 2u);
   EXPECT_EQ(slurp(instance / "mods/a.jar"), "ours");
   EXPECT_EQ(names(), (std::vector<std::string>{"a.jar", "b.jar", "c.jar"}));
+}
+
+// The temporary names a finish makes beside a file from its name (the replaced file kept aside, the
+// copy across file systems) fit on the disk also for the longest name the disk holds.
+TEST_F(Finish, TheLongestNameIsReplacedAndCopiedAcrossFileSystems) {
+  const std::string replaced = "mods/" + std::string(251, 'r') + ".jar";
+  const std::string copied = "mods/" + std::string(255, 'c');
+  put(instance / replaced, "theirs");
+  auto staging = stage({{replaced, "ours"}, {copied, "copied"}});
+  RenameFile across = [&](const fs::path& from, const fs::path& to) {
+    if (to.filename() == std::string(255, 'c')) return std::make_error_code(std::errc::cross_device_link);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  auto moved = finish_staged_content(staging, instance, across, ExistingTarget::Replace);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, 2u);
+  EXPECT_EQ(slurp(instance / replaced), "ours");
+  EXPECT_EQ(slurp(instance / copied), "copied");
+  EXPECT_EQ(std::distance(fs::directory_iterator(instance / "mods"), fs::directory_iterator()), 2);
 }
 
 TEST_F(Finish, AcrossFileSystemsTheCopyLandsWhole) {

@@ -38,6 +38,44 @@ TEST(CfModpackArchive, ManifestAndOverrideFolder) {
                      {"config/a.toml", "a"}, {"options.txt", "uno"}, {"options.txt", "dos"}}));
 }
 
+// Where an entry carries a Unicode name beside its stored one, it still gets one decision: the
+// stored name finds the manifest and says whether an entry is a folder; the Unicode name is the one
+// every other choice uses, so a file named like a folder is refused, and the manifest is never an
+// override as well.
+TEST(CfModpackArchive, EachEntryIsOneThingWhateverItsUnicodeNameSays) {
+  using test::with_unicode_path;
+  struct Case {
+    std::string what;
+    std::vector<ZipItem> entries;
+    std::string outcome;  // "!" + the refusal, else the overrides read, as "path=bytes;"
+  } cases[] = {
+      {"a folder whose Unicode name is a file",
+       {ZipItem::stored("manifest.json", manifest()),
+        with_unicode_path("overrides/d/", "overrides/f.txt", "")},
+       ""},
+      {"a file whose Unicode name is a folder",
+       {ZipItem::stored("manifest.json", manifest()),
+        with_unicode_path("overrides/a.txt", "overrides/d/", "a")},
+       "!Segmento de ruta no permitido: d/"},
+      {"a file whose Unicode name is the override folder",
+       {ZipItem::stored("manifest.json", manifest()),
+        with_unicode_path("overrides/a.txt", "overrides/", "a")},
+       "!Segmento de ruta no permitido: overrides/"},
+      {"the manifest, whose Unicode name is an override",
+       {with_unicode_path("manifest.json", "overrides/mods/from-manifest.jar", manifest()),
+        ZipItem::stored("overrides/a.txt", "a")},
+       "a.txt=a;"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_cf_modpack_archive(test::build_zip(c.entries));
+    std::string outcome;
+    if (!read) outcome = "!" + read.error();
+    for (const auto& o : read ? read->overrides : std::vector<CfOverrideFile>{})
+      outcome += o.path + "=" + o.data + ";";
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+  }
+}
+
 TEST(CfModpackArchive, Refusals) {
   std::vector<ZipItem> many = {ZipItem::stored("manifest.json", manifest())};
   for (int i = 0; i < 24'999; ++i) many.push_back(ZipItem::stored("d" + std::to_string(i) + "/", ""));

@@ -253,6 +253,42 @@ TEST(MrpackArchive, EntriesAreSortedIntoIndexOverridesAndDropped) {
   EXPECT_EQ(read->index.name, "Pack");
 }
 
+// Where an entry carries a Unicode name beside its stored one, it still gets one decision: the
+// stored name says whether it is a folder; the Unicode name is the one every other choice uses, so
+// a file named like a folder is refused, and the index is never an override as well.
+TEST(MrpackArchive, EachEntryIsOneThingWhateverItsUnicodeNameSays) {
+  using test::with_unicode_path;
+  struct Case {
+    std::string what;
+    ZipItem entry;
+    std::string outcome;  // "!" + the refusal, else the overrides read, as "path=bytes;"
+  } cases[] = {
+      {"a folder whose Unicode name is a file", with_unicode_path("overrides/d/", "overrides/f.txt", ""), ""},
+      {"a file whose Unicode name is a folder", with_unicode_path("overrides/a.txt", "overrides/d/", "a"),
+       "!Segmento de ruta no permitido: overrides/d/"},
+      {"a file whose Unicode name is the override folder",
+       with_unicode_path("overrides/a.txt", "client-overrides/", "a"),
+       "!Segmento de ruta no permitido: client-overrides/"},
+      {"a file whose Unicode name is an override",
+       with_unicode_path("overrides/a.txt", "overrides/b.txt", "a"), "b.txt=a;"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_mrpack_archive(pack({c.entry}));
+    std::string outcome;
+    if (!read) outcome = "!" + read.error();
+    for (const auto& o : read ? read->overrides : std::vector<OverrideFile>{})
+      outcome += o.path + "=" + o.data + ";";
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+  }
+
+  // The index stored under its name but called an override by its Unicode name is that override
+  // only: the pack has no index.
+  EXPECT_EQ(read_mrpack_archive(test::build_zip({with_unicode_path(
+                                    "modrinth.index.json", "overrides/mods/from-index.jar", index_json())}))
+                .error(),
+            "El paquete .mrpack no contiene modrinth.index.json.");
+}
+
 TEST(MrpackArchive, Refusals) {
   std::vector<ZipItem> many;
   for (int i = 0; i < 24'999; ++i) many.push_back(ZipItem::stored("d" + std::to_string(i) + "/", ""));

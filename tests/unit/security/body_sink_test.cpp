@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "base/utf8.h"
 #include "platform/unique_fd.h"
 #include "platform/uuid.h"
 #include "security/body_sink.h"
@@ -187,6 +188,36 @@ TEST(RemoveAbandonedParts, AFolderThatIsOrBecomesALinkLeadsNoSweepOutside) {
 TEST(RemoveAbandonedParts, DownloadStemIsThePathsStem) {
   for (const char* name : {"mod.jar", "mod", ".cache", ".cache.json", "a.b.c", "a..b", "a.", ".", "..", ""})
     EXPECT_EQ(download_stem(name), fs::path(name).stem().native()) << name;
+}
+
+// A destination whose name the disk just holds downloads through a temporary name the disk holds
+// too: its stem is cut to fit (where a character begins), and the sweep looks for the leftovers of
+// a killed download by the stem cut the same way.
+TEST(TempFileBody, TheLongestNameDownloadsAndItsLeftoversAreSwept) {
+  quarn::test::TempDir dir;
+  std::string euros = "a";  // 253 bytes: a cut at 213 would end inside a character
+  for (int i = 0; i < 84; ++i) euros += "\xe2\x82\xac";
+  for (const std::string& name : {std::string(255, 'n'), std::string(251, 'n') + ".jar", euros}) {
+    SCOPED_TRACE(name.size());
+    const fs::path dest = dir / name;
+    const fs::path left = partial_download_path(dest, quarn::platform::new_uuid_v4());
+    EXPECT_LE(left.filename().native().size(), 255u);
+    EXPECT_TRUE(quarn::is_valid_utf8(download_stem(name)));
+    {
+      TempFileBody file(dest);
+      ASSERT_FALSE(file.open());
+      ASSERT_FALSE(file.write("bytes"));
+      ASSERT_FALSE(file.close());
+      ASSERT_FALSE(file.commit());
+    }
+    std::ifstream in(dest, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "bytes");
+
+    touch(left);
+    remove_abandoned_parts(dest);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{name});
+    fs::remove(dest);
+  }
 }
 
 }  // namespace body_sink_test

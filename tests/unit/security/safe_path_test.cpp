@@ -86,6 +86,38 @@ TEST(SafeRelativePath, AcceptsPlainPathsAndRefusesTheRest) {
   }
 }
 
+// A name on the disk holds 255 bytes; a character outside ASCII takes two to four of them.
+TEST(SafeRelativePath, NamesThatFitOnTheDisk) {
+  using quarn::security::names_fit_disk;
+  const std::string box = "\xe2\x94\x80";  // three bytes
+  const struct {
+    std::string path;
+    bool fits;
+  } cases[] = {
+      {"a", true},
+      {repeat("a", 255), true},
+      {repeat("a", 255) + "/" + repeat("b", 255), true},
+      {"config/" + repeat(box, 85), true},
+      {repeat("a", 256), false},
+      {"config/" + repeat("a", 256), false},
+      {repeat("a", 256) + "/x.txt", false},
+      {"config/" + repeat(box, 86), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names_fit_disk(c.path), c.fits) << c.path.size();
+}
+
+// A temporary name made from a name keeps what of it fits beside what it adds, cut where a
+// character begins.
+TEST(SafeRelativePath, WhatATemporaryNameKeepsOfAName) {
+  using quarn::security::name_kept_in_temporary;
+  const std::string euro = "\xe2\x82\xac";
+  EXPECT_EQ(name_kept_in_temporary("mod", 42), "mod");
+  EXPECT_EQ(name_kept_in_temporary(repeat("a", 213), 42), repeat("a", 213));
+  EXPECT_EQ(name_kept_in_temporary(repeat("a", 255), 42), repeat("a", 213));
+  // 213 bytes would end inside the 71st euro sign: the name is cut before it.
+  EXPECT_EQ(name_kept_in_temporary("a" + repeat(euro, 84), 42), "a" + repeat(euro, 70));
+}
+
 TEST(SafeRelativePath, JoinsBelowItsBase) {
   auto r = safe_relative_path("mods/sodium.jar");
   ASSERT_TRUE(r.ok());
