@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/file_error.h"
+#include "base/log.h"
 #include "base/utf8.h"
 #include "java/probe.h"
 
@@ -25,13 +26,29 @@ bool is_folder(const fs::path& p) {
   return fs::is_directory(p, ec);
 }
 
+// A runtime is named to the page, and chosen by the launch, by its path; one whose path is not
+// UTF-8 could not be named exactly, so it is left out everywhere, with a line on standard error.
+bool nameable(const fs::path& exe) {
+  if (is_valid_utf8(exe.native())) return true;
+  log_ignored_error("Java en " + utf8_lossy(exe.native()) + " omitido", "su ruta no es texto UTF-8 válido");
+  return false;
+}
+
 // The folders inside `folder`, by name (the order the system's own file browser shows); entries
-// that cannot be read are passed over.
+// that cannot be read are passed over, and so are folders whose name is not UTF-8, so that a
+// runtime beside them is still found.
 std::vector<fs::path> sub_folders(const fs::path& folder) {
   std::vector<fs::path> out;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (is_folder(it->path())) out.push_back(it->path());
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& sub = it->path();
+    if (!is_folder(sub)) continue;
+    if (is_valid_utf8(sub.filename().native()))
+      out.push_back(sub);
+    else
+      log_ignored_error("carpeta " + utf8_lossy(sub.native()) + " pasada por alto al buscar Java",
+                        "su nombre no es texto UTF-8 válido");
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -71,14 +88,15 @@ JavaSearch default_java_search(fs::path runtimes) {
 std::vector<JavaCandidate> gather_java_candidates(const JavaSearch& search) {
   std::vector<JavaCandidate> found;
   for (std::uint32_t major : kManagedMajors)
-    if (auto exe = find_java_exe(search.runtimes / ("java-" + std::to_string(major))))
+    if (auto exe = find_java_exe(search.runtimes / ("java-" + std::to_string(major))); exe && nameable(*exe))
       found.push_back({*exe, true});
   if (search.java_home)
-    if (fs::path exe = fs::path(*search.java_home) / "bin" / "java"; is_regular_file_at(exe))
+    if (fs::path exe = fs::path(*search.java_home) / "bin" / "java"; is_regular_file_at(exe) && nameable(exe))
       found.push_back({exe, false});
   for (const auto& folder : search.system_folders)
     for (const auto& runtime : sub_folders(folder))
-      if (fs::path exe = runtime / "bin" / "java"; is_regular_file_at(exe)) found.push_back({exe, false});
+      if (fs::path exe = runtime / "bin" / "java"; is_regular_file_at(exe) && nameable(exe))
+        found.push_back({exe, false});
   if (found.empty()) found.push_back({search.last_resort, false});
   return found;
 }

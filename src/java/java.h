@@ -67,7 +67,8 @@ struct JavaStatus {
 Result<std::filesystem::path> managed_runtimes_dir(const framework::AppHandle& app);
 
 // Every runtime of the machine: the managed ones, JAVA_HOME, the system's Java folders, and as a
-// last resort `java` on PATH. Each one is probed; those that fail are left out.
+// last resort `java` on PATH. Each one is probed; those that fail are left out, and so are those
+// whose path is not UTF-8 (the page and the launch know a runtime only by its path as text).
 Result<JavaStatus> scan_java_installations(const framework::AppHandle& app);
 
 // The major version of the Java executable at `path`, from its runtime's release file or else
@@ -75,12 +76,14 @@ Result<JavaStatus> scan_java_installations(const framework::AppHandle& app);
 Result<std::uint32_t> probe_java_major(const std::string& path);
 
 // The executable of the runtime in `folder`: bin/java (or a bundle's Contents/Home/bin/java) in
-// the folder itself or in its sub-folders down to two levels below `depth` 0.
+// the folder itself or in its sub-folders down to two levels below `depth` 0; sub-folders whose
+// name is not UTF-8 are passed over.
 std::optional<std::filesystem::path> find_java_exe(const std::filesystem::path& folder, int depth = 0);
 
 // Downloads, verifies and unpacks the current Eclipse Temurin runtime of `major_version` (8, 17
 // or 21) into `runtimes/java-N`, replacing what is there only once the new one has proved to run,
-// and reports its progress with "java-install-progress" events.
+// and reports its progress with "java-install-progress" events. Refused before anything is asked
+// when the path of `runtimes` is not UTF-8: the runtime could not be named to the page there.
 Result<JavaInstallation> install_managed_java(framework::AppHandle& app, std::uint32_t major_version);
 
 }  // namespace quarn::java

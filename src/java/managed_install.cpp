@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "framework/operation.h"
 #include "framework/operation_faults.h"
 #include "java/adoptium.h"
@@ -183,6 +184,11 @@ class ManagedInstall {
 
   Result<JavaInstallation> install() {
     if (!is_supported_major(major_)) return fail("Solo se admite instalación automática de Java 8, 17 o 21.");
+    // The page and the launch know a runtime only by its path as text, and detection leaves out
+    // any other: a runtime installed where its path is not UTF-8 would never be seen, and the
+    // page would offer to install it again.
+    if (auto runtimes = managed_runtimes_dir(app_); runtimes && !is_valid_utf8(runtimes->native()))
+      return fail("No se puede instalar Java: la ruta de la carpeta de datos no es texto UTF-8 válido.");
     reporter_.step(kJavaInstallPhases.query, {n_});
     QUARN_TRY(client_, security::build_http_client(kInstallTimeoutSeconds, app_.network_overrides()));
     QUARN_TRY(const ChosenPackage chosen, find_package());

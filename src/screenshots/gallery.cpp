@@ -70,13 +70,20 @@ std::vector<fs::path> list_folder(const fs::path& folder) {
 
 void add_instance_pictures(const fs::path& shots, std::size_t instance, std::vector<Candidate>& out) {
   for (const fs::path& path : list_folder(shots)) {
-    const std::string name = utf8_lossy(path.filename().native());
-    if (!validate_screenshot_file_name(name)) continue;
+    const std::string name = path.filename().native();
+    if (!validate_screenshot_file_name(utf8_lossy(name))) continue;
     // A link is no picture of the instance's, wherever it leads: only regular files are listed.
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size < 1 || size > kScreenshotSizeCap) continue;
+    // The page names a picture back by its file name, so the name travels exactly as it is on
+    // disk. A name that is not UTF-8 cannot: made text, it could name another file or none.
+    if (!is_valid_utf8(name)) {
+      log_ignored_error("captura " + utf8_lossy(path.native()) + " omitida",
+                        "su nombre no es texto UTF-8 válido");
+      continue;
+    }
     out.push_back({path, instance, name, epoch_millis(st.st_mtim), size});
   }
 }

@@ -29,7 +29,7 @@ struct ScreenshotEntry {
   std::string id;  // "<instanceId>::<fileName>"
   std::string instance_id;
   std::string instance_name;
-  std::string file_name;
+  std::string file_name;         // exactly the name on disk, which is UTF-8
   std::int64_t modified_at = 0;  // milliseconds since 1970, 0 for anything earlier
   std::uint64_t size_bytes = 0;
   std::uint32_t width = 0;
@@ -52,11 +52,12 @@ struct ListingBudgets {
 
 // Walks <root>/<instance id>/screenshots of every folder whose name is a canonical instance id;
 // an instance folder, a screenshots folder or a picture that is a link is passed over. Never fails for a
-// folder or picture: what cannot be listed, read or decoded is left out. Up to `workers` pictures are read
-// and decoded at the same time, within the budgets. Sorted by modifiedAt, newest first; equal times keep the
-// order of the walk. Fails only when there are pictures and the decoder cannot be started (libvips
-// missing or unusable): an empty gallery would hide pictures that are there. Only running out of
-// resources throws.
+// folder or picture: what cannot be listed, read or decoded is left out, and so is a picture whose
+// name is not UTF-8 (with a line on standard error), since the page could not name it back. Up to `workers`
+// pictures are read and decoded at the same time, within the budgets. Sorted by modifiedAt, newest first;
+// equal times keep the order of the walk. Fails only when there are pictures and the decoder cannot be
+// started (libvips missing or unusable): an empty gallery would hide pictures that are there. Only running
+// out of resources throws.
 Result<std::vector<ScreenshotEntry>> scan_screenshots(const std::filesystem::path& root, unsigned workers,
                                                       ListingBudgets& budgets);
 Result<std::vector<ScreenshotEntry>> scan_screenshots(const std::filesystem::path& root, unsigned workers);

@@ -68,6 +68,13 @@ Result<SkinApplyResult> assign_locally(const framework::AppHandle& app, const fs
   if (data.empty())
     return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
 
+  // The argument names a file in the data folder; where that path is not UTF-8 it could be
+  // neither answered nor stored as text, and the old assignment stays as it was.
+  if (base_url && !is_valid_utf8(data.native()))
+    return fail(
+        "No se pudo preparar el argumento de authlib-injector: la ruta de la carpeta de datos no es texto "
+        "UTF-8 válido.");
+
   AccountLocalSkin assignment{std::move(skin), std::string(provider), {}};
   if (base_url) assignment.javaArguments.push_back(authlib_agent_argument(data, *base_url));
 

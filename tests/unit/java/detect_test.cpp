@@ -2,8 +2,10 @@
 // answer, runtimes reached twice, and the release file read before any process is started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "base/utf8.h"
 #include "java/detect.h"
 #include "java/probe.h"
 #include "json/json.h"
@@ -122,6 +124,36 @@ TEST(JavaDetection, FlagsFollowTheMajorVersionsFound) {
     EXPECT_EQ(status.has_java21, c.has21) << c.majors[0];
     EXPECT_EQ(status.recommended_missing_major, c.missing) << c.majors[0];
   }
+}
+
+// The page and the launch know a runtime by its path as text: one whose path is not UTF-8 is left
+// out of the list and of its flags, while a runtime beside it still counts.
+TEST(JavaDetection, RuntimesWhosePathIsNotTextAreLeftOutAndDoNotCount) {
+  test::TempDir dir;
+  java::JavaSearch search;
+  search.runtimes = dir / "datos-\xF1" / "runtimes";
+  test::write_fake_java(search.runtimes / "java-21" / "jdk", "21", "\"21.0.2\"");
+  search.system_folders = {dir / "jvm"};
+  test::write_fake_java(dir / "jvm" / "a-\xFF", "17", "\"17.0.9\"");
+  const auto system18 = test::write_fake_java(dir / "jvm" / "b-18", "18", "\"18.0.2\"");
+
+  testing::internal::CaptureStderr();
+  const java::JavaStatus status = java::scan_java(search);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(listed(status), (std::vector<std::pair<std::string, std::uint32_t>>{{system18.string(), 18}}));
+  EXPECT_TRUE(status.has_any_java);
+  EXPECT_FALSE(status.has_java17);
+  EXPECT_FALSE(status.has_java21);
+  EXPECT_EQ(status.recommended_missing_major, 21u);
+  // Each one left out leaves a line of text behind.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_TRUE(is_valid_utf8(err)) << err;
+
+  // Nor does a folder named first in a managed runtime's folder hide the runtime beside it.
+  const fs::path runtimes = dir / "runtimes";
+  test::write_fake_java(runtimes / "java-17" / "a\xFF", "17", "\"17.0.9\"");
+  const auto managed17 = test::write_fake_java(runtimes / "java-17" / "b", "17", "\"17.0.9\"");
+  EXPECT_EQ(java::find_java_exe(runtimes / "java-17"), managed17);
 }
 
 TEST(JavaDetection, LastResortIsJavaOnPathNeverTheCurrentFolder) {

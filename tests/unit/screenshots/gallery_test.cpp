@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app_handles.h"
+#include "base/utf8.h"
 #include "pictures.h"
 #include "screenshots/gallery.h"
 #include "screenshots/names.h"
@@ -108,6 +109,25 @@ TEST_F(Gallery, TheNameRuleDecidesWhichFilesArePictures) {
   auto listed = names(scan());
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{".png", "a.PNG", "b.Jpeg", "c.webp", "png-inside.jpg"}));
+}
+
+// The page names a picture back by its name: a name that is not UTF-8, which made text could read
+// as another file's name or as none, is left out with one line of text on standard error.
+TEST_F(Gallery, ANameThatIsNotUtf8IsLeftOutWithOneLineEach) {
+  add_instance(kIdA, R"({"name":"A"})");
+  for (const char* name : {"a\xFF.png", "a\xEF\xBF\xBD.png", "\xC3.png"}) add_picture(kIdA, name, small_png);
+  add_picture(kIdA, "b\xFF.gif", small_png);  // no picture by its name: passed over without a word
+
+  testing::internal::CaptureStderr();
+  const auto listed = names(scan());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(listed, std::vector<std::string>{"a\xEF\xBF\xBD.png"});
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_TRUE(is_valid_utf8(err)) << err;
+  EXPECT_NE(err.find(utf8_lossy((shots(kIdA) / "a\xFF.png").native()) +
+                     " omitida: su nombre no es texto UTF-8 válido"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(Gallery, TheSizeCapIsInclusiveAndTakenFromTheFileItself) {
