@@ -21,7 +21,7 @@ struct CommandAnswer {
   bool ok = false;
   nlohmann::ordered_json value;  // members in the order the command wrote them
 
-  // A failure's text, or the value as JSON when it is no text (as the page gets it).
+  // A failure's text, or the value as JSON when it is no text (written as the bridge writes it).
   std::string text() const { return value.is_string() ? value.get<std::string>() : json::to_json(value); }
 };
 
