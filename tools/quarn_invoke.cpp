@@ -20,6 +20,7 @@
 #include "app/managed_states.h"
 #include "framework/app_handle.h"
 #include "framework/task_runner.h"
+#include "json/json.h"
 #include "platform/data_dir.h"
 
 using namespace quarn;
@@ -30,7 +31,7 @@ std::mutex g_out_mutex;
 
 void print_line(const nlohmann::ordered_json& line) {
   std::lock_guard lock(g_out_mutex);
-  std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+  std::cout << json::to_json(line) << std::endl;
 }
 
 class CliAppHandle final : public framework::AppHandle {

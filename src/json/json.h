@@ -98,7 +98,10 @@ class Source {
 };
 
 // Writes compact JSON, or the pretty form: two-space indentation, "key": value, one member or
-// element per line, empty containers as {} and [], no line break at the end.
+// element per line, empty containers as {} and [], no line break at the end. What it writes is
+// always valid UTF-8: a string or key holding bytes that are not has each ill-formed part written
+// as one U+FFFD, by the rule of utf8_lossy. That is the last guard of text on its way to the page;
+// a record stored on disk refuses such a value where it comes in instead.
 class Writer {
  public:
   explicit Writer(bool pretty = false) : pretty_(pretty) {}
@@ -113,7 +116,8 @@ class Writer {
   void end_object();
   void begin_array();
   void end_array();
-  void value(const nlohmann::json& v);  // objects in the value's own key order
+  void value(const nlohmann::json& v);          // objects in the value's own key order
+  void value(const nlohmann::ordered_json& v);  // members in the order they were put in
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 
@@ -533,13 +537,18 @@ std::string to_json_pretty(const T& v) {
   write_value(w, v);
   return w.take();
 }
+// An answer or an event payload as the page receives it: compact, members in their order. The
+// bridge and quarn-invoke send every value through this.
+std::string to_json(const nlohmann::ordered_json& v);
+
 // The value as a parsed JSON tree (for answers of commands), members in the writer's order.
 template <class T>
 nlohmann::ordered_json to_value(const T& v) {
-  // The writer's own output always parses; no exception can leave here. The ordered form keeps
-  // the members in declaration order on their way to the page.
-  nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(to_json(v), nullptr, false);
-  return parsed.is_discarded() ? nlohmann::ordered_json() : parsed;
+  // The writer's output is JSON in valid UTF-8, so it always parses and no value is lost here.
+  // The parse would throw rather than answer a null if that ever failed: a command then answers
+  // its internal-error text. The ordered form keeps the members in declaration order on their way
+  // to the page.
+  return nlohmann::ordered_json::parse(to_json(v));
 }
 
 // ---- implementation details of the entry points ---------------------------------------------

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/hex.h"
+#include "base/utf8.h"
 #include "json/json.h"
 
 namespace quarn::json {
@@ -68,8 +69,21 @@ void Writer::number(double v) {
 void Writer::string(std::string_view v) {
   before_value();
   out_ += '"';
-  for (char c : v) {
-    auto uc = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < v.size();) {
+    const char c = v[i];
+    const auto uc = static_cast<unsigned char>(c);
+    if (uc >= 0x80) {
+      // Text from outside may hold bytes that are not UTF-8: each ill-formed part is written as
+      // one U+FFFD, as utf8_lossy reads it, so that every text written is valid UTF-8.
+      const Utf8Char ch = decode_utf8(v, i);
+      if (ch.valid)
+        out_.append(v.substr(i, ch.length));
+      else
+        append_utf8(out_, kReplacementCharacter);
+      i += ch.length;
+      continue;
+    }
+    ++i;
     switch (c) {
       case '"':
         out_ += "\\\"";
@@ -138,44 +152,64 @@ void Writer::end_array() {
   close(']');
 }
 
-void Writer::value(const nlohmann::json& v) {
+namespace {
+
+// Both kinds of parsed value, the sorted and the ordered one, are written the same way.
+template <class Json>
+void write_any(Writer& w, const Json& v) {
   using nlohmann::json;
   switch (v.type()) {
     case json::value_t::null:
-      null();
+      w.null();
       break;
     case json::value_t::boolean:
-      boolean(v.get<bool>());
+      w.boolean(v.template get<bool>());
       break;
     case json::value_t::number_integer:
-      integer(v.get<std::int64_t>());
+      w.integer(v.template get<std::int64_t>());
       break;
     case json::value_t::number_unsigned:
-      uinteger(v.get<std::uint64_t>());
+      w.uinteger(v.template get<std::uint64_t>());
       break;
     case json::value_t::number_float:
-      number(v.get<double>());
+      w.number(v.template get<double>());
       break;
     case json::value_t::string:
-      string(v.get_ref<const std::string&>());
+      w.string(v.template get_ref<const std::string&>());
       break;
     case json::value_t::array:
-      begin_array();
-      for (const auto& item : v) value(item);
-      end_array();
+      w.begin_array();
+      for (const auto& item : v) write_any(w, item);
+      w.end_array();
       break;
     case json::value_t::object:
-      begin_object();
+      w.begin_object();
       for (auto it = v.begin(); it != v.end(); ++it) {
-        key(it.key());
-        value(it.value());
+        w.key(it.key());
+        write_any(w, it.value());
       }
-      end_object();
+      w.end_object();
       break;
     default:
-      null();
+      w.null();
       break;
   }
+}
+
+}  // namespace
+
+void Writer::value(const nlohmann::json& v) {
+  write_any(*this, v);
+}
+
+void Writer::value(const nlohmann::ordered_json& v) {
+  write_any(*this, v);
+}
+
+std::string to_json(const nlohmann::ordered_json& v) {
+  Writer w(false);
+  w.value(v);
+  return w.take();
 }
 
 }  // namespace quarn::json

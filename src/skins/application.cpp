@@ -68,15 +68,18 @@ Result<SkinApplyResult> assign_locally(const framework::AppHandle& app, const fs
   if (data.empty())
     return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
 
-  // The argument names a file in the data folder; where that path is not UTF-8 it could be
-  // neither answered nor stored as text, and the old assignment stays as it was.
-  if (base_url && !is_valid_utf8(data.native()))
-    return fail(
-        "No se pudo preparar el argumento de authlib-injector: la ruta de la carpeta de datos no es texto "
-        "UTF-8 válido.");
-
   AccountLocalSkin assignment{std::move(skin), std::string(provider), {}};
-  if (base_url) assignment.javaArguments.push_back(authlib_agent_argument(data, *base_url));
+  if (base_url) {
+    // The argument names the data folder, whose path may hold bytes that are not UTF-8 (an older
+    // home folder's Latin-1 name): such a path can be neither stored as JSON text nor shown, so
+    // nothing is stored rather than a record that names another place.
+    std::string argument = authlib_agent_argument(data, *base_url);
+    if (!is_valid_utf8(argument))
+      return fail(
+          "No se pudo guardar asignación local: la ruta de la carpeta de datos no es texto UTF-8 "
+          "válido");
+    assignment.javaArguments.push_back(std::move(argument));
+  }
 
   const std::string file_name = assignment_file_name(account_id);
   if (auto failed = platform::write_file_atomic(dir / file_name, json::to_json_pretty(assignment),

@@ -13,6 +13,7 @@
 #include "app/managed_states.h"
 #include "framework/app_handle.h"
 #include "framework/task_runner.h"
+#include "json/json.h"
 
 namespace quarn::test {
 
@@ -20,8 +21,8 @@ struct CommandAnswer {
   bool ok = false;
   nlohmann::ordered_json value;  // members in the order the command wrote them
 
-  // A failure's text, or the value as JSON when it is no text.
-  std::string text() const { return value.is_string() ? value.get<std::string>() : value.dump(); }
+  // A failure's text, or the value as JSON when it is no text (written as the bridge writes it).
+  std::string text() const { return value.is_string() ? value.get<std::string>() : json::to_json(value); }
 };
 
 class CommandHarness {

@@ -4,13 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "json/json.h"
 #include "platform/data_dir.h"
 
 namespace quarn::test {
 
 void EventRecorder::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  // Recorded as the page receives it: the bridge's text, and that text read back.
+  std::string text = json::to_json(payload);
+  nlohmann::json received = nlohmann::json::parse(text);
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(event), nlohmann::json(payload), payload.dump()});
+  events_.push_back({std::string(event), std::move(received), std::move(text)});
   if (!throw_after_phase_.empty() && event == "install-progress" &&
       payload.value("phase", std::string()) == throw_after_phase_) {
     throw_armed_ = true;

@@ -11,6 +11,7 @@
 
 namespace quarn::test {
 
+// An event as the page receives it (through the same writer as the bridge's).
 struct RecordedEvent {
   std::string name;
   nlohmann::json payload;    // for lookups by key

@@ -10,13 +10,16 @@
 #include "framework/qt/app_page.h"
 #include "framework/qt/main_window.h"
 #include "framework/qt/plugin_commands.h"
+#include "json/json.h"
 
 namespace quarn::framework::qt {
 
 namespace {
 
+// Text from outside may hold bytes that are not UTF-8; the writer makes each ill-formed part one
+// U+FFFD, so that the page gets valid text and nothing in its place.
 QString to_qstring(const nlohmann::ordered_json& value) {
-  return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return QString::fromStdString(json::to_json(value));
 }
 
 // Receives answers on the main thread; it outlives every bridge, so a task thread always
@@ -47,8 +50,12 @@ void Bridge::emit_stream_event(const std::string& name, const nlohmann::ordered_
 
 void Bridge::queue_event(const std::string& name, const nlohmann::ordered_json& payload,
                          const StreamEvent* stream) {
-  std::string pair = "[" + nlohmann::json(name).dump() + "," +
-                     payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "]";
+  json::Writer writer;
+  writer.begin_array();
+  writer.string(name);
+  writer.value(payload);
+  writer.end_array();
+  std::string pair = writer.take();
   bool first = false;
   {
     std::lock_guard lock(events_mutex_);

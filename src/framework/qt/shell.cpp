@@ -64,7 +64,13 @@ class QtAppHandle final : public AppHandle {
     return open(QUrl(QString::fromStdString(url), QUrl::StrictMode));
   }
   Result<void> open_path(const std::filesystem::path& path) override {
-    return open(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    // A path is bytes, not always UTF-8 (a folder under an older home folder's Latin-1 name): the
+    // file address carries them percent-encoded, so that the opener reaches that very file, where
+    // a path read as text would name another.
+    std::error_code ec;
+    const std::filesystem::path whole = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
+    const QByteArray bytes = QByteArray::fromStdString(whole.native()).toPercentEncoding("/");
+    return open(QUrl::fromEncoded("file://" + bytes, QUrl::StrictMode));
   }
   NetworkOverrides overrides;  // set before the window is built, read-only afterwards
 

@@ -73,7 +73,7 @@ test('the embedded page answers over the bridge and keeps to its origin', async 
   }
 });
 
-test('the opener hands web and mail addresses to the system handler', async () => {
+test('the opener hands web and mail addresses, and a folder whose path is not UTF-8, to the system handler', async () => {
   // A stand-in system handler on PATH records what it was asked to open.
   const bin = mkdtempSync(path.join(os.tmpdir(), 'quarn-opener-'));
   const log = path.join(bin, 'opened.txt');
@@ -90,7 +90,13 @@ test('the opener hands web and mail addresses to the system handler', async () =
     xvfb.once('exit', () => reject(new Error('Xvfb ended before it opened a display')));
   });
   const env = { PATH: `${bin}:${process.env.PATH}`, QT_QPA_PLATFORM: 'xcb', DISPLAY: display, XDG_CURRENT_DESKTOP: '' };
-  const app = await startApp({ env });
+  // The data folder lies under a folder named with a Latin-1 byte, as an older home folder can be;
+  // an environment set from here holds only text, so a small script names it and starts the app.
+  const dataHome = tempDataHome();
+  const starter = path.join(bin, 'start-launcher');
+  writeFileSync(starter, `#!/bin/sh\nXDG_DATA_HOME="$(printf '%s/datos-\\361' '${dataHome}')" exec '${launcherPath}' "$@"\n`);
+  chmodSync(starter, 0o755);
+  const app = await startApp({ env, dataHome, launcher: starter });
   try {
     const { page } = app;
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
@@ -99,11 +105,25 @@ test('the opener hands web and mail addresses to the system handler', async () =
     for (const url of ['https://modrinth.com/', 'mailto:soporte@example.org']) {
       assert.deepEqual(await ipc('plugin:opener|open_url', { url }), { ok: null }, url);
     }
+    const created = await ipc('create_instance', { payload: { name: 'Carpeta', version: '1.20.1', loader: 'Vanilla' } });
+    assert.ok(created.ok, JSON.stringify(created));
+    assert.deepEqual(await ipc('open_instance_folder', { id: created.ok.id }), { ok: null });
+    // The handler gets the folder's own bytes, percent-encoded: %F1, not the %EF%BF%BD of a
+    // replacement character, which would name a folder that does not exist.
+    const folder = Buffer.concat([
+      Buffer.from(`${dataHome}/datos-`),
+      Buffer.from([0xf1]),
+      Buffer.from(`/zad.ezozeveradevo.rar/instances/${created.ok.id}`),
+    ]);
+    const encoded = [...folder]
+      .map((b) => (/[A-Za-z0-9\-._~/]/.test(String.fromCharCode(b)) && b < 0x80 ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase().padStart(2, '0')}`))
+      .join('');
+    assert.ok(existsSync(folder), 'the instance folder lies under the folder named with the Latin-1 byte');
     const opened = await until(
-      () => existsSync(log) && readFileSync(log, 'utf8').split('\n').length >= 3 && readFileSync(log, 'utf8'),
-      { what: 'both addresses in the handler log' },
+      () => existsSync(log) && readFileSync(log, 'utf8').split('\n').length >= 4 && readFileSync(log, 'utf8'),
+      { what: 'the two addresses and the folder in the handler log' },
     );
-    assert.deepEqual(opened.trim().split('\n').sort(), ['https://modrinth.com/', 'mailto:soporte@example.org']);
+    assert.deepEqual(opened.trim().split('\n').sort(), [`file://${encoded}`, 'https://modrinth.com/', 'mailto:soporte@example.org'].sort());
   } finally {
     await app.stop();
     xvfb.kill();

@@ -34,8 +34,7 @@ constexpr const char* kInstance = "0f8fad5b-d9cb-469f-a165-70867728950e";
 constexpr const char* kJavaRefused =
     "No se puede instalar Java: la ruta de la carpeta de datos no es texto UTF-8 válido.";
 constexpr const char* kAgentRefused =
-    "No se pudo preparar el argumento de authlib-injector: la ruta de la carpeta de datos no es texto UTF-8 "
-    "válido.";
+    "No se pudo guardar asignación local: la ruta de la carpeta de datos no es texto UTF-8 válido";
 
 // Every key and every text of an answer is UTF-8.
 bool all_text_valid(const OrderedJson& value) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "framework/record_arg.h"
 #include "json/json.h"
 #include "json/value_count.h"
@@ -319,6 +320,49 @@ TEST(Writers, NumbersAndGenericValues) {
   w.value(nlohmann::json::parse(R"({"b":[],"a":{"c":null}})"));
   w.end_array();
   EXPECT_EQ(w.text(), R"([4096.0,0.5,18446744073709551615,-9223372036854775808,{"a":{"c":null},"b":[]}])");
+}
+
+// Text from outside (a path, an entry name, a server's words) may hold bytes that are not UTF-8.
+// Whatever writes it (a record, an answer, an event) writes valid UTF-8 that parses, each
+// ill-formed part one U+FFFD as utf8_lossy counts it, and nothing is lost in its place.
+TEST(Writers, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"datos-\xF1", "datos-" + r},  // a Latin-1 byte
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},                      // never a UTF-8 byte
+      {"\xC3", r},                          // cut short at the end
+      {"\xF0\x9F\x98x", r + "x"},           // cut short before another character
+      {"\xE0\x80\xAF", r + r + r},          // overlong
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+      {"ok \xC3\xB1 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "ok \xC3\xB1 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // untouched
+  };
+  for (const auto& [bytes, shown] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    ASSERT_EQ(utf8_lossy(bytes), shown);
+    Shape s;
+    s.name = bytes;
+    s.tags[bytes] = 1;
+    for (const std::string& text : {json::to_json(s), json::to_json_pretty(s)}) {
+      EXPECT_TRUE(is_valid_utf8(text));
+      auto back = json::from_text<Shape>(text);
+      ASSERT_TRUE(back.ok()) << back.error();
+      EXPECT_EQ(back->name, shown);
+      EXPECT_EQ(back->tags.begin()->first, shown);
+    }
+    // The answer of a command: never a null in the record's place.
+    const nlohmann::ordered_json value = json::to_value(s);
+    ASSERT_TRUE(value.is_object());
+    EXPECT_EQ(value["name"], shown);
+    // A value built by hand, as events and some answers are, is written by the same rule.
+    nlohmann::ordered_json payload;
+    payload["line"] = bytes;
+    payload[bytes] = nlohmann::ordered_json::array({bytes});
+    EXPECT_EQ(json::to_json(payload), "{\"line\":\"" + shown + "\",\"" + shown + "\":[\"" + shown + "\"]}");
+  }
 }
 
 }  // namespace

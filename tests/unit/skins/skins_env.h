@@ -11,6 +11,7 @@
 #include "auth/accounts.h"
 #include "framework/command.h"
 #include "framework/state_registry.h"
+#include "json/json.h"
 #include "platform/atomic_file.h"
 #include "skins/commands.h"
 #include "support/event_recorder.h"
@@ -41,7 +42,7 @@ class SkinsEnv : public ::testing::Test {
     auto answer = found->second(inv);
     if (!answer) return answer.take_error();
     // Answers travel as text; their member order is part of the answer.
-    return Json::parse(answer->dump());
+    return Json::parse(json::to_json(*answer));
   }
 
   std::filesystem::path skins() const { return dir.path() / "data" / "skins"; }
