@@ -44,10 +44,11 @@ QString filter_text(const nlohmann::json& args) {
 // to move the window then waits for a release that has already happened, and the window follows
 // the pointer. On X the server is asked, since Qt's own button state lags behind a release still
 // waiting in its queue; elsewhere Qt's state is at least as new as the press that led here (a
-// Wayland compositor checks the press itself, and the offscreen platform moves nothing).
+// Wayland compositor checks the press itself, and the offscreen platform moves nothing: it offers
+// the X interface too when a display is near, but without a connection).
 bool left_button_down(const QWidget& window) {
-  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-    xcb_connection_t* connection = x11->connection();
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
     const xcb_query_pointer_cookie_t asked =
         xcb_query_pointer(connection, static_cast<xcb_window_t>(window.winId()));
     const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> pointer(
