@@ -80,7 +80,7 @@ void keep_large_blocks_returnable() {
 
 }  // namespace
 
-void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
+void run_app(int argc, char** argv, TestSeams seams) {
   keep_large_blocks_returnable();
   // Without a display Qt would end with advice about reinstalling; say what is missing instead.
   const EnvLookup env = [](const char* name) { return std::getenv(name); };
@@ -102,7 +102,8 @@ void run_app(int argc, char** argv, framework::NetworkOverrides overrides) {
   });
   shell->add_plugin(framework::qt::Plugin::Dialog);
   shell->add_plugin(framework::qt::Plugin::Opener);
-  shell->set_network_overrides(std::move(overrides));
+  shell->set_network_overrides(std::move(seams.network));
+  shell->set_window_command_pause(seams.window_command_pause);
   register_managed_states(shell->states());
 
   auto* runner = new framework::TaskRunner();

@@ -82,14 +82,30 @@ const char* kClient = R"JS(
     ipc.invoke('plugin:opener|open_url', { url: url.href }).catch(function (err) { console.error(err); });
   });
 
-  // Title-bar drag region: a left press directly on an element that carries the attribute.
+  // Title-bar drag region: a left press directly on an element that carries the attribute, then
+  // a move of a few pixels with the button still held, has the shell move the window. A click or
+  // a double click asks for nothing (the title bar's own double-click handling maximises): a move
+  // that begins once the button is up again leaves the window following the pointer until the
+  // next click, which it swallows. Any press of a series drags, so the window restored by a
+  // double click can be moved at once.
+  var dragFrom = null;
   document.addEventListener('mousedown', function (e) {
-    if (e.button !== 0 || e.detail > 1) return;
+    dragFrom = null;
+    if (e.button !== 0) return;
     var el = e.target;
     if (!el || !el.hasAttribute || !el.hasAttribute('data-quarn-drag-region')) return;
     e.preventDefault();
-    ipc.invoke('plugin:window|start_dragging', {}).catch(function () {});
+    dragFrom = { x: e.screenX, y: e.screenY };
   });
+  window.addEventListener('mousemove', function (e) {
+    if (!dragFrom) return;
+    if (!(e.buttons & 1)) { dragFrom = null; return; }
+    if (Math.abs(e.screenX - dragFrom.x) < 4 && Math.abs(e.screenY - dragFrom.y) < 4) return;
+    dragFrom = null;
+    ipc.invoke('plugin:window|start_dragging', {}).catch(function () {});
+  }, true);
+  window.addEventListener('mouseup', function () { dragFrom = null; }, true);
+  window.addEventListener('blur', function () { dragFrom = null; });
 })();
 )JS";
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <algorithm>
+#include <thread>
 
 #include "framework/permissions.h"
 #include "framework/qt/app_page.h"
@@ -159,6 +160,8 @@ void Bridge::invoke(const QString& id, const QString& command_q, const QString& 
 }
 
 void Bridge::run_plugin_command(const QString& id, const std::string& command, const nlohmann::json& args) {
+  if (window_command_pause_.count() > 0 && command.rfind("plugin:window|", 0) == 0)
+    std::this_thread::sleep_for(window_command_pause_);
   auto result = handle_plugin_command(command, args, context_, window_, app_);
   if (result)
     answer(id, true, *result);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -44,6 +45,8 @@ class Bridge : public QObject {
   // Thread-safe: hands the event to the main thread.
   void emit_event(const std::string& name, const nlohmann::ordered_json& payload);
   void emit_stream_event(const std::string& name, const nlohmann::ordered_json& payload, StreamEvent stream);
+  // Test builds only: see Shell::set_window_command_pause.
+  void set_window_command_pause(std::chrono::milliseconds pause) { window_command_pause_ = pause; }
 
  public Q_SLOTS:
   void invoke(const QString& id, const QString& command, const QString& args_json);
@@ -78,6 +81,7 @@ class Bridge : public QObject {
   qint64 batch_gap_ms_ = kEventBatchMs;    // the least time from the last batch to the next
   std::deque<EventBatch::Piece> leaving_;  // taken, not yet sent
   bool piece_scheduled_ = false;
+  std::chrono::milliseconds window_command_pause_{0};
 };
 
 }  // namespace quarn::framework::qt

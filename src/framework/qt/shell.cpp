@@ -160,6 +160,7 @@ struct Shell::Impl {
   QWebEngineView* view = nullptr;
   Bridge* bridge = nullptr;
   QWebChannel* channel = nullptr;
+  std::chrono::milliseconds window_command_pause{0};
 
   // The steps of Shell::build, in this order, each on what the ones before made.
   void make_web_profile();
@@ -198,6 +199,10 @@ void Shell::set_dispatcher(DispatchFn dispatcher) {
 
 void Shell::set_network_overrides(NetworkOverrides overrides) {
   impl_->handle.overrides = std::move(overrides);
+}
+
+void Shell::set_window_command_pause(std::chrono::milliseconds pause) {
+  impl_->window_command_pause = pause;
 }
 
 Result<void> Shell::build(AppContext context) {
@@ -289,6 +294,7 @@ AppPage& Shell::Impl::make_page() {
 void Shell::Impl::connect_bridge(AppPage& page) {
   bridge = new Bridge(context, dispatcher, handle, states, *window, page);
   bridge->setParent(window);
+  bridge->set_window_command_pause(window_command_pause);
   channel = new QWebChannel(&page);
   channel->registerObject(QStringLiteral("quarn"), bridge);
   page.setWebChannel(channel, QWebEngineScript::MainWorld);

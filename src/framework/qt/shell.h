@@ -12,6 +12,7 @@
 //
 // The desktop shell, seen from start-up without any Qt type: create it, register states,
 // install the dispatcher, build it from the app context, run the event loop.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ class Shell {
   void set_dispatcher(DispatchFn dispatcher);
   // Test builds only: the network seam handed to commands (the released program sets none).
   void set_network_overrides(NetworkOverrides overrides);
+  // Test builds only: the main thread stops this long before it handles each window command, as
+  // on a busy machine (the released program sets none).
+  void set_window_command_pause(std::chrono::milliseconds pause);
 
   // Creates the main window from the context. Fails when a plug-in or the web view cannot start.
   Result<void> build(AppContext context);

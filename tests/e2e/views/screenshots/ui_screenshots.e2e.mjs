@@ -344,6 +344,39 @@ describe('viewer', () => {
     }
   });
 
+  test('the header with its close button, the arrows and the footer stay in place while the next picture loads', async () => {
+    // the thumbnail shown while the full picture loads is smaller than the picture
+    for (const size of [{ width: 1360, height: 860 }, { width: 1000, height: 660 }]) {
+      const app = await gallery({ size, responses: { get_screenshot_full: { defer: true } } });
+      const { page } = app;
+      const boxes = () =>
+        Promise.all(['[aria-label="Cerrar vista ampliada"]', '[aria-label="Siguiente captura"]', '[data-viewer-layer] button:has-text("Eliminar")'].map((s) => page.locator(s).boundingBox()));
+      const drawn = async (kind) => {
+        await page.waitForFunction((k) => {
+          const img = document.querySelector(`[data-viewer-picture="${k}"]`);
+          return img?.complete && img.naturalWidth > 0;
+        }, kind);
+        await settled(page);
+      };
+      try {
+        await page.click(`[data-shot="${TODAY.id}"] button[aria-label^="Ver "]`);
+        await app.settle('get_screenshot_full', { ok: fullPng });
+        await drawn('full');
+        const shown = await boxes();
+        await page.click('[aria-label="Siguiente captura"]');
+        assert.equal(await page.getAttribute('[data-viewer-layer]', 'aria-label'), 'anoche.png');
+        await page.waitForSelector('text=Cargando resolución original...');
+        await drawn('thumb');
+        assert.deepEqual(await boxes(), shown, `while the next picture loads at ${size.width}×${size.height}`);
+        await app.settle('get_screenshot_full', { ok: fullPng });
+        await drawn('full');
+        assert.deepEqual(await boxes(), shown, `once it has come at ${size.width}×${size.height}`);
+      } finally {
+        await app.close();
+      }
+    }
+  });
+
   test('save as, open, folder and delete from the viewer; one deletion at a time', async () => {
     const app = await gallery({
       responses: {
@@ -496,16 +529,16 @@ describe('a large gallery', () => {
 });
 
 describe('pictures', () => {
-  test('the viewer over the whole window at 1360×860, in the dark and the light theme', async () => {
-    for (const theme of ['dark', 'light']) {
-      const app = await gallery({ size: { width: 1360, height: 860 }, storage: { 'quarn.settings.v2': settings({ theme }) }, responses: { get_screenshot_full: { ok: fullPng } } });
+  test('the viewer over the whole window at 1000×660, 1360×860 and 1920×1080, in every theme', async () => {
+    for (const [theme, width, height] of ['dark', 'oled', 'light'].flatMap((t) => [[t, 1000, 660], [t, 1360, 860], [t, 1920, 1080]])) {
+      const app = await gallery({ size: { width, height }, storage: { 'quarn.settings.v2': settings({ theme }) }, responses: { get_screenshot_full: { ok: fullPng } } });
       const { page } = app;
       try {
         await page.click(`[data-shot="${WEEK.id}"] button[aria-label^="Ver "]`);
         await page.waitForSelector('[data-viewer-picture="full"]');
         await page.evaluate(() => document.fonts.ready);
         await settled(page);
-        await page.screenshot({ path: path.join(artifactsDir, `screenshots-mock-${theme}-viewer.png`) });
+        await page.screenshot({ path: path.join(artifactsDir, `screenshots-mock-${theme}-${width}x${height}-viewer.png`) });
       } finally {
         await app.close();
       }

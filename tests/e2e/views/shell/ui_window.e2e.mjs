@@ -38,6 +38,8 @@ test('the launcher window in every theme, at the initial and the minimum size', 
     // back end has them already; the page then shows them after a reload.
     const invoke = (command, args) =>
       page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: String(e) })), [command, args]);
+    // without an X server there is no pointer to ask about: a move asked for does nothing and answers
+    assert.deepEqual(await invoke('plugin:window|start_dragging', {}), { ok: null });
     const account = await invoke('create_offline_account', { username: 'Quarnauta' });
     for (const [name, icon, loader, version] of [
       ['Supervivencia', 'block:grass', 'Fabric', '1.21.4'],

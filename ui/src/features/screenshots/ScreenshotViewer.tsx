@@ -1,7 +1,7 @@
 // The large view of one picture over the whole view: the full picture (the thumbnail until it
 // has arrived), its details, the way to the previous and next picture of the visible list, and
 // the actions on it. Escape closes it; the arrow keys move through the visible list.
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { motion } from 'motion/react';
 import { ChevronLeft, ChevronRight, Copy, ExternalLink, FolderOpen, Loader2, Save, Trash2, X } from 'lucide-react';
 import type { ScreenshotEntry } from '../../api/types';
@@ -39,6 +39,15 @@ export function ScreenshotViewer(props: ViewerProps) {
   if (props.entry && props.entry !== lastEntry) setLastEntry(props.entry);
   const entry = props.entry ?? lastEntry;
   return shown && entry ? <ViewerLayer {...props} entry={entry} leaving={leaving} /> : null;
+}
+
+// The picture's box, from the size the entry gives for the full picture: as large as it fits (the
+// panel's width, 68 % of the window's height), never larger than the picture itself. The box does
+// not follow the picture shown in it: the thumbnail shown while the full picture loads is smaller,
+// and the panel, centred in the window, would shrink around it and move its header and buttons.
+function pictureBox({ width, height }: ScreenshotEntry): CSSProperties {
+  if (!(width > 0 && height > 0)) return { maxHeight: '68vh' };
+  return { aspectRatio: `${width} / ${height}`, width: `min(100%, ${width}px, calc(68vh * ${width} / ${height}))` };
 }
 
 function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boolean }) {
@@ -102,7 +111,8 @@ function ViewerLayer(props: ViewerProps & { entry: ScreenshotEntry; leaving: boo
             src={picture ?? entry.thumbDataUrl}
             alt={entry.fileName}
             draggable={false}
-            className="max-h-[68vh] max-w-full rounded-lg object-contain"
+            style={pictureBox(entry)}
+            className="max-w-full rounded-lg object-contain"
             data-viewer-picture={picture ? 'full' : 'thumb'}
           />
           {loading && (

@@ -1,0 +1,184 @@
+// The title bar moves the real window under a real window manager (openbox on an X server of its
+// own), driven by pointer events through the X server as a user's hand gives them (xdotool): a
+// press held while the pointer moves drags the window; a quick click, a double click and a click
+// whose pointer slips a few pixels never leave the window following the pointer, and the next
+// click reaches the page; the double click maximises. Each is made once with the launcher as it
+// is and once with its main thread stopping before each window command, as on a busy machine,
+// where the request for a move comes after the button is up again.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { startApp, testLauncherPath, until } from '../lib/app.mjs';
+import { hasCommand } from '../lib/host_tools.mjs';
+import { startXvfb } from '../lib/xvfb.mjs';
+
+const missing = ['Xvfb', 'openbox', 'xdotool', 'xprop'].filter((tool) => !hasCommand(tool));
+const skip = missing.length ? `not installed: ${missing.join(', ')}` : false;
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+for (const { name, args } of [
+  { name: 'the launcher as it is', args: [] },
+  { name: 'a shell 400 ms late with each window command', args: ['--window-command-pause-ms', '400'] },
+]) {
+  describe(name, { skip }, () => {
+    let xvfb;
+    let wm;
+    let app;
+    let page;
+    let env;
+    let win;
+
+    const xdotool = (...words) => execFileSync('xdotool', words.map(String), { env, encoding: 'utf8' });
+    const geometry = () => {
+      const fields = Object.fromEntries(xdotool('getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
+      return { x: Number(fields.X), y: Number(fields.Y), width: Number(fields.WIDTH), height: Number(fields.HEIGHT) };
+    };
+    // a point of the brand block, which belongs to the drag region itself (not a child of it)
+    const dragPoint = () =>
+      page.evaluate(() => {
+        const r = document.querySelector('header > [data-quarn-drag-region]').getBoundingClientRect();
+        const x = Math.round(r.left + r.width / 2);
+        const y = Math.round(r.top + r.height / 2);
+        return { x, y, region: document.elementFromPoint(x, y)?.hasAttribute('data-quarn-drag-region') };
+      });
+    const pointAt = async () => {
+      const p = await dragPoint();
+      assert.ok(p.region, 'the point pressed is on the drag region');
+      // (not --sync: with the pointer already there, xdotool would wait for a move for seconds)
+      xdotool('mousemove', '--window', win, p.x, p.y);
+    };
+    const clicks = () => page.evaluate(() => window.__clicks);
+    const releases = () => page.evaluate(() => window.__releases);
+    const pointer = () => {
+      const fields = Object.fromEntries(xdotool('getmouselocation', '--shell').trim().split('\n').map((l) => l.split('=')));
+      return { x: Number(fields.X), y: Number(fields.Y) };
+    };
+    // Once the page has seen the hand's last event (the release it was given, or its pointer
+    // where the hand left it: a window manager that began a move takes the release itself) and a
+    // window command asked after it has its answer, the shell has handled whatever the page asked
+    // of it (window commands run in the order they came); the window manager then gets a moment
+    // for its part.
+    const shellDone = async ({ released, movedTo = null }) => {
+      await until(
+        () =>
+          page.evaluate(
+            ([r, at]) => window.__releases >= r || (at !== null && window.__pointer?.x === at.x && window.__pointer?.y === at.y),
+            [released, movedTo],
+          ),
+        { what: 'the page seeing the last pointer event (none reaches it while a move holds the pointer)' },
+      );
+      await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|is_maximized'));
+      await pause(300);
+    };
+    // The window stays put while the pointer goes about with no button held, and a click then
+    // reaches the page.
+    const notFollowing = async (what) => {
+      const still = geometry();
+      xdotool('mousemove_relative', '--sync', 90, 70);
+      xdotool('mousemove_relative', '--sync', '--', -30, 40);
+      await pause(300);
+      assert.deepEqual(geometry(), still, `${what}: the window follows the pointer with no button held`);
+      const seen = await clicks();
+      await pointAt();
+      xdotool('click', 1);
+      await until(async () => (await clicks()) > seen, { timeoutMs: 10000, what: `${what}: the next click reaching the page` });
+      await shellDone({ released: await releases() });
+    };
+
+    before(async () => {
+      xvfb = await startXvfb();
+      env = { ...process.env, DISPLAY: xvfb.display };
+      wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+      await until(() => {
+        try {
+          return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' }).includes('window id');
+        } catch {
+          return false;
+        }
+      }, { what: 'openbox managing the screen' });
+      app = await startApp({ launcher: testLauncherPath, args, env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
+      page = app.page;
+      await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 30000 });
+      await page.evaluate(() => {
+        window.__clicks = 0;
+        window.__releases = 0;
+        window.addEventListener('click', () => window.__clicks++, true);
+        window.addEventListener('mouseup', () => window.__releases++, true);
+        window.addEventListener('mousemove', (e) => (window.__pointer = { x: e.screenX, y: e.screenY }), true);
+      });
+      win = await until(() => {
+        try {
+          return xdotool('search', '--onlyvisible', '--name', '^Quarn Launcher$').trim().split('\n')[0];
+        } catch {
+          return null;
+        }
+      }, { what: 'the launcher window on the X server' });
+    });
+
+    after(async () => {
+      await app?.stop();
+      if (wm && wm.exitCode === null) wm.kill('SIGTERM');
+      await xvfb?.stop();
+    });
+
+    test('a quick click on the title bar leaves the window in place', async () => {
+      await pointAt();
+      const before = geometry();
+      const released = (await releases()) + 1;
+      xdotool('mousedown', 1, 'mouseup', 1);
+      await shellDone({ released });
+      assert.deepEqual(geometry(), before);
+      await notFollowing('after a quick click');
+    });
+
+    test('a click whose pointer slips a few pixels before the release does not leave the window moving', async () => {
+      await pointAt();
+      const released = (await releases()) + 1;
+      // 6 px in all, past the page's threshold only with the last step: the page asks for the move
+      // once it has seen where the pointer stops
+      xdotool('mousedown', 1, 'mousemove_relative', '--sync', 2, 0, 'mousemove_relative', '--sync', 4, 3, 'mouseup', 1);
+      await shellDone({ released, movedTo: pointer() });
+      await notFollowing('after a slipping click');
+    });
+
+    test('a double click on the title bar maximises once, and restores', async () => {
+      await pointAt();
+      const before = geometry();
+      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
+      await until(() => geometry().width === 1920, { timeoutMs: 10000, what: 'the window maximised by the double click' });
+      await page.waitForSelector('header [aria-label="Restaurar"]');
+      await notFollowing('after a double click');
+      assert.equal(geometry().width, 1920, 'still maximised: the double click toggled once');
+      await pointAt();
+      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
+      await until(() => geometry().width === before.width, { timeoutMs: 10000, what: 'the window restored by the second double click' });
+      await page.waitForSelector('header [aria-label="Maximizar"]');
+    });
+
+    test('a press held while the pointer moves drags the window, and the release ends the move', async () => {
+      await pointAt();
+      const before = geometry();
+      xdotool('mousedown', 1);
+      try {
+        xdotool('mousemove_relative', '--sync', 8, 0);
+        // the shell may take its time to start the move: the hand keeps moving, button held
+        await until(
+          () => {
+            xdotool('mousemove_relative', '--sync', 4, 3);
+            return geometry().x > before.x + 4;
+          },
+          { timeoutMs: 15000, what: 'the window following the held press' },
+        );
+        xdotool('mousemove_relative', '--sync', 40, 30);
+        await until(() => geometry().x >= before.x + 40, { timeoutMs: 10000, what: 'the window following the pointer' });
+      } finally {
+        xdotool('mouseup', 1);
+      }
+      await pause(300);
+      const moved = geometry();
+      assert.ok(moved.y > before.y, `the window moved down as well: ${JSON.stringify([before, moved])}`);
+      await notFollowing('after the drag');
+    });
+  });
+}
