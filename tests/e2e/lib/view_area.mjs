@@ -11,6 +11,9 @@ export const PRESENT_VIEW = 'main > [data-view-layer="present"]';
 /** The present view `view` (its `data-view`), as a selector. */
 export const presentView = (view) => `${PRESENT_VIEW} [data-view="${view}"]`;
 
+/** The name (`data-view`) of the view the view area presents now. */
+export const presentViewName = (page) => page.$eval(`${PRESENT_VIEW} [data-view]`, (view) => view.dataset.view);
+
 /**
  * Resolves once the view area holds `view` alone: no view is leaving any more, so that what
  * the page shows is the present view's and nothing else's.

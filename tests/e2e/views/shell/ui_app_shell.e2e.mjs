@@ -106,6 +106,7 @@ describe('start-up', () => {
       assert.match(await app.page.textContent('[data-view="dashboard"]'), /Abre Quarn Launcher en su ventana de escritorio para consultar Modrinth./);
       await app.page.click('[aria-label="Maximizar"]');
       await app.page.click('[aria-label="Cerrar"]');
+      await settled(app.page);
       assert.equal(await app.page.getAttribute('[aria-label="Maximizar"]', 'aria-label'), 'Maximizar');
       assert.deepEqual(await app.calls(), []);
     } finally {
@@ -141,8 +142,10 @@ describe('events', () => {
     try {
       await app.page.waitForSelector('[data-capsule="not-installed"]');
       await app.emit('install-progress', { instanceId: inst.id, status: 'installing', phase: 'x', percent: 10, currentFile: '', error: null });
+      await app.page.waitForSelector('[data-capsule="installing"]');
       await app.emit('install-progress', { instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: '' });
       await app.page.waitForSelector('[data-capsule="not-installed"]');
+      await settled(app.page);
       assert.equal(await app.page.locator('[data-toast-text]').count(), 0);
 
       await app.emit('install-progress', { instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: 'Disco lleno.' });
