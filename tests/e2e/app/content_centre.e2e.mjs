@@ -222,7 +222,7 @@ test('CurseForge shows the catalogue\'s hits; a mod for a Vanilla instance asks 
     }
     // the key came from the environment, so the defaults section reads it as active
     await page.click('[data-section="defaults"]');
-    assert.equal(await page.textContent('[data-key-badge]'), 'Activa');
+    await page.waitForSelector('[data-section-content="defaults"] [data-key-badge]:has-text("Activa")', { timeout: 20000 });
   } finally {
     await app.stop();
     await mirror.close();

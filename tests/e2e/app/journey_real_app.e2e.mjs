@@ -21,6 +21,7 @@ import { startStatusPeer } from '../lib/status_peer.mjs';
 import { projectAsHit, versionList } from '../lib/modrinth_records.mjs';
 import { gradientPng } from '../lib/tls_mirror.mjs';
 import { toastSays, watchToasts } from '../lib/toasts.mjs';
+import { openTab } from '../lib/view_area.mjs';
 import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from '../lib/xvfb.mjs';
 import { SKIN_ASSET_BASE_PATH } from '../views/views.mjs';
 import { hasCommand as has } from '../lib/host_tools.mjs';
@@ -203,10 +204,8 @@ const shot = async (step) => {
 // replaced it); a wait in vain names the toasts shown instead.
 const toast = (pattern, timeout = 60000) => toastSays(page, pattern, { timeout });
 const dialogClosed = () => page.waitForSelector('[role="dialog"]', { state: 'detached' });
-const openTab = async (label, view) => {
-  await page.click(`nav [aria-label="${label}"]`);
-  await page.waitForSelector(`main [data-view="${view}"]`);
-};
+// The view of a tab, once it is the only one in the view area (the one it replaced has gone).
+const open = (view) => openTab(page, view);
 const ipc = (command, args = {}) =>
   page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: String(e) })), [command, args]);
 const card = () => `[data-instance="${instanceId}"]`;
@@ -342,7 +341,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     const clientPath = Object.keys(routes).find((p) => p.endsWith('/client.jar'));
     routes[clientPath].gate = new Promise((resolve) => (release = resolve));
 
-    await page.click('nav [aria-label="Biblioteca"]');
+    await open('library');
     await page.click('[data-library-empty] >> text=Nueva instancia');
     await page.waitForFunction((v) => document.querySelector('[data-version-selector] span')?.textContent === v, GAME_VERSION, { timeout: 30000 });
     await page.fill('#new-instance-name', `Fabric ${GAME_VERSION}`);
@@ -363,7 +362,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
   });
 
   test('4. the content centre: a mod with its dependency into the instance, and a Deflate64 modpack imported', async () => {
-    await openTab('Centro de contenido', 'content');
+    await open('content');
     await page.waitForSelector('[data-results="hits"]', { timeout: 30000 });
     await page.fill('[aria-label="Buscar"]', 'lithium');
     await page.click('[aria-label="Tipo"] button:text-is("Mod")');
@@ -378,7 +377,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     assert.deepEqual(readdirSync(mods).sort(), [primary(catalogue.lithium), primary(catalogue.sodium)].sort());
 
     const pack = deflate64Pack();
-    await openTab('Biblioteca', 'library');
+    await open('library');
     await page.click('[data-view="library"] header button:has-text("Importar .mrpack")');
     await chooseFile(pack.file, 'Importar modpack');
     await toast(/^Modpack «The 128MB Pack» instalado/, 180000);
@@ -396,7 +395,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
 
   test("5. play: the game runs on this machine's Java, the console streams its log without the token, a screenshot lands, play time grows", async () => {
     const folder = path.join(dataHome, IDENTIFIER, 'instances', instanceId);
-    await openTab('Biblioteca', 'library');
+    await open('library');
     await page.click(`${card()} [aria-label="Ajustes y memoria RAM"]`);
     await page.fill('#instance-settings-jvm', `-Dfake.mode=exit -Dfake.playMs=1500 -Dfake.screenshot=${SHOT_NAME}`);
     await page.click('[role="dialog"] button:has-text("Guardar")');
@@ -433,7 +432,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
 
   test('7. the screenshot in its gallery and viewer, a server online, a skin on the 3D model', async () => {
     await page.keyboard.press('Escape');
-    await openTab('Capturas', 'screenshots');
+    await open('screenshots');
     const key = `${instanceId}::${SHOT_NAME}`;
     await page.waitForSelector(`[data-shot="${key}"]`, { timeout: 30000 });
     await page.click(`[data-shot="${key}"] button[aria-label^="Ver "]`);
@@ -442,7 +441,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     await shot('7a-screenshot-viewer');
     await page.keyboard.press('Escape');
 
-    await openTab('Servidores', 'servers');
+    await open('servers');
     await page.fill('input[placeholder="Mi servidor Survival"]', 'Servidor del barrio');
     await page.fill('input[placeholder="play.ejemplo.net o localhost:25565"]', `127.0.0.1:${peer.port}`);
     await page.click('button:has-text("Guardar")');
@@ -452,7 +451,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
 
     // The skin goes to the local profile.
     await chooseAccount('Quarnauta');
-    await openTab('Estudio de Skins', 'skins');
+    await open('skins');
     await page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
     await page.click('[role="tab"]:has-text("Predefinidos")');
     await page.click('[data-skin-tile="default-alex"]');
@@ -467,7 +466,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
   test("8. the copies reach the system clipboard: a picture as a PNG of the same pixels, a server's address, the console's log", async () => {
     const env = { ...process.env, DISPLAY: xvfb.display };
     const clipboard = (target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { env, timeout: 10000 });
-    await openTab('Capturas', 'screenshots');
+    await open('screenshots');
     await page.click(`[data-shot="${instanceId}::${SHOT_NAME}"] button[aria-label^="Ver "]`);
     await page.waitForSelector('[data-viewer-picture="full"]', { timeout: 30000 });
     await page.click('[data-viewer-layer] button:has-text("Copiar imagen")');
@@ -496,7 +495,7 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     assert.ok(copy.pixels.every((v, i) => v === file.pixels[i]), "the clipboard's picture has the file's pixels");
     await page.keyboard.press('Escape');
 
-    await openTab('Servidores', 'servers');
+    await open('servers');
     await page.click('[data-state="online"] [aria-label="Copiar dirección"]');
     await toast(new RegExp(`^Dirección copiada: 127\\.0\\.0\\.1:${peer.port}$`));
     assert.equal(clipboard('UTF8_STRING').toString(), `127.0.0.1:${peer.port}`);

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { artifactsDir, sourceDir, startApp, testLauncherPath, until } from '../lib/app.mjs';
 import { toastSays, watchToasts } from '../lib/toasts.mjs';
 import { publishGameVersion, startMirror } from '../lib/mirror.mjs';
+import { openTab } from '../lib/view_area.mjs';
 
 const ready = '#app-version[data-ready="true"]';
 const realManifest = path.resolve(sourceDir, '..', 'shared', 'fixtures', 'real', 'mojang', 'version_manifest_v2.json');
@@ -45,7 +46,7 @@ test('create, install, edit, launch and delete an instance through the views, an
     await page.reload();
     await page.waitForSelector(ready, { timeout: 20000 });
     if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
-    await page.click('nav [aria-label="Biblioteca"]');
+    await openTab(page, 'library');
     await page.waitForSelector('[data-instance]');
   };
   try {
@@ -79,7 +80,7 @@ test('create, install, edit, launch and delete an instance through the views, an
     // Created from the library's own empty state, so that the card is drawn the moment the
     // instance exists.
     const release = mirror.hold(clientUrl);
-    await page.click('nav [aria-label="Biblioteca"]');
+    await openTab(page, 'library');
     await page.click('[data-library-empty] >> text=Nueva instancia');
     await page.waitForFunction((v) => document.querySelector('[data-version-selector] span')?.textContent === v, latest, { timeout: 20000 });
     await page.fill('#new-instance-name', 'Aventura E2E');

@@ -16,6 +16,7 @@ import { toastSays, watchToasts } from '../lib/toasts.mjs';
 import { SKIN_PARTS, scenery, skinTexture } from '../lib/png.mjs';
 import { startStatusPeer } from '../lib/status_peer.mjs';
 import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from '../lib/xvfb.mjs';
+import { openTab } from '../lib/view_area.mjs';
 import { SKIN_ASSET_BASE_PATH } from '../views/views.mjs';
 
 const hasXvfb = (() => {
@@ -79,11 +80,7 @@ const ipc = (command, args = {}) =>
   page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [command, args]);
 // The view that was open fades out above the new one before it goes; a tab counts as open once
 // it is the only view left.
-const openTab = async (label, view) => {
-  await page.click(`nav [aria-label="${label}"]`);
-  await page.waitForSelector(`[data-view="${view}"]`);
-  await page.waitForSelector(`main [data-view]:not([data-view="${view}"])`, { state: 'detached' });
-};
+const open = (view) => openTab(page, view);
 
 // Pictures of the preview: the share of the stage whose colour differs from its background, and
 // how many of those pixels carry the hue of the test skin's shirt (however the model is lit).
@@ -150,7 +147,7 @@ describe('views in the real window', { skip }, () => {
   });
 
   test('the skin studio draws the player in 3D, applies a built-in skin and releases the viewer when left', async () => {
-    await openTab('Estudio de Skins', 'skins');
+    await open('skins');
     await page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
     const steve = `https://raw.githubusercontent.com${SKIN_ASSET_BASE_PATH}wide/steve.png`;
     await until(async () => (await page.getAttribute('[data-viewer]', 'data-viewer-skin')) === steve, { timeoutMs: 60000, what: 'the skin on the model' });
@@ -179,12 +176,12 @@ describe('views in the real window', { skip }, () => {
     assert.equal(local.ok.skin.model, 'slim');
     await page.waitForSelector('[aria-label="Selector de cuenta"] [data-avatar-drawn="true"]');
 
-    await openTab('Servidores', 'servers');
+    await open('servers');
     assert.equal(await page.locator('[data-viewer]').count(), 0, 'the 3D viewer left with the studio');
   });
 
   test('the 3D viewer draws at most 30 frames a second while the model walks (under reduced motion too), and none while it stands still or nobody can see it', async () => {
-    await openTab('Estudio de Skins', 'skins');
+    await open('skins');
     await page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
     const framesIn = await countViewerFrames(page);
     const choose = async (text) => {
@@ -246,7 +243,7 @@ describe('views in the real window', { skip }, () => {
   });
 
   test('the screenshots view lists the pictures written into an instance and shows them whole', async () => {
-    await openTab('Capturas', 'screenshots');
+    await open('screenshots');
     await page.waitForSelector('[data-grid]', { timeout: 30000 });
     const names = await page.$$eval('[data-shot]', (s) => s.map((x) => x.getAttribute('data-shot')));
     assert.deepEqual(names, ['2025-06-01_18.20.11.png', '2025-06-02_20.01.45.png', '2025-06-03_09.15.02.png'].map((n) => `${instanceId}::${n}`));
@@ -261,7 +258,7 @@ describe('views in the real window', { skip }, () => {
   });
 
   test('the servers view shows a loopback game server online with its players', async () => {
-    await openTab('Servidores', 'servers');
+    await open('servers');
     const add = async (name, address) => {
       await page.fill('input[placeholder="Mi servidor Survival"]', name);
       await page.fill('input[placeholder="play.ejemplo.net o localhost:25565"]', address);
@@ -282,10 +279,10 @@ describe('views in the real window', { skip }, () => {
   test('pictures of every view in the dark and the light theme at three window sizes, and in OLED and compact', { timeout: 600000 }, async () => {
     await page.evaluate(() => localStorage.setItem('quarn.friends.v2', JSON.stringify([{ id: 'f1', username: 'Notch', addedAt: 1 }, { id: 'f2', username: 'jeb_', addedAt: 2 }])));
     const views = [
-      ['Centro de quarn', 'dashboard', '[data-featured]'],
-      ['Estudio de Skins', 'skins', '[data-viewer-skin^="data:"]'],
-      ['Capturas', 'screenshots', '[data-grid]'],
-      ['Servidores', 'servers', '[data-state="online"]'],
+      ['dashboard', '[data-featured]'],
+      ['skins', '[data-viewer-skin^="data:"]'],
+      ['screenshots', '[data-grid]'],
+      ['servers', '[data-state="online"]'],
     ];
     const runs = [
       ['dark', false, [[1360, 860], [1000, 660], [1920, 1080]]],
@@ -301,8 +298,8 @@ describe('views in the real window', { skip }, () => {
         await page.setViewportSize({ width, height });
         await page.reload();
         await page.waitForSelector('#app-version[data-ready="true"]');
-        for (const [label, view, ready] of views) {
-          await openTab(label, view);
+        for (const [view, ready] of views) {
+          await open(view);
           await page.waitForSelector(ready, { timeout: 60000 });
           await page.mouse.move(width / 2, height - 2);
           await page.screenshot({ path: path.join(artifactsDir, `view-${view}-${look}-${width}x${height}.png`) });

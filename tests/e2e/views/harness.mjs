@@ -247,6 +247,17 @@ export function settled(page) {
   });
 }
 
+/**
+ * Resolves once the start-up data is on screen: the app version, and the accounts and the
+ * instances (the page marks "quarn-settled" once both have answered), with the page at rest.
+ * The version alone comes on its own answer, which may be drawn before the others.
+ */
+export async function startedUp(page) {
+  await page.waitForSelector('#app-version[data-ready="true"]');
+  await page.waitForFunction(() => performance.getEntriesByName('quarn-settled').length === 1);
+  await settled(page);
+}
+
 // ---- fixtures -------------------------------------------------------------------------
 
 let counter = 0;

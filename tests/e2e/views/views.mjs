@@ -1,6 +1,7 @@
 // Helpers shared by the view specs that run against the mock bridge: settings records, the
 // toast, the library tab, progress events, dialogs and the built-in skin textures.
 import { skinTexture } from '../lib/png.mjs';
+import { openTab, presentView } from '../lib/view_area.mjs';
 import { settled } from './harness.mjs';
 
 /** Where the built-in skin textures lie on their public host, as the page and the back end ask. */
@@ -23,10 +24,11 @@ export function progress(instanceId, status, fields = {}) {
   return { instanceId, status, phase: status === 'error' ? 'Error de instalación' : 'Descargando librerías', percent: 0, currentFile: '', error: null, ...fields };
 }
 
-/** Opens the library tab and waits until its list (or its empty panel) is shown. */
+/** Opens the library tab and waits until it is the only view and its list (or its empty panel) is shown. */
 export async function openLibrary(page) {
-  await page.click('nav [aria-label="Biblioteca"]');
-  await page.waitForSelector('[data-view="library"] [data-instance], [data-library-empty]');
+  await openTab(page, 'library');
+  const library = presentView('library');
+  await page.waitForSelector(`${library} [data-instance], ${library} [data-library-empty]`);
   await settled(page);
 }
 

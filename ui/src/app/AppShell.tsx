@@ -8,6 +8,7 @@ import { useAppShell } from './hooks/useAppShell';
 import { useShownTab } from './hooks/useShownTab';
 import { Navigation } from './Navigation';
 import { Overlays } from './Overlays';
+import { visitKey } from './tabChoice';
 import { TABS } from './tabs';
 import { TitleBar } from './TitleBar';
 import { Toast } from './Toast';
@@ -18,8 +19,8 @@ export function AppShell() {
   const { appearance, dialogs, session, tab } = shell;
   // the navigation marks the chosen tab at once; the view area may still show the previous
   // view for the moment the chosen one's code takes to come
-  const shownTab = useShownTab(tab);
-  const shownLabel = (TABS.find((t) => t.id === shownTab) ?? TABS[0]).label;
+  const shown = useShownTab(shell.tabChoice);
+  const shownLabel = (TABS.find((t) => t.id === shown.tab) ?? TABS[0]).label;
 
   return (
     <MotionProvider motionSetting={appearance.motion}>
@@ -48,8 +49,8 @@ export function AppShell() {
                 onOpenSettings={() => dialogs.open('settings')}
               />
               <main className="relative min-w-0 flex-1 overflow-hidden" aria-label={shownLabel}>
-                <ViewSwitcher tabKey={shownTab}>
-                  <ActiveView tab={shownTab} shell={shell} />
+                <ViewSwitcher viewKey={visitKey(shown)}>
+                  <ActiveView tab={shown.tab} shell={shell} />
                 </ViewSwitcher>
               </main>
             </div>

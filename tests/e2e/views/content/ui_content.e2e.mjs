@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { closeHarness, instance, openApp, startupResponses } from '../harness.mjs';
 import { hit, minecraftVersions, realModrinthSearch } from '../content_fixtures.mjs';
 import { toastSays } from '../views.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -37,8 +38,7 @@ async function openContent(responses = {}, { instances = [world], outsideShell =
   await page.evaluate(() => {
     if (window.__mock) window.__mock.calls.length = 0;
   });
-  await page.click('nav [aria-label="Centro de contenido"]');
-  await page.waitForSelector('[data-view="content"]');
+  await openTab(page, 'content');
   const searches = async (command = 'search_modrinth') => (await app.calls(command)).map((c) => c.args.query);
   return {
     ...app,

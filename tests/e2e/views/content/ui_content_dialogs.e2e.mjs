@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { closeHarness, instance, openApp, settled, startupResponses } from '../harness.mjs';
 import { compatibility, hit, modpackVersions, versionEntry } from '../content_fixtures.mjs';
 import { toastSays } from '../views.mjs';
+import { openTab, presentViewName } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -35,7 +36,7 @@ async function openContent({ source = 'modrinth', instances = [fabric, vanilla, 
     ...responses,
   };
   for (const [command, answer] of Object.entries(answers)) await app.setResponse(command, answer);
-  await page.click('nav [aria-label="Centro de contenido"]');
+  await openTab(page, 'content');
   if (source === 'curseforge') await page.click('[aria-label="Catálogo"] button:has-text("CurseForge")');
   await page.waitForSelector(`[data-hit="${idOf(source, 'world')}"]`);
   return {
@@ -155,10 +156,13 @@ describe('one operation at a time', () => {
         ['installing', 'mod', 'Espera a que termine la instalación de esa instancia.'],
       ]) {
         await app.emit('install-progress', { instanceId: fabric.id, status, phase: 'Librerías', percent: 20, currentFile: '', error: null });
+        // the view has the new progress before the button is pressed
+        await settled(page);
         await app.install(type);
         await app.toast(text);
       }
       await app.emit('install-progress', { instanceId: fabric.id, status: 'installed', phase: 'Listo', percent: 100, currentFile: '', error: null });
+      await settled(page);
       await app.setResponse('install_modrinth_content', { ok: { message: 'Listo de nuevo.' } });
       await app.install('shader');
       await app.toast('Proyecto shader: Listo de nuevo.');
@@ -241,7 +245,8 @@ describe('modpack version picker', () => {
       await app.toast(`Error instalando modpack «${title}»: El archivo del modpack no tiene manifest.json.`);
       assert.deepEqual(await app.argsOf('install_curseforge_modpack'), [{ projectId: Number(idOf('curseforge', 'modpack')), fileId: 5123456, javaPath: null }]);
       await page.waitForSelector(`[data-hit="${idOf('curseforge', 'modpack')}"] button:not([disabled])`);
-      assert.ok(await page.$('[data-view="content"]'), 'a failed modpack leaves the view as it was');
+      await settled(page);
+      assert.equal(await presentViewName(page), 'content', 'a failed modpack leaves the view as it was');
 
       for (const [answer, text] of [
         [{ ok: [] }, `No se encontraron versiones descargables para «${title}».`],

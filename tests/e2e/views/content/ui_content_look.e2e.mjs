@@ -10,6 +10,7 @@ import { findLowContrast } from '../contrast.mjs';
 import { themesToCheck } from '../themes.mjs';
 import { compatibility, curseForgeHits, hit, modpackVersions, modrinthHits, serveIcons } from '../content_fixtures.mjs';
 import { artifactsDir } from '../../lib/app.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 const THEMES = themesToCheck();
@@ -33,7 +34,7 @@ async function openCentre({ theme = 'dark', layoutMode = 'modern', compact = fal
     ...responses,
   };
   for (const [command, answer] of Object.entries(answers)) await app.setResponse(command, answer);
-  await page.click(layoutMode === 'classic' ? 'nav button:has-text("Centro de contenido")' : 'nav [aria-label="Centro de contenido"]');
+  await openTab(page, 'content');
   if (source === 'curseforge') await page.click('[aria-label="Catálogo"] button:has-text("CurseForge")');
   await page.waitForSelector('[data-results]:not([data-results="loading"]), [data-key-form]');
   if (type !== 'Modpack') {

@@ -2,8 +2,9 @@
 // with their buttons, play time with the week, memory and Java, and the featured modpacks.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeHarness, instance, offlineAccount, openApp, settled, startupResponses } from '../harness.mjs';
+import { closeHarness, instance, offlineAccount, openApp, settled, startedUp, startupResponses } from '../harness.mjs';
 import { settings, toastSays } from '../views.mjs';
+import { openTab, PRESENT_VIEW, presentViewName } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -29,8 +30,9 @@ async function dashboard({ instances = [], running = [], accounts = [offlineAcco
     responses: { ...startupResponses({ instances, running, accounts, java }), search_modrinth: featured, ...responses },
     storage,
   });
-  // the instance list has answered
+  // the instance list has answered, and with it the account, the play time and the Java found
   await app.page.waitForSelector('[data-view="dashboard"] [data-section="recent"]:not(:has([data-recent-waiting]))');
+  await startedUp(app.page);
   return app;
 }
 
@@ -200,7 +202,8 @@ describe('featured modpacks', () => {
       await page.click('[data-featured="pack1"] button:has-text("Obtener")');
       await toastSays(page, 'No se pudo instalar Modpack 1: Sin conexión');
       await page.waitForSelector('[data-featured="pack1"] button:enabled');
-      await page.waitForSelector('[data-view="dashboard"]');
+      await settled(page);
+      assert.equal(await presentViewName(page), 'dashboard', 'the dashboard stays');
     } finally {
       await app.close();
     }
@@ -241,12 +244,11 @@ describe('featured modpacks', () => {
     const { page } = app;
     try {
       assert.equal(await page.$$eval('[data-featured-loading] > div', (d) => d.length), 3);
-      await page.click('nav [aria-label="Servidores"]');
-      await page.waitForSelector('[data-view="servers"]');
+      await openTab(page, 'servers');
       await app.settle('search_modrinth', search([hit(1)]));
       await app.setResponse('search_modrinth', { defer: true });
-      await page.click('nav [aria-label="Centro de quarn"]');
-      await page.waitForSelector('[data-featured-loading]');
+      await openTab(page, 'dashboard');
+      await page.waitForSelector(`${PRESENT_VIEW} [data-featured-loading]`);
       await app.settle('search_modrinth', search([hit(7)]));
       await page.waitForSelector('[data-featured="pack7"]');
       assert.equal(await page.locator('[data-featured="pack1"]').count(), 0);

@@ -259,6 +259,8 @@ describe('instance settings', () => {
         edit: async (page) => {
           await page.click('[aria-label="Memoria RAM personalizada"]');
           assert.equal(await page.inputValue('#instance-memory-mb'), '6144', 'starts from the global memory');
+          // the machine's memory (16 GB) has answered: the slider ends there
+          await page.waitForFunction(() => document.querySelector('input[type="range"]')?.max === '16384');
           await page.fill('#instance-memory-mb', '49152');
           assert.equal(await page.inputValue('input[type="range"]'), '16384', 'the slider stops at the machine');
           assert.equal((await page.textContent('[data-memory-field-label]')).trim(), 'MB (16 GB)');

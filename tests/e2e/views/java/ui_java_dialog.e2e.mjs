@@ -129,6 +129,8 @@ describe('Java dialog', () => {
       await page.click('text=Descargar manual');
       await page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'plugin:opener|open_url'));
       assert.deepEqual((await app.calls('plugin:opener|open_url'))[0].args, { url: 'https://adoptium.net/temurin/releases/?version=25' });
+      // (a dialog that closes stays in the page while it fades out)
+      await settled(page);
       assert.ok(await page.$('[role="dialog"]'), 'the dialog stays open');
       assert.equal((await app.calls('install_managed_java')).length, 0);
       await page.click('text=Recordármelo más tarde');

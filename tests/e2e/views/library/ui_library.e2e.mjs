@@ -5,6 +5,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { artifactsDir } from '../../lib/app.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 import { findLowContrast } from '../contrast.mjs';
 import { closeHarness, instance, openApp, settled, startupResponses } from '../harness.mjs';
 import { dialog, dialogClosed, openLibrary, progress, settings, toastText, toastSays } from '../views.mjs';
@@ -236,8 +237,7 @@ describe('search, sort, layout and empty states', () => {
     const app = await openApp({ responses: { ...startupResponses({ instances: [] }), list_instances: { defer: true } } });
     const { page } = app;
     try {
-      await page.click('nav [aria-label="Biblioteca"]');
-      await page.waitForSelector('[data-view="library"]');
+      await openTab(page, 'library');
       await settled(page);
       assert.equal(await page.locator('[data-library-empty]').count(), 0, 'no empty state before the first answer');
       await app.settle('list_instances', { ok: [] });
@@ -343,7 +343,7 @@ describe('icon picker', () => {
       await app.setResponse('set_instance_custom_icon', { defer: true });
       await page.click('text=Subir imagen personalizada (.png / .jpg / .webp)');
       await page.waitForFunction(() => window.__mock.deferred.length === 1);
-      assert.equal(await page.getAttribute('[data-block-choice="block:dirt"]', 'disabled'), '');
+      await page.waitForSelector('[data-block-choice="block:dirt"][disabled]');
       await page.keyboard.press('Escape');
       await settled(page);
       assert.ok(await page.$('[role="dialog"]'), 'no closing while busy');

@@ -10,6 +10,7 @@ import { artifactsDir } from '../../lib/app.mjs';
 import { closeHarness, instance, openApp, settled, startupResponses } from '../harness.mjs';
 import { dismissToast, settings, toastSays } from '../views.mjs';
 import { dataUrl, scenery } from '../../lib/png.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -55,8 +56,7 @@ async function gallery({ list = ALL, instances = [survival, creative], storage =
   await page.setViewportSize(size);
   // the list travels through the mock after the page has started (it is too big for the address)
   if (!('list_screenshots' in responses)) await app.setResponse('list_screenshots', { ok: list });
-  await page.click('nav [aria-label="Capturas"]');
-  await page.waitForSelector('[data-view="screenshots"]');
+  await openTab(page, 'screenshots');
   if (!('list_screenshots' in responses)) await page.waitForSelector('[data-view="screenshots"] [data-grid], [data-view="screenshots"] [data-empty]');
   return app;
 }
@@ -261,6 +261,8 @@ describe('groups', () => {
       await page.hover(`[data-shot="${TODAY.id}"]`);
       await page.click(`[data-shot="${TODAY.id}"] [aria-label="Eliminar captura"]`);
       await toastSays(page, 'Captura «hoy.png» eliminada.');
+      // the groups are written once the view has drawn the change
+      await page.waitForFunction((k) => JSON.parse(localStorage.getItem(k)).every((g) => g.itemIds.length === 0), GROUPS);
       assert.deepEqual((await storedGroups(page)).map((g) => g.itemIds), [[], []]);
       assert.deepEqual((await app.calls('delete_screenshot'))[0].args, { instanceId: creative.id, fileName: 'hoy.png' });
 

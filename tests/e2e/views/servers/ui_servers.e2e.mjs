@@ -4,6 +4,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, openApp, settled, startupResponses } from '../harness.mjs';
 import { dismissToast, settings, toastSays } from '../views.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -17,8 +18,7 @@ async function serversView({ servers, ping = { defer: true }, storage = {} } = {
     responses: { ...startupResponses(), ping_minecraft_server: ping },
     storage: { 'quarn.settings.v2': settings(), ...(servers === undefined ? {} : { 'quarn.servers.v2': servers }), ...storage },
   });
-  await app.page.click('nav [aria-label="Servidores"]');
-  await app.page.waitForSelector('[data-view="servers"]');
+  await openTab(app.page, 'servers');
   return app;
 }
 const statuses = (page) => page.$$eval('[data-server] [data-status]', (s) => s.map((x) => x.textContent));
@@ -32,7 +32,8 @@ describe('servers', () => {
     try {
       await page.waitForFunction(() => window.__mock.deferred.length === 3);
       assert.deepEqual(await pings(app), ['mc1.ejemplo.net', 'mc2.ejemplo.net', 'localhost:25565']);
-      assert.equal(await page.isDisabled('button:has-text("Actualizar estado")'), true);
+      // (the view marks itself refreshing in the render after it sent the pings)
+      await page.waitForSelector('button:has-text("Actualizar estado"):disabled');
       await app.settle('ping_minecraft_server', online(12, 100, 38));
       await app.settle('ping_minecraft_server', { err: 'Dirección de servidor inválida.' });
       await settled(page);
@@ -173,7 +174,7 @@ describe('servers', () => {
     }
     const outside = await openApp({ outsideShell: true, storage: { 'quarn.servers.v2': [server(1)] } });
     try {
-      await outside.page.click('nav [aria-label="Servidores"]');
+      await openTab(outside.page, 'servers');
       await outside.page.waitForSelector('[data-server]');
       await settled(outside.page);
       assert.deepEqual(await statuses(outside.page), ['Sin consultar']);

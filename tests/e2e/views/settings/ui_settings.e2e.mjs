@@ -319,7 +319,8 @@ describe('Java and memory', () => {
       await page.waitForSelector('[data-java-message]:text-is("Java 21 instalado y listo automáticamente.")');
       await page.waitForSelector('[data-java-list]');
       assert.equal((await app.calls('detect_java_installations')).length, detections + 1);
-      assert.equal(await page.locator('[data-java-progress]').count(), 0);
+      // the progress goes once the installation has ended, after the new detection
+      await page.waitForSelector('[data-java-progress]', { state: 'detached' });
 
       await page.click('button:has-text("Instalar Java 17 (MC 1.18–1.20.4)")');
       await app.settle('install_managed_java', { err: 'La descarga de Temurin 17 no superó la verificación SHA-256.' });

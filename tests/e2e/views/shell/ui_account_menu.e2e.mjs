@@ -1,8 +1,7 @@
 // The title bar's account menu against a mock bridge: its keyboard, focus and removal.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeHarness, instance, msAccount, offlineAccount, openApp, settled, startupResponses } from '../harness.mjs';
-import { openLibrary, settings } from '../views.mjs';
+import { closeHarness, msAccount, offlineAccount, openApp, settled, startedUp, startupResponses } from '../harness.mjs';
 
 after(closeHarness);
 
@@ -14,7 +13,7 @@ describe('account menu', () => {
     const app = await openApp({ responses: startupResponses({ accounts: [offlineAccount, msAccount, third], active: msAccount.id }) });
     const { page } = app;
     try {
-      await page.waitForSelector('#app-version[data-ready="true"]');
+      await startedUp(page);
       await page.focus('[aria-label="Selector de cuenta"]');
       await page.keyboard.press('Enter');
       await page.waitForSelector('[role="menu"]');
@@ -49,7 +48,7 @@ describe('account menu', () => {
     });
     const { page } = app;
     try {
-      await page.waitForSelector('#app-version[data-ready="true"]');
+      await startedUp(page);
       await page.click('[aria-label="Selector de cuenta"]');
       await page.hover('[data-account-row="acc-offline"]');
       const button = await page.locator('[aria-label="Quitar Alex_01"]').boundingBox();
@@ -88,7 +87,7 @@ describe('account menu', () => {
     });
     const { page } = app;
     try {
-      await page.waitForSelector('#app-version[data-ready="true"]');
+      await startedUp(page);
       await page.focus('[aria-label="Selector de cuenta"]');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => document.activeElement?.dataset.accountRow === 'acc-offline');

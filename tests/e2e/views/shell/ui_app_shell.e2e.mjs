@@ -3,8 +3,9 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeHarness, instance, msAccount, offlineAccount, openApp, settled, startupResponses } from '../harness.mjs';
-import { toastSays } from '../views.mjs';
+import { openLibrary, toastSays } from '../views.mjs';
 import { consoleLinesByScrolling } from '../../lib/responsiveness.mjs';
+import { presentView, viewShown } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -105,6 +106,7 @@ describe('start-up', () => {
       assert.match(await app.page.textContent('[data-view="dashboard"]'), /Abre Quarn Launcher en su ventana de escritorio para consultar Modrinth./);
       await app.page.click('[aria-label="Maximizar"]');
       await app.page.click('[aria-label="Cerrar"]');
+      await settled(app.page);
       assert.equal(await app.page.getAttribute('[aria-label="Maximizar"]', 'aria-label'), 'Maximizar');
       assert.deepEqual(await app.calls(), []);
     } finally {
@@ -140,8 +142,10 @@ describe('events', () => {
     try {
       await app.page.waitForSelector('[data-capsule="not-installed"]');
       await app.emit('install-progress', { instanceId: inst.id, status: 'installing', phase: 'x', percent: 10, currentFile: '', error: null });
+      await app.page.waitForSelector('[data-capsule="installing"]');
       await app.emit('install-progress', { instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: '' });
       await app.page.waitForSelector('[data-capsule="not-installed"]');
+      await settled(app.page);
       assert.equal(await app.page.locator('[data-toast-text]').count(), 0);
 
       await app.emit('install-progress', { instanceId: inst.id, status: 'error', phase: 'Error de instalación', percent: 0, currentFile: '', error: 'Disco lleno.' });
@@ -471,6 +475,51 @@ describe('view switching', () => {
         assert.deepEqual([last.old, last.next], [false, 1], `the old view is gone and the new one fully shown: ${trace}`);
         for (const f of frames.filter((x) => x.oldOpacity > 0)) {
           assert.equal(f.next, 0, `nothing of the new view shows while the old one is visible: ${trace}`);
+        }
+      } finally {
+        await app.close();
+      }
+    });
+  }
+
+  // A round trip through the dashboard with no frame between its two clicks: both in one task
+  // (the page handles both choices in one update) or the second in a task of its own, while the
+  // library that left is still in the page. Each time the library shown is a new one; choosing
+  // the tab that is already shown keeps it as it is.
+  const ROUND_TRIPS = {
+    'one task': () => {
+      document.querySelector('nav [aria-label="Centro de quarn"]').click();
+      document.querySelector('nav [aria-label="Biblioteca"]').click();
+    },
+    'two tasks': async () => {
+      document.querySelector('nav [aria-label="Centro de quarn"]').click();
+      await new Promise((resolve) => setTimeout(resolve));
+      document.querySelector('nav [aria-label="Biblioteca"]').click();
+    },
+  };
+  for (const motion of [true, false]) {
+    test(`${motion ? 'with' : 'without'} motion a tab chosen again gets a new view, however quick the round trip`, async () => {
+      const app = await openApp({ responses: startupResponses({ instances: [instance({ name: 'Aldea' })] }), storage: { 'quarn.settings.v2': JSON.stringify(settings({ motion })) } });
+      const { page } = app;
+      const search = `${presentView('library')} [aria-label="Buscar instancias"]`;
+      // types a search and marks the library's element, to tell it from a library built later
+      const searchNothing = async () => {
+        await page.fill(search, 'nada de esto');
+        await page.waitForSelector(`${presentView('library')} [data-library-empty="search"]`);
+        await page.$eval(presentView('library'), (view) => (view.dataset.seen = 'true'));
+      };
+      try {
+        await openLibrary(page);
+        await searchNothing();
+        await page.click('nav [aria-label="Biblioteca"]');
+        await settled(page);
+        assert.equal(await page.inputValue(search), 'nada de esto', 'the tab shown, chosen again, keeps its view');
+        for (const [name, roundTrip] of Object.entries(ROUND_TRIPS)) {
+          await page.evaluate(roundTrip);
+          await viewShown(page, 'library');
+          assert.equal(await page.getAttribute(presentView('library'), 'data-seen'), null, `${name}: a new library`);
+          assert.equal(await page.inputValue(search), '', `${name}: its search starts empty`);
+          await searchNothing();
         }
       } finally {
         await app.close();

@@ -1,7 +1,7 @@
 // Console drawer, theme and motion, and the modal frame's closing rules, against a mock bridge.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeHarness, instance, openApp, settled, startupResponses } from '../harness.mjs';
+import { closeHarness, instance, openApp, settled, startedUp, startupResponses } from '../harness.mjs';
 import { toastSays } from '../views.mjs';
 
 after(closeHarness);
@@ -18,7 +18,7 @@ describe('console drawer', () => {
     });
     const { page } = app;
     try {
-      await page.waitForSelector('#app-version[data-ready="true"]');
+      await startedUp(page);
       await page.click('[aria-label="Abrir consola de Minecraft"]');
       await page.waitForSelector('[aria-label="Consola de Minecraft"]');
       assert.equal(await page.isDisabled('[aria-label="Copiar logs"]'), true);
@@ -98,9 +98,11 @@ describe('console drawer', () => {
   test('closes by its button, by Escape from inside the log, and by a press on the backdrop only', async () => {
     const app = await openApp({ responses: startupResponses() });
     const { page } = app;
+    // open once it has slid into place: the presses below aim at points of the window
     const open = async () => {
       await page.click('[aria-label="Abrir consola de Minecraft"]');
       await page.waitForSelector('[aria-label="Consola de Minecraft"]');
+      await settled(page);
     };
     const closed = () => page.waitForSelector('[aria-label="Consola de Minecraft"]', { state: 'detached' });
     try {
@@ -117,6 +119,7 @@ describe('console drawer', () => {
 
       await open();
       await page.mouse.click(800, 400); // on the panel's log area
+      await settled(page);
       assert.ok(await page.$('[aria-label="Consola de Minecraft"]'));
       await page.mouse.click(300, 400); // on the dimmed backdrop
       await closed();

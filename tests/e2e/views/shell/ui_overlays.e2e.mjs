@@ -125,6 +125,8 @@ describe('the title bar beside the overlays', () => {
           await page.click('[aria-label="Cerrar"]');
           const calls = (await app.calls()).map((c) => c.command).filter((c) => WINDOW_CALLS.test(c));
           assert.deepEqual(calls, ['plugin:window|minimize', 'plugin:window|toggle_maximize', 'plugin:window|close']);
+          // (a closing overlay stays in the page while it fades out)
+          await settled(page);
           assert.ok(await page.$(selector), 'the overlay stays open');
         } else {
           // a press there lands on the backdrop: it closes the dialog and reaches no window button

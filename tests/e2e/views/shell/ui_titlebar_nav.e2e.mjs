@@ -2,8 +2,9 @@
 // menu, the console button, window buttons and the two navigation layouts.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeHarness, instance, msAccount, offlineAccount, openApp, startupResponses } from '../harness.mjs';
+import { closeHarness, instance, msAccount, offlineAccount, openApp, settled, startedUp, startupResponses } from '../harness.mjs';
 import { toastSays } from '../views.mjs';
+import { openTab, viewShown } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -33,6 +34,8 @@ describe('quick-play capsule', () => {
       try {
         await app.page.waitForSelector('#app-version[data-ready="true"]');
         for (const e of events) await app.emit('install-progress', e(inst.id));
+        // (the events may leave the capsule in the state it had before them)
+        await settled(app.page);
         await app.page.waitForSelector(`[data-capsule="${state}"]`);
         assert.ok((await app.page.textContent('[data-capsule]')).includes(label));
       } finally {
@@ -73,7 +76,7 @@ describe('account menu', () => {
     });
     const { page } = app;
     try {
-      await page.waitForSelector('#app-version[data-ready="true"]');
+      await startedUp(page);
       const button = '[aria-label="Selector de cuenta"]';
       assert.equal(await page.getAttribute(button, 'aria-expanded'), 'false');
       assert.match(await page.getAttribute(`${button} [data-account-dot]`, 'class'), /bg-emerald-400/);
@@ -122,7 +125,7 @@ describe('account menu', () => {
   test('without accounts: "?" avatar, grey dot, "Iniciar sesión" and the empty text', async () => {
     const app = await openApp({ responses: startupResponses({ accounts: [] }) });
     try {
-      await app.page.waitForSelector('#app-version[data-ready="true"]');
+      await startedUp(app.page);
       const button = '[aria-label="Selector de cuenta"]';
       assert.equal(await app.page.textContent(button), '?Iniciar sesión');
       assert.match(await app.page.getAttribute(`${button} [data-account-dot]`, 'class'), /bg-slate-500/);
@@ -248,16 +251,16 @@ describe('navigation', () => {
       const [btn, t] = await Promise.all([page.locator('[aria-label="Cinco (1.21.4)"]').boundingBox(), tip.boundingBox()]);
       assert.ok(Math.abs(t.x - (btn.x + 62)) <= 5, `tooltip at ${t.x}, button at ${btn.x}`);
 
-      await page.click('nav >> [aria-label="Biblioteca"]');
-      await page.waitForSelector('[data-view="library"]');
+      await openTab(page, 'library');
       assert.equal(await page.getAttribute('nav >> [aria-label="Biblioteca"]', 'aria-current'), 'page');
       assert.equal(await page.textContent('[data-view="library"] h1'), 'Biblioteca');
 
+      // a recent instance leads to the library, from the library itself too
       await page.click('[aria-label="Tres (1.21.4)"]');
-      await page.click('nav >> [aria-label="Capturas"]');
-      await page.waitForSelector('[data-view="screenshots"]');
+      await viewShown(page, 'library');
+      await openTab(page, 'screenshots');
       await page.click('[aria-label="Tres (1.21.4)"]');
-      await page.waitForSelector('[data-view="library"]');
+      await viewShown(page, 'library');
     } finally {
       await app.close();
     }

@@ -7,6 +7,7 @@ import { closeHarness, instance, offlineAccount, openApp, startupResponses } fro
 import { findLowContrast } from '../contrast.mjs';
 import { routeSkinTextures, settings } from '../views.mjs';
 import { dataUrl, scenery, skinTexture } from '../../lib/png.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -61,13 +62,14 @@ for (const theme of ['dark', 'oled', 'light']) {
         await page.waitForSelector('[data-section="installs"]');
         found.push(...(await low(page, 'dashboard')));
 
-        await page.click('nav [aria-label="Estudio de Skins"]');
+        await openTab(page, 'skins');
         await page.waitForSelector(`[data-skin-tile="${skin.id}"] canvas[data-drawn="true"]`);
         found.push(...(await low(page, 'skins')));
         await page.click('[role="tab"]:has-text("Predefinidos")');
+        await page.waitForSelector('[role="tabpanel"][data-tab="defaults"]');
         found.push(...(await low(page, 'built-in skins')));
 
-        await page.click('nav [aria-label="Capturas"]');
+        await openTab(page, 'screenshots');
         await page.waitForSelector('[data-shot]');
         await page.selectOption('select[aria-label="Agrupar capturas"]', 'custom');
         await page.hover('[data-shot]');
@@ -82,7 +84,7 @@ for (const theme of ['dark', 'oled', 'light']) {
         await page.keyboard.press('Escape');
 
         // one entry online, one offline, one never asked (the third is added with pings refused)
-        await page.click('nav [aria-label="Servidores"]');
+        await openTab(page, 'servers');
         await page.waitForSelector('[data-state="offline"]');
         await app.setResponse('ping_minecraft_server', { ok: { online: true, players: 3, maxPlayers: 20, latency: 40 } });
         await page.click('button:has-text("Actualizar estado")');

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { artifactsDir, startApp } from '../../lib/app.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 
 const ready = '#app-version[data-ready="true"]';
 
@@ -29,10 +30,8 @@ test('the launcher window in every theme, at the initial and the minimum size', 
     assert.deepEqual(fonts, [true, true]);
 
     // a command that is not built yet fails gracefully: the shell stays usable
-    await page.click('nav [aria-label="Biblioteca"]');
-    await page.waitForSelector('[data-view="library"]');
-    await page.click('nav [aria-label="Centro de quarn"]');
-    await page.waitForSelector('[data-view="dashboard"]');
+    await openTab(page, 'library');
+    await openTab(page, 'dashboard');
 
     // Give the launcher an account and two instances through the real commands, where the
     // back end has them already; the page then shows them after a reload.

@@ -8,6 +8,7 @@ import { closeHarness, msAccount, offlineAccount, openApp, settled, startupRespo
 import { dismissToast, routeSkinTextures, settings, toastSays } from '../views.mjs';
 import { SKIN_PARTS, dataUrl, skinTexture } from '../../lib/png.mjs';
 import { countViewerFrames, viewerComesToStand, viewerMoves } from '../../lib/viewer_frames.mjs';
+import { openTab } from '../../lib/view_area.mjs';
 
 after(closeHarness);
 
@@ -29,8 +30,9 @@ async function studio({ account = offlineAccount, gallery = [], webgl = false, r
   const asked = await routeSkinTextures(app.page);
   await app.setResponse('list_saved_skins', { ok: gallery });
   for (const [command, outcome] of Object.entries(responses)) await app.setResponse(command, outcome);
-  await app.page.click('nav [aria-label="Estudio de Skins"]');
-  await app.page.waitForSelector('[data-view="skins"]');
+  await openTab(app.page, 'skins');
+  // the gallery has answered (the studio lists it as it opens, with "Actualizar" disabled)
+  await app.page.waitForSelector('[data-view="skins"] button:has-text("Actualizar"):enabled');
   return { ...app, asked };
 }
 
@@ -329,8 +331,7 @@ describe('3D preview', () => {
         window.__previewGl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
       });
       assert.equal(await page.evaluate(() => window.__previewGl.isContextLost()), false);
-      await page.click('nav [aria-label="Servidores"]');
-      await page.waitForSelector('[data-view="servers"]');
+      await openTab(page, 'servers');
       await page.waitForFunction(() => window.__previewGl.isContextLost(), null, { timeout: 30000 });
     } finally {
       await app.close();

@@ -2,7 +2,7 @@
 // `install-progress` goes to the instances (and a finished installation the user asked to
 // play goes on to the launch flow), and a `game-exit` to the running games and then to the
 // instance reload. The flows every view may ask for are gathered in `actions`.
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { api } from '../../api/client';
 import { useAccounts } from '../../features/accounts/useAccounts';
 import { useInstances } from '../../features/instances/useInstances';
@@ -15,6 +15,7 @@ import { useBackendEvent } from '../../lib/useBackendEvent';
 import { useLatest } from '../../lib/useLatest';
 import { usePersisted } from '../../lib/usePersisted';
 import { isDesktopShell } from '../../shell';
+import { chooseTab, FIRST_CHOICE } from '../tabChoice';
 import type { TabId } from '../tabs';
 import { useAppearance } from './useAppearance';
 import { useAppVersion } from './useAppVersion';
@@ -26,7 +27,8 @@ import { useToast } from './useToast';
 export function useAppShell() {
   const inShell = isDesktopShell();
   const [settings, setSettings] = usePersisted(PERSISTED.settings);
-  const [tab, setTab] = useState<TabId>('dashboard');
+  const [tabChoice, setTabChoice] = useState(FIRST_CHOICE);
+  const setTab = useCallback((next: TabId) => setTabChoice((choice) => chooseTab(choice, next)), []);
   const dialogs = useDialogSlot();
   const appearance = useAppearance(dialogs.unsaved ?? settings);
   const toast = useToast(settings.notificationsEnabled);
@@ -89,7 +91,8 @@ export function useAppShell() {
     inShell,
     settings,
     saveSettings,
-    tab,
+    tab: tabChoice.tab,
+    tabChoice,
     setTab,
     dialogs,
     appearance,

@@ -1,13 +1,13 @@
-// The tab whose view the view area shows. A chosen tab whose view's code has not come yet asks
+// The visit whose view the view area shows. A chosen tab whose view's code has not come yet asks
 // for it at once, and the area keeps showing the view it has until that code is here: it is
 // never empty, and the new view then comes in whole, with its usual entrance.
 import { useEffect, useState } from 'react';
 import { loadView, viewReady } from '../lazyViews';
-import type { TabId } from '../tabs';
+import type { TabChoice } from '../tabChoice';
 
-export function useShownTab(chosen: TabId): TabId {
+export function useShownTab(chosen: TabChoice): TabChoice {
   const [shown, setShown] = useState(chosen);
-  if (chosen !== shown && viewReady(chosen)) setShown(chosen);
+  if (chosen !== shown && viewReady(chosen.tab)) setShown(chosen);
 
   useEffect(() => {
     if (chosen === shown) return;
@@ -16,7 +16,7 @@ export function useShownTab(chosen: TabId): TabId {
     const show = () => {
       if (current) setShown(chosen);
     };
-    loadView(chosen).then(show, show);
+    loadView(chosen.tab).then(show, show);
     return () => {
       current = false;
     };
