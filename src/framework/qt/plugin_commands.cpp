@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "framework/qt/main_window.h"
 
@@ -58,31 +59,48 @@ bool left_button_down(const QWidget& window) {
   return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
 }
 
+// What a chosen path is to the page: its text, or null where nothing usable was chosen. A name on
+// the disk that is not UTF-8 reaches the dialog as text with U+FFFD in place of its bad bytes, and
+// that text names another file (one really called so) or none: such a choice is refused with a
+// notice, as if nothing had been chosen, so that no command acts on a file the user did not pick.
+std::optional<std::string> usable_choice(const QString& path, QWidget& window) {
+  if (path.isEmpty()) return std::nullopt;
+  if (path.contains(QChar(QChar::ReplacementCharacter))) {
+    QMessageBox::warning(&window, QStringLiteral("Quarn Launcher"),
+                         QStringLiteral("No se puede usar «%1»: su nombre no es texto UTF-8 válido. "
+                                        "Cámbiale el nombre y vuelve a elegirlo.")
+                             .arg(path));
+    return std::nullopt;
+  }
+  return path.toStdString();
+}
+
+nlohmann::json choice_value(const QString& path, QWidget& window) {
+  const std::optional<std::string> chosen = usable_choice(path, window);
+  return chosen ? nlohmann::json(*chosen) : nlohmann::json(nullptr);
+}
+
 Result<nlohmann::json> dialog_open(const nlohmann::json& args, MainWindow& window) {
   QString title = QString::fromStdString(str(args, "title"));
   QString dir = QString::fromStdString(str(args, "defaultPath"));
   bool multiple = args.value("multiple", false);
   bool directory = args.value("directory", false);
-  if (directory) {
-    QString path = QFileDialog::getExistingDirectory(&window, title, dir);
-    return path.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(path.toStdString());
-  }
+  if (directory) return choice_value(QFileDialog::getExistingDirectory(&window, title, dir), window);
   if (multiple) {
     QStringList paths = QFileDialog::getOpenFileNames(&window, title, dir, filter_text(args));
-    if (paths.isEmpty()) return nlohmann::json(nullptr);
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& p : paths) out.push_back(p.toStdString());
-    return out;
+    for (const auto& p : paths)
+      if (auto chosen = usable_choice(p, window)) out.push_back(std::move(*chosen));
+    return out.empty() ? nlohmann::json(nullptr) : out;
   }
-  QString path = QFileDialog::getOpenFileName(&window, title, dir, filter_text(args));
-  return path.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(path.toStdString());
+  return choice_value(QFileDialog::getOpenFileName(&window, title, dir, filter_text(args)), window);
 }
 
 Result<nlohmann::json> dialog_save(const nlohmann::json& args, MainWindow& window) {
   QString path =
       QFileDialog::getSaveFileName(&window, QString::fromStdString(str(args, "title")),
                                    QString::fromStdString(str(args, "defaultPath")), filter_text(args));
-  return path.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(path.toStdString());
+  return choice_value(path, window);
 }
 
 Result<nlohmann::json> dialog_message(const nlohmann::json& args, MainWindow& window) {
