@@ -58,17 +58,19 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos) {
+  const Utf8Char c = decode_utf8(text, pos);
+  if (c.valid)
+    out.append(text.substr(pos, c.length));
+  else
+    append_utf8(out, kReplacementCharacter);
+  return c.length;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const Utf8Char c = decode_utf8(bytes, i);
-    if (c.valid)
-      out.append(bytes.substr(i, c.length));
-    else
-      append_utf8(out, kReplacementCharacter);
-    i += c.length;
-  }
+  for (std::size_t i = 0; i < bytes.size();) i += append_lossy_char(out, bytes, i);
   return out;
 }
 

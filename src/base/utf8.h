@@ -27,6 +27,10 @@ bool is_valid_utf8(std::string_view text);
 // Appends a Unicode scalar value as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
 
+// Appends the character that starts at `text[pos]` (pos < text.size()), or one U+FFFD for the
+// ill-formed part there; answers the bytes taken.
+std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos);
+
 // The text with each ill-formed part replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -75,12 +75,7 @@ void Writer::string(std::string_view v) {
     if (uc >= 0x80) {
       // Text from outside may hold bytes that are not UTF-8: each ill-formed part is written as
       // one U+FFFD, as utf8_lossy reads it, so that every text written is valid UTF-8.
-      const Utf8Char ch = decode_utf8(v, i);
-      if (ch.valid)
-        out_.append(v.substr(i, ch.length));
-      else
-        append_utf8(out_, kReplacementCharacter);
-      i += ch.length;
+      i += append_lossy_char(out_, v, i);
       continue;
     }
     ++i;
