@@ -92,17 +92,30 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
   proc.stdout.on('data', (d) => (output += d));
   proc.stderr.on('data', (d) => (output += d));
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  // A launcher that fails before the spec stops it shows up in the spec as a closed page; say how
+  // it ended and what it printed, so that the failure can be read from the test output (a window
+  // closed by a spec ends it with 0).
+  let stopping = false;
+  proc.on('exit', (code, signal) => {
+    if (stopping || (code === 0 && signal === null)) return;
+    process.stderr.write(
+      `--- the launcher ended before the spec stopped it (code ${code}, signal ${signal}); its last output ---\n` +
+        `${output.slice(-8000)}\n--- end of the launcher's output ---\n`,
+    );
+  });
   try {
     await until(() => cdpListening(port, proc), { timeoutMs: 30000, what: "the launcher's debugging port" });
     const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
     const page = await until(() => browser.contexts()[0]?.pages()[0], { timeoutMs: 10000, what: 'the launcher page' });
     const stop = async () => {
+      stopping = true;
       await browser.close().catch(() => {});
       if (proc.exitCode === null) proc.kill('SIGKILL');
       await exited;
     };
     return { proc, browser, page, exited, stop, dataHome, output: () => output };
   } catch (e) {
+    stopping = true;
     proc.kill('SIGKILL');
     throw new Error(`${e.message}\n--- launcher output ---\n${output}`);
   }
