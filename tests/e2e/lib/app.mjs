@@ -107,6 +107,8 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
     await until(() => cdpListening(port, proc), { timeoutMs: 30000, what: "the launcher's debugging port" });
     const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
     const page = await until(() => browser.contexts()[0]?.pages()[0], { timeoutMs: 10000, what: 'the launcher page' });
+    // the page's own process ending leaves the launcher running: say so too
+    page.on('crash', () => process.stderr.write("--- the launcher page's render process ended ---\n"));
     const stop = async () => {
       stopping = true;
       await browser.close().catch(() => {});
