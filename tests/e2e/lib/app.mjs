@@ -92,14 +92,14 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
   proc.stdout.on('data', (d) => (output += d));
   proc.stderr.on('data', (d) => (output += d));
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  // A launcher that fails before the spec stops it shows up in the spec as a closed page; say how
+  // A launcher that fails before its test stops it shows up in the test as a closed page; say how
   // it ended and what it printed, so that the failure can be read from the test output (a window
-  // closed by a spec ends it with 0).
+  // closed by a test ends it with 0).
   let stopping = false;
   proc.on('exit', (code, signal) => {
     if (stopping || (code === 0 && signal === null)) return;
     process.stderr.write(
-      `--- the launcher ended before the spec stopped it (code ${code}, signal ${signal}); its last output ---\n` +
+      `--- the launcher ended before the test stopped it (code ${code}, signal ${signal}); its last output ---\n` +
         `${output.slice(-8000)}\n--- end of the launcher's output ---\n`,
     );
   });
