@@ -83,11 +83,11 @@ const char* kClient = R"JS(
   });
 
   // Title-bar drag region: a left press directly on an element that carries the attribute, then
-  // a move of a few pixels with the button still held, has the shell move the window. A click or
-  // a double click asks for nothing (the title bar's own double-click handling maximises): a move
-  // that begins once the button is up again leaves the window following the pointer until the
-  // next click, which it swallows. Any press of a series drags, so the window restored by a
-  // double click can be moved at once.
+  // a move of a few pixels with the button still held, has the shell move the window by the
+  // pointer's travel from that press (the shell keeps the press itself, so that what the hand did
+  // before the request arrived counts too). A click, a double click (the title bar's own
+  // double-click handling maximises) and a press that slips less than that ask for nothing. Any
+  // press of a series drags, so the window restored by a double click can be moved at once.
   var dragFrom = null;
   document.addEventListener('mousedown', function (e) {
     dragFrom = null;

@@ -2,15 +2,17 @@
 #include <QWidget>
 #include <functional>
 
+#include "framework/qt/window_drag.h"
+
 class QWebEngineView;
 
 namespace quarn::framework::qt {
 
-// The borderless main window: the front end draws its own title bar; this widget adds
-// edge resizing, keeps the page from zooming and from receiving dropped files, tells the page
-// when its size or maximised state changes, and marks the page hidden while nobody can see the
-// window (minimised, or unmapped by the window manager: another workspace), so that it draws
-// nothing then.
+// The borderless main window: the front end draws its own title bar; this widget moves the
+// window by it (WindowDrag), adds edge resizing, keeps the page from zooming and from receiving dropped
+// files, tells the page when its size or maximised state changes, and marks the page hidden while nobody can
+// see the window (minimised, or unmapped by the window manager: another workspace), so that it draws nothing
+// then.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
@@ -18,6 +20,8 @@ class MainWindow : public QWidget {
 
   void set_view(QWebEngineView* view);
   void toggle_maximized();
+  // The page's request to move the window by the left press under way on its title bar.
+  void start_dragging() { drag_.start(); }
   std::function<void(int width, int height, bool maximized)> on_resized;
   // Called when the page starts or stops being seen (the window minimised, unmapped, back).
   std::function<void(bool seen)> on_seen;
@@ -33,6 +37,7 @@ class MainWindow : public QWidget {
   void update_page_visibility();
 
   QWebEngineView* view_ = nullptr;
+  WindowDrag drag_{*this};
   bool cursor_overridden_ = false;
   bool exposed_once_ = false;
 };

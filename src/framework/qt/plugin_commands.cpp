@@ -1,13 +1,7 @@
 #include "framework/qt/plugin_commands.h"
 
-#include <xcb/xcb.h>
-
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QWindow>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 #include "framework/qt/main_window.h"
@@ -38,25 +32,6 @@ QString filter_text(const nlohmann::json& args) {
     }
   }
   return parts.join(QStringLiteral(";;"));
-}
-
-// Whether the left button is down at this moment. The page asks for a move while it holds the
-// button, but the request comes later, on a busy machine after the release: a window manager told
-// to move the window then waits for a release that has already happened, and the window follows
-// the pointer. On X the server is asked, since Qt's own button state lags behind a release still
-// waiting in its queue; elsewhere Qt's state is at least as new as the press that led here (a
-// Wayland compositor checks the press itself, and the offscreen platform moves nothing: it offers
-// the X interface too when a display is near, but without a connection).
-bool left_button_down(const QWidget& window) {
-  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-    const xcb_query_pointer_cookie_t asked =
-        xcb_query_pointer(connection, static_cast<xcb_window_t>(window.winId()));
-    const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> pointer(
-        xcb_query_pointer_reply(connection, asked, nullptr), &std::free);
-    return pointer && (pointer->mask & XCB_BUTTON_MASK_1) != 0;
-  }
-  return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
 }
 
 // What a chosen path is to the page: its text, or null where nothing usable was chosen. A name on
@@ -134,7 +109,7 @@ Result<nlohmann::json> handle_plugin_command(const std::string& command, const n
   if (command == "plugin:window|inner_size" || command == "plugin:window|outer_size")
     return json{{"width", window.width()}, {"height", window.height()}};
   if (command == "plugin:window|start_dragging") {
-    if (window.windowHandle() && left_button_down(window)) window.windowHandle()->startSystemMove();
+    window.start_dragging();
     return json(nullptr);
   }
   if (command == "plugin:dialog|open") return dialog_open(args, window);

@@ -1,10 +1,11 @@
 // The title bar moves the real window under a real window manager (openbox on an X server of its
 // own), driven by pointer events through the X server as a user's hand gives them (xdotool): a
-// press held while the pointer moves drags the window; a quick click, a double click and a click
-// whose pointer slips a few pixels never leave the window following the pointer, and the next
-// click reaches the page; the double click maximises. Each is made once with the launcher as it
-// is and once with its main thread stopping before each window command, as on a busy machine,
-// where the request for a move comes after the button is up again.
+// press held while the pointer moves drags the window by the pointer's whole travel, the point
+// grabbed ending under the pointer again; a quick click, a double click and a click whose pointer
+// slips a few pixels never leave the window following the pointer, and the next click reaches the
+// page; the double click maximises. Each is made once with the launcher as it is and once with its
+// main thread stopping before each window command, as on a busy machine, where the request for a
+// move comes after much of the drag, or after the button is up again.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -156,29 +157,47 @@ for (const { name, args } of [
       await page.waitForSelector('header [aria-label="Maximizar"]');
     });
 
-    test('a press held while the pointer moves drags the window, and the release ends the move', async () => {
-      await pointAt();
-      const before = geometry();
-      xdotool('mousedown', 1);
-      try {
-        xdotool('mousemove_relative', '--sync', 8, 0);
-        // the shell may take its time to start the move: the hand keeps moving, button held
-        await until(
-          () => {
-            xdotool('mousemove_relative', '--sync', 4, 3);
-            return geometry().x > before.x + 4;
-          },
-          { timeoutMs: 15000, what: 'the window following the held press' },
+    // Drags as a hand makes them: a press on the title bar, a first slip past the page's threshold,
+    // then steps some milliseconds apart, a still moment and the release. The quick one is over
+    // before a late shell has handled the page's request.
+    for (const hand of [
+      { name: 'a steady drag', first: [6, 0], step: [10, 6], steps: 10, stepSeconds: 0.04, stillSeconds: 0.3 },
+      { name: 'a quick drag released at once', first: [-5, -3], step: [-12, -8], steps: 3, stepSeconds: 0, stillSeconds: 0 },
+    ]) {
+      test(`${hand.name} moves the window by the pointer's whole travel, and the release ends the move`, async () => {
+        await pointAt();
+        const before = geometry();
+        const from = pointer();
+        const released = (await releases()) + 1;
+        const words = ['mousedown', 1, 'mousemove_relative', '--sync', '--', ...hand.first];
+        for (let i = 0; i < hand.steps; i++) {
+          if (hand.stepSeconds) words.push('sleep', hand.stepSeconds);
+          words.push('mousemove_relative', '--sync', '--', ...hand.step);
+        }
+        if (hand.stillSeconds) words.push('sleep', hand.stillSeconds);
+        words.push('mouseup', 1);
+        xdotool(...words);
+        const to = pointer();
+        const travel = { x: to.x - from.x, y: to.y - from.y };
+        assert.deepEqual(
+          travel,
+          { x: hand.first[0] + hand.steps * hand.step[0], y: hand.first[1] + hand.steps * hand.step[1] },
+          'the pointer went the whole way',
         );
-        xdotool('mousemove_relative', '--sync', 40, 30);
-        await until(() => geometry().x >= before.x + 40, { timeoutMs: 10000, what: 'the window following the pointer' });
-      } finally {
-        xdotool('mouseup', 1);
-      }
-      await pause(300);
-      const moved = geometry();
-      assert.ok(moved.y > before.y, `the window moved down as well: ${JSON.stringify([before, moved])}`);
-      await notFollowing('after the drag');
-    });
+        await shellDone({ released });
+        const near = (g) => Math.abs(g.x - before.x - travel.x) <= 2 && Math.abs(g.y - before.y - travel.y) <= 2;
+        await until(() => near(geometry()), {
+          timeoutMs: 10000,
+          what: `the window moved by the pointer's travel ${JSON.stringify(travel)} from ${JSON.stringify(before)}`,
+        }).catch(() => {});
+        const moved = geometry();
+        assert.ok(
+          near(moved),
+          `the window moved by (${moved.x - before.x}, ${moved.y - before.y}), the pointer by (${travel.x}, ${travel.y})`,
+        );
+        assert.equal(moved.width, before.width, 'the drag leaves the size alone');
+        await notFollowing(`after ${hand.name}`);
+      });
+    }
   });
 }
