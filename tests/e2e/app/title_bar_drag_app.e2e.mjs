@@ -191,6 +191,7 @@ for (const { name, args } of [
           what: `the window moved by the pointer's travel ${JSON.stringify(travel)} from ${JSON.stringify(before)}`,
         }).catch(() => {});
         const moved = geometry();
+        console.log(`${hand.name}: the window moved (${moved.x - before.x}, ${moved.y - before.y}), the pointer (${travel.x}, ${travel.y})`);
         assert.ok(
           near(moved),
           `the window moved by (${moved.x - before.x}, ${moved.y - before.y}), the pointer by (${travel.x}, ${travel.y})`,
