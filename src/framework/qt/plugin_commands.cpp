@@ -35,23 +35,32 @@ QString filter_text(const nlohmann::json& args) {
 }
 
 // What a chosen path is to the page: its text, or null where nothing usable was chosen. A name on
-// the disk that is not UTF-8 reaches the dialog as text with U+FFFD in place of its bad bytes, and
-// that text names another file (one really called so) or none: such a choice is refused with a
-// notice, as if nothing had been chosen, so that no command acts on a file the user did not pick.
-std::optional<std::string> usable_choice(const QString& path, QWidget& window) {
+// the disk that is not UTF-8 is not listed in Qt's own dialog, but the dialog of another platform
+// theme (GTK, a desktop portal) hands it back as text with U+FFFD in place of its bad bytes, and
+// that text names another file (one really called so) or none. So the text goes on only where its
+// bytes name something on disk: the file or folder itself when opening, the folder it goes into
+// when saving (the new name need not exist yet). One that names nothing is answered as none, with
+// a notice.
+enum class Choice { File, Folder, SaveAs };  // what the dialog was asked for
+std::optional<std::string> usable_choice(const QString& path, Choice choice, QWidget& window) {
   if (path.isEmpty()) return std::nullopt;
-  if (path.contains(QChar(QChar::ReplacementCharacter))) {
-    QMessageBox::warning(&window, QStringLiteral("Quarn Launcher"),
-                         QStringLiteral("No se puede usar «%1»: su nombre no es texto UTF-8 válido. "
-                                        "Cámbiale el nombre y vuelve a elegirlo.")
-                             .arg(path));
-    return std::nullopt;
-  }
-  return path.toStdString();
+  std::string text = path.toStdString();
+  const std::filesystem::path chosen(text);
+  const std::filesystem::path needed = choice == Choice::SaveAs ? chosen.parent_path() : chosen;
+  std::error_code error;
+  if (std::filesystem::symlink_status(needed, error).type() != std::filesystem::file_type::not_found)
+    return text;
+  QMessageBox::warning(
+      &window, QStringLiteral("Quarn Launcher"),
+      QStringLiteral("No hay %1 «%2». Un nombre que no es texto UTF-8 no se puede elegir aquí.")
+          .arg(choice == Choice::File ? QStringLiteral("ningún archivo llamado")
+                                      : QStringLiteral("ninguna carpeta llamada"),
+               QString::fromStdString(needed.string())));
+  return std::nullopt;
 }
 
-nlohmann::json choice_value(const QString& path, QWidget& window) {
-  const std::optional<std::string> chosen = usable_choice(path, window);
+nlohmann::json choice_value(const QString& path, Choice choice, QWidget& window) {
+  const std::optional<std::string> chosen = usable_choice(path, choice, window);
   return chosen ? nlohmann::json(*chosen) : nlohmann::json(nullptr);
 }
 
@@ -60,22 +69,24 @@ Result<nlohmann::json> dialog_open(const nlohmann::json& args, MainWindow& windo
   QString dir = QString::fromStdString(str(args, "defaultPath"));
   bool multiple = args.value("multiple", false);
   bool directory = args.value("directory", false);
-  if (directory) return choice_value(QFileDialog::getExistingDirectory(&window, title, dir), window);
+  if (directory)
+    return choice_value(QFileDialog::getExistingDirectory(&window, title, dir), Choice::Folder, window);
   if (multiple) {
     QStringList paths = QFileDialog::getOpenFileNames(&window, title, dir, filter_text(args));
     nlohmann::json out = nlohmann::json::array();
     for (const auto& p : paths)
-      if (auto chosen = usable_choice(p, window)) out.push_back(std::move(*chosen));
+      if (auto chosen = usable_choice(p, Choice::File, window)) out.push_back(std::move(*chosen));
     return out.empty() ? nlohmann::json(nullptr) : out;
   }
-  return choice_value(QFileDialog::getOpenFileName(&window, title, dir, filter_text(args)), window);
+  return choice_value(QFileDialog::getOpenFileName(&window, title, dir, filter_text(args)), Choice::File,
+                      window);
 }
 
 Result<nlohmann::json> dialog_save(const nlohmann::json& args, MainWindow& window) {
   QString path =
       QFileDialog::getSaveFileName(&window, QString::fromStdString(str(args, "title")),
                                    QString::fromStdString(str(args, "defaultPath")), filter_text(args));
-  return choice_value(path, window);
+  return choice_value(path, Choice::SaveAs, window);
 }
 
 Result<nlohmann::json> dialog_message(const nlohmann::json& args, MainWindow& window) {
