@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <filesystem>
 #include <optional>
 
 #include "framework/qt/main_window.h"
