@@ -218,9 +218,10 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
   };
   std::vector<std::uint32_t> order = std::move(files.starts);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const std::string_view folder_a = std::get<0>(key(a)), folder_b = std::get<0>(key(b));
+    const auto [folder_a, stem_a, name_a] = key(a);
+    const auto [folder_b, stem_b, name_b] = key(b);
     if (folder_a != folder_b) return in_walk_order(folder_a, folder_b);
-    return stem_and_name(a) < stem_and_name(b);
+    return std::pair(stem_a, name_a) < std::pair(stem_b, name_b);
   });
 
   std::error_code ec;
