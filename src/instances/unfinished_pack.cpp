@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -202,19 +203,25 @@ class FolderWalk {
 };
 
 // Takes away the downloads of the pack's files that nobody finishes any more, then counts the
-// files that are not in place. Each folder is walked once for the downloads of all its files.
+// files that are not in place. Each folder is walked once for the downloads of all its files. A
+// listed file is never taken for a download's leftover, though its name may read as one.
 Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) {
-  // By folder in walk order, and in each folder by the stem the names of the downloads start with.
+  // By folder in walk order, in each folder by the stem the names of the downloads start with,
+  // and among those of one stem by name.
   const auto key = [&](std::uint32_t start) {
     const auto [folder, name] = split_path(files.at(start));
-    return std::pair(folder, security::download_stem(name));
+    return std::tuple(folder, security::download_stem(name), name);
+  };
+  const auto stem_and_name = [&](std::uint32_t start) {
+    const auto [folder, stem, name] = key(start);
+    return std::pair(stem, name);
   };
   std::vector<std::uint32_t> order = std::move(files.starts);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const auto [folder_a, stem_a] = key(a);
-    const auto [folder_b, stem_b] = key(b);
+    const auto [folder_a, stem_a, name_a] = key(a);
+    const auto [folder_b, stem_b, name_b] = key(b);
     if (folder_a != folder_b) return in_walk_order(folder_a, folder_b);
-    return stem_a < stem_b;
+    return std::pair(stem_a, name_a) < std::pair(stem_b, name_b);
   });
 
   std::error_code ec;
@@ -222,17 +229,24 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
   std::size_t missing = 0;
   std::uint32_t first_missing = UINT32_MAX;  // the offsets follow the list's order
   for (auto group = order.begin(); group != order.end();) {
-    const std::string_view folder = key(*group).first;
-    const auto end =
-        std::find_if(group, order.end(), [&](std::uint32_t start) { return key(start).first != folder; });
+    const std::string_view folder = std::get<0>(key(*group));
+    const auto end = std::find_if(group, order.end(),
+                                  [&](std::uint32_t start) { return std::get<0>(key(start)) != folder; });
     // A folder on the way that is a link is not entered: its files count as missing.
     const int at = walk.open(folder);
-    if (at >= 0)
-      security::remove_abandoned_parts_in(at, [&](std::string_view stem) {
-        const auto found = std::lower_bound(
-            group, end, stem, [&](std::uint32_t start, std::string_view s) { return key(start).second < s; });
-        return found != end && key(*found).second == stem;
+    const auto is_listed_stem = [&](std::string_view stem) {
+      const auto found = std::lower_bound(group, end, stem, [&](std::uint32_t start, std::string_view s) {
+        return stem_and_name(start).first < s;
       });
+      return found != end && stem_and_name(*found).first == stem;
+    };
+    const auto is_listed_name = [&](std::string_view name) {
+      const std::pair wanted(security::download_stem(name), name);
+      const auto found = std::lower_bound(
+          group, end, wanted, [&](std::uint32_t start, const auto& w) { return stem_and_name(start) < w; });
+      return found != end && stem_and_name(*found) == wanted;
+    };
+    if (at >= 0) security::remove_abandoned_parts_in(at, is_listed_stem, is_listed_name);
     for (; group != end; ++group) {
       // The name ends where its path does, at the '\0' after it.
       const char* name = split_path(files.at(*group)).second.data();
@@ -248,6 +262,26 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
               std::string(kReinstall));
 }
 
+// Nobody fills the pack any more: what its downloads were writing when it ended goes, but no file
+// its list names. A list that cannot be read tells no file of the pack for sure: then nothing goes
+// (the instance is to be removed whole anyway).
+void remove_leftovers_of_ended_pack(const fs::path& instance_folder) {
+  Result<std::optional<PackFiles>> files = read_pack_files(instance_folder);
+  if (!files) return;
+  std::vector<std::uint32_t> sorted;
+  if (*files) {
+    sorted = std::move((*files)->starts);
+    std::sort(sorted.begin(), sorted.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return (*files)->at(a) < (*files)->at(b); });
+  }
+  security::remove_abandoned_parts_below(instance_folder, [&](std::string_view path) {
+    const auto found =
+        std::lower_bound(sorted.begin(), sorted.end(), path,
+                         [&](std::uint32_t start, std::string_view p) { return (*files)->at(start) < p; });
+    return found != sorted.end() && (*files)->at(*found) == path;
+  });
+}
+
 }  // namespace
 
 Result<void> refuse_unfinished_pack(const fs::path& instance_folder) {
@@ -256,8 +290,7 @@ Result<void> refuse_unfinished_pack(const fs::path& instance_folder) {
                                                              platform::FileLock::Wait::No);
   if (lock.held_elsewhere()) return fail("El modpack de esta instancia aún se está instalando.");
   if (lock.error() != std::errc::no_such_file_or_directory) {
-    // Nobody fills the pack any more: what its downloads were writing when it ended goes.
-    security::remove_abandoned_parts_below(instance_folder);
+    remove_leftovers_of_ended_pack(instance_folder);
     return fail("La instalación del modpack de esta instancia no terminó y le faltan archivos." +
                 std::string(kReinstall));
   }

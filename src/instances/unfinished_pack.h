@@ -42,7 +42,7 @@ Result<void> record_pack_files(const std::filesystem::path& instance_folder,
 // unfinished: its marker is there with nobody holding it, or a file the pack's list names is
 // missing ("Al modpack de esta instancia le faltan archivos (5 de 20, entre ellos mods/a.jar).
 // Elimina la instancia e instala el modpack de nuevo."). The temporary download files a pack left
-// are removed first.
+// are removed first; a file the pack's list names stays, whatever its name looks like.
 Result<void> refuse_unfinished_pack(const std::filesystem::path& instance_folder);
 
 // The pack's game is installed: its list of files goes, and with it the check of each file, so a

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "base/file_error.h"
@@ -55,16 +57,20 @@ void remove_if_unheld(int folder_fd, const std::string& name) {
     log_ignored_error("archivo temporal " + name + " no eliminado", file_error_text(errno));
 }
 
-void sweep_below(int folder_fd, dev_t device, int depth) {
+// `below`: the path of the folder open at `folder_fd` under the top of the sweep, "" for the top
+// itself, else ending in '/'.
+void sweep_below(int folder_fd, dev_t device, int depth, const std::string& below,
+                 const std::function<bool(std::string_view path)>& is_listed_path) {
   std::error_code ec;
   for (const std::string& name : platform::folder_entries(folder_fd, ec)) {
     struct stat seen {};
     if (::fstatat(folder_fd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(seen.st_mode) && part_stem(name)) remove_if_unheld(folder_fd, name);
+    if (S_ISREG(seen.st_mode) && part_stem(name) && !is_listed_path(below + name))
+      remove_if_unheld(folder_fd, name);
     // A folder of another file system (a mount inside) is not entered.
     if (!S_ISDIR(seen.st_mode) || seen.st_dev != device || depth >= kMaxSweepDepth) continue;
     if (const platform::UniqueFd folder = platform::open_seen_folder(folder_fd, name, seen))
-      sweep_below(folder.get(), device, depth + 1);
+      sweep_below(folder.get(), device, depth + 1, below + name + "/", is_listed_path);
   }
 }
 
@@ -76,22 +82,26 @@ void remove_abandoned_parts(const std::filesystem::path& dest) {
   if (!folder) return;
   const std::filesystem::path name = dest.filename();
   const std::string_view stem = download_stem(name.native());
-  remove_abandoned_parts_in(folder.get(), [&](std::string_view listed) { return listed == stem; });
+  remove_abandoned_parts_in(
+      folder.get(), [&](std::string_view listed) { return listed == stem; },
+      [&](std::string_view listed) { return listed == name.native(); });
 }
 
 void remove_abandoned_parts_in(int folder_fd,
-                               const std::function<bool(std::string_view stem)>& is_listed_stem) {
+                               const std::function<bool(std::string_view stem)>& is_listed_stem,
+                               const std::function<bool(std::string_view name)>& is_listed_name) {
   std::error_code ec;
   for (const std::string& name : platform::folder_entries(folder_fd, ec)) {
     const auto stem = part_stem(name);
-    if (stem && is_listed_stem(*stem)) remove_if_unheld(folder_fd, name);
+    if (stem && is_listed_stem(*stem) && !is_listed_name(name)) remove_if_unheld(folder_fd, name);
   }
 }
 
-void remove_abandoned_parts_below(const std::filesystem::path& folder) {
+void remove_abandoned_parts_below(const std::filesystem::path& folder,
+                                  const std::function<bool(std::string_view path)>& is_listed_path) {
   const platform::UniqueFd top(::open(folder.c_str(), kSweptFolderFlags));
   struct stat st {};
-  if (top && ::fstat(top.get(), &st) == 0) sweep_below(top.get(), st.st_dev, 0);
+  if (top && ::fstat(top.get(), &st) == 0) sweep_below(top.get(), st.st_dev, 0, {}, is_listed_path);
 }
 
 }  // namespace quarn::security

@@ -159,19 +159,25 @@ class TempFileBody final : public BodySink {
 // process writing them was killed); files still being written are left alone. These sweeps reach
 // each folder through a descriptor opened without following a link, and look at, lock and remove
 // every leftover relative to it, so that a folder swapped for a link while they run leads them
-// nowhere else. Here the folder that holds `dest` is the one opened (a link there is not
-// followed); the folders above it are followed as usual.
+// nowhere else. A file the caller lists is never a leftover, whatever its name looks like: a pack
+// may list "look.<uuid>.part" beside "look.zip". Here the folder that holds `dest` is the one
+// opened (a link there is not followed; the folders above it are followed as usual), and `dest`
+// itself is the file listed.
 void remove_abandoned_parts(const std::filesystem::path& dest);
 
 // The same for every destination in the folder open at `folder_fd` whose download_stem
-// `is_listed_stem` accepts, in one walk of the folder however many destinations there are.
+// `is_listed_stem` accepts, in one walk of the folder however many destinations there are; a
+// file whose own name `is_listed_name` accepts stays.
 void remove_abandoned_parts_in(int folder_fd,
-                               const std::function<bool(std::string_view stem)>& is_listed_stem);
+                               const std::function<bool(std::string_view stem)>& is_listed_stem,
+                               const std::function<bool(std::string_view name)>& is_listed_name);
 
 // The same for every temporary download file anywhere below `folder` (itself no link), each folder
 // opened from the one above it: links are not followed, a folder of another file system is not
-// entered, and folders more than 512 levels down are left.
-void remove_abandoned_parts_below(const std::filesystem::path& folder);
+// entered, and folders more than 512 levels down are left. A file whose path below `folder`
+// ('/'-separated) `is_listed_path` accepts stays.
+void remove_abandoned_parts_below(const std::filesystem::path& folder,
+                                  const std::function<bool(std::string_view path)>& is_listed_path);
 
 // Sends the request and streams its body through `checks` into `sink`. An exception thrown on the
 // way (memory exhausted) reaches the caller after the transfer was freed; the sink's own clean-up

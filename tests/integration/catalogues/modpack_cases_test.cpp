@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "content/content_state.h"
@@ -209,6 +210,45 @@ TYPED_TEST(ModpackCases, TheLongestNamesTheDiskHoldsInstall) {
   std::string box;
   for (int i = 0; i < 85; ++i) box += "\u2500";
   EXPECT_EQ(test::slurp(folder / "config" / box), "code page bytes");
+}
+
+// A pack may list a file whose name reads as the download leftover of another file it lists:
+// "look.<uuid>.part" beside "look.zip", or a name of 255 bytes beside one whose temporary name is
+// cut to the same stem. Downloaded or an override, it is the pack's own file and the pack installs
+// whole, its game included (which checks the pack's list first).
+TYPED_TEST(ModpackCases, AFileNamedLikeAnotherFilesDownloadLeftoverInstalls) {
+  const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  const struct {
+    const char* what;
+    std::string downloaded;
+    std::string named_like_its_leftover;
+    bool as_override;
+  } cases[] = {
+      {"two downloads", "look.zip", "look." + uuid + ".part", false},
+      {"an override beside a download", "look.zip", "look." + uuid + ".part", true},
+      // The second name is 255 bytes: the first's stem cut as its temporary name cuts it.
+      {"the longest names", std::string(251, 'l') + ".zip", std::string(213, 'l') + "." + uuid + ".part",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TypeParam pack(this->server_);
+    pack.resource_pack(c.downloaded, "look");
+    if (c.as_override)
+      pack.override_file("resourcepacks/" + c.named_like_its_leftover, "named like a leftover");
+    else
+      pack.resource_pack(c.named_like_its_leftover, "named like a leftover");
+    this->app_.clear();
+
+    const test::CommandAnswer answer = this->commands_.call(this->app_, TypeParam::kCommand, pack.publish());
+    ASSERT_TRUE(answer.ok) << answer.value.dump();
+    EXPECT_EQ(answer.value["instance"]["installed"], true);
+    const fs::path folder = this->instance();
+    EXPECT_EQ(test::files_below(folder / "resourcepacks"),
+              (std::set<std::string>{c.downloaded, c.named_like_its_leftover}));
+    EXPECT_EQ(test::slurp(folder / "resourcepacks" / c.downloaded), "look");
+    EXPECT_EQ(test::slurp(folder / "resourcepacks" / c.named_like_its_leftover), "named like a leftover");
+  }
 }
 
 // One byte more in any name of the pack, and the pack is refused with that path: before the

@@ -31,6 +31,10 @@ struct ModrinthModpack {
   std::optional<std::string> unavailable() const { return std::nullopt; }
 
   void mod(const std::string& name, const std::string& bytes) { pack_.file("mods/" + name, bytes); }
+  // A downloaded file of the pack in resourcepacks/.
+  void resource_pack(const std::string& name, const std::string& bytes) {
+    pack_.file("resourcepacks/" + name, bytes);
+  }
   // `flags` are the entry's general-purpose bits: 0 for a name in the old PC code page.
   void override_file(const std::string& path, const std::string& bytes, std::uint16_t flags = 0x0800) {
     test::ZipItem item = test::ZipItem::stored("overrides/" + path, bytes);
@@ -87,6 +91,8 @@ struct CurseForgeModpack {
                         {"downloadUrl", std::string("https://") + kCdn + path},
                         {"hashes", {{{"value", security::sha1_hex(bytes)}, {"algo", 1}}}}});
   }
+  // Any file but a .jar goes to resourcepacks/.
+  void resource_pack(const std::string& name, const std::string& bytes) { mod(name, bytes); }
   void override_file(const std::string& path, const std::string& bytes, std::uint16_t flags = 0x0800) {
     test::ZipItem item = test::ZipItem::stored("overrides/" + path, bytes);
     item.flags = flags;

@@ -119,6 +119,45 @@ TEST(UnfinishedPack, APackWithListedFilesMissingIsRefusedAndItsLeftoversGo) {
   EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok());
 }
 
+// A pack may list files whose names read as the leftovers of other files it lists ("look.<uuid>.part"
+// beside "look.zip", a name of 255 bytes beside one whose temporary name is cut to the same stem):
+// neither the check of its list nor the sweep of an ended installation takes them, while the true
+// leftovers beside them go. Where the ended installation's list cannot be read, no file is known
+// not to be the pack's, and nothing goes.
+TEST(UnfinishedPack, AFileThePackListsIsNeverTakenForALeftover) {
+  const std::string cut_stem(213, 'l');
+  const std::vector<std::string> listed = {
+      "resourcepacks/look.zip", "resourcepacks/look." + std::string(kUuid) + ".part",
+      "resourcepacks/" + std::string(251, 'l') + ".zip", "resourcepacks/" + cut_stem + "." + kUuid + ".part"};
+  const std::vector<std::string> leftovers = {
+      "resourcepacks/look." + platform::new_uuid_v4() + ".part",
+      "resourcepacks/" + cut_stem + "." + platform::new_uuid_v4() + ".part"};
+  const struct {
+    const char* what;
+    bool marked;
+    bool list_readable;
+  } cases[] = {
+      {"the pack's list", false, true},
+      {"an installation that ended unfinished", true, true},
+      {"an installation that ended unfinished, its list unreadable", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path folder = dir / "instance";
+    for (const auto& path : listed) test::write_file(folder / path, "listed");
+    for (const auto& path : leftovers) test::write_file(folder / path, "half");
+    ASSERT_TRUE(record_pack_files(folder, listed).ok());
+    if (!c.list_readable) test::write_file(folder / "quarn-modpack.files.json", "[");
+    if (c.marked) test::write_file(folder / "quarn-modpack.unfinished", "");
+
+    auto checked = refuse_unfinished_pack(folder);
+    EXPECT_EQ(checked.ok(), !c.marked) << (checked.ok() ? "" : checked.error());
+    for (const auto& path : listed) EXPECT_TRUE(fs::exists(folder / path)) << path;
+    for (const auto& path : leftovers) EXPECT_EQ(fs::exists(folder / path), !c.list_readable) << path;
+  }
+}
+
 // Once the pack's game is installed its files are the user's: one removed afterwards blocks nothing.
 // A list that cannot be read is no proof of a whole pack; a list is one array of paths, nothing else.
 TEST(UnfinishedPack, TheListStandsUntilTheGameIsInstalledAndMustBeReadable) {

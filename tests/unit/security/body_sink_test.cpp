@@ -8,6 +8,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/utf8.h"
 #include "platform/unique_fd.h"
@@ -129,11 +131,56 @@ TEST(RemoveAbandonedParts, InAFolderRemovesTheLeftoversOfEveryListedDestination)
 
   const std::set<std::string> listed = {"a", "b", ".cache", "x.y"};
   const quarn::platform::UniqueFd folder_fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  remove_abandoned_parts_in(folder_fd.get(),
-                            [&](std::string_view stem) { return listed.contains(std::string(stem)); });
+  remove_abandoned_parts_in(
+      folder_fd.get(), [&](std::string_view stem) { return listed.contains(std::string(stem)); },
+      [](std::string_view) { return false; });
 
   kept.insert({folder, live.temp_path().filename().string()});
   EXPECT_EQ(names_in(dir.path()), kept);
+}
+
+// A file the caller lists stays, though its name reads as the leftover of another listed file:
+// "look.<uuid>.part" beside "look.zip", a name of 255 bytes beside one whose temporary name is cut
+// to the same stem. The true leftovers beside them go, in the folder form and below a folder.
+TEST(RemoveAbandonedParts, AListedFileIsNeverALeftover) {
+  const std::string cut_stem(213, 'l');
+  const std::vector<std::string> listed = {"look.zip", "look." + quarn::platform::new_uuid_v4() + ".part",
+                                           std::string(251, 'l') + ".zip",
+                                           cut_stem + "." + quarn::platform::new_uuid_v4() + ".part"};
+  const std::set<std::string> leftovers = {"look." + quarn::platform::new_uuid_v4() + ".part",
+                                           cut_stem + "." + quarn::platform::new_uuid_v4() + ".part"};
+  const auto is_listed = [&](std::string_view name) {
+    return std::find(listed.begin(), listed.end(), name) != listed.end();
+  };
+  const struct {
+    const char* what;
+    void (*sweep)(const fs::path& top, const std::function<bool(std::string_view)>& is_listed_name);
+  } sweeps[] = {
+      {"the folder form",
+       [](const fs::path& top, const std::function<bool(std::string_view)>& is_listed_name) {
+         const quarn::platform::UniqueFd packs(
+             ::open((top / "resourcepacks").c_str(), O_RDONLY | O_DIRECTORY));
+         remove_abandoned_parts_in(
+             packs.get(),
+             [](std::string_view stem) { return stem == "look" || stem == std::string(213, 'l'); },
+             is_listed_name);
+       }},
+      {"below a folder",
+       [](const fs::path& top, const std::function<bool(std::string_view)>& is_listed_name) {
+         remove_abandoned_parts_below(top, [&](std::string_view path) {
+           return path.starts_with("resourcepacks/") && is_listed_name(path.substr(14));
+         });
+       }},
+  };
+  for (const auto& sweep : sweeps) {
+    SCOPED_TRACE(sweep.what);
+    quarn::test::TempDir dir;
+    fs::create_directory(dir / "resourcepacks");
+    for (const auto& name : listed) touch(dir / "resourcepacks" / name);
+    for (const auto& name : leftovers) touch(dir / "resourcepacks" / name);
+    sweep.sweep(dir.path(), is_listed);
+    EXPECT_EQ(names_in(dir / "resourcepacks"), std::set<std::string>(listed.begin(), listed.end()));
+  }
 }
 
 // A folder that is a link, or that became one after it was opened, leads no sweep to where the
@@ -163,13 +210,15 @@ TEST(RemoveAbandonedParts, AFolderThatIsOrBecomesALinkLeadsNoSweepOutside) {
        [](const fs::path& at, const std::function<void()>& link) {
          const quarn::platform::UniqueFd mods(::open((at / "mods").c_str(), O_RDONLY | O_DIRECTORY));
          link();
-         remove_abandoned_parts_in(mods.get(), [](std::string_view stem) { return stem == "m"; });
+         remove_abandoned_parts_in(
+             mods.get(), [](std::string_view stem) { return stem == "m"; },
+             [](std::string_view) { return false; });
        },
        0},
       {"the sweep below a folder, a folder in it a link",
        [](const fs::path& at, const std::function<void()>& link) {
          link();
-         remove_abandoned_parts_below(at);
+         remove_abandoned_parts_below(at, [](std::string_view) { return false; });
        },
        0},
   };
@@ -197,7 +246,11 @@ TEST(TempFileBody, TheLongestNameDownloadsAndItsLeftoversAreSwept) {
   quarn::test::TempDir dir;
   std::string euros = "a";  // 253 bytes: a cut at 213 would end inside a character
   for (int i = 0; i < 84; ++i) euros += "\xe2\x82\xac";
-  for (const std::string& name : {std::string(255, 'n'), std::string(251, 'n') + ".jar", euros}) {
+  // The last name reads as a leftover of its own download: the destination itself stays.
+  const std::string like_its_leftover =
+      std::string(213, 'n') + "." + quarn::platform::new_uuid_v4() + ".part";
+  for (const std::string& name :
+       {std::string(255, 'n'), std::string(251, 'n') + ".jar", euros, like_its_leftover}) {
     SCOPED_TRACE(name.size());
     const fs::path dest = dir / name;
     const fs::path left = partial_download_path(dest, quarn::platform::new_uuid_v4());
