@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "app/data_folder_check.h"
 #include "app/dispatcher.h"
 #include "app/display_check.h"
 #include "app/managed_states.h"
@@ -18,6 +20,7 @@
 #include "framework/asset_set.h"
 #include "framework/qt/shell.h"
 #include "framework/task_runner.h"
+#include "platform/data_dir.h"
 
 namespace quarn::app {
 
@@ -89,6 +92,13 @@ void run_app(int argc, char** argv, TestSeams seams) {
     std::exit(1);
   }
   if (auto message = unreachable_display_message(argc, argv, env)) {
+    std::cerr << *message << std::endl;
+    std::exit(1);
+  }
+  // A data folder whose path is not UTF-8 would reach the web engine and Java as another folder:
+  // refused before anything is written there or beside it.
+  const std::filesystem::path data_dir = platform::resolve_data_dir();
+  if (auto message = unusable_data_folder_message(data_dir)) {
     std::cerr << *message << std::endl;
     std::exit(1);
   }

@@ -1,6 +1,6 @@
 // Starts the real launcher offscreen with remote debugging on a free port and connects
 // playwright-core to its one page. Shared by the end-to-end specs.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
@@ -48,6 +48,16 @@ export function tempFolder(prefix) {
 
 export function tempDataHome() {
   return tempFolder('quarn-e2e-');
+}
+
+/**
+ * Every file and folder under `dir` as "./name", sorted, but those named in `kept` and everything
+ * under them: what a run wrote there. Each name's bytes are read as Latin-1, so that none is made
+ * text.
+ */
+export function madeUnder(dir, kept = []) {
+  const names = execFileSync('find', ['.', '-mindepth', '1'], { cwd: dir }).toString('latin1').split('\n').filter(Boolean);
+  return names.filter((name) => !kept.some((k) => name === k || name.startsWith(`${k}/`))).sort();
 }
 
 /**
