@@ -132,23 +132,51 @@ async function closeWindow(app) {
 
 // The launcher writes nothing outside its data folder but caches: its home here is a fresh one, so
 // that whatever it writes elsewhere shows. Existing users keep the page's storage in webview/.
-test('local storage survives a restart and closing the window ends the process with 0', async () => {
-  const dataHome = tempDataHome();
-  let app = await startApp({ dataHome });
+test('local storage survives a restart in the data folder, nothing is written beside it, and closing the window ends the process with 0', async () => {
+  const home = path.join(tempFolder('quarn-home-'), 'home');
+  const dataHome = path.join(home, '.local', 'share');
+  mkdirSync(dataHome, { recursive: true });
+  const env = { HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') };
+  let app = await startApp({ dataHome, env });
   await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
   await app.page.evaluate(() => localStorage.setItem('quarn.e2e', 'persisted'));
-  await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
-  const { code } = await app.exited;
-  await app.browser.close().catch(() => {});
-  assert.equal(code, 0);
+  assert.equal(await closeWindow(app), 0);
 
-  app = await startApp({ dataHome });
+  app = await startApp({ dataHome, env });
   try {
     await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
     assert.equal(await app.page.evaluate(() => localStorage.getItem('quarn.e2e')), 'persisted');
-  } finally {
+  } catch (e) {
     await app.stop();
+    throw e;
   }
+  assert.equal(await closeWindow(app), 0);
+  const data = path.join(dataHome, 'zad.ezozeveradevo.rar');
+  assert.ok(existsSync(path.join(data, 'webview', 'Local Storage')), 'the page\'s storage is in webview/');
+  // caches aside
+  assert.deepEqual(madeUnder(home, ['./.cache', './.local/share/zad.ezozeveradevo.rar']), ['./.local', './.local/share']);
+});
+
+// An XDG_DATA_HOME that is not absolute is ignored, as the XDG rules say: the data folder is the
+// home folder's .local/share one, and the web engine, which would take the value as a folder under
+// the working folder, keeps to it too.
+test('a relative XDG_DATA_HOME is ignored by the window as by the back end: nothing is written in the working folder', async () => {
+  const root = tempFolder('quarn-relative-');
+  const home = path.join(root, 'home');
+  const cwd = path.join(root, 'cwd');
+  mkdirSync(home);
+  mkdirSync(cwd);
+  const env = { HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') };
+  const app = await startApp({ dataHome: 'datos', env, cwd });
+  try {
+    await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
+  assert.equal(await closeWindow(app), 0);
+  assert.deepEqual(madeUnder(cwd), []);
+  assert.ok(existsSync(path.join(home, '.local', 'share', 'zad.ezozeveradevo.rar', 'webview')));
 });
 
 // An X display number nobody serves on this machine: no socket of its server in the X folder.

@@ -83,7 +83,7 @@ function cdpListening(port, proc) {
 }
 
 // Starts the launcher; resolves with { proc, browser, page, exited, stop }.
-export async function startApp({ dataHome = tempDataHome(), env = {}, args = [], launcher = launcherPath } = {}) {
+export async function startApp({ dataHome = tempDataHome(), env = {}, args = [], launcher = launcherPath, cwd } = {}) {
   const port = await freePort();
   const proc = spawn(launcher, args, {
     env: {
@@ -97,6 +97,7 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
+    cwd,
   });
   let output = '';
   proc.stdout.on('data', (d) => (output += d));
