@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "app/data_folder_check.h"
 #include "app/dispatcher.h"
 #include "app/display_check.h"
 #include "app/managed_states.h"
@@ -18,6 +20,7 @@
 #include "framework/asset_set.h"
 #include "framework/qt/shell.h"
 #include "framework/task_runner.h"
+#include "platform/data_dir.h"
 
 namespace quarn::app {
 
@@ -78,6 +81,17 @@ void keep_large_blocks_returnable() {
   mallopt(M_TRIM_THRESHOLD, kThresholdBytes);
 }
 
+// Qt finds its own data location, where the web engine first puts its profile, from XDG_DATA_HOME
+// too, but takes a relative value as it is and without HOME falls back to "/"; the launcher reads
+// only an absolute one and asks the system for the home folder. Where the two would differ, Qt is
+// handed the folder the launcher uses, before any thread is started.
+void hand_qt_the_data_home(const std::filesystem::path& data_dir) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  const bool agree = (xdg && *xdg == '/') || ((!xdg || !*xdg) && home && *home);
+  if (!agree) ::setenv("XDG_DATA_HOME", data_dir.parent_path().c_str(), 1);
+}
+
 }  // namespace
 
 void run_app(int argc, char** argv, TestSeams seams) {
@@ -92,6 +106,14 @@ void run_app(int argc, char** argv, TestSeams seams) {
     std::cerr << *message << std::endl;
     std::exit(1);
   }
+  // A data folder whose path is not UTF-8 would reach the web engine and Java as another folder:
+  // refused before anything is written there or beside it.
+  const std::filesystem::path data_dir = platform::resolve_data_dir();
+  if (auto message = unusable_data_folder_message(data_dir)) {
+    std::cerr << *message << std::endl;
+    std::exit(1);
+  }
+  hand_qt_the_data_home(data_dir);
   // Process-wide objects: they live until the process ends and are never torn down.
   static int qt_argc = argc;
   // Qt giving up while it starts (no display, no web engine) is a failed build as well;

@@ -9,6 +9,7 @@
 #include "auth/token_refresh.h"
 #include "base/build_info.h"
 #include "base/log.h"
+#include "base/utf8.h"
 #include "instances/edit.h"
 #include "instances/paths.h"
 #include "instances/store.h"
@@ -63,6 +64,26 @@ fs::path program_path(const std::string& java) {
     if (auto found = platform::find_in_path(java)) return *found;
   const fs::path path(java);
   return path.is_relative() ? fs::absolute(path) : path;
+}
+
+// Java reads its own path, its working folder and its arguments as text: bytes there that are not
+// UTF-8 would reach it as U+FFFD, naming another file or none, and the game would not start.
+constexpr const char* kDataFolderNotText =
+    "No se puede iniciar el juego: la ruta de la carpeta de datos no es texto UTF-8 válido, y Java no "
+    "encontraría en ella los archivos del juego. Elige otra carpeta de datos con XDG_DATA_HOME.";
+
+Result<void> check_handed_as_text(const platform::SpawnRequest& request) {
+  const std::string refused = "No se puede iniciar el juego: ";
+  if (!is_valid_utf8(request.program.native()))
+    return fail(refused + "la ruta de Java «" + utf8_lossy(request.program.native()) +
+                "» no es texto UTF-8 válido. Elige otra instalación de Java.");
+  if (!is_valid_utf8(request.working_dir.native()))
+    return fail(refused + "la ruta de la carpeta de la instancia «" +
+                utf8_lossy(request.working_dir.native()) + "» no es texto UTF-8 válido.");
+  // The argument itself is not shown: it may carry the account's access token.
+  for (const std::string& arg : request.args)
+    if (!is_valid_utf8(arg)) return fail(refused + "uno de los argumentos de Java no es texto UTF-8 válido.");
+  return {};
 }
 
 void record_time_of_play(framework::AppHandle& app, instances::InstanceState& instances,
@@ -133,6 +154,10 @@ Result<void> start_game(framework::AppHandle& app, LauncherState& state, instanc
 
 Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances::InstanceId& instance_id,
                                       const LaunchConfig& config, const JavaLookup& java) {
+  const fs::path data_dir = app.data_dir();
+  if (data_dir.empty())
+    return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
+  if (!is_valid_utf8(data_dir.native())) return fail(kDataFolderNotText);
   QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
   const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(dir);
   // An instance a deletion is taking away, or took, is told as such, not by what its reading met.
@@ -148,9 +173,6 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   if (instance_gone(dir)) return fail(kInstanceGone);
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
-  const fs::path data_dir = app.data_dir();
-  if (data_dir.empty())
-    return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
   QUARN_TRY(const GameFiles files, locate_game_files(data_dir, instance.version));
   QUARN_TRY(const VersionProfile version_profile, read_version_profile(files.version_profile));
   QUARN_CHECK(check_client_jar(files.client_jar));
@@ -172,6 +194,7 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
                                                 files.natives, profile.main_class, &placeholders});
   prepared.request.working_dir = dir;
   prepared.request.environment = game_environment(environ);
+  QUARN_CHECK(check_handed_as_text(prepared.request));
   prepared.instance = std::move(instance);
   prepared.run_lock = std::move(run_lock);
   prepared.java_path = chosen.path;

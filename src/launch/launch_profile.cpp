@@ -126,7 +126,7 @@ std::vector<fs::path> build_classpath(const VersionProfile& version_profile,
 }
 
 std::string path_text(const fs::path& path) {
-  return utf8_lossy(path.native());
+  return path.native();
 }
 
 std::string classpath_text(const std::vector<fs::path>& classpath) {

@@ -61,10 +61,11 @@ std::vector<std::filesystem::path> build_classpath(const VersionProfile& version
                                                    const std::filesystem::path& libraries,
                                                    const std::filesystem::path& client_jar);
 
-// The entries joined with the class-path separator (characters that cannot be shown as U+FFFD).
+// The entries joined with the class-path separator, each one's bytes as they are.
 std::string classpath_text(const std::vector<std::filesystem::path>& classpath);
 
-// A path as text, ill-formed bytes replaced by U+FFFD.
+// A path as the game's command line carries it: its own bytes, never made text with U+FFFD (which
+// would name another file); the launch refuses a command line that is not UTF-8 text.
 std::string path_text(const std::filesystem::path& path);
 
 struct LaunchProfile {

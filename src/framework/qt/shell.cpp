@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QWebChannel>
@@ -180,6 +182,11 @@ Shell::Shell(int& argc, char** argv, StartFailureFn on_start_failure) : impl_(st
   impl_->app = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarn Launcher"));
   QApplication::setOrganizationDomain(QString::fromLatin1(kIdentifier));
+  // Qt's own settings (the file dialogs keep their last folder and history there) go to the data
+  // folder rather than XDG_CONFIG_HOME/QtProject.conf, so that the launcher writes nothing beside it.
+  const QString settings = QString::fromStdString(platform::resolve_data_dir().native());
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, settings);
 }
 
 Shell::~Shell() = default;
@@ -225,11 +232,41 @@ Result<void> Shell::build(AppContext context) {
   return {};
 }
 
+namespace {
+
+// The web engine makes a named profile first in its default place, Qt's application data location
+// (XDG_DATA_HOME/<organisation>/<application>) plus QtWebEngine/<name>, and writes its preferences
+// there before any other path can be given to it. While the profile is made, the application is
+// named so that this location is the data folder itself; its own name is given back at once, before
+// any window exists. Where Qt's location is not the data folder's parent (start-up sees to it that
+// it is, app::run_app) the default place stays, and a line on standard error says so.
+QWebEngineProfile* make_profile_in(const std::filesystem::path& data_dir, QObject* parent) {
+  const QString organisation = QCoreApplication::organizationName();
+  const QString application = QCoreApplication::applicationName();
+  const std::filesystem::path generic =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+  const bool reachable = (generic / data_dir.filename()).lexically_normal() == data_dir.lexically_normal();
+  if (reachable) {
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QString::fromStdString(data_dir.filename().native()));
+  } else {
+    std::cerr << "El motor web guarda sus preferencias en su carpeta por defecto, bajo " << generic.native()
+              << ": la carpeta de datos no está allí." << std::endl;
+  }
+  auto* profile = new QWebEngineProfile(QStringLiteral("quarn"), parent);
+  QCoreApplication::setOrganizationName(organisation);
+  QCoreApplication::setApplicationName(application);
+  return profile;
+}
+
+}  // namespace
+
 // A named profile with storage under the data directory, so local storage survives restarts; the
 // app's scheme served from the assets, no download, and the bridge's client in every page.
 void Shell::Impl::make_web_profile() {
-  profile = new QWebEngineProfile(QStringLiteral("quarn"), app.get());
-  const QString storage = QString::fromStdString((platform::resolve_data_dir() / "webview").string());
+  const std::filesystem::path data_dir = platform::resolve_data_dir();
+  profile = make_profile_in(data_dir, app.get());
+  const QString storage = QString::fromStdString((data_dir / "webview").native());
   profile->setPersistentStoragePath(storage);
   profile->setCachePath(storage + QStringLiteral("/cache"));
   profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -3,17 +3,19 @@
 // a loopback mirror of the game's and the loader's downloads, a mod with its dependency and a
 // modpack from the content centre, two runs of a stand-in game (one ends well and leaves a
 // screenshot, one runs out of memory), the screenshots, servers and skin views, the copies to the
-// system clipboard, and a restart in another look chosen in the settings. The remote hosts are one loopback server under their real
-// names answering with the real records of ../shared/fixtures/real (each download replaced by
-// stand-in bytes whose digests the records then carry); the game is FakeGame of the launch tests
-// on this machine's Java. Each step leaves a picture in build/test-artifacts/journey-*.png.
+// system clipboard, a restart in another look chosen in the settings, and the window closed with
+// nothing written outside the data folder but caches (in a home of the journey's own). The remote
+// hosts are one loopback server under their real names answering with the real records of
+// ../shared/fixtures/real (each download replaced by stand-in bytes whose digests the records then
+// carry); the game is FakeGame of the launch tests on this machine's Java. Each step leaves a
+// picture in build/test-artifacts/journey-*.png.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { artifactsDir, sourceDir, startApp, tempDataHome, tempFolder, testLauncherPath, until } from '../lib/app.mjs';
+import { artifactsDir, madeUnder, sourceDir, startApp, tempFolder, testLauncherPath, until } from '../lib/app.mjs';
 import { startMirror } from '../lib/https_mirror.mjs';
 import { GAME_HOSTS, publishGameVersion } from '../lib/mirror.mjs';
 import { skinTexture } from '../lib/png.mjs';
@@ -187,6 +189,7 @@ let mirror;
 let peer;
 let app;
 let page;
+let home;
 let dataHome;
 let instanceId;
 let packId;
@@ -246,7 +249,8 @@ async function launch() {
     // the client jar is held while step 3 looks at the installing card, which on a busy machine can outlast
     // the 30 s a body may go without data
     args: ['--stall-seconds', '600', ...mirror.launcherArgs(WEBGL_ENGINE_FLAGS)],
-    env: WEBGL_ENV(xvfb.display),
+    // a home of its own, so that whatever the launcher writes outside its data folder shows
+    env: { ...WEBGL_ENV(xvfb.display), HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') },
   });
   page = app.page;
   await watchToasts(page);
@@ -264,7 +268,9 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     xvfb = await startXvfb();
     peer = await startStatusPeer({ maxPlayers: 10, joining: 1 });
     mirror = await startMirror([...GAME_HOSTS, ...FABRIC_HOSTS, ...CATALOGUE_HOSTS, ...IDENTITY_HOSTS, 'raw.githubusercontent.com'], routes);
-    dataHome = tempDataHome();
+    home = path.join(tempFolder('quarn-journey-home-'), 'home');
+    dataHome = path.join(home, '.local', 'share');
+    mkdirSync(dataHome, { recursive: true });
   });
 
   after(async () => {
@@ -540,5 +546,14 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
     assert.deepEqual(instances.map((i) => [i.id, i.installed]).sort(), [[instanceId, true], [packId, true]].sort());
     assert.ok(readdirSync(path.join(dataHome, IDENTIFIER, 'instances', instanceId, 'screenshots')).includes(SHOT_NAME));
     await shot('9-restarted');
+  });
+
+  test('10. the window closes, and nothing was written outside the data folder but caches', async () => {
+    await page.click('button[aria-label="Cerrar"][title="Cerrar"]').catch(() => {}); // the page may go before the click answers
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    await app.stop();
+    app = null;
+    // the file chooser's last folder, the web engine's profile and everything else the window keeps
+    assert.deepEqual(madeUnder(home, ['./.cache', `./.local/share/${IDENTIFIER}`]), ['./.local', './.local/share']);
   });
 });

@@ -3,11 +3,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { artifactsDir, launcherPath, sourceDir, startApp, tempDataHome, until } from '../lib/app.mjs';
+import { artifactsDir, launcherPath, madeUnder, sourceDir, startApp, tempDataHome, tempFolder, until } from '../lib/app.mjs';
 
 test('the embedded page answers over the bridge and keeps to its origin', async () => {
   const app = await startApp();
@@ -73,7 +73,7 @@ test('the embedded page answers over the bridge and keeps to its origin', async 
   }
 });
 
-test('the opener hands web and mail addresses, and a folder whose path is not UTF-8, to the system handler', async () => {
+test('the opener hands web and mail addresses, and a folder by its own bytes, to the system handler', async () => {
   // A stand-in system handler on PATH records what it was asked to open.
   const bin = mkdtempSync(path.join(os.tmpdir(), 'quarn-opener-'));
   const log = path.join(bin, 'opened.txt');
@@ -90,13 +90,9 @@ test('the opener hands web and mail addresses, and a folder whose path is not UT
     xvfb.once('exit', () => reject(new Error('Xvfb ended before it opened a display')));
   });
   const env = { PATH: `${bin}:${process.env.PATH}`, QT_QPA_PLATFORM: 'xcb', DISPLAY: display, XDG_CURRENT_DESKTOP: '' };
-  // The data folder lies under a folder named with a Latin-1 byte, as an older home folder can be;
-  // an environment set from here holds only text, so a small script names it and starts the app.
-  const dataHome = tempDataHome();
-  const starter = path.join(bin, 'start-launcher');
-  writeFileSync(starter, `#!/bin/sh\nXDG_DATA_HOME="$(printf '%s/datos-\\361' '${dataHome}')" exec '${launcherPath}' "$@"\n`);
-  chmodSync(starter, 0o755);
-  const app = await startApp({ env, dataHome, launcher: starter });
+  // The data folder lies under a folder whose name holds a space and a character beyond ASCII.
+  const dataHome = path.join(tempDataHome(), 'datos ñ');
+  const app = await startApp({ env, dataHome });
   try {
     const { page } = app;
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
@@ -108,17 +104,12 @@ test('the opener hands web and mail addresses, and a folder whose path is not UT
     const created = await ipc('create_instance', { payload: { name: 'Carpeta', version: '1.20.1', loader: 'Vanilla' } });
     assert.ok(created.ok, JSON.stringify(created));
     assert.deepEqual(await ipc('open_instance_folder', { id: created.ok.id }), { ok: null });
-    // The handler gets the folder's own bytes, percent-encoded: %F1, not the %EF%BF%BD of a
-    // replacement character, which would name a folder that does not exist.
-    const folder = Buffer.concat([
-      Buffer.from(`${dataHome}/datos-`),
-      Buffer.from([0xf1]),
-      Buffer.from(`/zad.ezozeveradevo.rar/instances/${created.ok.id}`),
-    ]);
+    // The handler gets the folder's own bytes, percent-encoded.
+    const folder = Buffer.from(`${dataHome}/zad.ezozeveradevo.rar/instances/${created.ok.id}`);
     const encoded = [...folder]
       .map((b) => (/[A-Za-z0-9\-._~/]/.test(String.fromCharCode(b)) && b < 0x80 ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase().padStart(2, '0')}`))
       .join('');
-    assert.ok(existsSync(folder), 'the instance folder lies under the folder named with the Latin-1 byte');
+    assert.ok(existsSync(folder), 'the instance folder lies under the folder whose name holds ñ');
     const opened = await until(
       () => existsSync(log) && readFileSync(log, 'utf8').split('\n').length >= 4 && readFileSync(log, 'utf8'),
       { what: 'the two addresses and the folder in the handler log' },
@@ -131,23 +122,61 @@ test('the opener hands web and mail addresses, and a folder whose path is not UT
   }
 });
 
-test('local storage survives a restart and closing the window ends the process with 0', async () => {
-  const dataHome = tempDataHome();
-  let app = await startApp({ dataHome });
-  await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
-  await app.page.evaluate(() => localStorage.setItem('quarn.e2e', 'persisted'));
+// Closes the launcher's window as its title bar does; answers the process's exit code.
+async function closeWindow(app) {
   await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
   const { code } = await app.exited;
   await app.browser.close().catch(() => {});
-  assert.equal(code, 0);
+  return code;
+}
 
-  app = await startApp({ dataHome });
+// The launcher writes nothing outside its data folder but caches: its home here is a fresh one, so
+// that whatever it writes elsewhere shows. Existing users keep the page's storage in webview/.
+test('local storage survives a restart in the data folder, nothing is written beside it, and closing the window ends the process with 0', async () => {
+  const home = path.join(tempFolder('quarn-home-'), 'home');
+  const dataHome = path.join(home, '.local', 'share');
+  mkdirSync(dataHome, { recursive: true });
+  const env = { HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') };
+  let app = await startApp({ dataHome, env });
+  await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+  await app.page.evaluate(() => localStorage.setItem('quarn.e2e', 'persisted'));
+  assert.equal(await closeWindow(app), 0);
+
+  app = await startApp({ dataHome, env });
   try {
     await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
     assert.equal(await app.page.evaluate(() => localStorage.getItem('quarn.e2e')), 'persisted');
-  } finally {
+  } catch (e) {
     await app.stop();
+    throw e;
   }
+  assert.equal(await closeWindow(app), 0);
+  const data = path.join(dataHome, 'zad.ezozeveradevo.rar');
+  assert.ok(existsSync(path.join(data, 'webview', 'Local Storage')), 'the page\'s storage is in webview/');
+  // caches aside
+  assert.deepEqual(madeUnder(home, ['./.cache', './.local/share/zad.ezozeveradevo.rar']), ['./.local', './.local/share']);
+});
+
+// An XDG_DATA_HOME that is not absolute is ignored, as the XDG rules say: the data folder is the
+// home folder's .local/share one, and the web engine, which would take the value as a folder under
+// the working folder, keeps to it too.
+test('a relative XDG_DATA_HOME is ignored by the window as by the back end: nothing is written in the working folder', async () => {
+  const root = tempFolder('quarn-relative-');
+  const home = path.join(root, 'home');
+  const cwd = path.join(root, 'cwd');
+  mkdirSync(home);
+  mkdirSync(cwd);
+  const env = { HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') };
+  const app = await startApp({ dataHome: 'datos', env, cwd });
+  try {
+    await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
+  assert.equal(await closeWindow(app), 0);
+  assert.deepEqual(madeUnder(cwd), []);
+  assert.ok(existsSync(path.join(home, '.local', 'share', 'zad.ezozeveradevo.rar', 'webview')));
 });
 
 // An X display number nobody serves on this machine: no socket of its server in the X folder.
@@ -201,6 +230,43 @@ for (const { what, env: extra, message, absent } of failedStarts) {
     if (absent) assert.doesNotMatch(stderr, absent);
   });
 }
+
+// A data folder whose path is not UTF-8 (under an older home folder's Latin-1 name) would reach the
+// web engine and Java as another folder, with U+FFFD in place of the byte: the launcher says so and
+// ends before it writes anything, there, beside it or in the home folder.
+test('a data folder whose path is not UTF-8 is refused before anything is written, with status 1', async () => {
+  const root = tempFolder('quarn-latin1-');
+  const home = path.join(root, 'home');
+  mkdirSync(home);
+  const env = {
+    ...process.env,
+    QT_QPA_PLATFORM: 'offscreen',
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    QUARN_ROOT: root,
+    QUARN_LAUNCHER: launcherPath,
+  };
+  // An environment set from here holds only text: the shell names the folder with the byte 0xF1.
+  const start = 'export XDG_DATA_HOME="$(printf "%s/datos-\\361" "$QUARN_ROOT")"; mkdir "$XDG_DATA_HOME"; exec "$QUARN_LAUNCHER"';
+  const proc = spawn('sh', ['-c', start], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  proc.stderr.on('data', (d) => (stderr += d));
+  // Refused at once; a launcher that starts instead is ended after this backstop.
+  const backstop = setTimeout(() => proc.kill('SIGKILL'), 30000);
+  const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
+  clearTimeout(backstop);
+  assert.equal(signal, null, stderr);
+  assert.equal(code, 1, stderr);
+  assert.equal(
+    stderr,
+    `Error al iniciar Quarn Launcher: la ruta de la carpeta de datos «${root}/datos-\uFFFD/zad.ezozeveradevo.rar» no es ` +
+      'texto UTF-8 válido, y ni la ventana ni Java podrían usarla tal cual. Elige otra carpeta con XDG_DATA_HOME ' +
+      '(por ejemplo: XDG_DATA_HOME="$HOME/datos" scripts/run).\n',
+  );
+  // Only what the test made: the empty home folder and the empty folder named with the byte.
+  assert.deepEqual(madeUnder(root), ['./datos-\xf1', './home']);
+});
 
 // scripts/run says it before it builds anything: a first build takes minutes.
 test('scripts/run says that no X server answers where DISPLAY points before it builds anything', async () => {

@@ -1,6 +1,6 @@
 // Starts the real launcher offscreen with remote debugging on a free port and connects
 // playwright-core to its one page. Shared by the end-to-end specs.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
@@ -51,6 +51,16 @@ export function tempDataHome() {
 }
 
 /**
+ * Every file and folder under `dir` as "./name", sorted, but those named in `kept` and everything
+ * under them: what a run wrote there. Each name's bytes are read as Latin-1, so that none is made
+ * text.
+ */
+export function madeUnder(dir, kept = []) {
+  const names = execFileSync('find', ['.', '-mindepth', '1'], { cwd: dir }).toString('latin1').split('\n').filter(Boolean);
+  return names.filter((name) => !kept.some((k) => name === k || name.startsWith(`${k}/`))).sort();
+}
+
+/**
  * Resolves with the first truthy value of `check`, asked again every 50 ms; fails after
  * `timeoutMs` with a message naming `what`. A check may throw to give up at once.
  */
@@ -73,7 +83,7 @@ function cdpListening(port, proc) {
 }
 
 // Starts the launcher; resolves with { proc, browser, page, exited, stop }.
-export async function startApp({ dataHome = tempDataHome(), env = {}, args = [], launcher = launcherPath } = {}) {
+export async function startApp({ dataHome = tempDataHome(), env = {}, args = [], launcher = launcherPath, cwd } = {}) {
   const port = await freePort();
   const proc = spawn(launcher, args, {
     env: {
@@ -87,6 +97,7 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
+    cwd,
   });
   let output = '';
   proc.stdout.on('data', (d) => (output += d));

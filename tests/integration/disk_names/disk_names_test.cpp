@@ -2,7 +2,8 @@
 // through the real dispatcher as the page calls them and through quarn-invoke. A name that is not
 // UTF-8 cannot travel as text and is left out of its list; every entry listed is then exactly one
 // file, and an action given an entry reaches that file and no other. Each case runs in a plain data
-// folder and in one whose own path holds a Latin-1 byte, as an older home folder can.
+// folder and in one whose own path holds a Latin-1 byte, as an older home folder can; there the
+// game is not launched either, since Java takes its paths only as text.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,6 +17,7 @@
 #include "skin_pngs.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
+#include "support/fake_game.h"
 #include "support/fake_java.h"
 #include "support/invoke_tool.h"
 #include "support/scoped_env.h"
@@ -35,6 +37,11 @@ constexpr const char* kJavaRefused =
     "No se puede instalar Java: la ruta de la carpeta de datos no es texto UTF-8 válido.";
 constexpr const char* kAgentRefused =
     "No se pudo guardar asignación local: la ruta de la carpeta de datos no es texto UTF-8 válido";
+constexpr const char* kLaunchRefused =
+    "No se puede iniciar el juego: la ruta de la carpeta de datos no es texto UTF-8 válido, y Java no "
+    "encontraría en ella los archivos del juego. Elige otra carpeta de datos con XDG_DATA_HOME.";
+// A hang backstop for a game that starts Java, prints a few lines and ends.
+constexpr int kGameEndMs = 60000;
 
 // Every key and every text of an answer is UTF-8.
 bool all_text_valid(const OrderedJson& value) {
@@ -43,6 +50,15 @@ bool all_text_valid(const OrderedJson& value) {
   for (const auto& [key, member] : value.items())
     if ((value.is_object() && !is_valid_utf8(key)) || !all_text_valid(member)) return false;
   return true;
+}
+
+// Every file and folder under `dir`, a file with the digest of its bytes: what a step wrote there.
+std::map<std::string, std::string> tree_of(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    out[entry.path().native()] =
+        entry.is_regular_file() ? security::sha256_hex(test::read_text(entry.path())) : "<folder>";
+  return out;
 }
 
 std::set<std::string> paths_of(const OrderedJson& installations) {
@@ -267,6 +283,61 @@ TEST_P(DiskNames, AManagedJavaIsInstalledOnlyWhereItsPathCanBeNamedAndIsThenDete
   ASSERT_TRUE(detected.ok) << detected.text();
   EXPECT_EQ(detected.value["hasJava17"], true);
   EXPECT_TRUE(paths_of(detected.value["installations"]).contains(exe));
+}
+
+// Java reads the class path, the game's folders and its own working folder as text: from a data
+// folder whose path is not UTF-8 it would be handed folders that do not exist. There the launch is
+// refused before anything is started or written (no run lock, no time of play); in a plain folder
+// the same game runs to its end in its instance's folder.
+TEST_P(DiskNames, AGameIsLaunchedOnlyWhereJavaCanBeHandedItsFoldersAsTheyAre) {
+  const auto java = test::real_java();
+  if (!test::fake_game_jar() || !java) GTEST_SKIP() << "no JDK (javac, jar, java) on this machine";
+  test::install_fake_game(data(), "fake-1");
+  const test::CommandAnswer created = call(
+      "create_instance", {{"payload", {{"name", "Mi mundo"}, {"version", "fake-1"}, {"loader", "Vanilla"}}}});
+  ASSERT_TRUE(created.ok) << created.text();
+  const std::string id = created.value["id"];
+  const test::CommandAnswer store = call("create_offline_account", {{"username", "Steve"}});
+  ASSERT_TRUE(store.ok) << store.text();
+  const Json config = {{"config",
+                        {{"instanceId", id},
+                         {"accountId", store.value["accounts"][0]["id"]},
+                         {"ramMb", 1024},
+                         {"javaPath", java->string()}}}};
+  const std::map<std::string, std::string> before = tree_of(data());
+
+  const test::CommandAnswer launched = call("launch_minecraft_instance", config);
+  const auto through_tool = [&] {
+    return test::run_quarn_invoke(
+        {"--data-dir", data().string(), "--until", "game-exit", "launch_minecraft_instance", config.dump()});
+  };
+  if (!data_is_text()) {
+    EXPECT_FALSE(launched.ok);
+    EXPECT_EQ(launched.text(), kLaunchRefused);
+    const test::ToolRun run = through_tool();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(Json::parse(run.answer()), (Json{{"error", kLaunchRefused}}));
+    EXPECT_TRUE(app.events_named("game-log").empty());
+    EXPECT_EQ(tree_of(data()), before);
+    return;
+  }
+  ASSERT_TRUE(launched.ok) << launched.text();
+  ASSERT_TRUE(app.wait_for("game-exit", kGameEndMs));
+  EXPECT_EQ(app.events_named("game-exit").front().payload["exitCode"], 0);
+  std::vector<std::string> lines;
+  for (const auto& event : app.events_named("game-log")) lines.push_back(event.payload["line"]);
+  const std::string cwd = "[main/INFO]: cwd " + (data() / "instances" / id).string();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), cwd), lines.end());
+
+  // The game has ended and let its instance go: quarn-invoke launches it again, to its end.
+  const test::ToolRun run = through_tool();
+  ASSERT_EQ(run.exit_code, 0) << run.answer();
+  std::vector<Json> exits;
+  for (const std::string& line : run.lines)
+    if (const Json event = Json::parse(line); event.is_object() && event.value("event", "") == "game-exit")
+      exits.push_back(event);
+  ASSERT_EQ(exits.size(), 1u) << run.answer();
+  EXPECT_EQ(exits[0]["payload"]["exitCode"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolders, DiskNames, ::testing::Values("datos", "datos-\xF1"),

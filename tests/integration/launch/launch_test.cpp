@@ -316,6 +316,22 @@ TEST_F(Launch, FailuresLeaveNoTraceBehind) {
   EXPECT_EQ(a.value.get<std::string>().rfind("No se pudo ejecutar Java ('" + fake_java.string() + "'): ", 0),
             0u)
       << a.value;
+  // A Java found on PATH in a folder whose path is not UTF-8, which Java would be told as another
+  // folder: refused before it starts.
+  const fs::path latin1_bin = work / "bin-\xF1";
+  fs::create_directories(latin1_bin);
+  fs::create_symlink(*test::real_java(), latin1_bin / "java");
+  {
+    const test::ScopedEnv path("PATH", latin1_bin.string());
+    Answer named =
+        call("launch_minecraft_instance",
+             {{"config", {{"instanceId", id}, {"accountId", kOffline}, {"ramMb", 1}, {"javaPath", "java"}}}});
+    EXPECT_FALSE(named.ok);
+    EXPECT_EQ(named.value, "No se puede iniciar el juego: la ruta de Java «" +
+                               (work / "bin-\uFFFD/java").string() +
+                               "» no es texto UTF-8 válido. Elige otra instalación de Java.");
+  }
+  EXPECT_TRUE(recorder.events_named("game-log").empty());
   std::ifstream after(data / "instances" / id / "instance.json");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before);
   EXPECT_EQ(running(), Json::array());

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/data_folder_check.h"
+
+namespace data_folder_check_test {
+
+namespace {
+
+struct FolderCase {
+  const char* what;
+  std::string path;
+  bool refused;
+};
+
+TEST(DataFolderCheck, OnlyAFolderWhosePathIsUtf8TextIsRefused) {
+  const std::vector<FolderCase> cases = {
+      {"plain", "/home/ana/.local/share/dev.quarn.launcher", false},
+      {"accented, in UTF-8", "/home/ana/datos-\xC3\xB1/dev.quarn.launcher", false},
+      {"a Latin-1 byte", "/home/ana/datos-\xF1/dev.quarn.launcher", true},
+      {"a character cut short", "/home/\xC3/dev.quarn.launcher", true},
+      {"an overlong slash", "/home/ana\xC0\xAF/dev.quarn.launcher", true},
+      {"a surrogate", "/home/ana/\xED\xA0\x80/dev.quarn.launcher", true},
+      {"in the folder's own name", "/home/ana/.local/share/quarn-\xFF", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(quarn::app::unusable_data_folder_message(c.path).has_value(), c.refused) << c.what;
+}
+
+// The folder is named as the terminal can show it, and the way out is said.
+TEST(DataFolderCheck, MessageNamesTheFolderWithReplacementCharactersAndXdgDataHome) {
+  const auto message = quarn::app::unusable_data_folder_message("/home/ana/datos-\xF1/dev.quarn.launcher");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(
+      *message,
+      "Error al iniciar Quarn Launcher: la ruta de la carpeta de datos "
+      "«/home/ana/datos-\xEF\xBF\xBD/dev.quarn.launcher» no es texto UTF-8 válido, y ni la ventana ni Java "
+      "podrían usarla tal cual. Elige otra carpeta con XDG_DATA_HOME (por ejemplo: "
+      "XDG_DATA_HOME=\"$HOME/datos\" scripts/run).");
+}
+
+}  // namespace
+
+}  // namespace data_folder_check_test
