@@ -14,6 +14,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { artifactsDir, madeUnder, sourceDir, startApp, tempFolder, testLauncherPath, until } from '../lib/app.mjs';
 import { startMirror } from '../lib/https_mirror.mjs';
@@ -249,8 +250,15 @@ async function launch() {
     // the client jar is held while step 3 looks at the installing card, which on a busy machine can outlast
     // the 30 s a body may go without data
     args: ['--stall-seconds', '600', ...mirror.launcherArgs(WEBGL_ENGINE_FLAGS)],
-    // a home of its own, so that whatever the launcher writes outside its data folder shows
-    env: { ...WEBGL_ENV(xvfb.display), HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') },
+    // a home of its own, so that whatever the launcher writes outside its data folder shows; caches
+    // may go elsewhere, and stay in the usual place, where the other specs have already filled the
+    // GL shader caches (made afresh under the software renderer, they cost a busy machine minutes)
+    env: {
+      ...WEBGL_ENV(xvfb.display),
+      HOME: home,
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_CACHE_HOME: process.env.XDG_CACHE_HOME || path.join(os.homedir(), '.cache'),
+    },
   });
   page = app.page;
   await watchToasts(page);
