@@ -1,11 +1,36 @@
 #include "framework/qt/window_drag.h"
 
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
+#include <memory>
 
 namespace quarn::framework::qt {
+
+namespace {
+
+// Whether the left button is down at this moment, for a move the window manager makes: told to
+// move the window after the release, it would wait for a release that has already happened, and
+// the window would follow the pointer. On X the server is asked, since Qt's own button state (and
+// the press kept here) lags behind a release still waiting in its queue; elsewhere Qt's state is
+// at least as new as the press that led here (a Wayland compositor checks the press itself).
+bool left_button_down(const QWidget& window) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+    const xcb_query_pointer_cookie_t asked =
+        xcb_query_pointer(connection, static_cast<xcb_window_t>(window.winId()));
+    const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> pointer(
+        xcb_query_pointer_reply(connection, asked, nullptr), &std::free);
+    return pointer && (pointer->mask & XCB_BUTTON_MASK_1) != 0;
+  }
+  return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+}
+
+}  // namespace
 
 void WindowDrag::observe(const QMouseEvent& event) {
   const QPoint at = event.globalPosition().toPoint();
@@ -42,7 +67,8 @@ void WindowDrag::start() {
   if (window_.isMaximized() || window_.isFullScreen() || QGuiApplication::platformName() == "wayland") {
     // A maximised window is the window manager's to move (or to refuse), and a Wayland client
     // cannot place its window: both get the compositor's own move, while the button is held.
-    if (!press_->released && window_.windowHandle()) window_.windowHandle()->startSystemMove();
+    if (!press_->released && window_.windowHandle() && left_button_down(window_))
+      window_.windowHandle()->startSystemMove();
     return;
   }
   follow(*press_);

@@ -36,15 +36,16 @@ for (const { name, args } of [
       return { x: Number(fields.X), y: Number(fields.Y), width: Number(fields.WIDTH), height: Number(fields.HEIGHT) };
     };
     // a point of the brand block, which belongs to the drag region itself (not a child of it)
-    const dragPoint = () =>
-      page.evaluate(() => {
+    const dragPoint = (dx = 0) =>
+      page.evaluate((dx) => {
         const r = document.querySelector('header > [data-quarn-drag-region]').getBoundingClientRect();
-        const x = Math.round(r.left + r.width / 2);
+        const x = Math.round(r.left + r.width / 2) + dx;
         const y = Math.round(r.top + r.height / 2);
         return { x, y, region: document.elementFromPoint(x, y)?.hasAttribute('data-quarn-drag-region') };
-      });
-    const pointAt = async () => {
-      const p = await dragPoint();
+      }, dx);
+    // `dx` from the middle: clicks some pixels away from the last ones begin a series of their own
+    const pointAt = async (dx = 0) => {
+      const p = await dragPoint(dx);
       assert.ok(p.region, 'the point pressed is on the drag region');
       // (not --sync: with the pointer already there, xdotool would wait for a move for seconds)
       xdotool('mousemove', '--window', win, p.x, p.y);
@@ -154,6 +155,21 @@ for (const { name, args } of [
       await pointAt();
       xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
       await until(() => geometry().width === before.width, { timeoutMs: 10000, what: 'the window restored by the second double click' });
+      await page.waitForSelector('header [aria-label="Maximizar"]');
+    });
+
+    test('a quick drag of the maximised window, which is the window manager\'s to move, never leaves it following the pointer', async () => {
+      await pointAt(12);
+      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
+      await until(() => geometry().width === 1920, { timeoutMs: 10000, what: 'the window maximised by the double click' });
+      await page.waitForSelector('header [aria-label="Restaurar"]');
+      await pointAt();
+      const released = (await releases()) + 1;
+      xdotool('mousedown', 1, 'mousemove_relative', '--sync', '--', 6, 4, 'mousemove_relative', '--sync', '--', 12, 8, 'mouseup', 1);
+      await shellDone({ released, movedTo: pointer() });
+      await notFollowing('after a drag of the maximised window');
+      await pointAt(-12);
+      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
       await page.waitForSelector('header [aria-label="Maximizar"]');
     });
 
