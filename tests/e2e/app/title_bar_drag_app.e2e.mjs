@@ -91,14 +91,24 @@ for (const { name, args } of [
     before(async () => {
       xvfb = await startXvfb();
       env = { ...process.env, DISPLAY: xvfb.display };
-      wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
-      await until(() => {
-        try {
-          return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' }).includes('window id');
-        } catch {
-          return false;
-        }
-      }, { what: 'openbox managing the screen' });
+      // what openbox says, for a start that fails (it ends, or never takes the screen)
+      let wmSaid = '';
+      wm = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+      wm.stderr.on('data', (d) => (wmSaid += d));
+      await until(
+        () => {
+          if (wm.exitCode !== null || wm.signalCode !== null)
+            throw new Error(`openbox ended (${wm.exitCode ?? wm.signalCode}) before it managed ${xvfb.display}: ${wmSaid}`);
+          try {
+            return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' }).includes('window id');
+          } catch {
+            return false;
+          }
+        },
+        { what: `openbox managing the screen ${xvfb.display}` },
+      ).catch((e) => {
+        throw new Error(`${e.message}; openbox said: ${JSON.stringify(wmSaid)}`);
+      });
       app = await startApp({ launcher: testLauncherPath, args, env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
       page = app.page;
       await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 30000 });
