@@ -83,8 +83,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QMetaObject::invokeMethod(this, &MainWindow::update_page_visibility, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
   }
-  if (watched == windowHandle() && dynamic_cast<QMouseEvent*>(event))
-    drag_.observe(*static_cast<QMouseEvent*>(event));
+  if (auto* mouse = dynamic_cast<QMouseEvent*>(event); mouse && watched == windowHandle())
+    drag_.observe(*mouse);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);
 

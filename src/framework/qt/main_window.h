@@ -9,10 +9,10 @@ class QWebEngineView;
 namespace quarn::framework::qt {
 
 // The borderless main window: the front end draws its own title bar; this widget moves the
-// window by it (WindowDrag), adds edge resizing, keeps the page from zooming and from receiving dropped
-// files, tells the page when its size or maximised state changes, and marks the page hidden while nobody can
-// see the window (minimised, or unmapped by the window manager: another workspace), so that it draws nothing
-// then.
+// window by it (WindowDrag), adds edge resizing, keeps the page from zooming and from receiving
+// dropped files, tells the page when its size or maximised state changes, and marks the page
+// hidden while nobody can see the window (minimised, or unmapped by the window manager: another
+// workspace), so that it draws nothing then.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:

@@ -35,8 +35,7 @@ bool left_button_down(const QWidget& window) {
 void WindowDrag::observe(const QMouseEvent& event) {
   const QPoint at = event.globalPosition().toPoint();
   switch (event.type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonPress:  // the second press of a double click too, before its double-click event
       if (event.button() != Qt::LeftButton) return;
       press_ = Press{at, window_.pos(), at};
       moving_ = false;
