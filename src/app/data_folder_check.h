@@ -1,6 +1,7 @@
 #pragma once
-// Whether the data folder can be handed on as it is, told before Qt starts and before anything is
-// written: the window's web storage and the game's Java take its path only as text.
+// Whether the data folder can be handed on as it is and written, told before Qt starts and before
+// anything is written: the window's web storage and the game's Java take its path only as text,
+// and a window whose storage cannot be kept would lose the page's settings at every restart.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,5 +12,13 @@ namespace quarn::app {
 // keep the page's storage, and Java would look for the game, in a folder whose name has U+FFFD in
 // place of those bytes, which is another folder or none. The folder is named with U+FFFD.
 std::optional<std::string> unusable_data_folder_message(const std::filesystem::path& data_dir);
+
+// The message for the user when the data folder cannot be written: a part of its path is a file
+// ("… no se puede usar la carpeta de datos «…»: «/x/f» es un archivo, no una carpeta. …"), or the
+// folder, or the nearest one above it that exists, does not take writes ("… no se puede escribir
+// en la carpeta de datos «…» («/mnt/ro»: el disco es de solo lectura). …"). Both name
+// XDG_DATA_HOME as the way out. Nothing is created: a folder still missing is made by the first
+// command that writes there.
+std::optional<std::string> unwritable_data_folder_message(const std::filesystem::path& data_dir);
 
 }  // namespace quarn::app

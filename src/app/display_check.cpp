@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/utf8.h"
 #include "platform/unique_fd.h"
 
 namespace quarn::app {
@@ -40,35 +41,35 @@ std::optional<std::string_view> option_value(int argc, const char* const* argv, 
   return std::nullopt;
 }
 
-bool connects_unix(const std::string& address, bool abstract) {
+platform::UniqueFd connect_unix(const std::string& address, bool abstract) {
   sockaddr_un sa{};
   sa.sun_family = AF_UNIX;
   const std::size_t offset = abstract ? 1 : 0;  // the abstract namespace starts with a NUL
-  if (address.size() + offset >= sizeof sa.sun_path) return false;
+  if (address.size() + offset >= sizeof sa.sun_path) return {};
   std::memcpy(sa.sun_path + offset, address.data(), address.size());
   const auto length =
       static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + address.size() + (abstract ? 0 : 1));
-  const platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return false;
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return {};
   int rc = 0;
   do {
     rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&sa), length);
   } while (rc != 0 && errno == EINTR);
-  return rc == 0;
+  return rc == 0 ? std::move(fd) : platform::UniqueFd();
 }
 
-bool connects_tcp(const std::string& host, int port) {
+platform::UniqueFd connect_tcp(const std::string& host, int port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-  bool connected = false;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return {};
+  platform::UniqueFd connected;
   for (const addrinfo* a = found; a && !connected; a = a->ai_next) {
-    const platform::UniqueFd fd(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    platform::UniqueFd fd(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) continue;
     if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) {
-      connected = true;
+      connected = std::move(fd);
       break;
     }
     if (errno != EINPROGRESS) continue;
@@ -79,7 +80,8 @@ bool connects_tcp(const std::string& host, int port) {
     } while (ready < 0 && errno == EINTR);
     int error = 0;
     socklen_t size = sizeof error;
-    connected = ready == 1 && ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    if (ready == 1 && ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+      connected = std::move(fd);
   }
   ::freeaddrinfo(found);
   return connected;
@@ -128,31 +130,37 @@ std::optional<XDisplayName> parse_x_display(std::string_view name) {
 
 }  // namespace
 
-bool x_display_reachable(std::string_view name, const std::filesystem::path& socket_folder) {
+platform::UniqueFd open_x_socket(std::string_view name, const std::filesystem::path& socket_folder) {
   const auto parsed = parse_x_display(name);
-  if (!parsed) return false;
+  if (!parsed) return {};
   const std::string number = std::to_string(parsed->number);
   const auto on_socket = [&] {
     const std::string socket = (socket_folder / ("X" + number)).string();
-    return connects_unix(socket, true) || connects_unix(socket, false);
+    platform::UniqueFd fd = connect_unix(socket, true);
+    return fd ? std::move(fd) : connect_unix(socket, false);
   };
   const auto on_port = [&](std::string_view host) {
     std::string address(host);
     if (address.size() > 2 && address.front() == '[' && address.back() == ']')
       address = address.substr(1, address.size() - 2);
-    return connects_tcp(address, static_cast<std::uint16_t>(6000 + parsed->number));
+    return connect_tcp(address, static_cast<std::uint16_t>(6000 + parsed->number));
   };
   const bool local = parsed->host.empty() || parsed->host == "unix";
   if (!parsed->protocol) {
     if (!local) return on_port(parsed->host);
     // ":N" is also tried on this machine's TCP port; "unix:N" only on the socket.
-    return on_socket() || (parsed->host.empty() && on_port("localhost"));
+    platform::UniqueFd fd = on_socket();
+    return fd || !parsed->host.empty() ? std::move(fd) : on_port("localhost");
   }
   if (*parsed->protocol == "unix") return on_socket();
   // Any other protocol (a socket path's folder too: "/tmp/sock:0" reads as the protocol
   // "/tmp") is refused by the X library, and so are the TCP ones without a host.
   const bool tcp = *parsed->protocol == "tcp" || *parsed->protocol == "inet" || *parsed->protocol == "inet6";
-  return tcp && !local && on_port(parsed->host);
+  return tcp && !local ? on_port(parsed->host) : platform::UniqueFd();
+}
+
+bool x_display_reachable(std::string_view name, const std::filesystem::path& socket_folder) {
+  return static_cast<bool>(open_x_socket(name, socket_folder));
 }
 
 std::optional<std::string> missing_display_message(int argc, const char* const* argv, const EnvLookup& env) {
@@ -177,7 +185,7 @@ bool wayland_display_reachable(std::string_view name, const EnvLookup& env) {
     if (!is_set(env, "XDG_RUNTIME_DIR")) return false;  // clients find a relative name only there
     socket = std::filesystem::path(env("XDG_RUNTIME_DIR")) / socket;
   }
-  return connects_unix(socket.string(), false);
+  return static_cast<bool>(connect_unix(socket.string(), false));
 }
 
 namespace {
@@ -186,16 +194,37 @@ constexpr std::string_view kHeadlessAdvice =
     "Comprueba que la sesión gráfica sigue abierta o, en un equipo sin pantalla, ábrelo con xvfb-run "
     "delante de la orden (por ejemplo: xvfb-run -a scripts/run).";
 
-std::string x_display_message(std::string_view name, std::string_view source, bool valid) {
-  std::string said = "Error al iniciar Quarn Launcher: ";
-  if (valid) {
-    said += "no se puede conectar con la pantalla «" + std::string(name) + "» (" + std::string(source) +
-            "): no hay ningún servidor X que responda allí. ";
-  } else {
-    said += "el nombre de pantalla «" + std::string(name) + "» (" + std::string(source) +
-            ") no es válido: una pantalla X se escribe «:0», «:0.0» o «equipo:0». ";
+std::string malformed_x_message(std::string_view name, std::string_view source) {
+  return "Error al iniciar Quarn Launcher: el nombre de pantalla «" + std::string(name) + "» (" +
+         std::string(source) + ") no es válido: una pantalla X se escribe «:0», «:0.0» o «equipo:0». " +
+         std::string(kHeadlessAdvice);
+}
+
+std::string unanswered_x_message(std::string_view name, std::string_view source, std::string_view why) {
+  return "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «" + std::string(name) +
+         "» (" + std::string(source) + "): " + std::string(why) + " " + std::string(kHeadlessAdvice);
+}
+
+// The authorisation file the X library read, as it finds it: XAUTHORITY when set, even empty,
+// else .Xauthority in HOME.
+std::string authorisation_file_said(const EnvLookup& env) {
+  if (const char* file = env("XAUTHORITY")) {
+    if (*file == '\0') return " (XAUTHORITY está vacía, así que no se leyó ninguno)";
+    return " (se leyó «" + utf8_lossy(file) + "»)";
   }
-  return said + std::string(kHeadlessAdvice);
+  const char* home = env("HOME");
+  if (home == nullptr) return {};
+  const std::string_view folder = home;
+  return " (se leyó «" + utf8_lossy(folder == "/" ? "/.Xauthority" : std::string(folder) + "/.Xauthority") +
+         "», pues XAUTHORITY no está definida)";
+}
+
+std::string refused_x_message(std::string_view name, std::string_view source, std::string_view reason,
+                              const EnvLookup& env) {
+  return "Error al iniciar Quarn Launcher: el servidor X de la pantalla «" + std::string(name) + "» (" +
+         std::string(source) + ") rechazó la conexión: «" + std::string(reason) +
+         "». Comprueba que XAUTHORITY nombra el archivo de autorización de esa pantalla" +
+         authorisation_file_said(env) + " o que su servidor admite a este usuario (xhost).";
 }
 
 std::string wayland_display_message(std::string_view name) {
@@ -206,16 +235,15 @@ std::string wayland_display_message(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> unreachable_display_message(int argc, const char* const* argv,
-                                                       const EnvLookup& env,
-                                                       const std::filesystem::path& socket_folder) {
+DisplayVerdict check_display_server(int argc, const char* const* argv, const EnvLookup& env,
+                                    const XConnector& connect_x) {
   // Qt goes to X by default and always with the xcb platform; with a Wayland display named and no
   // platform chosen it tries that display first and X after it.
   std::string_view platform = is_set(env, "QT_QPA_PLATFORM") ? env("QT_QPA_PLATFORM") : "";
   if (auto chosen = option_value(argc, argv, "platform")) platform = *chosen;
   const bool xcb = platform == "xcb" || platform.starts_with("xcb:");
   const bool wayland = platform.starts_with("wayland");
-  if (!platform.empty() && !xcb && !wayland) return std::nullopt;
+  if (!platform.empty() && !xcb && !wayland) return {};
 
   std::string_view x_name = is_set(env, "DISPLAY") ? env("DISPLAY") : "";
   std::string_view source = "DISPLAY";
@@ -225,24 +253,35 @@ std::optional<std::string> unreachable_display_message(int argc, const char* con
   }
   const std::string_view wayland_name = is_set(env, "WAYLAND_DISPLAY") ? env("WAYLAND_DISPLAY") : "";
 
-  const auto x_refusal = [&]() -> std::optional<std::string> {
-    if (x_name.empty()) return std::nullopt;  // no X display named: said before Qt starts, or Qt's choice
-    if (!x_display_name_valid(x_name)) return x_display_message(x_name, source, false);
-    if (x_display_reachable(x_name, socket_folder)) return std::nullopt;
-    return x_display_message(x_name, source, true);
+  // no X display named: said before Qt starts, or Qt's choice
+  const auto on_x = [&]() -> DisplayVerdict {
+    if (x_name.empty()) return {};
+    if (!x_display_name_valid(x_name)) return {malformed_x_message(x_name, source), {}};
+    XAnswer answer = connect_x(x_name);
+    switch (answer.kind) {
+      case XAnswer::Kind::Connected:
+        return {std::nullopt, std::move(answer.connection)};
+      case XAnswer::Kind::Refused:
+        return {refused_x_message(x_name, source, answer.reason, env), {}};
+      case XAnswer::Kind::Dropped:
+        return {unanswered_x_message(x_name, source, "su servidor X cerró cada conexión sin responder."), {}};
+      case XAnswer::Kind::Silent:
+        break;
+    }
+    return {unanswered_x_message(x_name, source, "no hay ningún servidor X que responda allí."), {}};
   };
   const auto wayland_refusal = [&]() -> std::optional<std::string> {
     if (wayland_name.empty() || wayland_display_reachable(wayland_name, env)) return std::nullopt;
     return wayland_display_message(wayland_name);
   };
-  if (xcb) return x_refusal();
-  if (wayland) return wayland_refusal();
+  if (xcb) return on_x();
+  if (wayland) return {wayland_refusal(), {}};
   // Either display will do.
-  auto on_x = x_refusal();
-  if (!on_x && !x_name.empty()) return std::nullopt;
+  DisplayVerdict x = on_x();
+  if (!x.refusal && !x_name.empty()) return x;
   auto on_wayland = wayland_refusal();
-  if (!on_wayland && !wayland_name.empty()) return std::nullopt;
-  return on_x ? std::move(on_x) : std::move(on_wayland);
+  if (!on_wayland && !wayland_name.empty()) return {};
+  return {x.refusal ? std::move(x.refusal) : std::move(on_wayland), {}};
 }
 
 }  // namespace quarn::app

@@ -102,15 +102,21 @@ void run_app(int argc, char** argv, TestSeams seams) {
     std::cerr << *message << std::endl;
     std::exit(1);
   }
-  if (auto message = unreachable_display_message(argc, argv, env)) {
-    std::cerr << *message << std::endl;
+  // The X server's connection made by the check is kept until Qt has its own: a lone server left
+  // without a client in between would start afresh and drop Qt's.
+  DisplayVerdict display = check_display_server(argc, argv, env);
+  if (display.refusal) {
+    std::cerr << *display.refusal << std::endl;
     std::exit(1);
   }
   // A data folder whose path is not UTF-8 would reach the web engine and Java as another folder:
   // refused before anything is written there or beside it.
   const std::filesystem::path data_dir = platform::resolve_data_dir();
-  if (auto message = unusable_data_folder_message(data_dir)) {
-    std::cerr << *message << std::endl;
+  // One that cannot be written would lose the page's settings at every restart, without a word.
+  auto unfit = unusable_data_folder_message(data_dir);
+  if (!unfit) unfit = unwritable_data_folder_message(data_dir);
+  if (unfit) {
+    std::cerr << *unfit << std::endl;
     std::exit(1);
   }
   hand_qt_the_data_home(data_dir);
@@ -122,6 +128,7 @@ void run_app(int argc, char** argv, TestSeams seams) {
     std::cerr << "Error al iniciar Quarn Launcher: " << why << std::endl;
     std::_Exit(1);
   });
+  display.x_server.close();
   shell->add_plugin(framework::qt::Plugin::Dialog);
   shell->add_plugin(framework::qt::Plugin::Opener);
   shell->set_network_overrides(std::move(seams.network));

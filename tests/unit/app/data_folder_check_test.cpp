@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/data_folder_check.h"
+#include "support/temp_dir.h"
 
 namespace data_folder_check_test {
 
@@ -39,6 +41,34 @@ TEST(DataFolderCheck, MessageNamesTheFolderWithReplacementCharactersAndXdgDataHo
       "«/home/ana/datos-\xEF\xBF\xBD/dev.quarn.launcher» no es texto UTF-8 válido, y ni la ventana ni Java "
       "podrían usarla tal cual. Elige otra carpeta con XDG_DATA_HOME (por ejemplo: "
       "XDG_DATA_HOME=\"$HOME/datos\" scripts/run).");
+}
+
+// Told by the folder itself or, while it is still to be made, by the nearest folder above it that
+// exists; a file anywhere on the way is named.
+TEST(DataFolderCheck, AFolderThatCannotBeWrittenIsRefusedNamingWhatStandsInTheWay) {
+  quarn::test::TempDir root;
+  std::ofstream(root / "file") << "x";
+  std::filesystem::create_directories(root / "made" / "app");
+  const std::string tail =
+      " Elige otra carpeta con XDG_DATA_HOME (por ejemplo: XDG_DATA_HOME=\"$HOME/datos\" scripts/run).";
+  const auto not_a_folder = [&](const std::string& data, const std::string& file) {
+    return "Error al iniciar Quarn Launcher: no se puede usar la carpeta de datos «" + data + "»: «" + file +
+           "» es un archivo, no una carpeta." + tail;
+  };
+  const std::string r = root.path().string();
+  const struct {
+    std::string data_dir;
+    std::string said;  // empty: usable
+  } cases[] = {
+      {r + "/made/app", ""},
+      {r + "/made/app/not/yet", ""},
+      {r + "/new", ""},
+      {r + "/file", not_a_folder(r + "/file", r + "/file")},
+      {r + "/file/app", not_a_folder(r + "/file/app", r + "/file")},
+      {r + "/file/a/b/app", not_a_folder(r + "/file/a/b/app", r + "/file")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(quarn::app::unwritable_data_folder_message(c.data_dir).value_or(""), c.said) << c.data_dir;
 }
 
 }  // namespace

@@ -9,11 +9,17 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/display_check.h"
@@ -24,6 +30,8 @@
 namespace display_check_test {
 
 namespace {
+
+using quarn::app::EnvLookup;
 
 struct DisplayCase {
   const char* what;
@@ -189,6 +197,14 @@ TEST(UnreachableDisplay, SaidOnlyWhenTheWindowHasNoDisplayThatAnswers) {
            "» (DISPLAY): no hay ningún servidor X que responda allí. " + advice;
   };
   const std::string silent_x = silent_x_at(":89");
+  const auto refused_x = [&](const std::string& file_said) {
+    return "Error al iniciar Quarn Launcher: el servidor X de la pantalla «:91» (DISPLAY) rechazó la "
+           "conexión: "
+           "«Authorization required, but no authorization protocol specified». Comprueba que XAUTHORITY "
+           "nombra "
+           "el archivo de autorización de esa pantalla" +
+           file_said + " o que su servidor admite a este usuario (xhost).";
+  };
   const auto malformed_x = [&](const std::string& name) {
     return "Error al iniciar Quarn Launcher: el nombre de pantalla «" + name +
            "» (DISPLAY) no es válido: una pantalla X se escribe «:0», «:0.0» o «equipo:0». " + advice;
@@ -206,6 +222,33 @@ TEST(UnreachableDisplay, SaidOnlyWhenTheWindowHasNoDisplayThatAnswers) {
       {"a display nobody serves", {{"DISPLAY", ":89"}}, {}, silent_x},
       {"the xcb platform chosen", {{"DISPLAY", ":89"}, {"QT_QPA_PLATFORM", "xcb"}}, {}, silent_x},
       {"a display that answers", {{"DISPLAY", ":81"}}, {}, ""},
+      {"a server that refuses this user",
+       {{"DISPLAY", ":91"}, {"XAUTHORITY", "/home/ana/.Xauthority-x1"}},
+       {},
+       refused_x(" (se leyó «/home/ana/.Xauthority-x1»)")},
+      {"… with the authorisation file in the home folder",
+       {{"DISPLAY", ":91"}, {"HOME", "/home/ana"}},
+       {},
+       refused_x(" (se leyó «/home/ana/.Xauthority», pues XAUTHORITY no está definida)")},
+      {"… with the home folder the root",
+       {{"DISPLAY", ":91"}, {"HOME", "/"}},
+       {},
+       refused_x(" (se leyó «/.Xauthority», pues XAUTHORITY no está definida)")},
+      {"… with XAUTHORITY empty",
+       {{"DISPLAY", ":91"}, {"XAUTHORITY", ""}, {"HOME", "/home/ana"}},
+       {},
+       refused_x(" (XAUTHORITY está vacía, así que no se leyó ninguno)")},
+      {"… with neither", {{"DISPLAY", ":91"}}, {}, refused_x("")},
+      {"a server that drops every connection",
+       {{"DISPLAY", ":92"}},
+       {},
+       "Error al iniciar Quarn Launcher: no se puede conectar con la pantalla «:92» (DISPLAY): su servidor X "
+       "cerró cada conexión sin responder. " +
+           advice},
+      {"a refusing server beside a Wayland display that answers",
+       {{"DISPLAY", ":91"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", runtime}},
+       {},
+       ""},
       {"no display at all (said otherwise)", {}, {}, ""},
       {"a malformed name", {{"DISPLAY", "bogus"}}, {}, malformed_x("bogus")},
       {"a malformed number", {{"DISPLAY", ":0x"}}, {}, malformed_x(":0x")},
@@ -247,26 +290,40 @@ TEST(UnreachableDisplay, SaidOnlyWhenTheWindowHasNoDisplayThatAnswers) {
        {"-platform", "xcb"},
        silent_x},
   };
+  // The fake sockets stand for servers that accept; ":91" and ":92" for ones that answer otherwise.
+  std::vector<std::string> asked;
+  const quarn::app::XConnector connect_x = [&](std::string_view name) {
+    asked.emplace_back(name);
+    using Kind = quarn::app::XAnswer::Kind;
+    if (name == ":91")
+      return quarn::app::XAnswer{
+          Kind::Refused, "Authorization required, but no authorization protocol specified", {}};
+    if (name == ":92") return quarn::app::XAnswer{Kind::Dropped, {}, {}};
+    return quarn::app::XAnswer{
+        quarn::app::x_display_reachable(name, folder.path()) ? Kind::Connected : Kind::Silent, {}, {}};
+  };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"quarn-launcher"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const auto message = quarn::app::unreachable_display_message(
+    const auto verdict = quarn::app::check_display_server(
         static_cast<int>(argv.size()), argv.data(),
         [&](const char* name) -> const char* {
           const auto it = c.env.find(name);
           return it == c.env.end() ? nullptr : it->second.c_str();
         },
-        folder.path());
-    EXPECT_EQ(message.value_or(""), c.said) << c.what;
+        connect_x);
+    EXPECT_EQ(verdict.refusal.value_or(""), c.said) << c.what;
   }
   // A display named on the command line is the one Qt opens.
+  asked.clear();
   const char* argv[] = {"quarn-launcher", "-display", ":88"};
-  const auto named = quarn::app::unreachable_display_message(
+  const auto named = quarn::app::check_display_server(
       3, argv,
       [](const char* name) -> const char* { return std::string_view(name) == "DISPLAY" ? ":81" : nullptr; },
-      folder.path());
-  ASSERT_TRUE(named);
-  EXPECT_NE(named->find("«:88» (-display)"), std::string::npos) << *named;
+      connect_x);
+  ASSERT_TRUE(named.refusal);
+  EXPECT_NE(named.refusal->find("«:88» (-display)"), std::string::npos) << *named.refusal;
+  EXPECT_EQ(asked, std::vector<std::string>{":88"});
 }
 
 // The X library itself (libxcb, which Xlib and Qt's xcb platform go through), loaded at run time:
@@ -345,10 +402,11 @@ TEST(XDisplayName, ReadAsTheXLibraryReadsIt) {
     EXPECT_EQ(quarn::app::x_display_name_valid(name), x.parses(name)) << "«" << name << "»";
 }
 
-// An X server of its own (Xvfb, no TCP), on the display number it chose.
+// An X server of its own (Xvfb, no TCP), on the display number it chose. Like any X server that
+// is not told otherwise, it starts afresh whenever its last client leaves.
 class XServer {
  public:
-  XServer() {
+  explicit XServer(const std::vector<std::string>& extra = {}) {
     const auto program = quarn::platform::find_in_path("Xvfb");
     if (!program) return;
     int ready[2];
@@ -359,10 +417,12 @@ class XServer {
     ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string path = program->string();
-    const char* argv[] = {path.c_str(), "-displayfd", "3",        "-nolisten", "tcp",
-                          "-screen",    "0",          "64x64x24", nullptr};
+    std::vector<const char*> argv = {path.c_str(), "-displayfd", "3", "-nolisten",
+                                     "tcp",        "-screen",    "0", "64x64x24"};
+    for (const std::string& arg : extra) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     const int spawned =
-        ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
     if (spawned != 0) pid_ = -1;
@@ -421,6 +481,136 @@ TEST(XDisplayName, ReachableExactlyWhereTheXLibraryConnects) {
         << "scripts/check-display, «" << name << "»: " << script->err;
   }
   x.close(held);
+}
+
+// Whether a connection made by the X library still serves: one request and its reply.
+bool serves(const std::string& name, xcb_connection_t* c) {
+  if (xcb_connection_has_error(c) != 0) return false;
+  const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+      xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+  return reply != nullptr || (ADD_FAILURE() << name << ": the connection was dropped", false);
+}
+
+// The window's start on an X server with no other client: the check's own connection, then Qt's
+// right after it, then the check lets go. Each round ends with the server left alone, so that the
+// next check meets it starting afresh.
+TEST(XClient, ALoneXServerTakesTheWindowsConnectionRightAfterTheCheck) {
+  const XServer server;
+  if (!server.found()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(server.number().empty()) << "Xvfb did not come up";
+  const std::string name = ":" + server.number();
+  const std::map<std::string, std::string> env = {{"DISPLAY", name}, {"QT_QPA_PLATFORM", "xcb"}};
+  const EnvLookup lookup = [&](const char* variable) -> const char* {
+    const auto it = env.find(variable);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  const char* argv[] = {"quarn-launcher"};
+  for (int round = 0; round < 30; ++round) {
+    auto verdict = quarn::app::check_display_server(1, argv, lookup);
+    ASSERT_FALSE(verdict.refusal) << "round " << round << ": " << *verdict.refusal;
+    ASSERT_TRUE(verdict.x_server.open());
+    xcb_connection_t* window = xcb_connect(name.c_str(), nullptr);
+    verdict.x_server.close();
+    EXPECT_TRUE(serves(name, window)) << "round " << round;
+    xcb_disconnect(window);
+  }
+}
+
+// The authorisation file Xvfb is started with (-auth) and those the client reads: one cookie for
+// any display.
+void write_authority(const std::filesystem::path& file, const std::string& cookie) {
+  std::string bytes;
+  const auto field = [&](const std::string& value) {
+    bytes += static_cast<char>(value.size() >> 8);
+    bytes += static_cast<char>(value.size() & 0xFF);
+    bytes += value;
+  };
+  bytes += "\xFF\xFF";  // any family
+  field("");            // any address
+  field("");            // any display
+  field("MIT-MAGIC-COOKIE-1");
+  field(cookie);
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(XClient, AServerThatTurnsTheUserAwayIsSaidSoInItsOwnWords) {
+  quarn::test::TempDir folder;
+  write_authority(folder / "server", "0123456789abcdef");
+  write_authority(folder / "other", "fedcba9876543210");
+  const XServer server({"-auth", (folder / "server").string()});
+  if (!server.found()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(server.number().empty()) << "Xvfb did not come up";
+  const std::string name = ":" + server.number();
+  const quarn::test::ScopedEnv display("DISPLAY", name);
+  const quarn::test::ScopedEnv no_platform("QT_QPA_PLATFORM", std::nullopt);
+  const quarn::test::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  const auto refused = [&](const std::string& file, const std::string& words) {
+    return "Error al iniciar Quarn Launcher: el servidor X de la pantalla «" + name +
+           "» (DISPLAY) rechazó la conexión: «" + words +
+           "». Comprueba que XAUTHORITY nombra el archivo de autorización de esa pantalla (se leyó «" + file +
+           "») o que su servidor admite a este usuario (xhost).";
+  };
+  const struct {
+    std::string authority;
+    std::string said;  // empty: connected
+  } cases[] = {
+      {(folder / "server").string(), ""},
+      {(folder / "none").string(),
+       refused((folder / "none").string(),
+               "Authorization required, but no authorization protocol specified")},
+      {(folder / "other").string(), refused((folder / "other").string(), "Invalid MIT-MAGIC-COOKIE-1 key")},
+  };
+  const char* argv[] = {"quarn-launcher"};
+  for (const auto& c : cases) {
+    const quarn::test::ScopedEnv authority("XAUTHORITY", c.authority);
+    auto verdict = quarn::app::check_display_server(1, argv, [](const char* n) { return std::getenv(n); });
+    EXPECT_EQ(verdict.refusal.value_or(""), c.said) << c.authority;
+    EXPECT_EQ(verdict.x_server.open(), c.said.empty()) << c.authority;
+    verdict.x_server.close();
+    // scripts/run says the same before anything is built
+    const auto script = quarn::platform::run_process(QUARN_SOURCE_DIR "/scripts/check-display", {});
+    ASSERT_TRUE(script) << script.error();
+    EXPECT_EQ(script->exit_code, c.said.empty() ? 0 : 1) << c.authority;
+    EXPECT_EQ(script->err, c.said.empty() ? "" : c.said + "\n") << c.authority;
+  }
+}
+
+// A socket in the X servers' place that takes each connection and closes it at once, answering
+// nothing: as a server does while it starts afresh, here for good.
+TEST(XClient, AServerThatDropsEveryConnectionIsAskedAgainThenGivenUp) {
+  // a display number nobody uses, on an abstract socket (the X library tries that one first)
+  const std::string folder = quarn::app::kXSocketFolder;
+  int number = 6100 + static_cast<int>(::getpid() % 1000);
+  quarn::platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  for (;; ++number) {
+    ASSERT_LT(number, 7200) << "no free display number";
+    if (quarn::app::x_display_reachable(":" + std::to_string(number))) continue;
+    const std::string path = folder + "/X" + std::to_string(number);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::memcpy(sa.sun_path + 1, path.data(), path.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&sa), length) == 0) break;
+  }
+  ASSERT_EQ(::listen(listener.get(), 16), 0);
+  std::atomic<int> taken{0};
+  std::atomic<bool> done{false};
+  std::thread dropper([&] {
+    while (!done) {
+      pollfd p{listener.get(), POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      const quarn::platform::UniqueFd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (client) ++taken;
+    }
+  });
+  const auto answer =
+      quarn::app::connect_x_display(":" + std::to_string(number), std::chrono::milliseconds(600));
+  done = true;
+  dropper.join();
+  EXPECT_EQ(answer.kind, quarn::app::XAnswer::Kind::Dropped);
+  EXPECT_FALSE(answer.connection.open());
+  // each try is the plain connection held and the X library's own
+  EXPECT_GE(taken.load(), 4) << "asked again";
 }
 
 }  // namespace
