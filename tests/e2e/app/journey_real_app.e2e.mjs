@@ -334,6 +334,11 @@ describe("a new user's journey in the real window", { skip, timeout: 1200000 }, 
 
     await page.click('[aria-label="Selector de cuenta"]');
     await page.waitForSelector(`[role="menuitemradio"][aria-checked="true"]:has-text("${identity.profile.name}")`);
+    // Until its skin has loaded, an avatar shows the name's first letter, which a busy machine leaves in the row's text.
+    await page.waitForFunction(() => {
+      const avatars = [...document.querySelectorAll('[role="menuitemradio"] [data-avatar-drawn]')];
+      return avatars.length === 2 && avatars.every((a) => a.dataset.avatarDrawn === 'true');
+    }, null, { timeout: 60000 });
     assert.deepEqual(await page.$$eval('[role="menuitemradio"]', (rows) => rows.map((r) => r.textContent.replace(/Quitar.*$/, ''))), [
       'QuarnautaModo Local',
       `${identity.profile.name}Oficial Microsoft`,

@@ -8,6 +8,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { artifactsDir, launcherPath, madeUnder, sourceDir, startApp, tempDataHome, tempFolder, until } from '../lib/app.mjs';
+import { startXvfb } from '../lib/xvfb.mjs';
 
 test('the embedded page answers over the bridge and keeps to its origin', async () => {
   const app = await startApp();
@@ -81,19 +82,13 @@ test('the opener hands web and mail addresses, and a folder by its own bytes, to
   writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
   chmodSync(handler, 0o755);
   // The offscreen platform has no system handler at all, so this test runs on its own X server.
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const display = await new Promise((resolve, reject) => {
-    xvfb.stdio[3].once('data', (d) => resolve(`:${String(d).trim()}`));
-    xvfb.once('error', reject);
-    xvfb.once('exit', () => reject(new Error('Xvfb ended before it opened a display')));
-  });
-  const env = { PATH: `${bin}:${process.env.PATH}`, QT_QPA_PLATFORM: 'xcb', DISPLAY: display, XDG_CURRENT_DESKTOP: '' };
+  const xvfb = await startXvfb();
+  const env = { PATH: `${bin}:${process.env.PATH}`, QT_QPA_PLATFORM: 'xcb', DISPLAY: xvfb.display, XDG_CURRENT_DESKTOP: '' };
   // The data folder lies under a folder whose name holds a space and a character beyond ASCII.
   const dataHome = path.join(tempDataHome(), 'datos ñ');
-  const app = await startApp({ env, dataHome });
+  let app;
   try {
+    app = await startApp({ env, dataHome });
     const { page } = app;
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
     const ipc = (cmd, args) =>
@@ -116,8 +111,8 @@ test('the opener hands web and mail addresses, and a folder by its own bytes, to
     );
     assert.deepEqual(opened.trim().split('\n').sort(), [`file://${encoded}`, 'https://modrinth.com/', 'mailto:soporte@example.org'].sort());
   } finally {
-    await app.stop();
-    xvfb.kill();
+    await app?.stop();
+    await xvfb.stop();
     rmSync(bin, { recursive: true, force: true });
   }
 });
@@ -266,6 +261,108 @@ test('a data folder whose path is not UTF-8 is refused before anything is writte
   );
   // Only what the test made: the empty home folder and the empty folder named with the byte.
   assert.deepEqual(madeUnder(root), ['./datos-\xf1', './home']);
+});
+
+// Runs the launcher (offscreen unless `env` says otherwise) through `sh -c script`, with
+// QUARN_LAUNCHER naming it; answers how it ended and what it said. Refused at once: a launcher
+// that starts instead is ended after the backstop.
+async function refusedStart(script, env) {
+  const proc = spawn('sh', ['-c', script], {
+    env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', QUARN_LAUNCHER: launcherPath, ...env },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  proc.stderr.on('data', (d) => (stderr += d));
+  const backstop = setTimeout(() => proc.kill('SIGKILL'), 30000);
+  const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
+  clearTimeout(backstop);
+  return { code, signal, stderr };
+}
+
+// A data folder that cannot be written would lose the page's settings, servers, friends and play
+// time at every restart, without a word: the launcher says so and ends before it writes anything.
+const chooseAnother = ' Elige otra carpeta con XDG_DATA_HOME (por ejemplo: XDG_DATA_HOME="$HOME/datos" scripts/run).\n';
+for (const { what, script, said, made } of [
+  {
+    what: 'XDG_DATA_HOME naming a file',
+    script: 'printf x > "$QUARN_ROOT/datos" && XDG_DATA_HOME="$QUARN_ROOT/datos" exec "$QUARN_LAUNCHER"',
+    said: (root) =>
+      `Error al iniciar Quarn Launcher: no se puede usar la carpeta de datos «${root}/datos/zad.ezozeveradevo.rar»: ` +
+      `«${root}/datos» es un archivo, no una carpeta.${chooseAnother}`,
+    made: ['./datos'],
+  },
+  {
+    what: 'a read-only mount',
+    // a mount of its own, seen only by the launcher (status 77: this machine lets no test mount)
+    script:
+      'mkdir "$QUARN_ROOT/ro" && exec unshare -m sh -c \'mount -t tmpfs -o ro,size=1m tmpfs "$QUARN_ROOT/ro" || exit 77; ' +
+      'XDG_DATA_HOME="$QUARN_ROOT/ro" exec "$QUARN_LAUNCHER"\'',
+    said: (root) =>
+      `Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos «${root}/ro/zad.ezozeveradevo.rar» ` +
+      `(«${root}/ro»: el disco es de solo lectura).${chooseAnother}`,
+    made: ['./ro'],
+  },
+]) {
+  test(`a data folder that cannot be written (${what}) is refused before anything is written, with status 1`, async (t) => {
+    const root = tempFolder('quarn-unwritable-');
+    const { code, signal, stderr } = await refusedStart(script, { QUARN_ROOT: root });
+    if (code === 77) return t.skip('no mount can be made here');
+    assert.equal(signal, null, stderr);
+    assert.equal(code, 1, stderr);
+    assert.equal(stderr, said(root));
+    assert.deepEqual(madeUnder(root), made);
+  });
+}
+
+// An X server with no other client starts afresh whenever its last client leaves, dropping the
+// connections that come in meanwhile: the launcher's own look at the display must not leave it so
+// before Qt has connected, and a launcher started as another one's window closes still starts.
+test('the launcher starts on an X server with no other client, at once and again as its window closes', async () => {
+  for (let round = 0; round < 3; round++) {
+    const xvfb = await startXvfb({ afresh: true });
+    try {
+      for (let start = 0; start < 2; start++) {
+        const app = await startApp({ env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
+        await app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 60000 });
+        assert.equal(await closeWindow(app), 0);
+      }
+    } finally {
+      await xvfb.stop();
+    }
+  }
+});
+
+// One cookie for any display, as the X server's -auth file and as a client's XAUTHORITY.
+function writeAuthority(file, cookie) {
+  const field = (bytes) => Buffer.concat([Buffer.from([bytes.length >> 8, bytes.length & 0xff]), bytes]);
+  const parts = [Buffer.from([0xff, 0xff]), field(Buffer.alloc(0)), field(Buffer.alloc(0))];
+  writeFileSync(file, Buffer.concat([...parts, field(Buffer.from('MIT-MAGIC-COOKIE-1')), field(Buffer.from(cookie, 'hex'))]));
+}
+
+test('an X server that turns the launcher away is said so in Spanish, with what to check, and status 1', async () => {
+  const folder = tempFolder('quarn-xauth-');
+  writeAuthority(path.join(folder, 'server'), '00112233445566778899aabbccddeeff');
+  const xvfb = await startXvfb({ args: ['-auth', path.join(folder, 'server')] });
+  try {
+    const none = path.join(folder, 'none');
+    const { code, signal, stderr } = await refusedStart('exec "$QUARN_LAUNCHER"', {
+      DISPLAY: xvfb.display,
+      XAUTHORITY: none,
+      QT_QPA_PLATFORM: '',
+      WAYLAND_DISPLAY: '',
+      XDG_DATA_HOME: tempDataHome(),
+    });
+    assert.equal(signal, null, stderr);
+    assert.equal(code, 1, stderr);
+    assert.equal(
+      stderr,
+      `Error al iniciar Quarn Launcher: el servidor X de la pantalla «${xvfb.display}» (DISPLAY) rechazó la conexión: ` +
+        '«Authorization required, but no authorization protocol specified». Comprueba que XAUTHORITY nombra el archivo ' +
+        `de autorización de esa pantalla (se leyó «${none}») o que su servidor admite a este usuario (xhost).\n`,
+    );
+  } finally {
+    await xvfb.stop();
+  }
 });
 
 // scripts/run says it before it builds anything: a first build takes minutes.

@@ -103,6 +103,8 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
   proc.stdout.on('data', (d) => (output += d));
   proc.stderr.on('data', (d) => (output += d));
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  // (its output is whole once its pipes have closed, which may come after its exit)
+  const closed = new Promise((resolve) => proc.on('close', resolve));
   // A launcher that fails before its test stops it shows up in the test as a closed page; say how
   // it ended and what it printed, so that the failure can be read from the test output (a window
   // closed by a test ends it with 0).
@@ -128,8 +130,10 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
     };
     return { proc, browser, page, exited, stop, dataHome, output: () => output };
   } catch (e) {
+    // A launcher that did not start fails its test at once, in its own words.
     stopping = true;
     proc.kill('SIGKILL');
+    await Promise.race([closed, new Promise((resolve) => setTimeout(resolve, 10000))]);
     throw new Error(`${e.message}\n--- launcher output ---\n${output}`);
   }
 }
