@@ -86,6 +86,11 @@ Result<void> check_handed_as_text(const platform::SpawnRequest& request) {
   return {};
 }
 
+// Why an instance is not in its place: a link there, else `gone` (a deletion took it or is taking it).
+std::string not_in_place(const fs::path& dir, const char* gone) {
+  return instance_folder_is_link(dir) ? linked_instance_refusal(dir) : std::string(gone);
+}
+
 void record_time_of_play(framework::AppHandle& app, instances::InstanceState& instances,
                          const instances::InstanceId& id) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -160,9 +165,10 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   if (!is_valid_utf8(data_dir.native())) return fail(kDataFolderNotText);
   QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
   const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(dir);
-  // An instance a deletion is taking away, or took, is told as such, not by what its reading met.
+  // An instance a deletion is taking away, or took, is told as such, not by what its reading met;
+  // so is a link in its folder's place, which is not followed.
   Result<instances::Instance> record = instances::load_instance(dir);
-  if (!record) return fail(instance_gone(dir) ? std::string(kRecordGone) : record.error());
+  if (!record) return fail(instance_gone(dir) ? not_in_place(dir, kRecordGone) : record.error());
   instances::Instance instance = std::move(record).value();
   // The same across launcher processes: held here until the game's process has it. A deletion
   // may have taken the folder away (and another may stand at its path) before the lock was
@@ -170,7 +176,7 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   // record is there (a deletion that emptied the folder in place and stopped took it first).
   QUARN_TRY(instances::RunLock run_lock, claim_instance_run_lock(dir));
   if (!read_from || !run_lock.is_folder(*read_from)) return fail(kFolderMoved);
-  if (instance_gone(dir)) return fail(kInstanceGone);
+  if (instance_gone(dir)) return fail(not_in_place(dir, kInstanceGone));
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
   QUARN_TRY(const GameFiles files, locate_game_files(data_dir, instance.version));
