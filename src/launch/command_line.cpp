@@ -1,7 +1,9 @@
 #include "launch/command_line.h"
 
 #include <algorithm>
+#include <array>
 
+#include "base/utf8.h"
 #include "install/platform_rules.h"
 #include "install/rules.h"
 
@@ -53,7 +55,7 @@ std::vector<std::string> user_jvm_options(const std::optional<std::string>& jvm_
   return out;
 }
 
-std::vector<std::string> build_game_arguments(const CommandLineInputs& in) {
+GameCommandLine build_command_line(const CommandLineInputs& in) {
   const PlaceholderTable& table = *in.placeholders;
   std::vector<std::string> args = {"-Xms" + std::to_string(kMinMemoryMb) + "M",
                                    "-Xmx" + std::to_string(in.memory_mb) + "M"};
@@ -92,9 +94,67 @@ std::vector<std::string> build_game_arguments(const CommandLineInputs& in) {
       append(game, expand_launch_arguments(arguments_of(in.loader_profile, &ProfileArguments::game), table));
   }
 
-  args.push_back(in.main_class);
-  append(args, std::move(game));
+  return {std::move(args), in.main_class, std::move(game)};
+}
+
+std::vector<std::string> GameCommandLine::joined() && {
+  std::vector<std::string> args = std::move(jvm);
+  args.push_back(std::move(main_class));
+  args.insert(args.end(), std::make_move_iterator(game.begin()), std::make_move_iterator(game.end()));
   return args;
+}
+
+std::vector<std::string> build_game_arguments(const CommandLineInputs& in) {
+  return build_command_line(in).joined();
+}
+
+std::vector<std::filesystem::path> named_paths(const PlaceholderInputs& in) {
+  std::vector<std::filesystem::path> paths = in.profile.classpath_entries;
+  for (const auto* folder :
+       {&in.files.natives, &in.files.libraries, &in.files.assets, &in.profile.game_assets, &in.game_dir})
+    paths.push_back(*folder);
+  return paths;
+}
+
+namespace {
+
+// The JVM options whose value, the next argument, Java splits into paths.
+constexpr std::array<std::string_view, 6> kPathListOptions = {
+    "-cp", "-classpath", "--class-path", "-p", "--module-path", "--upgrade-module-path"};
+// The same options and properties written as one argument: the value follows the prefix.
+// legacyClassPath is Forge's bootstrap's, which splits it as Java splits the class path.
+constexpr std::array<std::string_view, 7> kPathListPrefixes = {
+    "--class-path=",        "--module-path=",     "--upgrade-module-path=", "-Djava.class.path=",
+    "-Djava.library.path=", "-DlegacyClassPath=", "-Xbootclasspath/a:"};
+
+}  // namespace
+
+Result<void> check_path_lists(const std::vector<std::string>& jvm,
+                              const std::vector<std::filesystem::path>& paths) {
+  const char separator = install::kClasspathSeparator;
+  auto check = [&](std::string_view option, std::string_view value) -> Result<void> {
+    for (const std::filesystem::path& path : paths)
+      if (path.native().find(separator) != std::string::npos &&
+          value.find(path.native()) != std::string::npos)
+        return fail("No se puede iniciar el juego: la ruta «" + utf8_lossy(path.native()) + "» contiene «" +
+                    std::string(1, separator) + "», que Java toma como separador entre las rutas de «" +
+                    std::string(option) + "», y no encontraría lo que nombra.");
+    return {};
+  };
+  for (std::size_t i = 0; i < jvm.size(); ++i) {
+    const std::string& arg = jvm[i];
+    if (std::find(kPathListOptions.begin(), kPathListOptions.end(), arg) != kPathListOptions.end()) {
+      if (i + 1 < jvm.size()) QUARN_CHECK(check(arg, jvm[++i]));
+      continue;
+    }
+    for (std::string_view prefix : kPathListPrefixes)
+      if (arg.starts_with(prefix)) {
+        // The option as the user knows it: without the '=' or ':' that leads to the value.
+        QUARN_CHECK(check(prefix.substr(0, prefix.size() - 1), std::string_view(arg).substr(prefix.size())));
+        break;
+      }
+  }
+  return {};
 }
 
 std::vector<std::string> game_environment(const char* const* environ_block) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "launch/launch_profile.h"
 #include "launch/placeholders.h"
 
@@ -54,8 +55,31 @@ struct CommandLineInputs {
   const PlaceholderTable* placeholders = nullptr;
 };
 
-// JVM arguments, main class, game arguments (the Java executable not included).
+// The command line but the Java executable, in its three parts.
+struct GameCommandLine {
+  std::vector<std::string> jvm;
+  std::string main_class;
+  std::vector<std::string> game;
+  // The three parts in one list, in their order.
+  std::vector<std::string> joined() &&;
+};
+GameCommandLine build_command_line(const CommandLineInputs& in);
+
+// build_command_line(in).joined(): JVM arguments, main class, game arguments.
 std::vector<std::string> build_game_arguments(const CommandLineInputs& in);
+
+// The paths the launch itself names on the command line: each class-path entry and the game's
+// folders.
+std::vector<std::filesystem::path> named_paths(const PlaceholderInputs& in);
+
+// Java splits the value of a path list at ':' (install::kClasspathSeparator): the class path and
+// the module path (-cp, -p and their other spellings), -Djava.class.path, -Djava.library.path,
+// -Xbootclasspath/a: and Forge's -DlegacyClassPath. One of `paths` holding ':' inside such a value
+// of the JVM arguments `jvm` would reach Java as pieces that name nothing: "No se puede iniciar el
+// juego: la ruta «…» contiene «:», que Java toma como separador entre las rutas de «-cp», …". A path
+// handed on alone (Java's own, the game's folder after --gameDir) is not split, and passes.
+Result<void> check_path_lists(const std::vector<std::string>& jvm,
+                              const std::vector<std::filesystem::path>& paths);
 
 // The launcher's environment for the game, without the launcher's own QUARN_* settings (such as
 // a CurseForge key) that no mod has any business reading.

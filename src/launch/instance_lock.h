@@ -5,6 +5,7 @@
 // descriptors to the game's process, which holds the lock for as long as it runs (or a process it
 // passed them on to), with or without the launcher.
 #include <filesystem>
+#include <string>
 
 #include "base/result.h"
 #include "instances/run_lock.h"
@@ -13,7 +14,8 @@ namespace quarn::launch {
 
 // The lock of the instance folder `dir`, or "Esta instancia ya se encuentra en ejecución." when a
 // game of that instance holds it (or a launch about to start one). A deletion of the instance
-// under way, or a folder already gone, is kInstanceGone. A lock that cannot be taken refuses the
+// under way, or a folder already gone, is kInstanceGone; a link in the folder's place is
+// linked_instance_refusal, and is not followed. A lock that cannot be taken refuses the
 // launch as well, since a second launcher process would find none either: a link, a folder or
 // anything but a regular file in its place ("No se puede iniciar la instancia: en el lugar de su
 // bloqueo de ejecución (.game.lock) hay una carpeta. Quítalo …", and it is left there), a folder
@@ -25,6 +27,14 @@ Result<instances::RunLock> claim_instance_run_lock(const std::filesystem::path& 
 // Whether the instance of the folder `dir` is gone or going: no folder there (or a link), or no
 // record in it.
 bool instance_gone(const std::filesystem::path& dir);
+
+// Whether a link stands in the place of the instance folder `dir` (wherever it leads, or nowhere).
+bool instance_folder_is_link(const std::filesystem::path& dir);
+
+// The refusal of a launch whose instance folder's place holds a link: the launch never follows one
+// there, so what it leads to is neither read nor started. "No se puede iniciar la instancia: en el
+// lugar de su carpeta (instances/<id>) hay un enlace, …".
+std::string linked_instance_refusal(const std::filesystem::path& dir);
 
 // The refusal of a launch that meets the deletion of its instance, or finds it gone.
 inline constexpr const char* kInstanceGone =

@@ -10,6 +10,7 @@
 #include "base/build_info.h"
 #include "base/log.h"
 #include "base/utf8.h"
+#include "install/platform_rules.h"
 #include "instances/edit.h"
 #include "instances/paths.h"
 #include "instances/store.h"
@@ -72,6 +73,14 @@ constexpr const char* kDataFolderNotText =
     "No se puede iniciar el juego: la ruta de la carpeta de datos no es texto UTF-8 válido, y Java no "
     "encontraría en ella los archivos del juego. Elige otra carpeta de datos con XDG_DATA_HOME.";
 
+// Java splits the class path, the natives' path and the module path at ':', and every one of them
+// names files under the data folder: from a folder whose path holds ':' Java would be handed pieces
+// of paths that name nothing, and would not find the game.
+constexpr const char* kDataFolderSplitByJava =
+    "No se puede iniciar el juego: la ruta de la carpeta de datos contiene «:», que Java toma como "
+    "separador entre rutas, y no encontraría los archivos del juego. Elige otra carpeta de datos con "
+    "XDG_DATA_HOME.";
+
 Result<void> check_handed_as_text(const platform::SpawnRequest& request) {
   const std::string refused = "No se puede iniciar el juego: ";
   if (!is_valid_utf8(request.program.native()))
@@ -84,6 +93,11 @@ Result<void> check_handed_as_text(const platform::SpawnRequest& request) {
   for (const std::string& arg : request.args)
     if (!is_valid_utf8(arg)) return fail(refused + "uno de los argumentos de Java no es texto UTF-8 válido.");
   return {};
+}
+
+// Why an instance is not in its place: a link there, else `gone` (a deletion took it or is taking it).
+std::string not_in_place(const fs::path& dir, const char* gone) {
+  return instance_folder_is_link(dir) ? linked_instance_refusal(dir) : std::string(gone);
 }
 
 void record_time_of_play(framework::AppHandle& app, instances::InstanceState& instances,
@@ -158,11 +172,14 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   if (data_dir.empty())
     return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
   if (!is_valid_utf8(data_dir.native())) return fail(kDataFolderNotText);
+  if (data_dir.native().find(install::kClasspathSeparator) != std::string::npos)
+    return fail(kDataFolderSplitByJava);
   QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
   const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(dir);
-  // An instance a deletion is taking away, or took, is told as such, not by what its reading met.
+  // An instance a deletion is taking away, or took, is told as such, not by what its reading met;
+  // so is a link in its folder's place, which is not followed.
   Result<instances::Instance> record = instances::load_instance(dir);
-  if (!record) return fail(instance_gone(dir) ? std::string(kRecordGone) : record.error());
+  if (!record) return fail(instance_gone(dir) ? not_in_place(dir, kRecordGone) : record.error());
   instances::Instance instance = std::move(record).value();
   // The same across launcher processes: held here until the game's process has it. A deletion
   // may have taken the folder away (and another may stand at its path) before the lock was
@@ -170,7 +187,7 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   // record is there (a deletion that emptied the folder in place and stopped took it first).
   QUARN_TRY(instances::RunLock run_lock, claim_instance_run_lock(dir));
   if (!read_from || !run_lock.is_folder(*read_from)) return fail(kFolderMoved);
-  if (instance_gone(dir)) return fail(kInstanceGone);
+  if (instance_gone(dir)) return fail(not_in_place(dir, kInstanceGone));
   QUARN_TRY(const PlayerIdentity player, player_identity(app, config.account_id));
 
   QUARN_TRY(const GameFiles files, locate_game_files(data_dir, instance.version));
@@ -184,14 +201,16 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   const VersionProfile* loader = loader_profile ? &*loader_profile : nullptr;
   QUARN_TRY(const LaunchProfile profile,
             derive_launch_profile(version_profile, loader, files, instance.version, dir));
-  const PlaceholderTable placeholders =
-      fill_placeholders({player, instance.version, dir, files, profile, kAppVersion});
+  const PlaceholderInputs named{player, instance.version, dir, files, profile, kAppVersion};
+  const PlaceholderTable placeholders = fill_placeholders(named);
   const std::uint32_t memory_mb = launch_memory_mb(instance.memory_mb, config.ram_mb);
 
+  GameCommandLine line = build_command_line({memory_mb, instance.jvm_args, &version_profile, loader,
+                                             files.natives, profile.main_class, &placeholders});
+  QUARN_CHECK(check_path_lists(line.jvm, named_paths(named)));
   PreparedLaunch prepared;
   prepared.request.program = program_path(chosen.path);
-  prepared.request.args = build_game_arguments({memory_mb, instance.jvm_args, &version_profile, loader,
-                                                files.natives, profile.main_class, &placeholders});
+  prepared.request.args = std::move(line).joined();
   prepared.request.working_dir = dir;
   prepared.request.environment = game_environment(environ);
   QUARN_CHECK(check_handed_as_text(prepared.request));

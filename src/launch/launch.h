@@ -63,10 +63,11 @@ struct PreparedLaunch {
 };
 
 // Everything before the start, in the order whose first refusal the page is told: the data folder
-// (its path UTF-8 text), the instance record, its run lock (claim_instance_run_lock, on the folder the
-// record was read from), the account, the game files, the Java (choose_java) and the command line (Java's
-// path, the working folder and every argument UTF-8 text, handed on as they are). Starts nothing; the run
-// lock goes with the answer.
+// (its path UTF-8 text without the ':' Java splits paths at), the instance record (its folder no
+// link), its run lock (claim_instance_run_lock, on the folder the record was read from), the account,
+// the game files, the Java (choose_java) and the command line (no path the launch names split by Java
+// inside a path list, check_path_lists; Java's path, the working folder and every argument UTF-8
+// text, handed on as they are). Starts nothing; the run lock goes with the answer.
 Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances::InstanceId& instance_id,
                                       const LaunchConfig& config, const JavaLookup& java);
 

@@ -142,8 +142,8 @@ Result<LaunchProfile> derive_launch_profile(const VersionProfile& version_profil
                                             const VersionProfile* loader_profile, const GameFiles& files,
                                             std::string_view version, const fs::path& instance_dir) {
   LaunchProfile out;
-  out.classpath =
-      classpath_text(build_classpath(version_profile, loader_profile, files.libraries, files.client_jar));
+  out.classpath_entries = build_classpath(version_profile, loader_profile, files.libraries, files.client_jar);
+  out.classpath = classpath_text(out.classpath_entries);
   const std::string* main_class = overlay_text(version_profile, loader_profile, &VersionProfile::main_class);
   if (!main_class) return fail("No se encontró mainClass en el perfil de Minecraft.");
   out.main_class = *main_class;

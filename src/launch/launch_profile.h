@@ -69,11 +69,12 @@ std::string classpath_text(const std::vector<std::filesystem::path>& classpath);
 std::string path_text(const std::filesystem::path& path);
 
 struct LaunchProfile {
-  std::string classpath;
+  std::string classpath;  // classpath_entries joined
   std::string main_class;
   std::string asset_index_name;
   std::filesystem::path game_assets;
   std::string version_type;
+  std::vector<std::filesystem::path> classpath_entries;
 };
 
 // Everything the command line needs from the two profiles; fails with "No se encontró mainClass

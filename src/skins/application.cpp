@@ -78,6 +78,12 @@ Result<SkinApplyResult> assign_locally(const framework::AppHandle& app, const fs
       return fail(
           "No se pudo guardar asignación local: la ruta de la carpeta de datos no es texto UTF-8 "
           "válido");
+    // Java ends the agent's path at the first '=' of the argument and takes the rest as the
+    // agent's options: a data folder holding '=' would have it look for another file.
+    if (data.native().find('=') != std::string::npos)
+      return fail(
+          "No se pudo guardar asignación local: la ruta de la carpeta de datos contiene «=», donde Java "
+          "cortaría la ruta del agente authlib-injector, y no lo encontraría");
     assignment.javaArguments.push_back(std::move(argument));
   }
 

@@ -50,7 +50,8 @@ std::string authlib_agent_argument(const std::filesystem::path& data_dir, std::s
 
 // Checks the skin (id, model, record, texture, picture) before it looks the account up, then
 // uploads it or writes the assignment. `offline_provider` is looked at for offline accounts only;
-// one is refused where the data folder's path, which its argument names, is not UTF-8.
+// one is refused where the data folder's path, which its argument names, is not UTF-8 or holds
+// the '=' at which Java ends the agent's path.
 Result<SkinApplyResult> apply_skin(const framework::AppHandle& app, std::string_view skin_id,
                                    std::string_view account_id, std::string_view model,
                                    std::string_view offline_provider);

@@ -341,6 +341,36 @@ TEST_F(Launch, FailuresLeaveNoTraceBehind) {
             "Esta instancia todavía no está instalada en disco. Instálala primero antes de jugar.");
 }
 
+// An instance folder moved elsewhere with a link left in its place: the link is never followed, so
+// the instance does not start, and the answer says why (not that the instance is gone or going).
+TEST_F(Launch, ALinkInPlaceOfTheInstanceFolderIsRefusedForWhatItIs) {
+  const std::string id = create_instance("");
+  const fs::path folder = data / "instances" / id;
+  const fs::path elsewhere = work / "elsewhere";
+  fs::rename(folder, elsewhere);
+  fs::create_directory_symlink(elsewhere, folder);
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(elsewhere)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  std::ifstream record(elsewhere / "instance.json");
+  const std::string record_before(std::istreambuf_iterator<char>(record), {});
+
+  Answer answer = launch(id);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, "No se puede iniciar la instancia: en el lugar de su carpeta (instances/" + id +
+                              ") hay un enlace, y un enlace en ese lugar nunca se sigue. Pon allí la carpeta "
+                              "misma de la instancia y vuelve a intentarlo.");
+  EXPECT_TRUE(recorder.events_named("game-log").empty());
+  EXPECT_EQ(running(), Json::array());
+  EXPECT_EQ(listing(), before) << "no run lock was made behind the link";
+  std::ifstream after(elsewhere / "instance.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), record_before);
+}
+
 // The launch's first step alone: the game's command for the instance, nothing started, and the
 // instance's run lock held by the answer for as long as it lives.
 TEST_F(Launch, ThePreparationStartsNothingAndHoldsTheRunLockWhileItLives) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "launch/command_line.h"
 #include "support/profiles.h"
+#include "support/temp_dir.h"
 
 namespace arguments_test {
 
@@ -155,6 +158,100 @@ TEST(CommandLine, TheGameGetsNoneOfTheLaunchersOwnSettings) {
   EXPECT_EQ(game_environment(env), (Args{"PATH=/usr/bin", "HOME=/root", "XQUARN_=kept"}));
   EXPECT_EQ(first_log_line("Mi mundo", "1.20.1", "Fabric", 17, 4096),
             "Iniciando Mi mundo (1.20.1 · Fabric) con Java 17 y 4096 MB RAM...");
+}
+
+namespace {
+
+std::string split_refusal(const std::string& path, const std::string& option) {
+  return "No se puede iniciar el juego: la ruta «" + path +
+         "» contiene «:», que Java toma como separador entre las rutas de «" + option +
+         "», y no encontraría lo que nombra.";
+}
+
+}  // namespace
+
+// Java splits a path list at ':': a path the launch names that holds ':' is refused inside any such
+// list, the list's option named; handed on alone, or in a list of the user's own, it passes.
+TEST(CommandLine, APathHoldingTheSeparatorIsRefusedInsideEveryListJavaSplits) {
+  const std::string library = "/d/libraries/a:b/c.jar";
+  const std::string natives = "/d:n/versions/1.20.1/natives";
+  const std::vector<std::filesystem::path> named = {"/d/libraries/x.jar", library, natives};
+  const struct {
+    Args jvm;
+    std::string error;  // "" when it passes
+  } cases[] = {
+      {{"-Xmx2G", "-cp", "/d/libraries/x.jar:" + library}, split_refusal(library, "-cp")},
+      {{"-classpath", library}, split_refusal(library, "-classpath")},
+      {{"--class-path", library}, split_refusal(library, "--class-path")},
+      {{"--class-path=" + library}, split_refusal(library, "--class-path")},
+      {{"-p", library}, split_refusal(library, "-p")},
+      {{"--module-path", library}, split_refusal(library, "--module-path")},
+      {{"--module-path=" + library}, split_refusal(library, "--module-path")},
+      {{"--upgrade-module-path", library}, split_refusal(library, "--upgrade-module-path")},
+      {{"-Djava.class.path=" + library}, split_refusal(library, "-Djava.class.path")},
+      {{"-Djava.library.path=" + natives}, split_refusal(natives, "-Djava.library.path")},
+      {{"-DlegacyClassPath=/d/libraries/x.jar:" + library}, split_refusal(library, "-DlegacyClassPath")},
+      {{"-Xbootclasspath/a:" + library}, split_refusal(library, "-Xbootclasspath/a")},
+      // Lists whose own separators are the only ':' in them.
+      {{"-cp", "/d/libraries/x.jar:/elsewhere/y.jar", "-Djava.library.path=/mine:/theirs"}, ""},
+      // One path per value: nothing splits them.
+      {{"-Djna.tmpdir=" + natives, "-Dorg.lwjgl.system.SharedLibraryExtractPath=" + natives,
+        "-javaagent:" + library},
+       ""},
+      // An option with no value after it, which Java itself refuses.
+      {{"-cp"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jvm.back());
+    const Result<void> checked = check_path_lists(c.jvm, named);
+    if (c.error.empty()) {
+      EXPECT_TRUE(checked.ok()) << checked.error();
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error(), c.error);
+    }
+  }
+}
+
+// The module path of the real Forge and NeoForge profiles, joined with ${classpath_separator} from
+// the libraries folder: refused where that folder's path holds ':', and the launch's own natives'
+// path of an old profile likewise.
+TEST(CommandLine, TheLoadersModulePathAndTheNativesPathAreCheckedAsTheLaunchBuildsThem) {
+  const std::filesystem::path fixtures = test::real_fixtures_dir();
+  if (fixtures.empty()) GTEST_SKIP() << "shared/fixtures/real is absent beside the checkout";
+  for (const std::string data : {"/home/ana/da:ta", "/home/ana/datos"}) {
+    SCOPED_TRACE(data);
+    const bool split = data.find(':') != std::string::npos;
+    PlaceholderInputs in;
+    in.player = {"Steve", "0123456789abcdef0123456789abcdef", "0", "legacy"};
+    in.version = "1.20.1";
+    in.game_dir = data + "/instances/i";
+    in.files = {data + "/core/v.json", data + "/core/v.jar", data + "/core/versions/1.20.1/natives",
+                data + "/core/libraries", data + "/core/assets"};
+    in.profile.classpath_entries = {in.files.client_jar};
+    in.profile.classpath = in.files.client_jar.native();
+    in.profile.main_class = "M";
+    const PlaceholderTable t = fill_placeholders(in);
+    for (const char* loader : {"forge/1.20.1-47.4.10.version.json", "neoforge/21.1.228.version.json"}) {
+      std::ifstream file(fixtures / loader, std::ios::binary);
+      const VersionProfile profile = test::profile_of(Json::parse(file));
+      const Args jvm = expand_launch_arguments(profile.arguments->jvm, t);
+      const Result<void> checked = check_path_lists(jvm, named_paths(in));
+      if (split)
+        EXPECT_EQ(checked.error(), split_refusal(data + "/core/libraries", "-p")) << loader;
+      else
+        EXPECT_TRUE(checked.ok()) << loader;
+    }
+    const VersionProfile legacy =
+        test::profile_of({{"minecraftArguments", "--username ${auth_player_name}"}});
+    const GameCommandLine line =
+        build_command_line({1024, std::nullopt, &legacy, nullptr, in.files.natives, "M", &t});
+    const Result<void> checked = check_path_lists(line.jvm, named_paths(in));
+    if (split)
+      EXPECT_EQ(checked.error(), split_refusal(in.files.natives.native(), "-Djava.library.path"));
+    else
+      EXPECT_TRUE(checked.ok());
+  }
 }
 
 }  // namespace arguments_test

@@ -118,6 +118,24 @@ TEST(InstanceRunLock, ALockThatCannotBeTakenRefusesTheLaunchAndIsLeftAlone) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No se puede iniciar la instancia: se está eliminando o ya no existe.");
   EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A link in the folder's own place, to a folder or to nowhere: told as such, and never followed.
+  const fs::path linked = dir / "instances" / "0f8fad5b-d9cb-469f-a165-70867728950e";
+  fs::create_directories(dir / "instances");
+  fs::create_directories(dir / "elsewhere");
+  for (const fs::path& target : {dir / "elsewhere", dir / "nowhere"}) {
+    fs::create_directory_symlink(target, linked);
+    auto claimed = claim_instance_run_lock(linked);
+    ASSERT_FALSE(claimed) << target;
+    EXPECT_EQ(
+        claimed.error(),
+        "No se puede iniciar la instancia: en el lugar de su carpeta "
+        "(instances/0f8fad5b-d9cb-469f-a165-70867728950e) hay un enlace, y un enlace en ese lugar nunca "
+        "se sigue. Pon allí la carpeta misma de la instancia y vuelve a intentarlo.");
+    fs::remove(linked);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
 // A launch that meets the lock tells a deletion from a game by the signs a deletion raises, also

@@ -22,6 +22,7 @@ constexpr const char* kUnknownProvider = "Proveedor externo de skins no admitido
 
 class Application : public test::SkinsEnv {
  protected:
+  explicit Application(const std::string& data_name = "data") : SkinsEnv(data_name) {}
   void SetUp() override {
     accounts({{offline_id, "Steve", auth::AccountKind::Offline, 1700000000000}});
     skin = import(test::skin_png(64, 64), "Mía", "classic");
@@ -100,6 +101,26 @@ TEST_F(Application, OutsideServicesGetTheAgentArgument) {
     EXPECT_EQ(apply(skin_id, "slim", provider).error(), kUnknownProvider);
   }
   EXPECT_EQ(read(assignment()), before);
+}
+
+// Java ends the agent's path at the first '=' of -javaagent: and takes the rest as the agent's
+// options: under a data folder whose path holds '=' the argument would name another file, so none is
+// offered and no assignment is stored; a skin without an outside service is kept as ever.
+class ApplicationUnderAnEqualsSign : public Application {
+ protected:
+  ApplicationUnderAnEqualsSign() : Application("da=ta") {}
+};
+
+TEST_F(ApplicationUnderAnEqualsSign, NoAgentArgumentIsOfferedThatJavaWouldCutShort) {
+  auto agent = apply(skin_id, "slim", "littleskin");
+  ASSERT_FALSE(agent.ok()) << agent->dump();
+  EXPECT_EQ(agent.error(),
+            "No se pudo guardar asignación local: la ruta de la carpeta de datos contiene «=», donde Java "
+            "cortaría la ruta del agente authlib-injector, y no lo encontraría");
+  EXPECT_FALSE(fs::exists(assignment()));
+  auto local = apply(skin_id, "slim");
+  ASSERT_TRUE(local.ok()) << local.error();
+  EXPECT_EQ((*local)["javaArguments"], Json::array());
 }
 
 TEST_F(Application, ALaterApplicationReplacesTheAssignmentWhole) {

@@ -23,7 +23,8 @@ class SkinsEnv : public ::testing::Test {
  protected:
   using Json = nlohmann::json;
 
-  SkinsEnv() : app(dir.path() / "data") {
+  // The data directory is `data_name` in a folder of the test's own.
+  explicit SkinsEnv(const std::string& data_name = "data") : app(dir.path() / data_name) {
     struct Binder : framework::CommandBinder {
       std::map<std::string, framework::CommandFn>* out;
       void bind(std::string_view name, framework::CommandFn fn) override { (*out)[std::string(name)] = fn; }
@@ -45,7 +46,7 @@ class SkinsEnv : public ::testing::Test {
     return Json::parse(json::to_json(*answer));
   }
 
-  std::filesystem::path skins() const { return dir.path() / "data" / "skins"; }
+  std::filesystem::path skins() const { return app.data_dir() / "skins"; }
 
   // A picture file outside the data directory.
   std::filesystem::path source_file(const std::string& name, const std::string& bytes) {
