@@ -85,9 +85,11 @@ const char* kClient = R"JS(
   // Title-bar drag region: a left press directly on an element that carries the attribute, then
   // a move of a few pixels with the button still held, has the shell move the window by the
   // pointer's travel from that press (the shell keeps the press itself, so that what the hand did
-  // before the request arrived counts too). A click, a double click (the title bar's own
-  // double-click handling maximises) and a press that slips less than that ask for nothing. Any
-  // press of a series drags, so the window restored by a double click can be moved at once.
+  // before the request arrived counts too). The request names its press by the press's point on
+  // the screen: when it reaches the shell after the hand has pressed again (a busy page), it is
+  // another press's, and moves nothing. A click, a double click (the title bar's own double-click
+  // handling maximises) and a press that slips less than that ask for nothing. Any press of a
+  // series drags, so the window restored by a double click can be moved at once.
   var dragFrom = null;
   document.addEventListener('mousedown', function (e) {
     dragFrom = null;
@@ -101,8 +103,9 @@ const char* kClient = R"JS(
     if (!dragFrom) return;
     if (!(e.buttons & 1)) { dragFrom = null; return; }
     if (Math.abs(e.screenX - dragFrom.x) < 4 && Math.abs(e.screenY - dragFrom.y) < 4) return;
+    var pressed = dragFrom;
     dragFrom = null;
-    ipc.invoke('plugin:window|start_dragging', {}).catch(function () {});
+    ipc.invoke('plugin:window|start_dragging', { x: pressed.x, y: pressed.y }).catch(function () {});
   }, true);
   window.addEventListener('mouseup', function () { dragFrom = null; }, true);
   window.addEventListener('blur', function () { dragFrom = null; });
