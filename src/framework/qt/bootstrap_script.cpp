@@ -91,6 +91,7 @@ const char* kClient = R"JS(
   // handling maximises) and a press that slips less than that ask for nothing. Any press of a
   // series drags, so the window restored by a double click can be moved at once.
   var dragFrom = null;
+  var seriesDragged = false;  // a press of the present series of clicks began a drag
   document.addEventListener('mousedown', function (e) {
     dragFrom = null;
     if (e.button !== 0) return;
@@ -105,10 +106,20 @@ const char* kClient = R"JS(
     if (Math.abs(e.screenX - dragFrom.x) < 4 && Math.abs(e.screenY - dragFrom.y) < 4) return;
     var pressed = dragFrom;
     dragFrom = null;
+    seriesDragged = true;
     ipc.invoke('plugin:window|start_dragging', { x: pressed.x, y: pressed.y }).catch(function () {});
   }, true);
   window.addEventListener('mouseup', function () { dragFrom = null; }, true);
   window.addEventListener('blur', function () { dragFrom = null; });
+  // A series of presses one of which began a drag is no double click, though the second of two
+  // quick drags is pressed on the very point of the moved page where the first began: nothing under
+  // the window (the page's framework listens at its root) may take it for one.
+  window.addEventListener('mousedown', function (e) {
+    if (e.detail <= 1) seriesDragged = false;  // a new series
+  }, true);
+  window.addEventListener('dblclick', function (e) {
+    if (seriesDragged) e.stopImmediatePropagation();
+  }, true);
 })();
 )JS";
 

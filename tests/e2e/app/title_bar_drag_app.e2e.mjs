@@ -3,8 +3,8 @@
 // press held while the pointer moves drags the window by the pointer's whole travel, the point
 // grabbed ending under the pointer again; a quick click, a double click and a click whose pointer
 // slips a few pixels never leave the window following the pointer, and the next click reaches the
-// page; the double click maximises. A request for a move that reaches the shell after the hand has
-// pressed again, elsewhere on the page, moves nothing.
+// page; the double click maximises, two drags in quick succession do not. A request for a move
+// that reaches the shell after the hand has pressed again, elsewhere on the page, moves nothing.
 // Each is made once with the launcher as it is and once with its main thread stopping before each
 // window command, as on a busy machine, where the request for a move comes after much of the drag,
 // or after the button is up again; a page held up by work of its own sends its request late in both.
@@ -316,5 +316,39 @@ for (const { name, args } of [
         await notFollowing(`after a flick and a drag on the page${busy ? ' (busy page)' : ''}`);
       });
     }
+
+    // The second drag's press comes where the first one ended, within the double-click time: once
+    // the window has followed the first drag (not yet, with the late shell) on the very point of
+    // the page where the first press was, a series of two presses. They are drags, not a double
+    // click.
+    test('two drags of the title bar 50 ms apart move the window twice, and do not maximise it', async () => {
+      await pointAt();
+      const before = geometry();
+      const from = pointer();
+      const released = (await releases()) + 2;
+      const drag = ['mousedown', 1, 'mousemove_relative', '--sync', 6, 0];
+      for (let i = 0; i < 3; i++) drag.push('sleep', 0.02, 'mousemove_relative', '--sync', 10, 3);
+      drag.push('mouseup', 1);
+      try {
+        xdotool(...drag, 'sleep', 0.05, ...drag);
+        const to = pointer();
+        const travel = { x: to.x - from.x, y: to.y - from.y };
+        assert.deepEqual(travel, { x: 72, y: 18 }, 'the pointer went the whole way');
+        await shellDone({ released });
+        assert.equal(await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|is_maximized')), false, 'the window maximised');
+        const near = (g) => Math.abs(g.x - before.x - travel.x) <= 2 && Math.abs(g.y - before.y - travel.y) <= 2;
+        await until(() => near(geometry()), { timeoutMs: 10000, what: `the window moved by ${JSON.stringify(travel)}` }).catch(() => {});
+        const moved = geometry();
+        console.log(`two drags 50 ms apart: the window moved (${moved.x - before.x}, ${moved.y - before.y}), the pointer (${travel.x}, ${travel.y})`);
+        assert.ok(near(moved), `the window moved by (${moved.x - before.x}, ${moved.y - before.y}), the pointer by (${travel.x}, ${travel.y})`);
+        assert.equal(moved.width, before.width, 'the drags leave the size alone');
+        await page.waitForSelector('header [aria-label="Maximizar"]');
+        await notFollowing('after two drags');
+      } finally {
+        // a window maximised here would spoil what follows
+        if (await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|is_maximized')))
+          await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|unmaximize'));
+      }
+    });
   });
 }
