@@ -85,10 +85,13 @@ const char* kClient = R"JS(
   // Title-bar drag region: a left press directly on an element that carries the attribute, then
   // a move of a few pixels with the button still held, has the shell move the window by the
   // pointer's travel from that press (the shell keeps the press itself, so that what the hand did
-  // before the request arrived counts too). A click, a double click (the title bar's own
-  // double-click handling maximises) and a press that slips less than that ask for nothing. Any
-  // press of a series drags, so the window restored by a double click can be moved at once.
+  // before the request arrived counts too). The request names its press by the press's point on
+  // the screen: when it reaches the shell after the hand has pressed again (a busy page), it is
+  // another press's, and moves nothing. A click, a double click (the title bar's own double-click
+  // handling maximises) and a press that slips less than that ask for nothing. Any press of a
+  // series drags, so the window restored by a double click can be moved at once.
   var dragFrom = null;
+  var seriesDragged = false;  // a press of the present series of clicks began a drag
   document.addEventListener('mousedown', function (e) {
     dragFrom = null;
     if (e.button !== 0) return;
@@ -101,11 +104,22 @@ const char* kClient = R"JS(
     if (!dragFrom) return;
     if (!(e.buttons & 1)) { dragFrom = null; return; }
     if (Math.abs(e.screenX - dragFrom.x) < 4 && Math.abs(e.screenY - dragFrom.y) < 4) return;
+    var pressed = dragFrom;
     dragFrom = null;
-    ipc.invoke('plugin:window|start_dragging', {}).catch(function () {});
+    seriesDragged = true;
+    ipc.invoke('plugin:window|start_dragging', { x: pressed.x, y: pressed.y }).catch(function () {});
   }, true);
   window.addEventListener('mouseup', function () { dragFrom = null; }, true);
   window.addEventListener('blur', function () { dragFrom = null; });
+  // A series of presses one of which began a drag is no double click, though the second of two
+  // quick drags is pressed on the very point of the moved page where the first began: nothing under
+  // the window (the page's framework listens at its root) may take it for one.
+  window.addEventListener('mousedown', function (e) {
+    if (e.detail <= 1) seriesDragged = false;  // a new series
+  }, true);
+  window.addEventListener('dblclick', function (e) {
+    if (seriesDragged) e.stopImmediatePropagation();
+  }, true);
 })();
 )JS";
 

@@ -20,8 +20,9 @@ class MainWindow : public QWidget {
 
   void set_view(QWebEngineView* view);
   void toggle_maximized();
-  // The page's request to move the window by the left press under way on its title bar.
-  void start_dragging() { drag_.start(); }
+  // The page's request to move the window by the left press at `pressed` (on the screen) on its
+  // title bar.
+  void start_dragging(QPointF pressed) { drag_.start(pressed); }
   std::function<void(int width, int height, bool maximized)> on_resized;
   // Called when the page starts or stops being seen (the window minimised, unmapped, back).
   std::function<void(bool seen)> on_seen;

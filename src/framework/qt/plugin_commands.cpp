@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointF>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -65,6 +67,24 @@ nlohmann::json choice_value(const QString& path, Choice choice, QWidget& window)
   return chosen ? nlohmann::json(*chosen) : nlohmann::json(nullptr);
 }
 
+// The point on the screen of the press that began a drag, as the page saw it: {x, y}, two finite
+// numbers. Without it the request could belong to any press, so it is refused.
+Result<QPointF> press_point(const nlohmann::json& args) {
+  const auto number = [&args](const char* key) -> std::optional<double> {
+    if (!args.is_object()) return std::nullopt;
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_number()) return std::nullopt;
+    const double value = it->get<double>();
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+  };
+  const std::optional<double> x = number("x"), y = number("y");
+  if (!x || !y)
+    return fail(
+        "No se movió la ventana: la petición no indica con dos números (x, y) el punto de la pantalla "
+        "donde empezó la pulsación.");
+  return QPointF(*x, *y);
+}
+
 Result<nlohmann::json> dialog_open(const nlohmann::json& args, MainWindow& window) {
   QString title = QString::fromStdString(str(args, "title"));
   QString dir = QString::fromStdString(str(args, "defaultPath"));
@@ -121,7 +141,8 @@ Result<nlohmann::json> handle_plugin_command(const std::string& command, const n
   if (command == "plugin:window|inner_size" || command == "plugin:window|outer_size")
     return json{{"width", window.width()}, {"height", window.height()}};
   if (command == "plugin:window|start_dragging") {
-    window.start_dragging();
+    QUARN_TRY(const QPointF pressed, press_point(args));
+    window.start_dragging(pressed);
     return json(nullptr);
   }
   if (command == "plugin:dialog|open") return dialog_open(args, window);

@@ -6,12 +6,21 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 namespace quarn::framework::qt {
 
 namespace {
+
+// How far the page's point for a press may lie from the shell's, in logical pixels: the page's
+// is the same position rounded its own way, which differs at a fractional scale.
+constexpr double kSamePress = 2.0;
+
+bool same_press(QPoint kept, QPointF named) {
+  return std::abs(named.x() - kept.x()) <= kSamePress && std::abs(named.y() - kept.y()) <= kSamePress;
+}
 
 // Whether the left button is down at this moment, for a move the window manager makes: told to
 // move the window after the release, it would wait for a release that has already happened, and
@@ -61,8 +70,8 @@ void WindowDrag::observe(const QMouseEvent& event) {
   }
 }
 
-void WindowDrag::start() {
-  if (!press_ || moving_) return;
+void WindowDrag::start(QPointF pressed) {
+  if (!press_ || moving_ || !same_press(press_->at, pressed)) return;
   if (window_.isMaximized() || window_.isFullScreen() || QGuiApplication::platformName() == "wayland") {
     // A maximised window is the window manager's to move (or to refuse), and a Wayland client
     // cannot place its window: both get the compositor's own move, while the button is held.

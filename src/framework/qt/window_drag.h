@@ -1,5 +1,6 @@
 #pragma once
 #include <QPoint>
+#include <QPointF>
 #include <optional>
 
 class QMouseEvent;
@@ -15,14 +16,18 @@ namespace quarn::framework::qt {
 // pointer through every move up to the release, and a drag released before its request was
 // handled still ends where the hand put it. Each target is reckoned from the press, never from
 // the window's last place, so a move the window manager has not carried out yet costs nothing.
+// A request names the press it belongs to by that press's point on the screen: one that comes
+// after the hand has pressed again (the page was busy, or the shell) is another press's, and
+// moving by the new one would have the window follow a gesture that never touched the title bar.
 class WindowDrag {
  public:
   explicit WindowDrag(QWidget& window) : window_(window) {}
 
   // Every mouse event the window itself receives, before anything under it sees it.
   void observe(const QMouseEvent& event);
-  // The page's request for a move of the press under way (or just ended).
-  void start();
+  // The page's request for a move of the press at `pressed` on the screen, under way or just
+  // ended; none for any other press.
+  void start(QPointF pressed);
 
  private:
   struct Press {

@@ -3,9 +3,11 @@
 // press held while the pointer moves drags the window by the pointer's whole travel, the point
 // grabbed ending under the pointer again; a quick click, a double click and a click whose pointer
 // slips a few pixels never leave the window following the pointer, and the next click reaches the
-// page; the double click maximises. Each is made once with the launcher as it is and once with its
-// main thread stopping before each window command, as on a busy machine, where the request for a
-// move comes after much of the drag, or after the button is up again.
+// page; the double click maximises, two drags in quick succession do not. A request for a move
+// that reaches the shell after the hand has pressed again, elsewhere on the page, moves nothing.
+// Each is made once with the launcher as it is and once with its main thread stopping before each
+// window command, as on a busy machine, where the request for a move comes after much of the drag,
+// or after the button is up again; a page held up by work of its own sends its request late in both.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -49,6 +51,48 @@ for (const { name, args } of [
       assert.ok(p.region, 'the point pressed is on the drag region');
       // (not --sync: with the pointer already there, xdotool would wait for a move for seconds)
       xdotool('mousemove', '--window', win, p.x, p.y);
+    };
+    // a point of the page's own content, well below the title bar, on nothing that a press and a
+    // drag act on (no drag region, control, link or picture), with room for a drag of (80, 40)
+    const contentPoint = async () => {
+      const p = await page.evaluate(() => {
+        const x = Math.round(window.innerWidth / 2);
+        const y = Math.round(window.innerHeight / 2);
+        const spot = document.elementFromPoint(x, y);
+        const busy = spot?.closest('[data-quarn-drag-region], header, button, a, img, input, textarea, select, [role], [draggable="true"]');
+        return { x, y, busy: busy ? busy.outerHTML.slice(0, 120) : null };
+      });
+      assert.equal(p.busy, null, 'the point on the page is on plain content');
+      return p;
+    };
+    // Holds the page's main thread up for `ms` from just after it answers, as a page busy with work
+    // of its own: the pointer events of that time reach its handlers, and its requests the shell,
+    // only afterwards. Answers a check, for once the hand is done: that the page was still held up
+    // then, and saw every press only once free again.
+    const holdPage = async (ms) => {
+      await page.evaluate(
+        (ms) =>
+          new Promise((resolve) =>
+            setTimeout(() => {
+              window.__mousedowns = [];
+              resolve();
+              setTimeout(() => {
+                const end = Date.now() + ms;
+                while (Date.now() < end);
+                window.__busyUntil = Date.now();
+              }, 0);
+            }, 0),
+          ),
+        ms,
+      );
+      return async (handDone, presses) => {
+        const seen = await page.evaluate(() => ({ busyUntil: window.__busyUntil, mousedowns: window.__mousedowns }));
+        assert.ok(handDone < seen.busyUntil, `the page was free again before the hand was done: ${JSON.stringify({ handDone, ...seen })}`);
+        assert.ok(
+          seen.mousedowns.length === presses && seen.mousedowns.every((t) => t >= seen.busyUntil),
+          `the page saw the presses only once it was free again: ${JSON.stringify(seen)}`,
+        );
+      };
     };
     const clicks = () => page.evaluate(() => window.__clicks);
     const releases = () => page.evaluate(() => window.__releases);
@@ -118,6 +162,7 @@ for (const { name, args } of [
         window.addEventListener('click', () => window.__clicks++, true);
         window.addEventListener('mouseup', () => window.__releases++, true);
         window.addEventListener('mousemove', (e) => (window.__pointer = { x: e.screenX, y: e.screenY }), true);
+        window.addEventListener('mousedown', () => window.__mousedowns?.push(Date.now()), true);
       });
       win = await until(() => {
         try {
@@ -189,6 +234,8 @@ for (const { name, args } of [
     for (const hand of [
       { name: 'a steady drag', first: [6, 0], step: [10, 6], steps: 10, stepSeconds: 0.04, stillSeconds: 0.3 },
       { name: 'a quick drag released at once', first: [-5, -3], step: [-12, -8], steps: 3, stepSeconds: 0, stillSeconds: 0 },
+      // the page held up through the whole drag, whose request reaches the shell after the release
+      { name: 'a drag while the page is busy', first: [6, 4], step: [10, 5], steps: 4, stepSeconds: 0.02, stillSeconds: 0, busy: true },
     ]) {
       test(`${hand.name} moves the window by the pointer's whole travel, and the release ends the move`, async () => {
         await pointAt();
@@ -202,7 +249,9 @@ for (const { name, args } of [
         }
         if (hand.stillSeconds) words.push('sleep', hand.stillSeconds);
         words.push('mouseup', 1);
+        const checkHeld = hand.busy ? await holdPage(3000) : null;
         xdotool(...words);
+        const handDone = Date.now();
         const to = pointer();
         const travel = { x: to.x - from.x, y: to.y - from.y };
         assert.deepEqual(
@@ -211,6 +260,7 @@ for (const { name, args } of [
           'the pointer went the whole way',
         );
         await shellDone({ released });
+        await checkHeld?.(handDone, 1);
         const near = (g) => Math.abs(g.x - before.x - travel.x) <= 2 && Math.abs(g.y - before.y - travel.y) <= 2;
         await until(() => near(geometry()), {
           timeoutMs: 10000,
@@ -226,5 +276,79 @@ for (const { name, args } of [
         await notFollowing(`after ${hand.name}`);
       });
     }
+
+    // A flick of the title bar (press, 8 px, release), then, 50 ms later, a press on the page's own
+    // content dragged on by eight steps of (10, 5), as to select text. The flick's request for a
+    // move comes when the page gets to it: in time, and the window moves (8, 0); or, the page busy
+    // through the flick and the next press, only after that press, and it moves nothing. The
+    // window never follows the second gesture.
+    for (const busy of [false, true]) {
+      test(`a flick of the title bar, then a drag on the page${busy ? ', the page busy through both presses' : ''}: the window never follows the drag on the page`, async () => {
+        const content = await contentPoint();
+        await pointAt();
+        const before = geometry();
+        const released = (await releases()) + 2;
+        const flick = ['mousedown', 1, 'mousemove_relative', '--sync', 8, 0, 'mouseup', 1, 'sleep', 0.05];
+        const onContent = ['mousemove', '--window', win, content.x, content.y, 'mousedown', 1];
+        const steps = (n) => Array.from({ length: n }, () => ['mousemove_relative', '--sync', 10, 5]).flat();
+        if (busy) {
+          // The page's main thread is held up from before the flick's press until well after the
+          // second press (about ten times what the hand takes here); the shell, not held, sees
+          // both presses first. The hand goes on once the page has caught up and the shell has
+          // handled what the page asked meanwhile: with the window following the drag on the page,
+          // it would go on following it.
+          const checkHeld = await holdPage(3000);
+          xdotool(...flick, ...onContent, ...steps(4));
+          const handDone = Date.now();
+          await shellDone({ released: Infinity, movedTo: pointer() });
+          await checkHeld(handDone, 2);
+          xdotool(...steps(4), 'mouseup', 1);
+        } else {
+          xdotool(...flick, ...onContent, ...steps(8), 'mouseup', 1);
+        }
+        await shellDone({ released });
+        const moved = geometry();
+        const by = { x: moved.x - before.x, y: moved.y - before.y };
+        console.log(`a flick, then a drag on the page${busy ? ' (busy page)' : ''}: the window moved (${by.x}, ${by.y})`);
+        const near = (x, y) => Math.abs(by.x - x) <= 2 && Math.abs(by.y - y) <= 2;
+        if (busy) assert.ok(near(0, 0), `the flick's late request moved the window by (${by.x}, ${by.y})`);
+        else assert.ok(near(0, 0) || near(8, 0), `the window moved by (${by.x}, ${by.y}), not by the flick's (8, 0) or not at all`);
+        await notFollowing(`after a flick and a drag on the page${busy ? ' (busy page)' : ''}`);
+      });
+    }
+
+    // The second drag's press comes where the first one ended, within the double-click time: once
+    // the window has followed the first drag (not yet, with the late shell) on the very point of
+    // the page where the first press was, a series of two presses. They are drags, not a double
+    // click.
+    test('two drags of the title bar 50 ms apart move the window twice, and do not maximise it', async () => {
+      await pointAt();
+      const before = geometry();
+      const from = pointer();
+      const released = (await releases()) + 2;
+      const drag = ['mousedown', 1, 'mousemove_relative', '--sync', 6, 0];
+      for (let i = 0; i < 3; i++) drag.push('sleep', 0.02, 'mousemove_relative', '--sync', 10, 3);
+      drag.push('mouseup', 1);
+      try {
+        xdotool(...drag, 'sleep', 0.05, ...drag);
+        const to = pointer();
+        const travel = { x: to.x - from.x, y: to.y - from.y };
+        assert.deepEqual(travel, { x: 72, y: 18 }, 'the pointer went the whole way');
+        await shellDone({ released });
+        assert.equal(await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|is_maximized')), false, 'the window maximised');
+        const near = (g) => Math.abs(g.x - before.x - travel.x) <= 2 && Math.abs(g.y - before.y - travel.y) <= 2;
+        await until(() => near(geometry()), { timeoutMs: 10000, what: `the window moved by ${JSON.stringify(travel)}` }).catch(() => {});
+        const moved = geometry();
+        console.log(`two drags 50 ms apart: the window moved (${moved.x - before.x}, ${moved.y - before.y}), the pointer (${travel.x}, ${travel.y})`);
+        assert.ok(near(moved), `the window moved by (${moved.x - before.x}, ${moved.y - before.y}), the pointer by (${travel.x}, ${travel.y})`);
+        assert.equal(moved.width, before.width, 'the drags leave the size alone');
+        await page.waitForSelector('header [aria-label="Maximizar"]');
+        await notFollowing('after two drags');
+      } finally {
+        // a window maximised here would spoil what follows
+        if (await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|is_maximized')))
+          await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|unmaximize'));
+      }
+    });
   });
 }

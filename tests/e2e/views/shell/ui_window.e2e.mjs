@@ -37,8 +37,10 @@ test('the launcher window in every theme, at the initial and the minimum size', 
     // back end has them already; the page then shows them after a reload.
     const invoke = (command, args) =>
       page.evaluate(([c, a]) => window.__QUARN_IPC__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: String(e) })), [command, args]);
-    // without an X server there is no pointer to ask about: a move asked for does nothing and answers
-    assert.deepEqual(await invoke('plugin:window|start_dragging', {}), { ok: null });
+    // without an X server there is no pointer to ask about: a move asked for does nothing and
+    // answers; one that does not say which press it is for is refused
+    assert.deepEqual(await invoke('plugin:window|start_dragging', { x: 700, y: 400 }), { ok: null });
+    assert.match((await invoke('plugin:window|start_dragging', {})).err, /^No se movió la ventana: /);
     const account = await invoke('create_offline_account', { username: 'Quarnauta' });
     for (const [name, icon, loader, version] of [
       ['Supervivencia', 'block:grass', 'Fabric', '1.21.4'],
