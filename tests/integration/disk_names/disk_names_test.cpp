@@ -19,6 +19,7 @@
 #include "support/event_recorder.h"
 #include "support/fake_game.h"
 #include "support/fake_java.h"
+#include "support/file_tree.h"
 #include "support/invoke_tool.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -50,15 +51,6 @@ bool all_text_valid(const OrderedJson& value) {
   for (const auto& [key, member] : value.items())
     if ((value.is_object() && !is_valid_utf8(key)) || !all_text_valid(member)) return false;
   return true;
-}
-
-// Every file and folder under `dir`, a file with the digest of its bytes: what a step wrote there.
-std::map<std::string, std::string> tree_of(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    out[entry.path().native()] =
-        entry.is_regular_file() ? security::sha256_hex(test::read_text(entry.path())) : "<folder>";
-  return out;
 }
 
 std::set<std::string> paths_of(const OrderedJson& installations) {
@@ -304,7 +296,7 @@ TEST_P(DiskNames, AGameIsLaunchedOnlyWhereJavaCanBeHandedItsFoldersAsTheyAre) {
                          {"accountId", store.value["accounts"][0]["id"]},
                          {"ramMb", 1024},
                          {"javaPath", java->string()}}}};
-  const std::map<std::string, std::string> before = tree_of(data());
+  const std::map<std::string, std::string> before = test::tree_of(data());
 
   const test::CommandAnswer launched = call("launch_minecraft_instance", config);
   const auto through_tool = [&] {
@@ -318,7 +310,7 @@ TEST_P(DiskNames, AGameIsLaunchedOnlyWhereJavaCanBeHandedItsFoldersAsTheyAre) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(Json::parse(run.answer()), (Json{{"error", kLaunchRefused}}));
     EXPECT_TRUE(app.events_named("game-log").empty());
-    EXPECT_EQ(tree_of(data()), before);
+    EXPECT_EQ(test::tree_of(data()), before);
     return;
   }
   ASSERT_TRUE(launched.ok) << launched.text();

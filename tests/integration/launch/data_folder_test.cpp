@@ -10,10 +10,10 @@
 #include <map>
 
 #include "base/build_info.h"
-#include "security/digest.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/fake_game.h"
+#include "support/file_tree.h"
 #include "support/invoke_tool.h"
 #include "support/temp_dir.h"
 
@@ -34,15 +34,6 @@ constexpr const char* kRefused =
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Every file and folder under `dir`, a file with the digest of its bytes: what a step wrote there.
-std::map<std::string, std::string> tree_of(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    out[entry.path().native()] =
-        entry.is_regular_file() ? security::sha256_hex(slurp(entry.path())) : "<folder>";
-  return out;
 }
 
 std::vector<Json> events_of(const test::ToolRun& run, const std::string& name) {
@@ -103,7 +94,7 @@ TEST(LaunchDataFolders, OnlyAPathJavaWouldSplitIsRefusedAndEveryOtherOneLaunches
     ASSERT_FALSE(folder.id.empty());
     const fs::path instance = folder.data / "instances" / folder.id;
     if (!c.launches) {
-      const std::map<std::string, std::string> before = tree_of(root / c.folder);
+      const std::map<std::string, std::string> before = test::tree_of(root / c.folder);
       const test::CommandAnswer answer =
           folder.commands.call(folder.app, "launch_minecraft_instance", folder.config);
       EXPECT_FALSE(answer.ok);
@@ -114,7 +105,7 @@ TEST(LaunchDataFolders, OnlyAPathJavaWouldSplitIsRefusedAndEveryOtherOneLaunches
       EXPECT_EQ(Json::parse(run.answer()), (Json{{"error", kRefused}}));
       EXPECT_TRUE(events_of(run, "game-log").empty());
       // No run lock, no time of play: not a byte of the data folder changed.
-      EXPECT_EQ(tree_of(root / c.folder), before);
+      EXPECT_EQ(test::tree_of(root / c.folder), before);
       continue;
     }
     const test::ToolRun run = folder.launch_through_tool();
