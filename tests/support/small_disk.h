@@ -3,8 +3,8 @@
 // (and, when asked, number of inodes) mounted over a folder in a mount namespace private to the
 // calling thread, so that no other process sees it and nothing is left mounted whatever the test
 // does. Going, it unmounts and puts the thread back into the namespace it came from. Needs root
-// (CAP_SYS_ADMIN); where mounting is not permitted, mounted() is false and why() says so, for a
-// skip.
+// (CAP_SYS_ADMIN) and a root that is a mount (not so in a chroot); elsewhere mounted() is false and
+// why() says which, for a skip.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -44,6 +44,9 @@ class SmallDisk {
   std::optional<TempDir> own_folder_;
   std::filesystem::path where_;
   int home_namespace_ = -1;
+  int home_root_ = -1;
+  int home_cwd_ = -1;
+  bool unshared_ = false;
   bool mounted_ = false;
   std::string why_;
 };

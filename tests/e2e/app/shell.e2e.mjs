@@ -2,7 +2,7 @@
 // guard, persistent local storage, clean exit when the window closes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -279,10 +279,21 @@ async function refusedStart(script, env) {
   return { code, signal, stderr };
 }
 
+// Why no test can have a mount namespace of its own here, told by a harmless one first: unshare
+// missing, refused (not root), or unable to keep its mounts to itself (in a chroot, whose "/" is
+// no mount, it cannot make "/" private). Null where one can be made.
+function noMountNamespace() {
+  const probe = spawnSync('unshare', ['-m', 'true'], { encoding: 'utf8' });
+  if (probe.error?.code === 'ENOENT') return 'unshare is not installed';
+  if (probe.error) return `unshare could not be started: ${probe.error.message}`;
+  if (probe.status !== 0) return `unshare -m cannot make a mount namespace here: ${probe.stderr.trim() || `status ${probe.status}`}`;
+  return null;
+}
+
 // A data folder that cannot be written would lose the page's settings, servers, friends and play
 // time at every restart, without a word: the launcher says so and ends before it writes anything.
 const chooseAnother = ' Elige otra carpeta con XDG_DATA_HOME (por ejemplo: XDG_DATA_HOME="$HOME/datos" scripts/run).\n';
-for (const { what, script, said, made } of [
+for (const { what, script, said, made, needsMountNamespace } of [
   {
     what: 'XDG_DATA_HOME naming a file',
     script: 'printf x > "$QUARN_ROOT/datos" && XDG_DATA_HOME="$QUARN_ROOT/datos" exec "$QUARN_LAUNCHER"',
@@ -293,7 +304,8 @@ for (const { what, script, said, made } of [
   },
   {
     what: 'a read-only mount',
-    // a mount of its own, seen only by the launcher (status 77: this machine lets no test mount)
+    // a mount of its own, seen only by the launcher (status 77: no tmpfs can be mounted here)
+    needsMountNamespace: true,
     script:
       'mkdir "$QUARN_ROOT/ro" && exec unshare -m sh -c \'mount -t tmpfs -o ro,size=1m tmpfs "$QUARN_ROOT/ro" || exit 77; ' +
       'XDG_DATA_HOME="$QUARN_ROOT/ro" exec "$QUARN_LAUNCHER"\'',
@@ -304,9 +316,11 @@ for (const { what, script, said, made } of [
   },
 ]) {
   test(`a data folder that cannot be written (${what}) is refused before anything is written, with status 1`, async (t) => {
+    const refusal = needsMountNamespace && noMountNamespace();
+    if (refusal) return t.skip(refusal);
     const root = tempFolder('quarn-unwritable-');
     const { code, signal, stderr } = await refusedStart(script, { QUARN_ROOT: root });
-    if (code === 77) return t.skip('no mount can be made here');
+    if (code === 77) return t.skip('no tmpfs can be mounted here, even in a mount namespace of its own');
     assert.equal(signal, null, stderr);
     assert.equal(code, 1, stderr);
     assert.equal(stderr, said(root));

@@ -167,7 +167,7 @@ TEST(AccountsFile, ReadAndWriteFailures) {
               "No se pudo crear el directorio de datos: una parte de la ruta no es una carpeta");
   }
   test::SmallDisk disk;
-  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   {
     test::EventRecorder app(disk.path());
     ASSERT_TRUE(disk.make_read_only());

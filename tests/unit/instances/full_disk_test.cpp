@@ -33,7 +33,7 @@ std::string error_of(const auto& result) {
 // system would never do.
 TEST(FullDisk, TheAnswerTellsWhyInSpanish) {
   test::SmallDisk disk;
-  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   test::EventRecorder app(disk.path());
   InstanceState state;
   const auto made = create_instance_on_disk(app, state, payload());
