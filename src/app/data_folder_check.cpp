@@ -1,7 +1,9 @@
 #include "app/data_folder_check.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,28 @@ std::string quoted(const std::filesystem::path& path) {
   return "«" + utf8_lossy(path.native()) + "»";
 }
 
+// The kernel's own file systems: their folders take no file of ours whatever access() says
+// (under root, mkdir in sysfs answers "Operation not permitted", in proc "No such file …").
+struct KernelFileSystem {
+  unsigned long magic;
+  const char* name;
+};
+constexpr KernelFileSystem kKernelFileSystems[] = {
+    {SYSFS_MAGIC, "sysfs"},           {PROC_SUPER_MAGIC, "proc"},   {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"}, {DEBUGFS_MAGIC, "debugfs"},   {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"}, {PSTOREFS_MAGIC, "pstore"},   {BPF_FS_MAGIC, "bpf"},
+    {DEVPTS_SUPER_MAGIC, "devpts"},   {EFIVARFS_MAGIC, "efivarfs"},
+};
+
+// The name of the kernel file system `folder` is on, or nothing.
+const char* kernel_file_system(const std::filesystem::path& folder) {
+  struct statfs about {};
+  if (::statfs(folder.c_str(), &about) != 0) return nullptr;
+  for (const KernelFileSystem& known : kKernelFileSystems)
+    if (static_cast<unsigned long>(about.f_type) == known.magic) return known.name;
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string> unusable_data_folder_message(const std::filesystem::path& data_dir) {
@@ -30,27 +54,40 @@ std::optional<std::string> unusable_data_folder_message(const std::filesystem::p
 
 std::optional<std::string> unwritable_data_folder_message(const std::filesystem::path& data_dir) {
   const std::string start = "Error al iniciar Quarn Launcher: ";
-  const auto unwritable = [&](const std::filesystem::path& where, int error) {
-    const std::string cause = file_error_text(error);
+  const auto unwritable = [&](const std::filesystem::path& where, const std::string& cause) {
     return start + "no se puede escribir en la carpeta de datos " + quoted(data_dir) +
            (where == data_dir ? ": " + cause + "." : " (" + quoted(where) + ": " + cause + ").") +
            kChooseAnother;
   };
-  // The folder itself, or the nearest folder above it that exists, where it would be made.
+  const auto unusable = [&](const std::filesystem::path& where, const std::string& what) {
+    return start + "no se puede usar la carpeta de datos " + quoted(data_dir) + ": " + quoted(where) +
+           " es " + what + "." + kChooseAnother;
+  };
+  // The folder itself, or the nearest entry above it that exists, where it would be made. Links
+  // are not followed on the way up: one whose target is gone is that entry, not passed over.
   std::filesystem::path existing = data_dir;
   struct stat status {};
-  while (::stat(existing.c_str(), &status) != 0) {
+  while (::lstat(existing.c_str(), &status) != 0) {
     const int error = errno;
     const std::filesystem::path above = existing.parent_path();
     if ((error != ENOENT && error != ENOTDIR) || above.empty() || above == existing)
-      return unwritable(existing, error);
+      return unwritable(existing, file_error_text(error));
     existing = above;
   }
-  if (!S_ISDIR(status.st_mode))
-    return start + "no se puede usar la carpeta de datos " + quoted(data_dir) + ": " + quoted(existing) +
-           " es un archivo, no una carpeta." + kChooseAnother;
+  // A folder made through a link that leads nowhere would fail ("File exists").
+  if (S_ISLNK(status.st_mode) && ::stat(existing.c_str(), &status) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+      return unusable(existing,
+                      "un enlace que no lleva a ninguna parte (puede que su disco no esté montado)");
+    return unwritable(existing, file_error_text(error));
+  }
+  if (!S_ISDIR(status.st_mode)) return unusable(existing, "un archivo, no una carpeta");
+  if (const char* kernel = kernel_file_system(existing))
+    return unwritable(
+        existing, std::string("es una carpeta del núcleo (") + kernel + "), que no admite archivos nuevos");
   if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return unwritable(existing, errno);
+    return unwritable(existing, file_error_text(errno));
   return std::nullopt;
 }
 

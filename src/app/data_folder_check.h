@@ -14,11 +14,13 @@ namespace quarn::app {
 std::optional<std::string> unusable_data_folder_message(const std::filesystem::path& data_dir);
 
 // The message for the user when the data folder cannot be written: a part of its path is a file
-// ("… no se puede usar la carpeta de datos «…»: «/x/f» es un archivo, no una carpeta. …"), or the
-// folder, or the nearest one above it that exists, does not take writes ("… no se puede escribir
-// en la carpeta de datos «…» («/mnt/ro»: el disco es de solo lectura). …"). Both name
-// XDG_DATA_HOME as the way out. Nothing is created: a folder still missing is made by the first
-// command that writes there.
+// ("… no se puede usar la carpeta de datos «…»: «/x/f» es un archivo, no una carpeta. …") or a
+// link whose target is gone ("… «/x/l» es un enlace que no lleva a ninguna parte (puede que su
+// disco no esté montado). …"), or the folder, or the nearest one above it that exists, does not
+// take writes ("… no se puede escribir en la carpeta de datos «…» («/mnt/ro»: el disco es de solo
+// lectura). …"), also where access() would allow them: a folder of the kernel's (sysfs, proc …).
+// All name XDG_DATA_HOME as the way out. Nothing is created: a folder still missing is made by
+// the first command that writes there.
 std::optional<std::string> unwritable_data_folder_message(const std::filesystem::path& data_dir);
 
 }  // namespace quarn::app

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statfsSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -290,10 +290,18 @@ function noMountNamespace() {
   return null;
 }
 
+function isSysfs(folder) {
+  try {
+    return statfsSync(folder).type === 0x62656572;
+  } catch {
+    return false;
+  }
+}
+
 // A data folder that cannot be written would lose the page's settings, servers, friends and play
 // time at every restart, without a word: the launcher says so and ends before it writes anything.
 const chooseAnother = ' Elige otra carpeta con XDG_DATA_HOME (por ejemplo: XDG_DATA_HOME="$HOME/datos" scripts/run).\n';
-for (const { what, script, said, made, needsMountNamespace } of [
+for (const { what, script, said, made, needsMountNamespace, needsSysfs } of [
   {
     what: 'XDG_DATA_HOME naming a file',
     script: 'printf x > "$QUARN_ROOT/datos" && XDG_DATA_HOME="$QUARN_ROOT/datos" exec "$QUARN_LAUNCHER"',
@@ -301,6 +309,24 @@ for (const { what, script, said, made, needsMountNamespace } of [
       `Error al iniciar Quarn Launcher: no se puede usar la carpeta de datos «${root}/datos/zad.ezozeveradevo.rar»: ` +
       `«${root}/datos» es un archivo, no una carpeta.${chooseAnother}`,
     made: ['./datos'],
+  },
+  {
+    what: 'XDG_DATA_HOME a link that leads nowhere, as to a disk not mounted',
+    script:
+      'ln -s "$QUARN_ROOT/unmounted/datos" "$QUARN_ROOT/datos" && XDG_DATA_HOME="$QUARN_ROOT/datos" exec "$QUARN_LAUNCHER"',
+    said: (root) =>
+      `Error al iniciar Quarn Launcher: no se puede usar la carpeta de datos «${root}/datos/zad.ezozeveradevo.rar»: ` +
+      `«${root}/datos» es un enlace que no lleva a ninguna parte (puede que su disco no esté montado).${chooseAnother}`,
+    made: ['./datos'],
+  },
+  {
+    what: 'a folder of the kernel, which takes no file although root may write there',
+    needsSysfs: true,
+    script: 'XDG_DATA_HOME=/sys/kernel exec "$QUARN_LAUNCHER"',
+    said: () =>
+      'Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos «/sys/kernel/zad.ezozeveradevo.rar» ' +
+      `(«/sys/kernel»: es una carpeta del núcleo (sysfs), que no admite archivos nuevos).${chooseAnother}`,
+    made: [],
   },
   {
     what: 'a read-only mount',
@@ -318,6 +344,7 @@ for (const { what, script, said, made, needsMountNamespace } of [
   test(`a data folder that cannot be written (${what}) is refused before anything is written, with status 1`, async (t) => {
     const refusal = needsMountNamespace && noMountNamespace();
     if (refusal) return t.skip(refusal);
+    if (needsSysfs && !isSysfs('/sys/kernel')) return t.skip('no sysfs at /sys');
     const root = tempFolder('quarn-unwritable-');
     const { code, signal, stderr } = await refusedStart(script, { QUARN_ROOT: root });
     if (code === 77) return t.skip('no tmpfs can be mounted here, even in a mount namespace of its own');

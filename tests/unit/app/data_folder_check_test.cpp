@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -69,6 +73,69 @@ TEST(DataFolderCheck, AFolderThatCannotBeWrittenIsRefusedNamingWhatStandsInTheWa
   };
   for (const auto& c : cases)
     EXPECT_EQ(quarn::app::unwritable_data_folder_message(c.data_dir).value_or(""), c.said) << c.data_dir;
+}
+
+// A link whose target is gone (a disk that is not mounted) would take no folder: mkdir through it
+// answers "File exists". Told wherever it stands on the way, and nothing is made.
+TEST(DataFolderCheck, ALinkThatLeadsNowhereIsRefusedSayingSo) {
+  quarn::test::TempDir root;
+  namespace fs = std::filesystem;
+  fs::create_directories(root / "disk");
+  fs::create_directory_symlink(root / "disk", root / "mounted");
+  fs::create_directory_symlink(root / "unmounted" / "share", root / "gone");
+  fs::create_directory_symlink(root / "gone", root / "chain");
+  fs::create_directory_symlink("loop", root / "loop");
+  std::ofstream(root / "file") << "x";
+  fs::create_symlink(root / "file" / "under", root / "through-file");
+  const std::string r = root.path().string();
+  const std::string tail =
+      " Elige otra carpeta con XDG_DATA_HOME (por ejemplo: XDG_DATA_HOME=\"$HOME/datos\" scripts/run).";
+  const auto nowhere = [&](const std::string& data, const std::string& link) {
+    return "Error al iniciar Quarn Launcher: no se puede usar la carpeta de datos «" + data + "»: «" + link +
+           "» es un enlace que no lleva a ninguna parte (puede que su disco no esté montado)." + tail;
+  };
+  const struct {
+    std::string data_dir;
+    std::string said;  // empty: usable
+  } cases[] = {
+      {r + "/mounted/app", ""},  // a link to a folder is followed
+      {r + "/mounted", ""},
+      {r + "/gone", nowhere(r + "/gone", r + "/gone")},                  // the folder itself
+      {r + "/gone/app", nowhere(r + "/gone/app", r + "/gone")},          // XDG_DATA_HOME
+      {r + "/gone/a/b/app", nowhere(r + "/gone/a/b/app", r + "/gone")},  // further up
+      {r + "/chain/app", nowhere(r + "/chain/app", r + "/chain")},       // to a link that leads nowhere
+      {r + "/through-file/app", nowhere(r + "/through-file/app", r + "/through-file")},
+      {r + "/loop/app", "Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos «" + r +
+                            "/loop/app»: hay un enlace en la ruta." + tail},  // a link to itself
+  };
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  for (const auto& c : cases)
+    EXPECT_EQ(quarn::app::unwritable_data_folder_message(c.data_dir).value_or(""), c.said) << c.data_dir;
+  EXPECT_EQ(listing(), before) << "nothing made";
+}
+
+// A folder of the kernel's own file systems takes no new entry, although access() lets root
+// write there: refused for what it is, for any user.
+TEST(DataFolderCheck, AFolderOfTheKernelIsRefused) {
+  struct statfs about {};
+  if (::statfs("/sys/kernel", &about) != 0 || about.f_type != SYSFS_MAGIC) GTEST_SKIP() << "no sysfs at /sys";
+  const std::string tail =
+      " Elige otra carpeta con XDG_DATA_HOME (por ejemplo: XDG_DATA_HOME=\"$HOME/datos\" scripts/run).";
+  EXPECT_EQ(quarn::app::unwritable_data_folder_message("/sys/kernel/zad.ezozeveradevo.rar").value_or(""),
+            "Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos "
+            "«/sys/kernel/zad.ezozeveradevo.rar» («/sys/kernel»: es una carpeta del núcleo (sysfs), que no "
+            "admite archivos nuevos)." +
+                tail);
+  EXPECT_EQ(quarn::app::unwritable_data_folder_message("/proc/self/app").value_or(""),
+            "Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos «/proc/self/app» "
+            "(«/proc/self»: es una carpeta del núcleo (proc), que no admite archivos nuevos)." +
+                tail);
 }
 
 }  // namespace
