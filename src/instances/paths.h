@@ -32,7 +32,21 @@ class InstanceId {
 // <data dir>/instances; creates nothing.
 Result<std::filesystem::path> instances_root(const framework::AppHandle& app);
 
-// <data dir>/instances/<id>; creates nothing.
-Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, const InstanceId& id);
+// How a refusal of an instance begins, unless the command says what it was asked to do.
+inline constexpr std::string_view kInstanceRefused = "No se puede usar la instancia";
+
+// <data dir>/instances/<id>; creates nothing. Where a link stands in the folder's place (wherever it
+// leads, or nowhere) the answer is linked_instance_refusal: no command reads, writes or opens an
+// instance through one, so what it leads to, outside the data folder maybe, is left alone.
+Result<std::filesystem::path> instance_dir(const framework::AppHandle& app, const InstanceId& id,
+                                           std::string_view refused = kInstanceRefused);
+
+// Whether a link stands in the place of the instance folder `dir` (not followed).
+bool instance_folder_is_link(const std::filesystem::path& dir);
+
+// "<refused>: en el lugar de su carpeta (instances/<id>) hay un enlace, y un enlace en ese lugar
+// nunca se sigue. Pon allí la carpeta misma de la instancia y vuelve a intentarlo."
+std::string linked_instance_refusal(const std::filesystem::path& dir,
+                                    std::string_view refused = kInstanceRefused);
 
 }  // namespace quarn::instances

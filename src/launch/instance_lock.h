@@ -6,6 +6,7 @@
 // passed them on to), with or without the launcher.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "instances/run_lock.h"
@@ -15,7 +16,7 @@ namespace quarn::launch {
 // The lock of the instance folder `dir`, or "Esta instancia ya se encuentra en ejecución." when a
 // game of that instance holds it (or a launch about to start one). A deletion of the instance
 // under way, or a folder already gone, is kInstanceGone; a link in the folder's place is
-// linked_instance_refusal, and is not followed. A lock that cannot be taken refuses the
+// instances::linked_instance_refusal, and is not followed. A lock that cannot be taken refuses the
 // launch as well, since a second launcher process would find none either: a link, a folder or
 // anything but a regular file in its place ("No se puede iniciar la instancia: en el lugar de su
 // bloqueo de ejecución (.game.lock) hay una carpeta. Quítalo …", and it is left there), a folder
@@ -28,13 +29,11 @@ Result<instances::RunLock> claim_instance_run_lock(const std::filesystem::path& 
 // record in it.
 bool instance_gone(const std::filesystem::path& dir);
 
-// Whether a link stands in the place of the instance folder `dir` (wherever it leads, or nowhere).
-bool instance_folder_is_link(const std::filesystem::path& dir);
-
-// The refusal of a launch whose instance folder's place holds a link: the launch never follows one
-// there, so what it leads to is neither read nor started. "No se puede iniciar la instancia: en el
-// lugar de su carpeta (instances/<id>) hay un enlace, …".
-std::string linked_instance_refusal(const std::filesystem::path& dir);
+// How a refusal of a launch begins; one whose instance folder's place holds a link is
+// instances::linked_instance_refusal with it: "No se puede iniciar la instancia: en el lugar de su
+// carpeta (instances/<id>) hay un enlace, …". The launch never follows one there, so what it leads
+// to is neither read nor started.
+inline constexpr std::string_view kCannotStart = "No se puede iniciar la instancia";
 
 // The refusal of a launch that meets the deletion of its instance, or finds it gone.
 inline constexpr const char* kInstanceGone =

@@ -97,7 +97,8 @@ Result<void> check_handed_as_text(const platform::SpawnRequest& request) {
 
 // Why an instance is not in its place: a link there, else `gone` (a deletion took it or is taking it).
 std::string not_in_place(const fs::path& dir, const char* gone) {
-  return instance_folder_is_link(dir) ? linked_instance_refusal(dir) : std::string(gone);
+  return instances::instance_folder_is_link(dir) ? instances::linked_instance_refusal(dir, kCannotStart)
+                                                 : std::string(gone);
 }
 
 void record_time_of_play(framework::AppHandle& app, instances::InstanceState& instances,
@@ -174,7 +175,7 @@ Result<PreparedLaunch> prepare_launch(framework::AppHandle& app, const instances
   if (!is_valid_utf8(data_dir.native())) return fail(kDataFolderNotText);
   if (data_dir.native().find(install::kClasspathSeparator) != std::string::npos)
     return fail(kDataFolderSplitByJava);
-  QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id));
+  QUARN_TRY(const fs::path dir, instances::instance_dir(app, instance_id, kCannotStart));
   const std::optional<instances::FolderIdentity> read_from = instances::folder_identity(dir);
   // An instance a deletion is taking away, or took, is told as such, not by what its reading met;
   // so is a link in its folder's place, which is not followed.

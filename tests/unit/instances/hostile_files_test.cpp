@@ -106,7 +106,11 @@ std::string error_of(const Result<Instance>& r) {
 TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
   const std::string not_regular = "No se pudo leer instance.json: no es un archivo normal";
   const std::string not_found = "No se pudo leer instance.json: el archivo o la carpeta no existe";
-  const std::string gone = "La instancia no existe en disco.";
+  // A link in the folder's own place: refused for what it is, wherever it leads.
+  const std::string linked =
+      "No se puede usar la instancia: en el lugar de su carpeta (instances/<id>) hay un enlace, y un enlace "
+      "en "
+      "ese lugar nunca se sigue. Pon allí la carpeta misma de la instancia y vuelve a intentarlo.";
   struct Case {
     const char* label;
     void (*arrange)(World&);
@@ -114,7 +118,8 @@ TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
     std::string expected;
   };
   const auto get = [](World& w) {
-    return error_of(load_instance(*instance_dir(w.env.app, *InstanceId::check(w.id))));
+    const auto folder = instance_dir(w.env.app, *InstanceId::check(w.id));
+    return folder ? error_of(load_instance(*folder)) : folder.error();
   };
   const auto update = [](World& w) {
     UpdateInstancePayload p;
@@ -145,14 +150,14 @@ TEST(HostileFiles, CommandsAnswerAndTouchNothingOutside) {
       {"FIFO record: update", fifo_record, update, not_regular},
       {"FIFO record: custom icon", fifo_record, set_icon, not_regular},
       {"linked folder: list skips it", linked_folder, listed, ""},
-      {"linked folder: get", linked_folder, get, not_found},
-      {"linked folder: update", linked_folder, update, not_found},
-      {"linked folder: custom icon", linked_folder, set_icon, not_found},
+      {"linked folder: get", linked_folder, get, linked},
+      {"linked folder: update", linked_folder, update, linked},
+      {"linked folder: custom icon", linked_folder, set_icon, linked},
       {"linked folder: loader change", linked_folder,
        [](World& w) { return error_of(set_instance_loader(w.env.state, w.folder(), Loader::Fabric, {})); },
        not_found},
-      {"linked folder: delete the record", linked_folder, remove(false), gone},
-      {"linked folder: delete the folder", linked_folder, remove(true), gone},
+      {"linked folder: delete the record", linked_folder, remove(false), linked},
+      {"linked folder: delete the folder", linked_folder, remove(true), linked},
       {"tall strip: custom icon", tall_strip, set_icon, kInvalidFormat},
       {"tall strip: creation with it", tall_strip,
        [](World& w) {

@@ -242,6 +242,10 @@ TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
   const fs::path instances = data.path() / "instances";
   const std::string no_file = "La captura no es un archivo de imagen normal.";
   const std::string gone = "La captura ya no existe en disco.";
+  // A link in the instance folder's own place refuses every command on it, saying so.
+  const std::string linked = "No se puede usar la instancia: en el lugar de su carpeta (instances/" + other +
+                             ") hay un enlace, y un enlace en ese lugar nunca se sigue. Pon allí la carpeta "
+                             "misma de la instancia y vuelve a intentarlo.";
   const struct {
     const char* what;
     std::function<void()> arrange;
@@ -265,7 +269,7 @@ TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
          fs::remove_all(instances / other);
          fs::create_directory_symlink(outside.path() / "instance", instances / other);
        },
-       other, "shot.png", gone},
+       other, "shot.png", linked},
   };
   add("real.png", png);
   const fs::path exports = data.path() / "exports";
@@ -276,13 +280,18 @@ TEST_F(ScreenshotFiles, NothingBehindALinkIsReadCopiedOpenedOrRemoved) {
     auto full = get_screenshot_full(app, id_of(c.id), c.name);
     ASSERT_FALSE(full.ok()) << *full;
     EXPECT_EQ(full.error(), c.full_error);
+    const std::string not_there = c.full_error == linked ? linked : "La captura no existe en disco.";
     EXPECT_EQ(export_screenshot(app, id_of(c.id), c.name, (exports / "copy.png").string()).error(),
-              "La captura no existe en disco.");
+              not_there);
     EXPECT_FALSE(fs::exists(exports / "copy.png"));
     auto deleted = delete_screenshot(app, id_of(c.id), c.name);
-    ASSERT_TRUE(deleted.ok()) << deleted.error();
-    EXPECT_FALSE(*deleted);
-    EXPECT_EQ(open_screenshot_file(app, id_of(c.id), c.name).error(), "La captura no existe en disco.");
+    if (c.full_error == linked) {
+      EXPECT_EQ(deleted.error(), linked);
+    } else {
+      ASSERT_TRUE(deleted.ok()) << deleted.error();
+      EXPECT_FALSE(*deleted);
+    }
+    EXPECT_EQ(open_screenshot_file(app, id_of(c.id), c.name).error(), not_there);
   }
   EXPECT_TRUE(app.opened().empty());
   EXPECT_EQ(test::read_text(outside.path() / "environ"), secrets);
