@@ -93,8 +93,16 @@ platform::UniqueFd connect_tcp(const std::string& host, int port) {
 struct XDisplayName {
   std::optional<std::string_view> protocol;
   std::string_view host;
-  int number = 0;
+  unsigned long number = 0;  // as written
 };
+
+// The display's TCP port, 6000 + its number; nothing for a number whose port does not fit (the X
+// library would wrap it round to another display's port).
+std::optional<std::uint16_t> x_tcp_port(unsigned long number) {
+  constexpr unsigned long kFirstPort = 6000;
+  if (number > 65535 - kFirstPort) return std::nullopt;
+  return static_cast<std::uint16_t>(kFirstPort + number);
+}
 
 // The number strtoul reads at the start of `text` and how many bytes it took; nothing when it
 // takes none.
@@ -124,7 +132,7 @@ std::optional<XDisplayName> parse_x_display(std::string_view name) {
     const auto screen = read_number(rest.substr(1));
     if (!screen || screen->second != rest.size() - 1) return std::nullopt;
   }
-  parsed.number = static_cast<int>(display->first);
+  parsed.number = display->first;
   return parsed;
 }
 
@@ -133,7 +141,8 @@ std::optional<XDisplayName> parse_x_display(std::string_view name) {
 platform::UniqueFd open_x_socket(std::string_view name, const std::filesystem::path& socket_folder) {
   const auto parsed = parse_x_display(name);
   if (!parsed) return {};
-  const std::string number = std::to_string(parsed->number);
+  // The socket's name carries the number as the X library keeps it, in an int.
+  const std::string number = std::to_string(static_cast<int>(parsed->number));
   const auto on_socket = [&] {
     const std::string socket = (socket_folder / ("X" + number)).string();
     platform::UniqueFd fd = connect_unix(socket, true);
@@ -143,7 +152,8 @@ platform::UniqueFd open_x_socket(std::string_view name, const std::filesystem::p
     std::string address(host);
     if (address.size() > 2 && address.front() == '[' && address.back() == ']')
       address = address.substr(1, address.size() - 2);
-    return connect_tcp(address, static_cast<std::uint16_t>(6000 + parsed->number));
+    const std::optional<std::uint16_t> port = x_tcp_port(parsed->number);
+    return port ? connect_tcp(address, *port) : platform::UniqueFd();
   };
   const bool local = parsed->host.empty() || parsed->host == "unix";
   if (!parsed->protocol) {

@@ -28,9 +28,10 @@ inline constexpr const char* kXSocketFolder = "/tmp/.X11-unix";
 // rules: the protocol is all before the last '/'; with none or "unix" and the host empty or
 // "unix" (":0", ":1.0", "unix:2", "unix/:3") the local socket must take a connection (":N" is
 // also tried on TCP port 6000 + N of this machine); with none, "tcp", "inet" or "inet6" and a host
-// ("localhost:10.0", "[::1]:3", "tcp/host:0") its TCP port 6000 + N must, within a few seconds.
-// Any other protocol is refused by the library, and so is a socket path ("/tmp/x/sock:0" reads
-// as the protocol "/tmp/x"), as are the TCP protocols without a host.
+// ("localhost:10.0", "[::1]:3", "tcp/host:0") its TCP port 6000 + N must, within a few seconds;
+// a number whose port would be beyond 65535 has none, and is no display there (the library would
+// wrap it round to another's). Any other protocol is refused by the library, and so is a socket path
+// ("/tmp/x/sock:0" reads as the protocol "/tmp/x"), as are the TCP protocols without a host.
 //   x_display_reachable(":99")  → false when no X server runs as display 99
 bool x_display_reachable(std::string_view name, const std::filesystem::path& socket_folder = kXSocketFolder);
 

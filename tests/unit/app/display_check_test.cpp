@@ -166,6 +166,29 @@ TEST(UnreachableDisplay, OnlyADisplayWhereAServerListensIsReachable) {
   EXPECT_FALSE(quarn::app::x_display_reachable("127.0.0.1:" + tcp, folder.path())) << "nobody on the port";
 }
 
+// 6000 + N beyond the last port: no display there, however the number would wrap round onto a
+// port where a server listens (the X library would reach that one), and scripts/run says the same.
+TEST(UnreachableDisplay, ADisplayNumberWhosePortDoesNotFitIsNoDisplay) {
+  quarn::test::TempDir folder;
+  XPort port;
+  const std::string wrapped = std::to_string(port.display() + 65536L);
+  const quarn::test::ScopedEnv no_platform("QT_QPA_PLATFORM", std::nullopt);
+  const quarn::test::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  for (const std::string& name :
+       {":" + wrapped, "127.0.0.1:" + wrapped, "tcp/localhost:" + wrapped + ".0", std::string(":2147483647"),
+        std::string("localhost:2147483647"), std::string("127.0.0.1:4294967295"),
+        std::string("127.0.0.1:18446744073709551615"), std::string("127.0.0.1:59536"),
+        "127.0.0.1:" + std::to_string(4294967296L + port.display())}) {
+    EXPECT_FALSE(quarn::app::x_display_reachable(name, folder.path())) << name;
+    const quarn::test::ScopedEnv display("DISPLAY", name);
+    const auto script = quarn::platform::run_process(QUARN_SOURCE_DIR "/scripts/check-display", {});
+    ASSERT_TRUE(script) << script.error();
+    EXPECT_EQ(script->exit_code, 1) << "scripts/check-display, «" << name << "»: " << script->err;
+  }
+  // The port itself, named by its own number, is reached.
+  EXPECT_TRUE(quarn::app::x_display_reachable("127.0.0.1:" + std::to_string(port.display()), folder.path()));
+}
+
 TEST(UnreachableDisplay, AMalformedXDisplayNameIsToldApart) {
   const struct {
     const char* name;
