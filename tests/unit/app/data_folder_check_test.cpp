@@ -123,19 +123,30 @@ TEST(DataFolderCheck, ALinkThatLeadsNowhereIsRefusedSayingSo) {
 // A folder of the kernel's own file systems takes no new entry, although access() lets root
 // write there: refused for what it is, for any user.
 TEST(DataFolderCheck, AFolderOfTheKernelIsRefused) {
-  struct statfs about {};
-  if (::statfs("/sys/kernel", &about) != 0 || about.f_type != SYSFS_MAGIC) GTEST_SKIP() << "no sysfs at /sys";
   const std::string tail =
       " Elige otra carpeta con XDG_DATA_HOME (por ejemplo: XDG_DATA_HOME=\"$HOME/datos\" scripts/run).";
-  EXPECT_EQ(quarn::app::unwritable_data_folder_message("/sys/kernel/zad.ezozeveradevo.rar").value_or(""),
-            "Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos "
-            "«/sys/kernel/zad.ezozeveradevo.rar» («/sys/kernel»: es una carpeta del núcleo (sysfs), que no "
-            "admite archivos nuevos)." +
-                tail);
-  EXPECT_EQ(quarn::app::unwritable_data_folder_message("/proc/self/app").value_or(""),
-            "Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos «/proc/self/app» "
-            "(«/proc/self»: es una carpeta del núcleo (proc), que no admite archivos nuevos)." +
-                tail);
+  const struct {
+    const char* folder;
+    unsigned long magic;
+    std::string data_dir, said;
+  } cases[] = {
+      {"/sys/kernel", SYSFS_MAGIC, "/sys/kernel/zad.ezozeveradevo.rar",
+       "«/sys/kernel/zad.ezozeveradevo.rar» («/sys/kernel»: es una carpeta del núcleo (sysfs), que no admite "
+       "archivos nuevos)."},
+      {"/proc/self", PROC_SUPER_MAGIC, "/proc/self/app",
+       "«/proc/self/app» («/proc/self»: es una carpeta del núcleo (proc), que no admite archivos nuevos)."},
+  };
+  int checked = 0;
+  for (const auto& c : cases) {
+    struct statfs about {};
+    // A chroot may have neither mounted.
+    if (::statfs(c.folder, &about) != 0 || static_cast<unsigned long>(about.f_type) != c.magic) continue;
+    ++checked;
+    EXPECT_EQ(
+        quarn::app::unwritable_data_folder_message(c.data_dir).value_or(""),
+        "Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos " + c.said + tail);
+  }
+  if (checked == 0) GTEST_SKIP() << "neither sysfs at /sys nor proc at /proc";
 }
 
 }  // namespace
