@@ -164,14 +164,12 @@ const Case kNewInstance{
       EXPECT_EQ(t.listed_instance(answer.value("id", "")), answer) << "list_instances leaves it out";
     }};
 
-const Case kFirstAccount{"FirstAccount", nullptr,
-                         [](PowerCut& t) {
-                           return t.ok("create_offline_account", {{"username", "Steve"}});
-                         },
-                         [](PowerCut& t, const Json& answer) {
-                           const test::ToolRun listed = t.invoke("list_accounts", Json::object());
-                           EXPECT_EQ(listed.answer(), answer.dump());
-                         }};
+const Case kFirstAccount{
+    "FirstAccount", nullptr,
+    [](PowerCut& t) {
+      return t.ok("create_offline_account", {{"username", "Steve"}});
+    },
+    [](PowerCut& t, const Json& answer) { EXPECT_EQ(t.ok("list_accounts", Json::object()), answer); }};
 
 const Case kUpdate{
     "Update", [](PowerCut& t) { t.id = t.new_instance("Antes"); },
