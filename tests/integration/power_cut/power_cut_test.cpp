@@ -9,7 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "integration/install/synthetic_version.h"
 #include "integration/modrinth/modpack_pack.h"
