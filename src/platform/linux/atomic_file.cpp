@@ -47,6 +47,8 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
       ok = false;
       write_errno = e.value();
     }
+  } else if (ok) {
+    start_writeback(::fileno(f));
   }
   if (std::fclose(f) != 0 && ok) {
     ok = false;
