@@ -370,8 +370,9 @@ TEST_F(ManagedJava, FailedReinstallKeepsTheRuntimeThatWorked) {
   offer(test::runtime_package("other-top", "17", "\"17.0.21\""));
   {
     const test::FailingFlushes failing(platform::FlushKind::Disk);
-    EXPECT_EQ(install().error(),
-              "No se pudieron guardar en el disco los archivos de Java 17: error de lectura o escritura del disco");
+    EXPECT_EQ(
+        install().error(),
+        "No se pudieron guardar en el disco los archivos de Java 17: error de lectura o escritura del disco");
   }
   EXPECT_EQ(test::read_bytes(first->path), working);
   EXPECT_EQ(java::probe_java_major(first->path).value(), 17u);
