@@ -4,6 +4,7 @@
 // itself (write_file_atomic); bulk work (a game's files, a pack, a Java runtime, content) holds a
 // DiskBarrier from its start and flushes the whole disk once, right before the record or mark
 // that vouches for its files is written.
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -22,8 +23,9 @@ std::error_code flush_folder(const std::filesystem::path& folder);
 std::error_code create_folders_flushed(const std::filesystem::path& folder);
 
 // Starts writing the file's bytes to the disk without waiting, so that a later barrier finds
-// little left to do. A failure here is only a missed head start: the barrier still reports it.
-void start_writeback(int fd);
+// little left to do: all of them, or the `length` bytes from `offset`. A failure here is only a
+// missed head start: the barrier still reports it.
+void start_writeback(int fd, std::uint64_t offset = 0, std::uint64_t length = 0);
 
 // The whole disk of one folder flushed at once (syncfs). Opened when the bulk work begins; its
 // flush() also reports a write-back error the kernel met since then, on any file of that disk,

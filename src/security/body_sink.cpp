@@ -116,6 +116,14 @@ std::optional<BodyFault> TempFileBody::open() {
 std::optional<BodyFault> TempFileBody::write(std::string_view chunk) {
   if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size())
     return fault(BodyFault::Kind::Write, errno_text(errno));
+  // A large body goes to the disk while it streams in, not all at once at the barrier.
+  constexpr std::uint64_t kWritebackStep = 8 << 20;
+  written_ += chunk.size();
+  if (written_ - written_back_ >= kWritebackStep) {
+    if (std::fflush(file_) != 0) return fault(BodyFault::Kind::Write, errno_text(errno));
+    platform::start_writeback(::fileno(file_), written_back_, written_ - written_back_);
+    written_back_ = written_;
+  }
   return std::nullopt;
 }
 

@@ -80,8 +80,8 @@ std::error_code create_folders_flushed(const fs::path& folder) {
   return {};
 }
 
-void start_writeback(int fd) {
-  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
+  ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
 DiskBarrier::DiskBarrier(const fs::path& folder)
