@@ -6,6 +6,8 @@
 //
 //   build-*/bench/install/bench_install [--assets N] [--libraries N] [--client-mib M]
 //                                       [--rounds R] [--work DIR] [--invoke PATH]
+// Each timed step starts with nothing unwritten on the machine (bench::settle_disk), so that the
+// flush the launcher makes before it answers pays only for its own files.
 #include <iomanip>
 #include <iostream>
 #include <string>
@@ -128,8 +130,11 @@ int main(int argc, char** argv) {
     fs::path data = o.work / ("data-" + std::to_string(round));
     fs::remove_all(data);
     std::string id = platform::new_uuid_v4();
+    bench::settle_disk();
     double cold = install(o, server, data, id, o.work / "cold.log");
+    bench::settle_disk();
     double curl = curl_all(mirror.files(), server, o.work / "curl-out", o.work / "curl.log");
+    bench::settle_disk();
     double warm = install(o, server, data, id, o.work / "warm.log");
     double sums = sha1sum_all(mirror.files(), data / "minecraft_core", o.work / "sha1sum.log");
     std::cout << "round " << round << "\n"

@@ -13,6 +13,9 @@
 //
 //   build/bench/modpack/bench_modpack [--files N] [--min-mib A] [--max-mib B] [--overrides N]
 //                                     [--rounds R] [--decoder-mib M] [--content-mib C] [--work DIR]
+//                                     [--invoke PATH]
+// Each timed step starts with nothing unwritten on the machine (bench::settle_disk), so that the
+// flush the launcher makes before it answers pays only for its own files.
 #include <zlib.h>
 
 #include <algorithm>
@@ -54,7 +57,7 @@ const std::vector<std::string> kHosts = {"cdn.modrinth.com", "piston-meta.mojang
 // The options, bound in this order to the members of Options.
 constexpr const char* kUsage =
     "bench_modpack [--files N] [--min-mib A] [--max-mib B] [--overrides N] [--rounds R] [--decoder-mib M] "
-    "[--content-mib C] [--work DIR]";
+    "[--content-mib C] [--work DIR] [--invoke PATH]";
 
 struct Options {
   int files = 300, min_mib = 1, max_mib = 4;  // the pack's files and their sizes
@@ -63,6 +66,7 @@ struct Options {
   int decoder_mib = 64;
   int content_mib = 512;
   bench::WorkDir work;  // --work, or a temporary folder
+  std::string invoke = test::quarn_invoke_path().string();
 };
 
 // A small game version, installed once before the pack so that the pack's installation finds it.
@@ -208,7 +212,7 @@ void bench_content_file(const Options& o, test::HttpsFixtureServer& server) {
   server.add("/v2/project/" + project + "/version", test::FixtureResponse::json(json::array({record}).dump()),
              "", "api.modrinth.com");
 
-  const std::string invoke = test::quarn_invoke_path().string();
+  const std::string& invoke = o.invoke;
   const fs::path data = o.work / "data-content";
   fs::remove_all(data);
   const std::string id = create_instance(invoke, data, server, o.work / "create-content.log");
@@ -217,6 +221,7 @@ void bench_content_file(const Options& o, test::HttpsFixtureServer& server) {
   args.push_back(json{
       {"request", {{"projectId", project}, {"instanceId", id}, {"version", kVersion}, {"loader", "vanilla"}}}}
                      .dump());
+  bench::settle_disk();
   const bench::ChildRun run = bench::run(args, o.work / "content.log");
   const fs::path installed = data / "instances" / id / "resourcepacks" / "big.zip";
   std::error_code ec;
@@ -235,7 +240,7 @@ void bench_content_file(const Options& o, test::HttpsFixtureServer& server) {
 int main(int argc, char** argv) {
   Options o;
   bench::parse_command_line(kUsage, argc, argv, o.files, o.min_mib, o.max_mib, o.overrides, o.rounds,
-                            o.decoder_mib, o.content_mib, o.work);
+                            o.decoder_mib, o.content_mib, o.work, o.invoke);
   std::cout << std::fixed << std::setprecision(3);
 
   test::HttpsFixtureServer server;
@@ -284,7 +289,7 @@ int main(int argc, char** argv) {
             << " MiB each, largest " << bench::mib(largest) << " MiB), " << o.overrides << " override files ("
             << double(override_bytes) / 1024.0 << " KiB)\n";
 
-  const std::string invoke = test::quarn_invoke_path().string();
+  const std::string& invoke = o.invoke;
   for (int round = 1; round <= o.rounds; ++round) {
     const fs::path data = o.work / ("data-" + std::to_string(round));
     fs::remove_all(data);
@@ -295,6 +300,7 @@ int main(int argc, char** argv) {
     pre.push_back(bench::vanilla_install_args(id, kVersion));
     bench::run(pre, o.work / "pre.log");
 
+    bench::settle_disk();
     auto args = bench::invoke_args(invoke, data, server, kHosts);
     args.push_back("import_local_mrpack");
     args.push_back(json{{"mrpackPath", pack.string()}, {"javaPath", nullptr}}.dump());
@@ -304,6 +310,7 @@ int main(int argc, char** argv) {
     const fs::path out = o.work / "curl-out";
     fs::remove_all(out);
     fs::create_directories(out / "overrides");
+    bench::settle_disk();
     std::vector<bench::Fetch> fetches;
     for (const auto& p : paths) fetches.push_back({"https://cdn.modrinth.com" + p, out / p.substr(1)});
     const bench::ChildRun curl =

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +62,10 @@ class PeakWatch {
 };
 
 }  // namespace
+
+void settle_disk() {
+  ::sync();
+}
 
 ChildRun run(const std::vector<std::string>& args, const std::optional<std::filesystem::path>& log) {
   std::vector<char*> argv;

@@ -19,6 +19,10 @@ struct ChildRun {
 // the benchmark with a message saying so (and naming the log).
 ChildRun run(const std::vector<std::string>& args, const std::optional<std::filesystem::path>& log);
 
+// Writes back everything the machine holds unwritten (sync), so that a timed step that flushes
+// its disk before it answers does not also pay for what the benchmark wrote to set it up.
+void settle_disk();
+
 // One download of a `curl --parallel` run.
 struct Fetch {
   std::string url;

@@ -5,6 +5,7 @@
 #include "base/file_error.h"
 #include "base/utf8.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 #include "platform/regular_file.h"
 
 namespace quarn::auth {
@@ -84,8 +85,7 @@ Result<AccountsStore> load_accounts(const framework::AppHandle& app) {
 Result<void> save_accounts(const framework::AppHandle& app, const AccountsStore& store) {
   QUARN_TRY(auto path, accounts_file(app));
   if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    const std::error_code ec = platform::create_folders_flushed(path.parent_path());
     if (ec) return fail("No se pudo crear el directorio de datos: " + file_error_text(ec));
   }
   std::string text;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/file_error.h"
 #include "content/content_state.h"
 #include "content/install_guard.h"
 #include "framework/operation_faults.h"
@@ -19,6 +20,7 @@
 #include "instances/store.h"
 #include "instances/unfinished_pack.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 
 namespace quarn::content {
 
@@ -84,6 +86,7 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
                                        const instances::NewInstance& made,
                                        instances::UnfinishedPack& unfinished) {
   const fs::path& folder = made.folder;
+  const platform::DiskBarrier barrier(folder);
   QUARN_TRY(const PackFiles files, plan.files());
   QUARN_TRY(const std::vector<std::string> written, written_paths(*plan.overrides, files));
   QUARN_CHECK(instances::record_pack_files(folder, written));
@@ -103,6 +106,9 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
   QUARN_CHECK(write_overrides(folder, *plan.overrides));
   installed.files += plan.overrides->size();
   if (plan.marker) QUARN_CHECK(write_marker(folder, *plan.marker));
+  // Every file of the pack is on the disk before the instance stops being unfinished.
+  if (const std::error_code ec = barrier.flush())
+    return fail("No se pudieron guardar en el disco los archivos del modpack: " + file_error_text(ec));
   QUARN_CHECK(unfinished.finish());
   // The game's own 0..100 on the last part of the modpack's bar, the whole scale (the modpack runs
   // on its own); the modpack sends the final event.

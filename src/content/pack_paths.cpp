@@ -98,8 +98,8 @@ Result<void> write_overrides(const fs::path& folder, const std::vector<PackOverr
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail("Error creando carpeta override: " + file_error_text(ec));
-    if (auto failed =
-            platform::write_file_atomic(target, entry.data, platform::temp_name(".override-", ".tmp")))
+    if (auto failed = platform::write_file_atomic(
+            target, entry.data, platform::temp_name(".override-", ".tmp"), platform::Flush::AtBarrier))
       return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
   }
   return {};

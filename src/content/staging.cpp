@@ -82,7 +82,7 @@ std::error_code copy_flushed(const fs::path& from, const fs::path& to) {
       ec = write_all(out.get(), buffer.data(), static_cast<std::size_t>(n));
     }
   }
-  if (!ec && ::fsync(out.get()) != 0) ec = last_error();
+  if (!ec) ec = platform::flush_file_data(out.get());
   if (const int e = out.close(); e != 0 && !ec) ec = std::error_code(e, std::generic_category());
   return ec;
 }
@@ -221,7 +221,8 @@ ContentStaging::ContentStaging(ContentStaging&& other) noexcept
       lock_(std::move(other.lock_)),
       limits_(other.limits_),
       staged_bytes_(other.staged_bytes_),
-      files_(std::move(other.files_)) {
+      files_(std::move(other.files_)),
+      barrier_(std::move(other.barrier_)) {
   other.folder_.clear();
 }
 
@@ -339,6 +340,13 @@ Result<std::uint64_t> finish_staged_content(const ContentStaging& staging, const
     if (ec) return fail("Error moviendo archivo instalado: " + file_error_text(ec));
     moved.add(target);
   }
+  // The files' bytes and names are on the disk before anything says they are installed: the
+  // staging folder's disk, watched since the first download, then the instance's (the same one,
+  // or the one the copies went to, each copy flushed already).
+  const platform::DiskBarrier instance_disk(instance_dir);
+  for (const platform::DiskBarrier* disk : {&staging.barrier(), &instance_disk})
+    if (const std::error_code ec = disk->flush())
+      return fail("No se pudieron guardar en el disco los archivos instalados: " + file_error_text(ec));
   return moved.complete();
 }
 

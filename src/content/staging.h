@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/result.h"
+#include "platform/durable.h"
 #include "platform/file_lock.h"
 #include "security/fetch.h"
 
@@ -58,15 +59,18 @@ class ContentStaging {
   const std::filesystem::path& folder() const { return folder_; }
   // Instance path ("/"-separated, as formed) → staged file.
   const std::map<std::string, std::filesystem::path>& files() const { return files_; }
+  // The staging folder's disk, watched since the folder was made.
+  const platform::DiskBarrier& barrier() const { return barrier_; }
 
  private:
   ContentStaging(std::filesystem::path folder, platform::FileLock lock, StagingLimits limits)
-      : folder_(std::move(folder)), lock_(std::move(lock)), limits_(limits) {}
+      : folder_(std::move(folder)), lock_(std::move(lock)), limits_(limits), barrier_(folder_) {}
   std::filesystem::path folder_;
   platform::FileLock lock_;  // holds the folder's lock until the folder is removed
   StagingLimits limits_;
   std::uint64_t staged_bytes_ = 0;
   std::map<std::string, std::filesystem::path> files_;
+  platform::DiskBarrier barrier_;
 };
 
 // Removes the staging folders under `downloads` that no running installation holds (left by one
@@ -91,9 +95,11 @@ enum class ExistingTarget {
 };
 
 // Compares every staged file with its target in `instance_dir` (an equal file is left alone, a
-// folder there fails, a different file as `existing` says), then moves the new ones in. Answers
-// how many were moved; on a failure, or a thrown fault, the files this call moved are deleted
-// again and the files they replaced are put back.
+// folder there fails, a different file as `existing` says), then moves the new ones in and
+// flushes both disks (the staging folder's and the instance's). Answers how many were moved; on a
+// failure (a flush that failed: "No se pudieron guardar en el disco los archivos instalados: " +
+// cause), or a thrown fault, the files this call moved are deleted again and the files they
+// replaced are put back.
 Result<std::uint64_t> finish_staged_content(const ContentStaging& staging,
                                             const std::filesystem::path& instance_dir,
                                             const RenameFile& rename = {},

@@ -26,6 +26,7 @@
 #include "instances/paths.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 #include "security/fetch.h"
 #include "security/safe_path.h"
 
@@ -89,6 +90,7 @@ class Installation {
     QUARN_TRY(AssetPlan assets, plan_assets(index));
     QUARN_CHECK(download_assets(assets));
     QUARN_CHECK(copy_legacy_assets(assets, index_id));
+    QUARN_CHECK(files_on_disk());
     return "Instancia " + instance_id_.text() + " instalada y verificada (SHA-1).";
   }
 
@@ -109,6 +111,14 @@ class Installation {
     fs::create_directories(instance_dir_, ec);
     if (ec) return fail("No se pudo crear carpeta de instancia: " + sys_error(ec));
     libraries_ = libraries_dir(core_);
+    barrier_.emplace(data);
+    return {};
+  }
+
+  // Every file this installation wrote is on the disk before anything says it is installed.
+  Result<void> files_on_disk() {
+    if (const std::error_code ec = barrier_->flush())
+      return fail("No se pudieron guardar en el disco los archivos de la instalación: " + sys_error(ec));
     return {};
   }
 
@@ -350,6 +360,7 @@ class Installation {
   fs::path core_;
   fs::path libraries_;
   fs::path version_dir_;
+  std::optional<platform::DiskBarrier> barrier_;  // from the folders' making to the end
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "java/java.h"
 #include "json/json.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 #include "platform/file_lock.h"
 #include "platform/process.h"
 #include "platform/unique_fd.h"
@@ -135,7 +136,12 @@ class OfficialInstallerRun {
     QUARN_CHECK(ensure_launcher_profiles(request_.minecraft_core));
     QUARN_TRY(const std::string java, choose_java(request_.java_path, find_java_));
     progress(kGameInstallPhases.installer_run);
+    const platform::DiskBarrier barrier(request_.minecraft_core);
     QUARN_CHECK(run_installer(java, jar));
+    // What the installer wrote is on the disk before the marker vouches for it.
+    if (const std::error_code flushed = barrier.flush())
+      return fail("No se pudieron guardar en el disco los archivos del instalador: " +
+                  file_error_text(flushed));
     if (auto failure =
             platform::write_file_atomic(marker, full_version_, platform::temp_name(".marker-", ".tmp")))
       return fail("No se pudo guardar marcador de instalación: " + failure->cause);

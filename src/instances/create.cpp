@@ -12,6 +12,7 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 
 namespace quarn::instances {
 
@@ -85,10 +86,10 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
   QUARN_TRY(const fs::path folder, instance_dir(app, id));
   UnfinishedFolder unfinished(folder);
 
+  // The new folders' names are on the disk before the answer.
   for (const std::string_view sub : kInstanceFolders) {
-    std::error_code ec;
-    fs::create_directories(folder / sub, ec);
-    if (ec) return fail("No se pudo crear subdirectorio " + std::string(sub) + ": " + file_error_text(ec));
+    if (const std::error_code ec = platform::create_folders_flushed(folder / sub))
+      return fail("No se pudo crear subdirectorio " + std::string(sub) + ": " + file_error_text(ec));
   }
 
   if (icon_png) {

@@ -9,6 +9,7 @@
 #include "instances/launcher_files.h"
 #include "instances/paths.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 #include "platform/no_links.h"
 #include "security/digest.h"
 
@@ -49,9 +50,8 @@ Result<Instance> load_instance(const fs::path& folder) {
 }
 
 Result<void> save_instance(const fs::path& folder, const Instance& instance) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail("No se pudo crear la carpeta de la instancia: " + file_error_text(ec));
+  if (const std::error_code ec = platform::create_folders_flushed(folder))
+    return fail("No se pudo crear la carpeta de la instancia: " + file_error_text(ec));
   const std::string text = instance_file_text(instance);
   auto failure =
       platform::write_file_atomic(folder / kRecordFile, text, platform::temp_name("instance-", ".tmp"));

@@ -17,6 +17,7 @@
 #include "java/detect.h"
 #include "java/hosts.h"
 #include "java/install_progress.h"
+#include "platform/durable.h"
 #include "platform/file_lock.h"
 #include "platform/uuid.h"
 #include "security/body_sink.h"
@@ -212,6 +213,7 @@ class ManagedInstall {
     else
       log_ignored_error("Java " + n_ + " se instala sin su bloqueo", lock.error().message());
 
+    const platform::DiskBarrier barrier(runtimes_);
     const fs::path package_dest = runtimes_ / ("temurin-" + n_ + ".pkg");
     security::remove_abandoned_parts(package_dest);
     fs::path staging = runtimes_ / ("java-" + n_ + "." + platform::new_uuid_v4() + ".new");
@@ -229,6 +231,10 @@ class ManagedInstall {
     auto found = find_java_exe(staging);
     if (!found) return fail("Se extrajo Java " + n_ + ", pero no se encontró el ejecutable bin/java.");
     QUARN_TRY(const std::uint32_t probed, probe_java_major(found->string()));
+    // The runtime's files are on the disk before its folder takes the name java-N.
+    if (const std::error_code flushed = barrier.flush())
+      return fail("No se pudieron guardar en el disco los archivos de Java " + n_ + ": " +
+                  file_error_text(flushed));
     QUARN_TRY(exe, put_in_place(staging, *found));
     staging_guard.release();
     return JavaInstallation{exe.string(), probed, true, installation_label(probed, true)};
@@ -322,6 +328,9 @@ class ManagedInstall {
       }
       return fail("No se pudo preparar la carpeta de Java " + n_ + ": " + cause);
     }
+    if (const std::error_code flushed = platform::flush_folder(runtimes_))
+      return fail("No se pudo guardar en el disco la carpeta de Java " + n_ + ": " +
+                  file_error_text(flushed));
     if (had_old) remove_folder(aside);
     return target / exe.lexically_relative(staging);
   }

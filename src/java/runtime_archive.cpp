@@ -14,6 +14,7 @@
 
 #include "base/file_error.h"
 #include "base/utf8.h"
+#include "platform/durable.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
@@ -141,6 +142,7 @@ class Extraction {
     }
     // The archive's own bits: bin/java and its companions must stay executable.
     if (::fchmod(file.get(), mode) != 0) return fail(texts_.write_data + file_error_text(errno));
+    platform::start_writeback(file.get());  // the runtime's barrier then finds it on its way
     if (const int e = file.close(); e != 0) return fail(texts_.write_data + file_error_text(e));
     return {};
   }

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "instances/paths.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 #include "platform/no_links.h"
 #include "screenshots/names.h"
 #include "security/digest.h"
@@ -83,6 +84,7 @@ Result<void> copy_whole(int source, const fs::path& dest) {
     platform::UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!out) return failed(file_error_text(errno));
     int error = copy_all(source, out.get());
+    if (error == 0) error = platform::flush_file_data(out.get()).value();
     if (::close(out.release()) != 0 && error == 0) error = errno;
     if (error != 0) {
       remove_temp();
@@ -95,6 +97,8 @@ Result<void> copy_whole(int source, const fs::path& dest) {
     remove_temp();
     return failed(file_error_text(ec));
   }
+  if (const std::error_code flushed = platform::flush_folder(dest.parent_path()))
+    return failed(file_error_text(flushed));
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "base/ascii.h"
 #include "base/file_error.h"
 #include "base/log.h"
+#include "platform/durable.h"
 #include "platform/uuid.h"
 #include "security/safe_path.h"
 
@@ -115,12 +116,23 @@ std::optional<BodyFault> TempFileBody::open() {
 std::optional<BodyFault> TempFileBody::write(std::string_view chunk) {
   if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size())
     return fault(BodyFault::Kind::Write, errno_text(errno));
+  // A large body goes to the disk while it streams in, not all at once at the barrier.
+  constexpr std::uint64_t kWritebackStep = 8 << 20;
+  written_ += chunk.size();
+  if (written_ - written_back_ >= kWritebackStep) {
+    if (std::fflush(file_) != 0) return fault(BodyFault::Kind::Write, errno_text(errno));
+    platform::start_writeback(::fileno(file_), written_back_, written_ - written_back_);
+    written_back_ = written_;
+  }
   return std::nullopt;
 }
 
 std::optional<BodyFault> TempFileBody::close() {
   if (!file_) return fault(BodyFault::Kind::Send, "el servidor no envió ninguna respuesta");
   if (std::fflush(file_) != 0) return fault(BodyFault::Kind::Close, errno_text(errno));
+  // Its bytes start for the disk now, so that the barrier of the work it belongs to, before
+  // anything vouches for it, finds little left to wait for.
+  platform::start_writeback(::fileno(file_));
   const int rc = std::fclose(file_);
   file_ = nullptr;
   if (rc != 0) return fault(BodyFault::Kind::Close, errno_text(errno));

@@ -151,7 +151,9 @@ class TempFileBody final : public BodySink {
   std::filesystem::path destination_;
   std::filesystem::path temp_;
   std::FILE* file_ = nullptr;
-  platform::FileLock lock_;  // held from creation to commit or removal
+  std::uint64_t written_ = 0;
+  std::uint64_t written_back_ = 0;  // the bytes before this are on their way to the disk
+  platform::FileLock lock_;         // held from creation to commit or removal
   bool committed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 #include "platform/uuid.h"
 #include "security/digest.h"
 #include "security/fetch.h"
@@ -55,9 +56,8 @@ Result<fs::path> skins_dir(const framework::AppHandle& app) {
   if (data.empty())
     return fail("No se pudo resolver app_data_dir: no se pudo determinar la carpeta de datos del usuario");
   fs::path dir = data / "skins";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return fail("No se pudo crear la carpeta de skins: " + file_error_text(ec));
+  if (const std::error_code ec = platform::create_folders_flushed(dir))
+    return fail("No se pudo crear la carpeta de skins: " + file_error_text(ec));
   return dir;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/file_error.h"
 #include "base/log.h"
+#include "platform/durable.h"
 #include "platform/regular_file.h"
 #include "platform/uuid.h"
 
@@ -30,12 +31,25 @@ void remove_temporary(const std::filesystem::path& temp_path) {
 }  // namespace
 
 std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target,
-                                                    std::string_view bytes, const std::string& temp) {
+                                                    std::string_view bytes, const std::string& temp,
+                                                    Flush flush) {
   const std::filesystem::path temp_path = target.parent_path() / temp;
   std::FILE* f = std::fopen(temp_path.c_str(), "wb");
   if (!f) return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, file_error_text(errno)};
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   int write_errno = errno;
+  if (ok && std::fflush(f) != 0) {
+    ok = false;
+    write_errno = errno;
+  }
+  if (ok && flush == Flush::Now) {
+    if (const std::error_code e = flush_file_data(::fileno(f))) {
+      ok = false;
+      write_errno = e.value();
+    }
+  } else if (ok) {
+    start_writeback(::fileno(f));
+  }
   if (std::fclose(f) != 0 && ok) {
     ok = false;
     write_errno = errno;
@@ -49,6 +63,9 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
     remove_temporary(temp_path);
     return AtomicWriteFailure{AtomicWriteFailure::Stage::Rename, file_error_text(rename_errno)};
   }
+  if (flush == Flush::Now)
+    if (const std::error_code e = flush_folder(target.parent_path()))
+      return AtomicWriteFailure{AtomicWriteFailure::Stage::Rename, file_error_text(e)};
   return std::nullopt;
 }
 

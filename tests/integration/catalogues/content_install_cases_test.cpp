@@ -14,6 +14,7 @@
 #include "instances/instance_state.h"
 #include "integration/catalogues/catalogue_traits.h"
 #include "support/event_recorder.h"
+#include "support/failing_flushes.h"
 #include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 
@@ -98,6 +99,25 @@ TYPED_TEST(ContentInstallCases, AModComesWithWhatItRequires) {
     if (request.path.ends_with("/base.jar")) ++base_downloads;
   EXPECT_EQ(base_downloads, 1u);
   this->expect_untouched(this->instance_files());
+}
+
+// Files moved in that cannot be kept on the disk are taken back out: the installation failed.
+TYPED_TEST(ContentInstallCases, ADiskThatCannotKeepTheFilesInstallsNothing) {
+  this->catalogue_.mod(2, "lib.jar", "lib bytes");
+  this->catalogue_.mod(1, "root.jar", "root bytes", {2});
+  const auto before = this->instance_files();
+  {
+    const test::FailingFlushes failing(platform::FlushKind::Disk);
+    auto installed = this->install(1);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(
+        installed.error(),
+        "No se pudieron guardar en el disco los archivos instalados: error de lectura o escritura del disco");
+  }
+  this->expect_untouched(before);
+  auto installed = this->install(1);
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read_whole(this->instance() / "mods/root.jar"), "root bytes");
 }
 
 // A mod's file is a file body: served at 64 KiB/s for longer than the whole-request bound (2 s

@@ -18,6 +18,7 @@
 #include "integration/install/synthetic_version.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
+#include "support/failing_flushes.h"
 #include "support/temp_dir.h"
 
 namespace quarn::test_modpack_cases {
@@ -129,6 +130,36 @@ TYPED_TEST(ModpackCases, AModThatFailsItsDigestLeavesTheInstanceNotInstalled) {
   EXPECT_FALSE(fs::exists(folder / instances::kModpackRecordFile));
   for (const auto& f : test::files_below(folder)) EXPECT_FALSE(f.ends_with(".tmp")) << f;
   EXPECT_TRUE(this->commands_.states.template get<content::ContentState>().installing_instances.empty());
+}
+
+// A disk that cannot take the pack's files fails the run before the instance stops being
+// unfinished: after a power cut the repair would otherwise install a game beside empty mods.
+TYPED_TEST(ModpackCases, ADiskThatCannotKeepThePackLeavesItUnfinished) {
+  this->catalogue_.mod("a.jar", "a bytes");
+  this->catalogue_.override_file("config/a.toml", "a=1");
+  test::CommandAnswer answer;
+  {
+    const test::FailingFlushes failing(platform::FlushKind::Disk);
+    answer = this->install();
+  }
+  ASSERT_FALSE(answer.ok);
+  EXPECT_EQ(
+      answer.value,
+      "No se pudieron guardar en el disco los archivos del modpack: error de lectura o escritura del disco");
+  EXPECT_EQ(this->progress().back().payload["status"], "error");
+  const fs::path folder = this->instance();
+  const Json record = Json::parse(test::slurp(folder / "instance.json"));
+  EXPECT_EQ(record["installed"], false);
+  EXPECT_TRUE(fs::exists(folder / instances::kUnfinishedPackMarker));
+  EXPECT_TRUE(fs::exists(folder / instances::kPackFilesRecord));
+
+  const test::CommandAnswer repair = this->commands_.call(
+      this->app_, "install_minecraft_instance",
+      {{"instanceId", record["id"]}, {"mcVersion", test::kVersion}, {"loader", "Vanilla"}});
+  ASSERT_FALSE(repair.ok);
+  EXPECT_TRUE(repair.value.template get<std::string>().starts_with(
+      "La instalación del modpack de esta instancia no terminó"))
+      << repair.value.dump();
 }
 
 // The pack's picture becomes the new instance's icon; one on a host that is not an icon host is

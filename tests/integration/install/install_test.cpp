@@ -8,10 +8,12 @@
 #include "install/install.h"
 #include "install/install_run.h"
 #include "install/metadata.h"
+#include "instances/create.h"
 #include "instances/instance_state.h"
 #include "integration/install/synthetic_version.h"
 #include "platform/uuid.h"
 #include "support/event_recorder.h"
+#include "support/failing_flushes.h"
 #include "support/temp_dir.h"
 
 namespace install_test {
@@ -257,6 +259,36 @@ TEST_F(InstallTest, VersionListFromTheManifest) {
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ((*list)[0].id, kVersion);
   EXPECT_EQ((*list)[0].release_time, "2024-01-01T00:00:00+00:00");
+}
+
+// The record says installed only once every file it vouches for is on the disk: a disk that
+// cannot keep them leaves the instance for the repair, which then installs it.
+TEST_F(InstallTest, ADiskThatCannotKeepTheFilesLeavesTheInstanceNotInstalled) {
+  SyntheticVersion v(mirror);
+  instances::CreateInstancePayload payload;
+  payload.name = "Disco";
+  payload.version = kVersion;
+  payload.loader = instances::Loader::Vanilla;
+  auto created = instances::create_instance_on_disk(app, state, payload);
+  ASSERT_TRUE(created.ok()) << created.error();
+  const auto installed = [&] {
+    return Json::parse(slurp(instance(created->id) / "instance.json")).at("installed").get<bool>();
+  };
+  {
+    const test::FailingFlushes failing(platform::FlushKind::Disk);
+    auto r = install(created->id, "Vanilla");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(
+        r.error(),
+        "No se pudieron guardar en el disco los archivos de la instalación: error de lectura o escritura "
+        "del disco");
+  }
+  EXPECT_FALSE(installed());
+  EXPECT_EQ(app.events_named("install-progress").back().payload.at("status"), "error");
+
+  auto r = install(created->id, "Vanilla");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(installed());
 }
 
 }  // namespace

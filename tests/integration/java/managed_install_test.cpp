@@ -13,6 +13,7 @@
 #include "java/managed_install.h"
 #include "platform/uuid.h"
 #include "support/event_recorder.h"
+#include "support/failing_flushes.h"
 #include "support/scoped_locale.h"
 
 namespace managed_install_test {
@@ -365,6 +366,14 @@ TEST_F(ManagedJava, FailedReinstallKeepsTheRuntimeThatWorked) {
   EXPECT_EQ(install().error(), "Se extrajo Java 17, pero no se encontró el ejecutable bin/java.");
   offer(test::runtime_package("other-top", "", std::nullopt));
   EXPECT_EQ(install().error(), "No se pudo detectar la versión de Java instalada.");
+  // One the disk cannot keep never takes the runtime's name.
+  offer(test::runtime_package("other-top", "17", "\"17.0.21\""));
+  {
+    const test::FailingFlushes failing(platform::FlushKind::Disk);
+    EXPECT_EQ(
+        install().error(),
+        "No se pudieron guardar en el disco los archivos de Java 17: error de lectura o escritura del disco");
+  }
   EXPECT_EQ(test::read_bytes(first->path), working);
   EXPECT_EQ(java::probe_java_major(first->path).value(), 17u);
   EXPECT_EQ(runtimes_folder(), (std::set<std::string>{"java-17", ".java-17.lock"}));
