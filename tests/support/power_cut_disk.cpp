@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/loop.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -56,10 +55,6 @@ PowerCutDisk::~PowerCutDisk() {
   if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
   // The device was attached to clear itself: closing the last descriptor detaches it.
   if (loop_fd_ >= 0) ::close(loop_fd_);
-  if (home_namespace_ >= 0) {
-    ::setns(home_namespace_, CLONE_NEWNS);
-    ::close(home_namespace_);
-  }
 }
 
 std::string PowerCutDisk::set_up(std::size_t megabytes) {
@@ -81,12 +76,8 @@ std::string PowerCutDisk::set_up(std::size_t megabytes) {
   if (run({"mkfs.ext4", "-q", "-F", image.string()}, output) != 0) return "mkfs.ext4 failed: " + output;
   fs::create_directories(mount_point_);
 
-  home_namespace_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-  if (home_namespace_ < 0) return errno_text("open /proc/thread-self/ns/mnt");
-  if (::unshare(CLONE_NEWNS) != 0) return errno_text("unshare(CLONE_NEWNS)");
-  // Nothing mounted here travels back to the namespace the thread came from.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return errno_text("mount --make-rprivate /");
+  mounts_.emplace();
+  if (!mounts_->entered()) return mounts_->why();
 
   if (std::string failed = attach_loop_device(); !failed.empty()) return failed;
   if (std::string failed = mount("errors=remount-ro,commit=1,noauto_da_alloc"); !failed.empty())

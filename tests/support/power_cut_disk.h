@@ -13,9 +13,11 @@
 // the mount goes with the namespace and the loop device detaches itself once its last user is gone.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
 namespace quarn::test {
@@ -52,11 +54,12 @@ class PowerCutDisk {
   int run(const std::vector<std::string>& argv, std::string& output);
 
   TempDir folder_;
+  // Left after the disk is unmounted and its device let go (members go in reverse order).
+  std::optional<PrivateMounts> mounts_;
   std::filesystem::path mount_point_;
   std::string device_;
   std::string device_name_;
   std::string why_;
-  int home_namespace_ = -1;
   int loop_fd_ = -1;
   bool mounted_ = false;
   int fsck_status_ = -1;

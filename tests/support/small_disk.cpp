@@ -1,7 +1,6 @@
 #include "support/small_disk.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,32 +17,6 @@ namespace quarn::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whether "/" is the root of a mount, which a new namespace can make private, keeping what is
-// mounted there from the rest of the system: not so in a chroot into a plain folder (where unshare
-// -m fails "cannot change root filesystem propagation"). Asked without a namespace of its own;
-// a kernel that cannot tell counts as yes, and the attempt says.
-bool root_is_a_mount() {
-  struct statx about {};
-  if (::statx(AT_FDCWD, "/", 0, STATX_BASIC_STATS, &about) != 0) return true;
-  if ((about.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0) return true;
-  return (about.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-}
-
-constexpr const char* kNotPrivate = "\"/\" is no mount here, as in a chroot: a mount would not stay private";
-
-// Why a step refused a small disk, for the skip.
-std::string why_not_mounted(const char* step, int error) {
-  std::string why = std::string(step) + ": " + std::strerror(error);
-  if (error == EPERM) return why + " (a mount namespace of its own needs root)";
-  if (error == EINVAL && std::string_view(step) == "mount --make-rprivate /")
-    return why + " (" + kNotPrivate + ")";
-  return why;
-}
-
-}  // namespace
-
 SmallDisk::SmallDisk(std::size_t bytes, std::size_t inodes) : own_folder_(std::in_place) {
   where_ = own_folder_->path();
   mount(bytes, inodes);
@@ -57,45 +30,18 @@ SmallDisk::SmallDisk(fs::path where, std::size_t bytes, std::size_t inodes) : wh
 void SmallDisk::mount(std::size_t bytes, std::size_t inodes) {
   std::string options = "size=" + std::to_string(bytes);
   if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
-  if (!root_is_a_mount()) {
-    why_ = kNotPrivate;
+  mounts_.emplace();
+  if (!mounts_->entered()) {
+    why_ = mounts_->why();
     return;
   }
-  const char* step = "open /proc/thread-self/ns/mnt";
-  home_namespace_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-  // Going back to the namespace puts the thread at its root: where it stood is taken back after.
-  home_root_ = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  home_cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (home_namespace_ >= 0 && home_root_ >= 0 && home_cwd_ >= 0) {
-    step = "unshare(CLONE_NEWNS)";
-    unshared_ = ::unshare(CLONE_NEWNS) == 0;
-    if (unshared_) {
-      // Nothing mounted here travels back to the namespace the thread came from.
-      step = "mount --make-rprivate /";
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
-        step = "mount -t tmpfs";
-        mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-      }
-    }
-  }
-  if (!mounted_) why_ = why_not_mounted(step, errno);
+  mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  if (!mounted_) why_ = std::string("mount -t tmpfs: ") + std::strerror(errno);
 }
 
 SmallDisk::~SmallDisk() {
+  // Unmounted before the namespace (mounts_) is left.
   if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  if (unshared_) {
-    // Back in its namespace, the thread stands at its root: its own root (a chroot's) and working
-    // folder are taken back, or the tests after this one would run elsewhere.
-    const bool back = ::setns(home_namespace_, CLONE_NEWNS) == 0 && ::fchdir(home_root_) == 0 &&
-                      ::chroot(".") == 0 && ::fchdir(home_cwd_) == 0;
-    if (!back) {
-      std::fprintf(stderr, "SmallDisk: the thread could not go back where it was: %s\n",
-                   std::strerror(errno));
-      std::abort();
-    }
-  }
-  for (const int fd : {home_namespace_, home_root_, home_cwd_})
-    if (fd >= 0) ::close(fd);
 }
 
 bool SmallDisk::use_up_inodes(const fs::path& filler) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
 namespace quarn::test {
@@ -43,10 +44,7 @@ class SmallDisk {
 
   std::optional<TempDir> own_folder_;
   std::filesystem::path where_;
-  int home_namespace_ = -1;
-  int home_root_ = -1;
-  int home_cwd_ = -1;
-  bool unshared_ = false;
+  std::optional<PrivateMounts> mounts_;
   bool mounted_ = false;
   std::string why_;
 };
