@@ -25,6 +25,7 @@
 #include "framework/qt/app_page.h"
 #include "framework/qt/bootstrap_script.h"
 #include "framework/qt/bridge.h"
+#include "framework/qt/end_signals.h"
 #include "framework/qt/main_window.h"
 #include "framework/qt/memory_return.h"
 #include "framework/qt/scheme_handler.h"
@@ -219,6 +220,14 @@ Result<void> Shell::build(AppContext context) {
     return fail("la página principal no está en el conjunto de recursos");
   if (!d.dialog_plugin || !d.opener_plugin) return fail("faltan los complementos de diálogo y apertura");
 
+  // From here on the page's storage is at stake: an end of the session closes the windows first.
+  new EndSignals(
+      [] {
+        QApplication::closeAllWindows();
+        // a sign-in window that stays open would keep the loop running after the main one
+        QCoreApplication::exit(0);
+      },
+      d.app.get());
   d.make_web_profile();
   const std::optional<QPoint> centred = d.make_window();
   AppPage& page = d.make_page();
@@ -365,6 +374,7 @@ void Shell::run() {
   impl_->profile = nullptr;
   impl_->app.reset();  // shuts the web engine down, which commits what it still holds
   std::fflush(nullptr);
+  if (const int signo = EndSignals::received()) EndSignals::end_as(signo);
   // Managed states are never torn down, and running tasks end with the process.
   _exit(code);
 }
