@@ -358,12 +358,31 @@ void Shell::Impl::connect_bridge(AppPage& page) {
   };
 }
 
+namespace {
+
+// Qt's X platform ends the process with exit(1) as soon as it finds its connection broken (the X
+// server ended), right after this warning in English. The launcher cannot end by its own close
+// there: its window and the web engine's drawing go through the same broken connection, and Xlib
+// ends the process (or the web engine's shutdown hangs) while they are taken down. It says so in
+// Spanish; what the page stored in the last half minute may be lost.
+void running_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_previous_handler) g_previous_handler(type, context, message);
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke (error")))
+    std::cerr << "Se perdió la conexión con el servidor X (la pantalla): Quarn Launcher se cierra, y los "
+                 "cambios del último minuto pueden perderse."
+              << std::endl;
+}
+
+}  // namespace
+
 void Shell::run() {
   if (g_start_failure) {
-    qInstallMessageHandler(g_previous_handler);
     g_start_failure = nullptr;
+    qInstallMessageHandler(running_message_handler);
+  } else {
+    g_previous_handler = qInstallMessageHandler(running_message_handler);
   }
-  int code = QApplication::exec();
+  const int code = QApplication::exec();
   // Let the web engine write its storage (local storage is committed lazily) before the
   // process ends: the window goes first, then the profile it used.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -13,6 +13,20 @@ import { startXvfb } from '../lib/xvfb.mjs';
 const ready = (app) => app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 60000 });
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How the launcher ended, once it has. Its close takes well under a second: one that has not ended two
+// minutes after `what` fails here, naming it (a hang backstop).
+async function ended(exited, what) {
+  let timer;
+  const backstop = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`the launcher was still running two minutes after ${what}`)), 120000);
+  });
+  try {
+    return await Promise.race([exited, backstop]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // Stores a value as the page's own code does, then lets two seconds pass, as a user who adds a
 // server or ends a game and logs out at once.
 async function storeJustBefore(app, key, value) {
@@ -27,7 +41,7 @@ async function readAfterRestart(dataHome, key) {
     await ready(app);
     const value = await app.page.evaluate((k) => localStorage.getItem(k), key);
     await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
-    const { code } = await app.exited;
+    const { code } = await ended(app.exited, 'its window closed');
     assert.equal(code, 0, app.output());
     return value;
   } finally {
@@ -45,7 +59,7 @@ for (const signal of ['SIGTERM', 'SIGHUP', 'SIGINT']) {
       await storeJustBefore(app, 'quarn.e2e.session', value);
       app.proc.kill(signal);
       // ended by that very signal, as a program that does not catch it, once its close is done
-      assert.deepEqual(await app.exited, { code: null, signal }, app.output());
+      assert.deepEqual(await ended(app.exited, signal), { code: null, signal }, app.output());
     } finally {
       await app.stop();
     }
@@ -93,9 +107,35 @@ test('a second signal while the launcher closes ends it at once', async (t) => {
     await until(() => !pending(proc.pid, os.constants.signals.SIGTERM), { what: 'SIGTERM handed to the launcher' });
     proc.kill('SIGINT');
     // SIGINT's own default action ended it, not the close the first one asked for, a minute later
-    assert.deepEqual(await exited, { code: null, signal: 'SIGINT' }, output);
+    assert.deepEqual(await ended(exited, 'SIGINT'), { code: null, signal: 'SIGINT' }, output);
   } finally {
     if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL');
     await exited;
+  }
+});
+
+// Qt ends the process itself as soon as it finds its X connection broken; the launcher cannot close
+// its window through that connection first, and says so in Spanish after Qt's own English line.
+test('an X server that ends takes the launcher with it, said in Spanish', async () => {
+  const xvfb = await startXvfb();
+  let app;
+  try {
+    app = await startApp({ env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
+    await ready(app);
+  } catch (e) {
+    await app?.stop();
+    await xvfb.stop();
+    throw e;
+  }
+  await xvfb.stop();
+  try {
+    assert.deepEqual(await ended(app.exited, 'the end of its X server'), { code: 1, signal: null }, app.output());
+    await until(() => app.output().includes('Se perdió'), { what: "the launcher's last words" });
+    assert.match(
+      app.output(),
+      /^Se perdió la conexión con el servidor X \(la pantalla\): Quarn Launcher se cierra, y los cambios del último minuto pueden perderse\.$/m,
+    );
+  } finally {
+    await app.stop();
   }
 });
