@@ -60,7 +60,12 @@ EndSignals::EndSignals(std::function<void()> close, QObject* parent)
   g_end_pipe_write = fds[1];
   notifier_ = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::on_readable);
-  for (int signo : kEndSignals) set_action(signo, on_end_signal);
+  for (int signo : kEndSignals) {
+    // One ignored when the launcher was started (nohup, a background job of a script) stays so.
+    struct sigaction current {};
+    if (::sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    set_action(signo, on_end_signal);
+  }
 }
 
 int EndSignals::received() {

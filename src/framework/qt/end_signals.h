@@ -3,7 +3,8 @@
 // program at logout and shutdown), SIGHUP (its terminal gone) and SIGINT (Ctrl+C) close the
 // windows and end the event loop, so that the web engine writes out the page's storage, which it
 // otherwise keeps in memory for half a minute or more. The handler only writes a byte to a pipe,
-// read by the event loop. A second such signal during that close ends the process at once.
+// read by the event loop. A second such signal during that close ends the process at once. A signal
+// the launcher was started with ignored (nohup) stays ignored.
 #include <QObject>
 #include <functional>
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import os from 'node:os';
-import { startApp, tempDataHome, testLauncherPath, until } from '../lib/app.mjs';
+import { launcherPath, startApp, tempDataHome, testLauncherPath, until } from '../lib/app.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 
 const ready = (app) => app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 60000 });
@@ -135,6 +135,22 @@ test('an X server that ends takes the launcher with it, said in Spanish', async 
       app.output(),
       /^Se perdió la conexión con el servidor X \(la pantalla\): Quarn Launcher se cierra, y los cambios del último minuto pueden perderse\.$/m,
     );
+  } finally {
+    await app.stop();
+  }
+});
+
+// nohup, or a script's background job, starts a program with SIGHUP or SIGINT ignored, so that it
+// outlives its terminal: the launcher keeps it so, and its window's close ends it with 0.
+test('a signal ignored when the launcher started stays ignored', async () => {
+  const app = await startApp({ launcher: '/bin/sh', args: ['-c', 'trap "" HUP; exec "$0"', launcherPath] });
+  try {
+    await ready(app);
+    app.proc.kill('SIGHUP');
+    await until(() => !pending(app.proc.pid, os.constants.signals.SIGHUP), { what: 'SIGHUP handed to the launcher' });
+    assert.equal(await app.page.evaluate(() => window.__QUARN_IPC__.invoke('get_app_version', {})), '0.2.0');
+    await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
+    assert.deepEqual(await ended(app.exited, 'its window closed'), { code: 0, signal: null }, app.output());
   } finally {
     await app.stop();
   }
