@@ -114,14 +114,17 @@ test('a second signal while the launcher closes ends it at once', async (t) => {
   }
 });
 
-// Qt ends the process itself as soon as it finds its X connection broken; the launcher cannot close
-// its window through that connection first, and says so in Spanish after Qt's own English line.
-test('an X server that ends takes the launcher with it, said in Spanish', async () => {
+// Qt ends the process itself as soon as it finds its X connection broken, and the window cannot be
+// taken down through it; the launcher has the page's storage written out first, and says why it
+// ends in Spanish after Qt's own English line.
+test("an X server that ends takes the launcher with it, said in Spanish, with the page's storage written out", async () => {
+  const dataHome = tempDataHome();
   const xvfb = await startXvfb();
   let app;
   try {
-    app = await startApp({ env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
+    app = await startApp({ dataHome, env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
     await ready(app);
+    await storeJustBefore(app, 'quarn.e2e.session', 'guardado antes del fin del servidor X');
   } catch (e) {
     await app?.stop();
     await xvfb.stop();
@@ -131,13 +134,12 @@ test('an X server that ends takes the launcher with it, said in Spanish', async 
   try {
     assert.deepEqual(await ended(app.exited, 'the end of its X server'), { code: 1, signal: null }, app.output());
     await until(() => app.output().includes('Se perdió'), { what: "the launcher's last words" });
-    assert.match(
-      app.output(),
-      /^Se perdió la conexión con el servidor X \(la pantalla\): Quarn Launcher se cierra, y los cambios del último minuto pueden perderse\.$/m,
-    );
+    assert.match(app.output(), /^Se perdió la conexión con el servidor X \(la pantalla\): Quarn Launcher se cierra\.$/m);
+    assert.doesNotMatch(app.output(), /No se pudo esperar/);
   } finally {
     await app.stop();
   }
+  assert.equal(await readAfterRestart(dataHome, 'quarn.e2e.session'), 'guardado antes del fin del servidor X');
 });
 
 // nohup, or a script's background job, starts a program with SIGHUP or SIGINT ignored, so that it
