@@ -13,7 +13,7 @@ import { startXvfb } from '../lib/xvfb.mjs';
 const ready = (app) => app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 60000 });
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// How the launcher ended, once it has. Its close takes well under a second: one that has not ended two
+// How the launcher ended, once it has. Its close takes well under a second: one still running two
 // minutes after `what` fails here, naming it (a hang backstop).
 async function ended(exited, what) {
   let timer;
