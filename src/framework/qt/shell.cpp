@@ -21,14 +21,17 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "framework/qt/app_page.h"
 #include "framework/qt/bootstrap_script.h"
 #include "framework/qt/bridge.h"
+#include "framework/qt/end_signals.h"
 #include "framework/qt/main_window.h"
 #include "framework/qt/memory_return.h"
 #include "framework/qt/scheme_handler.h"
 #include "framework/qt/sign_in_window.h"
+#include "framework/qt/storage_closed.h"
 #include "framework/window_placement.h"
 #include "platform/data_dir.h"
 
@@ -134,6 +137,11 @@ void start_message_handler(QtMsgType type, const QMessageLogContext& context, co
   if (type == QtFatalMsg && g_start_failure) g_start_failure(message.toStdString());
 }
 
+// Where the main view's profile keeps the page's storage.
+std::filesystem::path page_storage_dir() {
+  return platform::resolve_data_dir() / "webview";
+}
+
 // The window's and the page's colour before the page paints.
 QColor background_colour(const WindowConfig& cfg) {
   return QColor((cfg.background_rgba >> 24) & 0xff, (cfg.background_rgba >> 16) & 0xff,
@@ -170,6 +178,9 @@ struct Shell::Impl {
   std::optional<QPoint> make_window();
   AppPage& make_page();
   void connect_bridge(AppPage& page);
+  // Where the window cannot be taken down: deletes the page and the profile, which writes out the
+  // page's storage, and waits for that. False when it was not seen to end.
+  bool save_page_storage();
 };
 
 Shell::Shell(int& argc, char** argv, StartFailureFn on_start_failure) : impl_(std::make_unique<Impl>()) {
@@ -219,6 +230,14 @@ Result<void> Shell::build(AppContext context) {
     return fail("la página principal no está en el conjunto de recursos");
   if (!d.dialog_plugin || !d.opener_plugin) return fail("faltan los complementos de diálogo y apertura");
 
+  // From here on the page's storage is at stake: an end of the session closes the windows first.
+  new EndSignals(
+      [] {
+        QApplication::closeAllWindows();
+        // a sign-in window that stays open would keep the loop running after the main one
+        QCoreApplication::exit(0);
+      },
+      d.app.get());
   d.make_web_profile();
   const std::optional<QPoint> centred = d.make_window();
   AppPage& page = d.make_page();
@@ -266,7 +285,7 @@ QWebEngineProfile* make_profile_in(const std::filesystem::path& data_dir, QObjec
 void Shell::Impl::make_web_profile() {
   const std::filesystem::path data_dir = platform::resolve_data_dir();
   profile = make_profile_in(data_dir, app.get());
-  const QString storage = QString::fromStdString((data_dir / "webview").native());
+  const QString storage = QString::fromStdString(page_storage_dir().native());
   profile->setPersistentStoragePath(storage);
   profile->setCachePath(storage + QStringLiteral("/cache"));
   profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -349,12 +368,52 @@ void Shell::Impl::connect_bridge(AppPage& page) {
   };
 }
 
+bool Shell::Impl::save_page_storage() {
+  handle.detach();
+  if (view) delete view->page();
+  delete profile;
+  profile = nullptr;
+  // The step takes some milliseconds; the limit only keeps a stuck web engine from holding the
+  // process.
+  return wait_until_local_storage_closed(page_storage_dir(), std::chrono::seconds(10));
+}
+
+namespace {
+
+// Qt's X platform ends the process with exit(1) as soon as it finds its connection broken (the X
+// server ended), right after this warning in English. The window cannot be taken down then: that
+// goes through the broken connection, where Xlib ends the process at once, and the web engine's
+// own shutdown would wait forever for its drawing thread, stuck in Xlib. The page and its profile
+// can go, and the profile writes out the page's storage: the launcher waits for that and ends.
+Shell::Impl* g_running = nullptr;
+
+void running_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_previous_handler) g_previous_handler(type, context, message);
+  if (type != QtWarningMsg || !message.startsWith(QLatin1String("The X11 connection broke (error"))) return;
+  std::cerr << "Se perdió la conexión con el servidor X (la pantalla): Quarn Launcher se cierra."
+            << std::endl;
+  if (!g_running || QThread::currentThread() != qApp->thread()) return;
+  if (!std::exchange(g_running, nullptr)->save_page_storage())
+    std::cerr
+        << "No se pudo esperar a que se guardaran los ajustes de la página: los cambios del último minuto "
+           "pueden perderse."
+        << std::endl;
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+}  // namespace
+
 void Shell::run() {
   if (g_start_failure) {
-    qInstallMessageHandler(g_previous_handler);
     g_start_failure = nullptr;
+    qInstallMessageHandler(running_message_handler);
+  } else {
+    g_previous_handler = qInstallMessageHandler(running_message_handler);
   }
-  int code = QApplication::exec();
+  g_running = impl_.get();
+  const int code = QApplication::exec();
+  g_running = nullptr;
   // Let the web engine write its storage (local storage is committed lazily) before the
   // process ends: the window goes first, then the profile it used.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -365,6 +424,7 @@ void Shell::run() {
   impl_->profile = nullptr;
   impl_->app.reset();  // shuts the web engine down, which commits what it still holds
   std::fflush(nullptr);
+  if (const int signo = EndSignals::received()) EndSignals::end_as(signo);
   // Managed states are never torn down, and running tasks end with the process.
   _exit(code);
 }

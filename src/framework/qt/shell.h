@@ -9,6 +9,8 @@
 //   plugin_commands.h — the title bar's window operations, dialogs, the opener, the app's identity
 //   sign_in_window.h — the window of an outside sign-in page, without the web channel
 //   memory_return.h — freed heap memory handed back once the launcher has gone quiet
+//   end_signals.h — the end of a session (SIGTERM, SIGHUP, SIGINT) ends the launcher as its close does
+//   storage_closed.h — waits until the web engine has written out and closed the page's storage
 //
 // The desktop shell, seen from start-up without any Qt type: create it, register states,
 // install the dispatcher, build it from the app context, run the event loop.
