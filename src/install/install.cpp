@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -111,14 +112,17 @@ class Installation {
     fs::create_directories(instance_dir_, ec);
     if (ec) return fail("No se pudo crear carpeta de instancia: " + sys_error(ec));
     libraries_ = libraries_dir(core_);
-    barrier_.emplace(data);
+    // The shared game files and the instance's own (its folder may be a link to another disk).
+    barriers_.emplace_back(core_);
+    barriers_.emplace_back(instance_dir_);
     return {};
   }
 
   // Every file this installation wrote is on the disk before anything says it is installed.
   Result<void> files_on_disk() {
-    if (const std::error_code ec = barrier_->flush())
-      return fail("No se pudieron guardar en el disco los archivos de la instalación: " + sys_error(ec));
+    for (const platform::DiskBarrier& barrier : barriers_)
+      if (const std::error_code ec = barrier.flush())
+        return fail("No se pudieron guardar en el disco los archivos de la instalación: " + sys_error(ec));
     return {};
   }
 
@@ -360,7 +364,7 @@ class Installation {
   fs::path core_;
   fs::path libraries_;
   fs::path version_dir_;
-  std::optional<platform::DiskBarrier> barrier_;  // from the folders' making to the end
+  std::vector<platform::DiskBarrier> barriers_;  // from the folders' making to the end
 };
 
 }  // namespace
