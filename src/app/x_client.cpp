@@ -1,6 +1,8 @@
 #include "app/x_client.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -74,6 +76,38 @@ class StandardErrorTaken {
   platform::UniqueFd read_;
 };
 
+// The X library writes its greeting to a socket the server may have closed meanwhile (a server
+// starting afresh, or one that drops every client); the write's SIGPIPE, whose default action
+// ends the process, would end the launcher before it could say why. For as long as this lives the
+// calling thread's writes fail with EPIPE instead, and a SIGPIPE they raised is taken.
+class BrokenPipeHeld {
+ public:
+  BrokenPipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    already_pending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    held_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0;
+  }
+  ~BrokenPipeHeld() {
+    if (!held_) return;
+    sigset_t pending;
+    if (!already_pending_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{};
+      ::sigtimedwait(&pipe_, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  BrokenPipeHeld(const BrokenPipeHeld&) = delete;
+  BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t before_{};
+  bool already_pending_ = false;
+  bool held_ = false;
+};
+
 std::string trimmed(std::string text) {
   const auto blank = [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0'; };
   while (!text.empty() && blank(text.back())) text.pop_back();
@@ -92,6 +126,7 @@ XAnswer connect_x_display(std::string_view name, std::chrono::milliseconds patie
     const platform::UniqueFd plain = open_x_socket(name);
     if (!plain) return {XAnswer::Kind::Silent, {}, {}};
     StandardErrorTaken words;
+    const BrokenPipeHeld pipe_held;
     // (never null: a failure is a connection in its error state, to be given back all the same)
     xcb_connection_t* made = xcb_connect(display.c_str(), nullptr);
     const bool failed = xcb_connection_has_error(made) != 0;

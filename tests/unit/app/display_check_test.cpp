@@ -600,40 +600,79 @@ TEST(XClient, AServerThatTurnsTheUserAwayIsSaidSoInItsOwnWords) {
 
 // A socket in the X servers' place that takes each connection and closes it at once, answering
 // nothing: as a server does while it starts afresh, here for good.
-TEST(XClient, AServerThatDropsEveryConnectionIsAskedAgainThenGivenUp) {
-  // a display number nobody uses, on an abstract socket (the X library tries that one first)
-  const std::string folder = quarn::app::kXSocketFolder;
-  int number = 6100 + static_cast<int>(::getpid() % 1000);
-  quarn::platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  for (;; ++number) {
-    ASSERT_LT(number, 7200) << "no free display number";
-    if (quarn::app::x_display_reachable(":" + std::to_string(number))) continue;
-    const std::string path = folder + "/X" + std::to_string(number);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::memcpy(sa.sun_path + 1, path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&sa), length) == 0) break;
-  }
-  ASSERT_EQ(::listen(listener.get(), 16), 0);
-  std::atomic<int> taken{0};
-  std::atomic<bool> done{false};
-  std::thread dropper([&] {
-    while (!done) {
-      pollfd p{listener.get(), POLLIN, 0};
-      if (::poll(&p, 1, 50) != 1) continue;
-      const quarn::platform::UniqueFd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (client) ++taken;
+class DroppingServer {
+ public:
+  DroppingServer() {
+    // a display number nobody uses, on an abstract socket (the X library tries that one first)
+    const std::string folder = quarn::app::kXSocketFolder;
+    int number = 6100 + static_cast<int>(::getpid() % 1000);
+    for (;; ++number) {
+      if (number >= 7200) return;  // no free display number: name() stays empty
+      if (quarn::app::x_display_reachable(":" + std::to_string(number))) continue;
+      const std::string path = folder + "/X" + std::to_string(number);
+      sockaddr_un sa{};
+      sa.sun_family = AF_UNIX;
+      std::memcpy(sa.sun_path + 1, path.data(), path.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&sa), length) == 0) break;
     }
-  });
-  const auto answer =
-      quarn::app::connect_x_display(":" + std::to_string(number), std::chrono::milliseconds(600));
-  done = true;
-  dropper.join();
+    if (::listen(listener_.get(), 16) != 0) return;
+    name_ = ":" + std::to_string(number);
+    dropper_ = std::thread([this] {
+      while (!done_) {
+        pollfd p{listener_.get(), POLLIN, 0};
+        if (::poll(&p, 1, 50) != 1) continue;
+        const quarn::platform::UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (client) ++taken_;
+      }
+    });
+  }
+  ~DroppingServer() {
+    done_ = true;
+    if (dropper_.joinable()) dropper_.join();
+  }
+  // ":N", or empty where no display number was free.
+  const std::string& name() const { return name_; }
+  // Connections taken and closed so far.
+  int taken() const { return taken_; }
+
+ private:
+  quarn::platform::UniqueFd listener_{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  std::string name_;
+  std::atomic<int> taken_{0};
+  std::atomic<bool> done_{false};
+  std::thread dropper_;
+};
+
+TEST(XClient, AServerThatDropsEveryConnectionIsAskedAgainThenGivenUp) {
+  const DroppingServer server;
+  ASSERT_FALSE(server.name().empty()) << "no free display number";
+  const auto answer = quarn::app::connect_x_display(server.name(), std::chrono::milliseconds(600));
   EXPECT_EQ(answer.kind, quarn::app::XAnswer::Kind::Dropped);
   EXPECT_FALSE(answer.connection.open());
   // each try is the plain connection held and the X library's own
-  EXPECT_GE(taken.load(), 4) << "asked again";
+  EXPECT_GE(server.taken(), 4) << "asked again";
+}
+
+TEST(XClient, AGreetingWrittenToAConnectionJustDroppedIsAnAnswerNotTheProcesssEnd) {
+  // The X library checks that the socket can take its greeting, then writes it: a server that
+  // drops the connection in between makes the write raise SIGPIPE, which ends a process by default.
+  // The window is narrow, so the check meets such a server many times over.
+  const DroppingServer server;
+  ASSERT_FALSE(server.name().empty()) << "no free display number";
+  constexpr int kTries = 2000;
+  int dropped = 0;
+  for (int i = 0; i < kTries; ++i)
+    if (quarn::app::connect_x_display(server.name(), std::chrono::milliseconds(0)).kind ==
+        quarn::app::XAnswer::Kind::Dropped)
+      ++dropped;
+  EXPECT_EQ(dropped, kTries);
+  // and the thread's signals are as they were: SIGPIPE neither left blocked nor pending
+  sigset_t mask, pending;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+  EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
+  ASSERT_EQ(::sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 }  // namespace
