@@ -11,11 +11,25 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "support/https_fixture_server.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace quarn::test {
+
+std::vector<std::string> invoke_args(const std::filesystem::path& data_dir, const HttpsFixtureServer& server,
+                                     std::initializer_list<const char*> hosts, const std::string& command,
+                                     const std::string& args) {
+  std::vector<std::string> argv = {"--data-dir", data_dir.string(), "--ca-file", server.ca_file().string()};
+  for (const char* host : hosts) {
+    argv.push_back("--connect-to");
+    argv.push_back(server.connect_to(host));
+  }
+  argv.push_back(command);
+  argv.push_back(args);
+  return argv;
+}
 
 std::filesystem::path quarn_invoke_path() {
   return std::filesystem::path(QUARN_BINARY_DIR) / "tools" / "quarn-invoke";

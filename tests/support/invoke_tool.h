@@ -4,10 +4,13 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace quarn::test {
+
+class HttpsFixtureServer;
 
 struct ToolRun {
   int exit_code = -1;              // -1 when the tool could not be started or did not exit normally
@@ -25,6 +28,12 @@ std::filesystem::path quarn_invoke_path();
 // same name.
 ToolRun run_quarn_invoke(const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {});
+
+// quarn-invoke's arguments for `command` with the JSON `args` on the data folder `data_dir`, trusting
+// `server`'s CA and reaching each of `hosts` there under its own name.
+std::vector<std::string> invoke_args(const std::filesystem::path& data_dir, const HttpsFixtureServer& server,
+                                     std::initializer_list<const char*> hosts, const std::string& command,
+                                     const std::string& args);
 
 // Starts quarn-invoke with `args` and returns at once with its process id (-1 when it could not
 // be started); its standard output is discarded. The caller waits for it.

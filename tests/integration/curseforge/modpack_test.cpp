@@ -312,17 +312,12 @@ TEST_F(CurseForgeModpacks, AThrownFaultEndsTheRunWithItsErrorEvent) {
 
 TEST_F(CurseForgeModpacks, AcceptanceThroughQuarnInvoke) {
   publish({11, 20}, Json::array({mod_record(11), mod_record(20)}));
-  std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file",
-                                   server.ca_file().string()};
-  for (const char* host :
-       {kApi, kCdn, "piston-meta.mojang.com", "piston-data.mojang.com", "libraries.minecraft.net",
-        "resources.download.minecraft.net", "maven.fabricmc.net"}) {
-    argv.push_back("--connect-to");
-    argv.push_back(server.connect_to(host));
-  }
-  argv.push_back("install_curseforge_modpack");
-  argv.push_back(Json{{"projectId", kProject}, {"fileId", kPackFile}, {"javaPath", nullptr}}.dump());
-  const test::ToolRun run = test::run_quarn_invoke(argv);
+  const test::ToolRun run = test::run_quarn_invoke(
+      test::invoke_args(data.path(), server,
+                        {kApi, kCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
+                         "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"},
+                        "install_curseforge_modpack",
+                        Json{{"projectId", kProject}, {"fileId", kPackFile}, {"javaPath", nullptr}}.dump()));
   ASSERT_EQ(run.exit_code, 0) << run.answer();
   EXPECT_EQ(Json::parse(run.answer())["message"],
             std::string("Modpack CurseForge «Pack de CF» instalado (4 archivos + Vanilla ") + test::kVersion +

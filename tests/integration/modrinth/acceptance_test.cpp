@@ -22,17 +22,12 @@ namespace {
 class Acceptance : public ::testing::Test {
  protected:
   test::ToolRun invoke(const std::string& command, const Json& args) {
-    std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file",
-                                     server.ca_file().string()};
-    for (const char* host : {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com",
-                             "piston-data.mojang.com", "libraries.minecraft.net",
-                             "resources.download.minecraft.net", "meta.fabricmc.net", "maven.fabricmc.net"}) {
-      argv.push_back("--connect-to");
-      argv.push_back(server.connect_to(host));
-    }
-    argv.push_back(command);
-    argv.push_back(args.dump());
-    return test::run_quarn_invoke(argv);
+    return test::run_quarn_invoke(
+        test::invoke_args(data.path(), server,
+                          {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com",
+                           "piston-data.mojang.com", "libraries.minecraft.net",
+                           "resources.download.minecraft.net", "meta.fabricmc.net", "maven.fabricmc.net"},
+                          command, args.dump()));
   }
 
   test::TempDir data;

@@ -32,17 +32,11 @@ class ModpackAcceptance : public ::testing::Test {
     return test::run_quarn_invoke(invoke_args(command, args));
   }
   std::vector<std::string> invoke_args(const std::string& command, const Json& args) {
-    std::vector<std::string> argv = {"--data-dir", data.path().string(), "--ca-file",
-                                     server.ca_file().string()};
-    for (const char* host :
-         {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
-          "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"}) {
-      argv.push_back("--connect-to");
-      argv.push_back(server.connect_to(host));
-    }
-    argv.push_back(command);
-    argv.push_back(args.dump());
-    return argv;
+    return test::invoke_args(
+        data.path(), server,
+        {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
+         "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"},
+        command, args.dump());
   }
   // The game installation the page asks for an instance of the pack's version.
   test::ToolRun install_game(const std::string& id) {

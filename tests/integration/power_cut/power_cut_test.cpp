@@ -117,16 +117,11 @@ class PowerCut : public ::testing::TestWithParam<Case> {
   fs::path data() const { return disk / "quarn"; }
 
   test::ToolRun invoke(const std::string& command, const Json& args) {
-    std::vector<std::string> argv = {"--data-dir", data().string(), "--ca-file", server.ca_file().string()};
-    for (const char* host :
-         {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
-          "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"}) {
-      argv.push_back("--connect-to");
-      argv.push_back(server.connect_to(host));
-    }
-    argv.push_back(command);
-    argv.push_back(args.dump());
-    return test::run_quarn_invoke(argv);
+    return test::run_quarn_invoke(test::invoke_args(
+        data(), server,
+        {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
+         "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"},
+        command, args.dump()));
   }
   // The answer of a command that has to succeed; null (and a failure) otherwise.
   Json ok(const std::string& command, const Json& args) {
