@@ -139,6 +139,10 @@ std::string PowerCutDisk::flush() {
   return flushed ? "" : errno_text("syncfs " + mount_point_.string());
 }
 
+fs::path PowerCutDisk::stop_trigger() const {
+  return trigger_of(device_name_);
+}
+
 std::string PowerCutDisk::stop() {
   {
     std::ofstream trigger(trigger_of(device_name_));

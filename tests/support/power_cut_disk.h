@@ -43,6 +43,8 @@ class PowerCutDisk {
   // Stops the disk and leaves it mounted: from here on it takes nothing more, and what is read
   // from it comes from memory. Answers "" or what failed.
   std::string stop();
+  // The file whose writing stops the disk (ext4's error trigger), for a process that stops it itself.
+  std::filesystem::path stop_trigger() const;
   // Stops the disk, checks it and mounts it again. Answers "" or what failed; e2fsck's exit
   // status is kept in fsck_status().
   std::string cut_power();
