@@ -3,7 +3,8 @@
 // disk before its final name does, and a new name before the answer. A single record flushes
 // itself (write_file_atomic); bulk work (a game's files, a pack, a Java runtime, content) holds a
 // DiskBarrier from its start and flushes the whole disk once, right before the record or mark
-// that vouches for its files is written.
+// that vouches for its files is written. A flush on a disk that no longer takes writes (its file
+// system has turned read-only) is a failed flush, with EROFS, whatever the kernel answered.
 #include <cstdint>
 #include <filesystem>
 #include <system_error>

@@ -139,18 +139,26 @@ std::string PowerCutDisk::flush() {
   return flushed ? "" : errno_text("syncfs " + mount_point_.string());
 }
 
-std::string PowerCutDisk::cut_power() {
+fs::path PowerCutDisk::stop_trigger() const {
+  return trigger_of(device_name_);
+}
+
+std::string PowerCutDisk::stop() {
   {
     std::ofstream trigger(trigger_of(device_name_));
-    trigger << "power cut by the test\n" << std::flush;
+    trigger << "stopped by the test\n" << std::flush;
     if (!trigger) return "writing " + trigger_of(device_name_).string() + " failed";
   }
-  // From here on the disk takes nothing more.
-  const fs::path probe = mount_point_ / ".after-the-cut";
+  const fs::path probe = mount_point_ / ".after-the-stop";
   if (const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
     ::close(fd);
     return "the disk still takes new files after ext4's error trigger";
   }
+  return {};
+}
+
+std::string PowerCutDisk::cut_power() {
+  if (std::string failed = stop(); !failed.empty()) return failed;
   if (::umount2(mount_point_.c_str(), 0) != 0) return errno_text("umount " + mount_point_.string());
   mounted_ = false;
   std::string output;

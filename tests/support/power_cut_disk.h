@@ -3,10 +3,10 @@
 // mounted in a mount namespace private to the calling thread (the processes it starts see it,
 // nobody else does) with `errors=remount-ro,commit=1,noauto_da_alloc`. The journal commits every
 // second, and ext4 does not write a file's bytes early because it replaces another one, so what
-// reaches the disk is what its writer forced there. cut_power() makes ext4 stop the disk where it
-// stands (its error trigger: the journal is aborted and nothing more is written, dirty pages
-// included), unmounts it, checks it with e2fsck as a boot after a power cut does and mounts it
-// again at the same place.
+// reaches the disk is what its writer forced there. stop() makes ext4 stop the disk where it
+// stands, as an I/O error does (its error trigger: the journal is aborted and nothing more is
+// written, dirty pages included); cut_power() stops it, unmounts it, checks it with e2fsck as a
+// boot after a power cut does and mounts it again at the same place.
 //
 // Needs root, a loop device, mkfs.ext4, e2fsck and ext4's error trigger; where one is missing,
 // ready() is false and why() says so, for a skip. Nothing is left behind however the test ends:
@@ -40,6 +40,11 @@ class PowerCutDisk {
   // Forces everything written so far onto the disk (syncfs): for what a test sets up before the
   // step it cuts the power after. Answers "" or what failed.
   std::string flush();
+  // Stops the disk and leaves it mounted: from here on it takes nothing more, and what is read
+  // from it comes from memory. Answers "" or what failed.
+  std::string stop();
+  // The file whose writing stops the disk (ext4's error trigger), for a process that stops it itself.
+  std::filesystem::path stop_trigger() const;
   // Stops the disk, checks it and mounts it again. Answers "" or what failed; e2fsck's exit
   // status is kept in fsck_status().
   std::string cut_power();

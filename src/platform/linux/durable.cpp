@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,6 +27,16 @@ std::error_code last_error() {
   return {errno, std::generic_category()};
 }
 
+// A file system that has turned read-only takes nothing more, and Linux answers a flush on it with
+// success without writing a byte: ext4 mounted errors=remount-ro turns so on an I/O error, on the
+// kernels that then mark the whole file system read-only. So a flush of `fd` holds only while its
+// file system still takes writes. One that cannot tell is taken at its flush's word.
+std::error_code read_only_disk_error(int fd) {
+  struct statvfs st {};
+  if (::fstatvfs(fd, &st) == 0 && (st.f_flag & ST_RDONLY) != 0) return {EROFS, std::generic_category()};
+  return {};
+}
+
 bool is_folder(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -42,7 +53,7 @@ std::error_code flush_file_data(int fd) {
   // A failed flush is not retried: the kernel may have dropped the pages it could not write, and
   // a second call that succeeds proves nothing about them.
   if (::fdatasync(fd) != 0) return last_error();
-  return {};
+  return read_only_disk_error(fd);
 }
 
 std::error_code flush_folder(const fs::path& folder) {
@@ -50,7 +61,7 @@ std::error_code flush_folder(const fs::path& folder) {
   if (!fd) return last_error();
   if (auto e = injected(FlushKind::Folder)) return e;
   if (::fsync(fd.get()) != 0) return last_error();
-  return {};
+  return read_only_disk_error(fd.get());
 }
 
 std::error_code create_folders_flushed(const fs::path& folder) {
@@ -91,7 +102,7 @@ std::error_code DiskBarrier::flush() const {
   if (!fd_) return {open_error_, std::generic_category()};
   if (auto e = injected(FlushKind::Disk)) return e;
   if (::syncfs(fd_.get()) != 0) return last_error();
-  return {};
+  return read_only_disk_error(fd_.get());
 }
 
 }  // namespace quarn::platform

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -108,7 +109,8 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-class PowerCut : public ::testing::TestWithParam<Case> {
+// The data folder on a disk of its own, and the loopback servers.
+class OnItsOwnDisk : public ::testing::Test {
  public:
   void SetUp() override {
     if (!disk.ready()) GTEST_SKIP() << "no disk whose power can be cut: " << disk.why();
@@ -116,12 +118,15 @@ class PowerCut : public ::testing::TestWithParam<Case> {
 
   fs::path data() const { return disk / "quarn"; }
 
-  test::ToolRun invoke(const std::string& command, const Json& args) {
-    return test::run_quarn_invoke(test::invoke_args(
-        data(), server,
-        {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
-         "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"},
-        command, args.dump()));
+  test::ToolRun invoke(const std::string& command, const Json& args,
+                       const std::vector<std::string>& environment = {}) {
+    return test::run_quarn_invoke(
+        test::invoke_args(
+            data(), server,
+            {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
+             "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"},
+            command, args.dump()),
+        environment);
   }
   // The answer of a command that has to succeed; null (and a failure) otherwise.
   Json ok(const std::string& command, const Json& args) {
@@ -152,6 +157,8 @@ class PowerCut : public ::testing::TestWithParam<Case> {
   std::map<std::string, std::string> served;
   std::string id;
 };
+
+class PowerCut : public OnItsOwnDisk, public ::testing::WithParamInterface<Case> {};
 
 const Case kNewInstance{
     "NewInstance", nullptr,
@@ -257,6 +264,35 @@ TEST_P(PowerCut, WhatTheAnswerSaysWrittenIsOnTheDisk) {
   EXPECT_EQ(written.whole, written.files) << written.summary();
   EXPECT_EQ(from_servers.whole, from_servers.files) << from_servers.summary();
   c.read_back(*this, answer);
+}
+
+// A content install whose disk stops right before its barrier, as if it failed just then (ext4's
+// error, written by quarn-invoke itself at its first syncfs), answers a failure in the user's
+// words, never "installed".
+TEST_F(OnItsOwnDisk, AnInstallWhoseDiskStopsAtItsBarrierFails) {
+  id = new_instance("Con contenido");
+  ASSERT_EQ(disk.flush(), "");
+  mirror.project("RPACK001", "resourcepack");
+  mirror.version("RPACK001", "VRPACK01",
+                 {"Paisajes.zip", bytes_of("paisajes", 200 << 10), {"1.20.1"}, {"minecraft"}});
+  // A sanitized quarn-invoke lets the library come before its runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const test::ToolRun run = invoke(
+      "install_modrinth_content",
+      {{"request",
+        {{"projectId", "RPACK001"}, {"instanceId", id}, {"version", "1.20.1"}, {"loader", "vanilla"}}}},
+      {std::string("LD_PRELOAD=") + QUARN_STOP_DISK_AT_SYNCFS_LIBRARY,
+       "QUARN_STOP_DISK_AT_SYNCFS=" + disk.stop_trigger().string(),
+       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"});
+  EXPECT_FALSE(std::ofstream(disk / "after-the-install")) << "the disk did not stop";
+  EXPECT_EQ(run.exit_code, 1) << run.answer();
+  EXPECT_EQ(
+      Json::parse(run.answer(), nullptr, false),
+      Json({{"error",
+             "No se pudieron guardar en el disco los archivos instalados: el disco es de solo lectura"}}));
+
+  ASSERT_EQ(disk.cut_power(), "");
+  EXPECT_TRUE(listed_instance(id).is_object());
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PowerCut,

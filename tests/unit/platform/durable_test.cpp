@@ -1,16 +1,21 @@
 // What reaches the disk before an answer, and what a failing disk makes of a write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "base/file_error.h"
 #include "platform/atomic_file.h"
 #include "platform/durable.h"
+#include "platform/unique_fd.h"
 #include "support/failing_flushes.h"
+#include "support/power_cut_disk.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace durable_test {
@@ -98,6 +103,62 @@ TEST(DiskBarrier, FlushesTheDiskOrSaysWhyNot) {
   EXPECT_EQ(disk.flush(), std::errc::io_error);
   // A single file's flush is another matter.
   EXPECT_FALSE(platform::write_file_atomic(dir / "record.json", "{}", "record.tmp"));
+}
+
+// Each kind of flush on `disk` holds while it takes writes; once `stop` made it take no more, each
+// one of something written before fails. Answers what went otherwise ("" when nothing did).
+std::string flushes_after_a_stop(const fs::path& disk, const std::function<std::string()>& stop) {
+  const platform::DiskBarrier barrier(disk);
+  const fs::path folder = disk / "instances/a/resourcepacks";
+  fs::create_directories(folder);
+  std::ofstream(folder / "old.zip") << "old";
+  std::ofstream(folder / "new.zip.tmp") << std::string(1 << 20, 'p');
+  const platform::UniqueFd old_file(::open((folder / "old.zip").c_str(), O_RDONLY | O_CLOEXEC));
+  const platform::UniqueFd new_file(::open((folder / "new.zip.tmp").c_str(), O_RDONLY | O_CLOEXEC));
+  struct Kind {
+    std::string what;
+    std::function<std::error_code()> before, after;
+  } kinds[] = {
+      {"file data", [&] { return platform::flush_file_data(old_file.get()); },
+       [&] { return platform::flush_file_data(new_file.get()); }},
+      {"folder", [&] { return platform::flush_folder(folder.parent_path()); },
+       [&] { return platform::flush_folder(folder); }},
+      {"disk", [&] { return barrier.flush(); }, [&] { return barrier.flush(); }},
+  };
+  std::string wrong;
+  for (const Kind& kind : kinds)
+    if (const std::error_code e = kind.before())
+      wrong += kind.what + " before the stop: " + e.message() + "; ";
+  std::ofstream(folder / "new.zip.tmp", std::ios::app) << "more bytes, never flushed";
+  fs::rename(folder / "new.zip.tmp", folder / "new.zip");
+  if (std::string failed = stop(); !failed.empty()) return wrong + "stopping the disk: " + failed;
+  for (const Kind& kind : kinds)
+    if (!kind.after()) wrong += kind.what + " after the stop: success; ";
+  return wrong;
+}
+
+// A flush on a disk that has stopped taking writes vouches for nothing. The disk stops by ext4's
+// own error, as on an I/O error: recent kernels then fail the flush themselves, earlier ones mark
+// the whole file system read-only and answer it with success without writing a byte. Mounted
+// again read-only, a disk is in that state on any kernel.
+TEST(StoppedDisk, EveryKindOfFlushFails) {
+  bool ran = false;
+  {
+    test::PowerCutDisk ext4(32);
+    if (ext4.ready()) {
+      ran = true;
+      EXPECT_EQ(flushes_after_a_stop(ext4.path(), [&] { return ext4.stop(); }), "") << "ext4's error";
+    }
+  }
+  {
+    test::SmallDisk tmpfs(4 << 20);
+    if (tmpfs.mounted()) {
+      ran = true;
+      const auto remount = [&] { return tmpfs.make_read_only() ? "" : std::string("remount refused"); };
+      EXPECT_EQ(flushes_after_a_stop(tmpfs.path(), remount), "") << "mounted again read-only";
+    }
+  }
+  if (!ran) GTEST_SKIP() << "no disk of the test's own (root and a private mount namespace are needed)";
 }
 
 }  // namespace durable_test
