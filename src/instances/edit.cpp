@@ -16,6 +16,7 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 
 namespace quarn::instances {
 
@@ -87,10 +88,13 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   if (delete_files) {
     QUARN_CHECK(remove_instance_folder(folder.path().parent_path(), folder.path()));
   } else {
-    // The record goes from the folder that was opened.
+    // The record goes from the folder that was opened, and its removal is on the disk before the
+    // answer: a power cut must not bring the instance back.
     const std::string record(kRecordFile);
     if (::unlinkat(folder.fd(), record.c_str(), 0) != 0 && errno != ENOENT)
       return fail("No se pudo eliminar instance.json: " + file_error_text(errno));
+    if (const std::error_code ec = platform::flush_folder(folder.fd()))
+      return fail("No se pudo eliminar instance.json: " + file_error_text(ec));
   }
   return scan_instances(app);
 }

@@ -12,6 +12,7 @@
 #include "instances/launcher_files.h"
 #include "instances/run_lock.h"
 #include "instances/side_folders.h"
+#include "platform/durable.h"
 #include "platform/tree_removal.h"
 #include "platform/unique_fd.h"
 #include "platform/uuid.h"
@@ -67,10 +68,12 @@ Result<void> remove_in_place(int root_fd, const std::string& name, const RunLock
   const std::string record(kRecordFile);
   if (::unlinkat(lock.folder_fd(), record.c_str(), 0) != 0 && errno != ENOENT)
     return not_deleted(last_error());
+  if (const std::error_code ec = platform::flush_folder(lock.folder_fd())) return not_deleted(ec);
   if (steps.emptying_in_place) steps.emptying_in_place();
   if (const std::error_code ec = platform::empty_folder(lock.folder_fd())) return not_emptied(ec);
   if (const std::error_code ec = platform::remove_emptied_folder(root_fd, name, lock.folder_fd()))
     return not_emptied(ec);
+  if (const std::error_code ec = platform::flush_folder(root_fd)) return not_deleted(ec);
   return {};
 }
 
@@ -98,6 +101,9 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
       ec = last_error();
       return is_disk_full(ec) ? remove_in_place(root_fd.get(), name, *lock, steps) : not_deleted(ec);
     }
+    // The instance is gone once its name has left the instances folder on the disk too: a power
+    // cut after the answer must not bring it back. What was moved goes at a later sweep.
+    if (const std::error_code flushed = platform::flush_folder(root_fd.get())) return not_deleted(flushed);
     // What went may be something put at the instance's path since the lock was taken, or the
     // entry may have been swapped since: nothing more is done, and a later sweep takes what is
     // there through its own descriptors.
