@@ -37,11 +37,17 @@ std::optional<NewInstanceFolder> NewInstanceFolder::make(const fs::path& root, c
                                                          std::error_code& ec) {
   platform::UniqueFd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root_fd) return ec = errno_now(), std::nullopt;
-  platform::UniqueFd staging = open_side_folder(root_fd.get(), kCreatingInstancesFolder, ec);
-  if (!staging) return std::nullopt;
-  sweep_side_folder(staging.get());
   const std::string& name = id.text();
-  if (::mkdirat(staging.get(), name.c_str(), 0755) != 0) return ec = errno_now(), std::nullopt;
+  platform::UniqueFd staging;
+  // Another process's creation takes the staging folder away once it is empty: a folder made in
+  // it meanwhile finds it gone (ENOENT), and is made in a new one.
+  for (int attempt = 1;; ++attempt) {
+    staging = open_side_folder(root_fd.get(), kCreatingInstancesFolder, ec);
+    if (!staging) return std::nullopt;
+    sweep_side_folder(staging.get());
+    if (::mkdirat(staging.get(), name.c_str(), 0755) == 0) break;
+    if (errno != ENOENT || attempt == 3) return ec = errno_now(), std::nullopt;
+  }
   // Locked at once, so that no other process's sweep takes it while it is being filled.
   platform::LockResult lock = platform::FileLock::take(
       staging.get(), name, platform::FileLock::Target::Folder, platform::FileLock::Wait::No);
@@ -68,11 +74,17 @@ std::error_code NewInstanceFolder::place() {
 }
 
 NewInstanceFolder::~NewInstanceFolder() {
-  if (placed_ || !staging_) return;
-  // Through its own descriptor, and its name only while it still stands for it.
-  std::error_code left = platform::empty_folder(folder_.fd());
-  if (!left) left = platform::remove_emptied_folder(staging_.get(), name_, folder_.fd());
-  if (left) log_ignored_error("carpeta de una instancia sin crear no quitada", left.message());
+  if (!staging_) return;
+  if (!placed_) {
+    // Through its own descriptor, and its name only while it still stands for it.
+    std::error_code left = platform::empty_folder(folder_.fd());
+    if (!left) left = platform::remove_emptied_folder(staging_.get(), name_, folder_.fd());
+    if (left) log_ignored_error("carpeta de una instancia sin crear no quitada", left.message());
+  }
+  // The staging folder stays only while it holds something (another creation's, or a leftover
+  // for the next sweep): the instances folder shows the instances alone.
+  const std::string staging(kCreatingInstancesFolder);
+  ::unlinkat(root_.get(), staging.c_str(), AT_REMOVEDIR);
 }
 
 }  // namespace quarn::instances

@@ -4,7 +4,7 @@
 // held, and moved to instances/<id> in one rename once it is whole and on the disk. Nobody can put
 // a link in its place unseen, no list ever shows it half made, and one that its process left
 // part-way (killed) goes at the next creation's sweep; one that ends without being placed is
-// removed at once.
+// removed at once. The staging folder itself goes whenever a creation leaves it empty.
 #include <filesystem>
 #include <optional>
 #include <system_error>

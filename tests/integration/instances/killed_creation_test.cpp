@@ -76,7 +76,7 @@ TEST(KilledCreation, WhatItLeftGoesAtTheNextCreation) {
     ++listed;
   }
   EXPECT_GE(listed, 2) << "the creations that were not killed";
-  EXPECT_TRUE(fs::is_empty(instances / ".creating"));
+  EXPECT_FALSE(fs::exists(instances / ".creating"));
 }
 
 }  // namespace

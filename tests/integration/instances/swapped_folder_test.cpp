@@ -205,7 +205,7 @@ TEST_F(SwappedFolder, ANewInstancesFolderTradedAwayAsItAppearsMakesNothingOutsid
   ASSERT_TRUE(call("create_instance",
                    {{"payload", {{"name", "Después"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}})
                   .ok);
-  EXPECT_TRUE(fs::is_empty(data / "instances" / ".creating"));
+  EXPECT_FALSE(fs::exists(data / "instances" / ".creating"));
 }
 
 }  // namespace
