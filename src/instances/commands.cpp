@@ -34,7 +34,7 @@ Result<Json> cmd_get_instance(const Invocation& inv) {
   QUARN_TRY(const InstanceId id, InstanceId::check(text));
   auto& state = inv.state<InstanceState>();
   std::lock_guard lock(state.instances_lock);
-  QUARN_TRY(const auto folder, instance_dir(*inv.app, id));
+  QUARN_TRY(const InstanceFolder folder, InstanceFolder::open(*inv.app, id));
   QUARN_TRY(const Instance instance, load_instance(folder));
   return instance_to_value(instance);
 }

@@ -1,5 +1,9 @@
 #include "instances/create.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +13,7 @@
 #include "base/log.h"
 #include "instances/edit.h"
 #include "instances/icons.h"
+#include "instances/new_folder.h"
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
@@ -40,26 +45,6 @@ Result<std::string> read_custom_icon(const std::string& source) {
   return encode_instance_icon(*bytes);
 }
 
-// Removes the folder of a creation that did not finish, so that a failed attempt leaves nothing
-// behind (the listing would skip such a folder in silence, and every retry would add another).
-class UnfinishedFolder {
- public:
-  explicit UnfinishedFolder(fs::path folder) : folder_(std::move(folder)) {}
-  UnfinishedFolder(const UnfinishedFolder&) = delete;
-  UnfinishedFolder& operator=(const UnfinishedFolder&) = delete;
-  ~UnfinishedFolder() {
-    std::error_code ec;
-    if (finished_ || !fs::exists(folder_, ec)) return;
-    fs::remove_all(folder_, ec);
-    if (ec) log_ignored_error("No se pudo quitar la carpeta de una instancia sin crear", ec.message());
-  }
-  void finish() { finished_ = true; }
-
- private:
-  fs::path folder_;
-  bool finished_ = false;
-};
-
 struct Created {
   Instance record;
   fs::path folder;
@@ -83,13 +68,28 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
   }
 
   std::lock_guard lock(state.instances_lock);
-  QUARN_TRY(const fs::path folder, instance_dir(app, id));
-  UnfinishedFolder unfinished(folder);
+  QUARN_TRY(const fs::path root, instances_root(app));
+  // A link standing at the new id's place is refused, as for any command on the instance.
+  QUARN_CHECK(instance_dir(app, id));
+  // Each failure to make the folders is told as the first content folder's: it would make the
+  // folders above it, and those are what failed.
+  const auto not_made = [](std::string_view sub, const std::error_code& ec) {
+    return fail("No se pudo crear subdirectorio " + std::string(sub) + ": " + file_error_text(ec));
+  };
+  if (std::error_code ec = platform::create_folders_flushed(root)) {
+    // A file named as the instances folder is a part of the path to mods/ that is no folder.
+    if (ec == std::errc::file_exists) ec = std::make_error_code(std::errc::not_a_directory);
+    return not_made(kInstanceFolders[0], ec);
+  }
+  std::error_code made_ec;
+  std::optional<NewInstanceFolder> made = NewInstanceFolder::make(root, id, made_ec);
+  if (!made) return not_made(kInstanceFolders[0], made_ec);
+  const InstanceFolder& folder = made->folder();
 
-  // The new folders' names are on the disk before the answer.
+  // Their names reach the disk with the record's, which flushes the folder after it.
   for (const std::string_view sub : kInstanceFolders) {
-    if (const std::error_code ec = platform::create_folders_flushed(folder / sub))
-      return fail("No se pudo crear subdirectorio " + std::string(sub) + ": " + file_error_text(ec));
+    if (::mkdirat(folder.fd(), std::string(sub).c_str(), 0755) != 0)
+      return not_made(sub, {errno, std::generic_category()});
   }
 
   if (icon_png) {
@@ -111,8 +111,12 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
   instance.installed = false;
   QUARN_CHECK(save_instance(folder, instance));
   QUARN_TRY(Instance created, load_instance(folder));
-  unfinished.finish();
-  return Created{std::move(created), folder};
+  if (const std::error_code ec = made->place())
+    return fail("No se pudo crear la carpeta de la instancia: " +
+                (ec == std::error_code(ESTALE, std::generic_category())
+                     ? std::string("la carpeta cambió mientras se creaba. Vuelve a intentarlo.")
+                     : file_error_text(ec)));
+  return Created{std::move(created), folder.path()};
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ inline constexpr std::array<std::string_view, 5> kInstanceFolders = {"mods", "re
                                                                      "datapacks", "saves"};
 
 // Checks the request (before any lock), then under the instances lock makes the instance folder
-// of `id` (a fresh one unless the caller made it, to go on with it) with its `kInstanceFolders`,
-// the optional custom icon and instance.json, and answers the record as read back. Installs
-// nothing. The caller must not hold the instances lock.
+// of `id` with its `kInstanceFolders`, the optional custom icon and instance.json, out of sight
+// until it is whole (new_folder.h), and answers the record as read back. Installs nothing. The
+// caller must not hold the instances lock.
 Result<Instance> create_instance_on_disk(framework::AppHandle& app, InstanceState& state,
                                          CreateInstancePayload payload,
                                          const InstanceId& id = InstanceId::generate());

@@ -1,5 +1,9 @@
 #include "instances/edit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -12,6 +16,7 @@
 #include "instances/paths.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
+#include "platform/durable.h"
 
 namespace quarn::instances {
 
@@ -19,8 +24,8 @@ namespace fs = std::filesystem;
 
 Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const UpdateInstancePayload& p) {
-  QUARN_TRY(const fs::path folder, instance_dir(app, id));
-  return modify_instance(app, state, id, [&](Instance& instance) -> Result<void> {
+  QUARN_TRY(const InstanceFolder folder, InstanceFolder::open(app, id));
+  return modify_instance_in(state, folder, [&](Instance& instance) -> Result<void> {
     bool drop_icon_file = false;
     if (p.name) {
       QUARN_TRY(instance.name, validate_name(*p.name));
@@ -61,9 +66,9 @@ Result<Instance> update_instance(framework::AppHandle& app, InstanceState& state
     }
     if (drop_icon_file) {
       // A built-in icon no longer needs the picture; one that stays behind is only unused.
-      std::error_code ec;
-      if (!fs::remove(folder / kIconFile, ec) && ec && ec != std::errc::no_such_file_or_directory)
-        log_ignored_error("icon.png de la instancia " + id.text() + " no eliminado", ec.message());
+      const std::string icon(kIconFile);
+      if (::unlinkat(folder.fd(), icon.c_str(), 0) != 0 && errno != ENOENT)
+        log_ignored_error("icon.png de la instancia " + id.text() + " no eliminado", file_error_text(errno));
     }
     return {};
   });
@@ -76,17 +81,19 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
   if (delete_files && state.runs_game && state.runs_game(checked.text()))
     return fail(std::string(kDeleteWhileRunning));
   std::lock_guard lock(state.instances_lock);
-  QUARN_TRY(const fs::path folder, instance_dir(app, checked));
-  std::error_code ec;
-  // A folder whose metadata cannot be read counts as missing, and so does a link in the folder's
-  // place: what it points to is no instance of ours and is left alone.
-  if (fs::file_status st = fs::symlink_status(folder, ec); ec || !fs::exists(st) || fs::is_symlink(st))
-    return fail("La instancia no existe en disco.");
+  QUARN_TRY(const InstanceFolder folder, InstanceFolder::open(app, checked));
+  // A folder that cannot be opened counts as missing (a link in its place is refused above: what
+  // it points to is no instance of ours and is left alone).
+  if (!folder) return fail("La instancia no existe en disco.");
   if (delete_files) {
-    QUARN_CHECK(remove_instance_folder(folder.parent_path(), folder));
+    QUARN_CHECK(remove_instance_folder(folder.path().parent_path(), folder.path()));
   } else {
-    fs::remove(folder / kRecordFile, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory)
+    // The record goes from the folder that was opened, and its removal is on the disk before the
+    // answer: a power cut must not bring the instance back.
+    const std::string record(kRecordFile);
+    if (::unlinkat(folder.fd(), record.c_str(), 0) != 0 && errno != ENOENT)
+      return fail("No se pudo eliminar instance.json: " + file_error_text(errno));
+    if (const std::error_code ec = platform::flush_folder(folder.fd()))
       return fail("No se pudo eliminar instance.json: " + file_error_text(ec));
   }
   return scan_instances(app);
@@ -112,11 +119,11 @@ Result<std::string> read_icon_to_set(const std::string& source_path) {
 
 Result<Instance> set_instance_custom_icon(framework::AppHandle& app, InstanceState& state,
                                           const InstanceId& checked, const std::string& source_path) {
-  QUARN_TRY(const fs::path folder, instance_dir(app, checked));
+  QUARN_TRY(const InstanceFolder folder, InstanceFolder::open(app, checked));
   // The picture is read and coded before the lock is taken, so no other instance command waits
   // for it; its refusal is still reported after those of locating and reading the instance.
   Result<std::string> png = read_icon_to_set(source_path);
-  return modify_instance(app, state, checked, [&](Instance& instance) -> Result<void> {
+  return modify_instance_in(state, folder, [&](Instance& instance) -> Result<void> {
     if (!png) return png.take_error();
     QUARN_CHECK(write_instance_icon(folder, *png));
     instance.icon = "custom";
@@ -136,11 +143,16 @@ Result<Instance> set_instance_loader(InstanceState& state, const fs::path& folde
 
 Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const InstanceChange& change) {
-  QUARN_TRY(const fs::path folder, instance_dir(app, id));
+  QUARN_TRY(const InstanceFolder folder, InstanceFolder::open(app, id));
   return modify_instance_in(state, folder, change);
 }
 
 Result<Instance> modify_instance_in(InstanceState& state, const fs::path& folder,
+                                    const InstanceChange& change) {
+  return modify_instance_in(state, InstanceFolder::open(folder), change);
+}
+
+Result<Instance> modify_instance_in(InstanceState& state, const InstanceFolder& folder,
                                     const InstanceChange& change) {
   std::lock_guard lock(state.instances_lock);
   QUARN_TRY(Instance instance, load_instance(folder));

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "framework/app_handle.h"
 #include "instances/instance.h"
+#include "instances/instance_folder.h"
 #include "instances/instance_state.h"
 #include "instances/paths.h"
 #include "instances/validation.h"
@@ -48,7 +49,9 @@ using InstanceChange = std::function<Result<void>(Instance&)>;
 // answers it as read back, all under the instances lock. The caller must not hold the lock.
 Result<Instance> modify_instance(framework::AppHandle& app, InstanceState& state, const InstanceId& id,
                                  const InstanceChange& change);
-// The same for an instance whose folder its caller holds already.
+// The same for an instance whose folder its caller holds already, open or by its path.
+Result<Instance> modify_instance_in(InstanceState& state, const InstanceFolder& folder,
+                                    const InstanceChange& change);
 Result<Instance> modify_instance_in(InstanceState& state, const std::filesystem::path& folder,
                                     const InstanceChange& change);
 

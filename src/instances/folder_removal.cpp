@@ -11,7 +11,8 @@
 #include "base/log.h"
 #include "instances/launcher_files.h"
 #include "instances/run_lock.h"
-#include "platform/file_lock.h"
+#include "instances/side_folders.h"
+#include "platform/durable.h"
 #include "platform/tree_removal.h"
 #include "platform/unique_fd.h"
 #include "platform/uuid.h"
@@ -60,23 +61,6 @@ std::string refusal(const RunLockResult& lock) {
                      : "Vuelve a intentarlo.");
 }
 
-// `.removed` in the instances folder, made when missing and opened without following a link.
-platform::UniqueFd open_removed_folder(int root_fd, std::error_code& ec) {
-  const std::string name(kRemovedInstancesFolder);
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  platform::UniqueFd removed(::openat(root_fd, name.c_str(), kFlags));
-  if (!removed && errno == ENOENT && (::mkdirat(root_fd, name.c_str(), 0755) == 0 || errno == EEXIST))
-    removed.reset(::openat(root_fd, name.c_str(), kFlags));
-  if (removed) return removed;
-  ec = last_error();
-  // A link there is named as one (the opening calls it no folder).
-  struct stat st {};
-  if (ec == std::errc::not_a_directory && ::fstatat(root_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(st.st_mode))
-    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-  return {};
-}
-
 // With no room to move the folder away, it is emptied where it stands, under its lock: its record
 // goes first, so that no list shows it and no launch that comes after the lock starts in it.
 Result<void> remove_in_place(int root_fd, const std::string& name, const RunLock& lock,
@@ -84,25 +68,13 @@ Result<void> remove_in_place(int root_fd, const std::string& name, const RunLock
   const std::string record(kRecordFile);
   if (::unlinkat(lock.folder_fd(), record.c_str(), 0) != 0 && errno != ENOENT)
     return not_deleted(last_error());
+  if (const std::error_code ec = platform::flush_folder(lock.folder_fd())) return not_deleted(ec);
   if (steps.emptying_in_place) steps.emptying_in_place();
   if (const std::error_code ec = platform::empty_folder(lock.folder_fd())) return not_emptied(ec);
   if (const std::error_code ec = platform::remove_emptied_folder(root_fd, name, lock.folder_fd()))
     return not_emptied(ec);
+  if (const std::error_code ec = platform::flush_folder(root_fd)) return not_deleted(ec);
   return {};
-}
-
-// Removes what earlier removals left; a folder another removal is still emptying (it holds the
-// folder's lock) is left to it.
-void sweep_removed(int removed_fd) {
-  std::error_code ec;
-  for (const std::string& name : platform::folder_entries(removed_fd, ec)) {
-    const platform::LockResult busy = platform::FileLock::take(
-        removed_fd, name, platform::FileLock::Target::Folder, platform::FileLock::Wait::No);
-    if (busy.held_elsewhere()) continue;
-    if (const std::error_code left = platform::remove_entry(removed_fd, name))
-      log_ignored_error("carpeta eliminada " + name + " no vaciada", left.message());
-  }
-  if (ec) log_ignored_error("carpeta .removed no leída", ec.message());
 }
 
 }  // namespace
@@ -117,7 +89,7 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
     if (!lock) return fail(refusal(lock));
     if (!platform::stands_at(root_fd.get(), name, lock->folder_fd())) return folder_changed();
     std::error_code ec;
-    removed = open_removed_folder(root_fd.get(), ec);
+    removed = open_side_folder(root_fd.get(), kRemovedInstancesFolder, ec);
     if (is_disk_full(ec)) return remove_in_place(root_fd.get(), name, *lock, steps);
     if (ec) return not_deleted(ec);
     if (steps.before_move) steps.before_move();
@@ -129,6 +101,9 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
       ec = last_error();
       return is_disk_full(ec) ? remove_in_place(root_fd.get(), name, *lock, steps) : not_deleted(ec);
     }
+    // The instance is gone once its name has left the instances folder on the disk too: a power
+    // cut after the answer must not bring it back. What was moved goes at a later sweep.
+    if (const std::error_code flushed = platform::flush_folder(root_fd.get())) return not_deleted(flushed);
     // What went may be something put at the instance's path since the lock was taken, or the
     // entry may have been swapped since: nothing more is done, and a later sweep takes what is
     // there through its own descriptors.
@@ -143,7 +118,7 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
   }
   if (steps.before_sweep) steps.before_sweep();
   if (platform::stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
-    sweep_removed(removed.get());
+    sweep_side_folder(removed.get());
   return {};
 }
 

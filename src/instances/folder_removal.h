@@ -16,10 +16,9 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "instances/side_folders.h"
 
 namespace quarn::instances {
-
-inline constexpr std::string_view kRemovedInstancesFolder = ".removed";
 
 inline constexpr std::string_view kDeleteWhileRunning =
     "No se puede eliminar la carpeta de esta instancia mientras el juego está en ejecución. Cierra el juego "

@@ -269,15 +269,16 @@ Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t m
   }
 }
 
-Result<void> save_instance_icon(const std::filesystem::path& folder, std::string bytes) {
+Result<void> save_instance_icon(const InstanceFolder& folder, std::string bytes) {
   auto png = encode_instance_icon(bytes);
   if (!png) return png.take_error();
   return write_instance_icon(folder, *png);
 }
 
-Result<void> write_instance_icon(const std::filesystem::path& folder, std::string_view png) {
-  auto failure =
-      platform::write_file_atomic(folder / kIconFile, png, platform::temp_name("icon-", ".png.tmp"));
+Result<void> write_instance_icon(const InstanceFolder& folder, std::string_view png) {
+  if (!folder) return fail("No se pudo escribir icon.png: " + file_error_text(folder.absence()));
+  auto failure = platform::write_file_atomic_at(folder.fd(), std::string(kIconFile), png,
+                                                platform::temp_name("icon-", ".png.tmp"));
   if (!failure) return {};
   if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
     return fail("No se pudo escribir icon.png: " + failure->cause);
@@ -291,13 +292,15 @@ void set_instance_icon_from_url(const security::HttpClient& client, InstanceStat
   const auto ignore = [&](std::string_view error) {
     log_ignored_error("icono de la instancia " + id.text() + " desde " + url + " no aplicado", error);
   };
-  // A link in the instance folder's place is no instance: nothing is written behind it.
-  if (std::error_code ec; std::filesystem::is_symlink(folder, ec)) return ignore("la carpeta es un enlace");
+  // A link in the instance folder's place is no instance: nothing is written behind it, and the
+  // folder opened here is the one the picture and the record change go to.
+  const InstanceFolder held = InstanceFolder::open(folder);
+  if (!held) return ignore("la carpeta no está o es un enlace");
   auto bytes =
       security::fetch_bytes_capped(client, url, kIconHosts, kMaxIconSourceBytes, kIconTimeoutSeconds);
   if (!bytes) return ignore(bytes.error());
-  if (auto saved = save_instance_icon(folder, std::move(*bytes)); !saved) return ignore(saved.error());
-  auto marked = modify_instance_in(state, folder, [](Instance& instance) -> Result<void> {
+  if (auto saved = save_instance_icon(held, std::move(*bytes)); !saved) return ignore(saved.error());
+  auto marked = modify_instance_in(state, held, [](Instance& instance) -> Result<void> {
     instance.icon = "custom";
     return {};
   });

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "instances/instance_folder.h"
 #include "instances/instance_state.h"
 #include "instances/paths.h"
 #include "security/http_client.h"
@@ -25,10 +26,10 @@ inline constexpr int kMaxIconSide = 65'535;
 Result<std::string> encode_instance_icon(std::string_view bytes, std::uint64_t max_pixels = kMaxIconPixels);
 
 // encode_instance_icon, then write_instance_icon. The record is not touched.
-Result<void> save_instance_icon(const std::filesystem::path& folder, std::string bytes);
+Result<void> save_instance_icon(const InstanceFolder& folder, std::string bytes);
 
 // <folder>/icon.png replaced whole by already coded PNG bytes (temporary file, then rename).
-Result<void> write_instance_icon(const std::filesystem::path& folder, std::string_view png);
+Result<void> write_instance_icon(const InstanceFolder& folder, std::string_view png);
 
 // A picture from a URL is not worth a longer wait than this, whatever the client's own time-out.
 inline constexpr std::uint64_t kIconTimeoutSeconds = 20;

@@ -1,5 +1,8 @@
 #include "instances/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -11,22 +14,20 @@
 #include "platform/atomic_file.h"
 #include "platform/durable.h"
 #include "platform/no_links.h"
+#include "platform/regular_file.h"
 #include "security/digest.h"
 
 namespace quarn::instances {
 
 namespace fs = std::filesystem;
 
-Result<Instance> load_instance(const fs::path& folder) {
-  std::string cause;
-  const fs::path file = folder / kRecordFile;
-  // An instance folder that is a link is no instance (the scan skips it too): nothing behind it
-  // is read, and so nothing behind it is changed by the commands that load first.
-  if (std::error_code link_ec; fs::is_symlink(folder, link_ec))
+Result<Instance> load_instance(const InstanceFolder& folder) {
+  std::error_code ec;
+  std::optional<std::string> text;
+  if (folder) text = platform::read_regular_file_at(folder.fd(), kRecordFile, ec);
+  if (!text)
     return fail("No se pudo leer instance.json: " +
-                file_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
-  auto text = platform::read_file(file, &cause);
-  if (!text) return fail("No se pudo leer instance.json: " + cause);
+                platform::read_failure_text(folder ? ec : folder.absence()));
   if (!is_valid_utf8(*text)) return fail("No se pudo leer instance.json: stream did not contain valid UTF-8");
   auto parsed = parse_instance(*text);
   if (!parsed) return fail("instance.json tiene un formato inválido: " + parsed.error());
@@ -34,31 +35,41 @@ Result<Instance> load_instance(const fs::path& folder) {
 
   // Only a regular file is the icon: a link in its place is not followed (it could lead to any
   // file, which would then travel to the page as a picture).
-  std::error_code ec;
-  const fs::path icon = folder / kIconFile;
-  if (!fs::is_regular_file(fs::symlink_status(icon, ec))) {
+  const std::string icon(kIconFile);
+  struct stat st {};
+  if (::fstatat(folder.fd(), icon.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     instance.icon_data_url.reset();
     return instance;
   }
   // A picture that cannot be read or is too big leaves the stored value as it was.
   std::string icon_error;
-  if (auto bytes = platform::read_file_without_links(folder, kIconFile, &icon_error, kMaxIconDataUrlBytes))
+  if (auto bytes = platform::read_file_without_links_at(folder.fd(), icon, &icon_error, kMaxIconDataUrlBytes))
     instance.icon_data_url = "data:image/png;base64," + security::base64_encode(*bytes);
   else
-    log_ignored_error("icon.png de " + folder.string() + " no leído", icon_error);
+    log_ignored_error("icon.png de " + folder.path().string() + " no leído", icon_error);
   return instance;
+}
+
+Result<Instance> load_instance(const fs::path& folder) {
+  return load_instance(InstanceFolder::open(folder));
+}
+
+Result<void> save_instance(const InstanceFolder& folder, const Instance& instance) {
+  const std::string text = instance_file_text(instance);
+  if (!folder)
+    return fail("No se pudo escribir archivo temporal de instancia: " + file_error_text(folder.absence()));
+  auto failure = platform::write_file_atomic_at(folder.fd(), std::string(kRecordFile), text,
+                                                platform::temp_name("instance-", ".tmp"));
+  if (!failure) return {};
+  if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
+    return fail("No se pudo escribir archivo temporal de instancia: " + failure->cause);
+  return fail("No se pudo guardar instance.json en disco: " + failure->cause);
 }
 
 Result<void> save_instance(const fs::path& folder, const Instance& instance) {
   if (const std::error_code ec = platform::create_folders_flushed(folder))
     return fail("No se pudo crear la carpeta de la instancia: " + file_error_text(ec));
-  const std::string text = instance_file_text(instance);
-  auto failure =
-      platform::write_file_atomic(folder / kRecordFile, text, platform::temp_name("instance-", ".tmp"));
-  if (!failure) return {};
-  if (failure->stage == platform::AtomicWriteFailure::Stage::WriteTemporary)
-    return fail("No se pudo escribir archivo temporal de instancia: " + failure->cause);
-  return fail("No se pudo guardar instance.json en disco: " + failure->cause);
+  return save_instance(InstanceFolder::open(folder), instance);
 }
 
 Result<std::vector<Instance>> scan_instances(const framework::AppHandle& app) {

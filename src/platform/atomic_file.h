@@ -27,6 +27,13 @@ std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path&
                                                     std::string_view bytes, const std::string& temp_name,
                                                     Flush flush = Flush::Now);
 
+// The same in the folder open at `folder_fd`, reached through that descriptor alone: `name` and
+// `temp_name` are plain names in it, and nothing put in the folder's place meanwhile (a link to a
+// folder elsewhere) leads the write, the rename or the removal of the temporary file there.
+std::optional<AtomicWriteFailure> write_file_atomic_at(int folder_fd, const std::string& name,
+                                                       std::string_view bytes, const std::string& temp_name,
+                                                       Flush flush = Flush::Now);
+
 // "<prefix><uuid><suffix>", e.g. temp_name("instance-", ".tmp").
 std::string temp_name(std::string_view prefix, std::string_view suffix);
 

@@ -18,6 +18,8 @@ std::error_code flush_file_data(int fd);
 
 // Forces the names held in `folder` (a rename into it, a file or folder made in it) to the disk.
 std::error_code flush_folder(const std::filesystem::path& folder);
+// The same for the folder open at `folder_fd`.
+std::error_code flush_folder(int folder_fd);
 
 // Makes `folder` and each missing folder above it; the name of each one made is flushed in the
 // folder that holds it, up to the first folder that already existed.

@@ -33,11 +33,19 @@ UniqueFd open_folder_without_links(const std::filesystem::path& folder, const st
 UniqueFd open_file_without_links(const std::filesystem::path& folder, const std::filesystem::path& relative,
                                  std::error_code& ec);
 
+// The regular file `name` (one plain name) in the folder open at `folder_fd`, as above.
+UniqueFd open_file_without_links_at(int folder_fd, const std::string& name, std::error_code& ec);
+
 // Like read_file, for the regular file at `relative` under `folder`.
 std::optional<std::string> read_file_without_links(const std::filesystem::path& folder,
                                                    const std::filesystem::path& relative,
                                                    std::string* error = nullptr,
                                                    std::uintmax_t max_bytes = UINTMAX_MAX);
+
+// Like read_file, for the regular file `name` in the folder open at `folder_fd`.
+std::optional<std::string> read_file_without_links_at(int folder_fd, const std::string& name,
+                                                      std::string* error = nullptr,
+                                                      std::uintmax_t max_bytes = UINTMAX_MAX);
 
 // Removes the regular file at `relative` under `folder`: true when it was removed, false when
 // there is no such file (absent, a link, a folder, or a folder on the way missing or a link: then

@@ -16,6 +16,8 @@ namespace quarn::platform {
 
 // The regular file at `path`, opened for reading; empty, with `ec` set, on failure.
 UniqueFd open_regular_file(const std::filesystem::path& path, std::error_code& ec);
+// The same for `name` in the folder open at `folder_fd` (AT_FDCWD: the working folder).
+UniqueFd open_regular_file_at(int folder_fd, const std::filesystem::path& name, std::error_code& ec);
 
 // The whole regular file open at `fd` (which stays open), or nothing with `ec` set.
 std::optional<std::string> read_open_file(int fd, std::error_code& ec,
@@ -24,6 +26,9 @@ std::optional<std::string> read_open_file(int fd, std::error_code& ec,
 // The whole regular file at `path`, or nothing with `ec` set.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::error_code& ec,
                                              std::uintmax_t max_bytes = UINTMAX_MAX);
+// The same for `name` in the folder open at `folder_fd`.
+std::optional<std::string> read_regular_file_at(int folder_fd, const std::filesystem::path& name,
+                                                std::error_code& ec, std::uintmax_t max_bytes = UINTMAX_MAX);
 
 // A failure above as read_file (platform/atomic_file.h) words it.
 std::string read_failure_text(const std::error_code& ec);

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "base/file_error.h"
 #include "base/log.h"
 #include "platform/durable.h"
 #include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "platform/uuid.h"
 
 namespace quarn::platform {
@@ -23,9 +23,37 @@ std::string temp_name(std::string_view prefix, std::string_view suffix) {
 namespace {
 
 // The write already failed; a temporary file that cannot go as well is only reported.
-void remove_temporary(const std::filesystem::path& temp_path) {
-  if (std::remove(temp_path.c_str()) != 0 && errno != ENOENT)
-    log_ignored_error("archivo temporal " + temp_path.string() + " no eliminado", std::strerror(errno));
+void remove_temporary(int folder_fd, const std::string& temp) {
+  if (::unlinkat(folder_fd, temp.c_str(), 0) != 0 && errno != ENOENT)
+    log_ignored_error("archivo temporal " + temp + " no eliminado", std::strerror(errno));
+}
+
+// Writes all of `bytes` to `fd`: 0, or the errno of the failure.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// The temporary file's bytes written and, as asked, flushed or started for the disk: 0, or the
+// errno of the failure (and then no temporary file is left).
+int write_temporary(int folder_fd, const std::string& temp, std::string_view bytes, Flush flush) {
+  UniqueFd file(
+      ::openat(folder_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file) return errno;
+  int error = write_all(file.get(), bytes);
+  if (error == 0 && flush == Flush::Now) {
+    if (const std::error_code e = flush_file_data(file.get())) error = e.value();
+  } else if (error == 0) {
+    start_writeback(file.get());
+  }
+  if (const int closed = file.close(); error == 0) error = closed;
+  if (error != 0) remove_temporary(folder_fd, temp);
+  return error;
 }
 
 }  // namespace
@@ -33,38 +61,25 @@ void remove_temporary(const std::filesystem::path& temp_path) {
 std::optional<AtomicWriteFailure> write_file_atomic(const std::filesystem::path& target,
                                                     std::string_view bytes, const std::string& temp,
                                                     Flush flush) {
-  const std::filesystem::path temp_path = target.parent_path() / temp;
-  std::FILE* f = std::fopen(temp_path.c_str(), "wb");
-  if (!f) return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, file_error_text(errno)};
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int write_errno = errno;
-  if (ok && std::fflush(f) != 0) {
-    ok = false;
-    write_errno = errno;
-  }
-  if (ok && flush == Flush::Now) {
-    if (const std::error_code e = flush_file_data(::fileno(f))) {
-      ok = false;
-      write_errno = e.value();
-    }
-  } else if (ok) {
-    start_writeback(::fileno(f));
-  }
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    write_errno = errno;
-  }
-  if (!ok) {
-    remove_temporary(temp_path);
-    return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, file_error_text(write_errno)};
-  }
-  if (std::rename(temp_path.c_str(), target.c_str()) != 0) {
-    int rename_errno = errno;
-    remove_temporary(temp_path);
+  const std::filesystem::path folder = target.parent_path();
+  const UniqueFd folder_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_fd)
+    return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, file_error_text(errno)};
+  return write_file_atomic_at(folder_fd.get(), target.filename().native(), bytes, temp, flush);
+}
+
+std::optional<AtomicWriteFailure> write_file_atomic_at(int folder_fd, const std::string& name,
+                                                       std::string_view bytes, const std::string& temp,
+                                                       Flush flush) {
+  if (const int error = write_temporary(folder_fd, temp, bytes, flush); error != 0)
+    return AtomicWriteFailure{AtomicWriteFailure::Stage::WriteTemporary, file_error_text(error)};
+  if (::renameat(folder_fd, temp.c_str(), folder_fd, name.c_str()) != 0) {
+    const int rename_errno = errno;
+    remove_temporary(folder_fd, temp);
     return AtomicWriteFailure{AtomicWriteFailure::Stage::Rename, file_error_text(rename_errno)};
   }
   if (flush == Flush::Now)
-    if (const std::error_code e = flush_folder(target.parent_path()))
+    if (const std::error_code e = flush_folder(folder_fd))
       return AtomicWriteFailure{AtomicWriteFailure::Stage::Rename, file_error_text(e)};
   return std::nullopt;
 }

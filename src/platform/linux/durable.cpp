@@ -59,9 +59,13 @@ std::error_code flush_file_data(int fd) {
 std::error_code flush_folder(const fs::path& folder) {
   const UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return last_error();
+  return flush_folder(fd.get());
+}
+
+std::error_code flush_folder(int folder_fd) {
   if (auto e = injected(FlushKind::Folder)) return e;
-  if (::fsync(fd.get()) != 0) return last_error();
-  return read_only_disk_error(fd.get());
+  if (::fsync(folder_fd) != 0) return last_error();
+  return read_only_disk_error(folder_fd);
 }
 
 std::error_code create_folders_flushed(const fs::path& folder) {

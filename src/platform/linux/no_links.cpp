@@ -79,38 +79,61 @@ UniqueFd open_folder_without_links(const fs::path& folder, const fs::path& relat
   return at;
 }
 
-UniqueFd open_file_without_links(const fs::path& folder, const fs::path& relative, std::error_code& ec) {
-  auto parent = open_parent(folder, relative, ec);
-  if (!parent) return {};
+UniqueFd open_file_without_links_at(int folder_fd, const std::string& name, std::error_code& ec) {
   // Only a regular file is opened: a device may act on being opened, a FIFO may never answer.
-  auto st = entry_status(*parent, ec);
-  if (!st) return {};
-  if (!S_ISREG(st->st_mode)) {
+  struct stat st {};
+  if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    ec = errno_code(errno);
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) {
     ec = errno_code(EINVAL);
     return {};
   }
-  UniqueFd file(::openat(parent->folder.get(), parent->name.c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd file(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!file) {
     ec = errno_code(errno);
     return {};
   }
   // What was opened may have replaced what was looked at.
-  if (::fstat(file.get(), &*st) != 0 || !S_ISREG(st->st_mode)) {
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     ec = errno_code(EINVAL);
     return {};
   }
+  ec.clear();
   return file;
 }
+
+UniqueFd open_file_without_links(const fs::path& folder, const fs::path& relative, std::error_code& ec) {
+  auto parent = open_parent(folder, relative, ec);
+  if (!parent) return {};
+  return open_file_without_links_at(parent->folder.get(), parent->name, ec);
+}
+
+namespace {
+
+std::optional<std::string> read_opened(const UniqueFd& file, std::error_code& ec, std::string* error,
+                                       std::uintmax_t max_bytes) {
+  std::optional<std::string> bytes;
+  if (file) bytes = read_open_file(file.get(), ec, max_bytes);
+  if (!bytes && error) *error = read_failure_text(ec);
+  return bytes;
+}
+
+}  // namespace
 
 std::optional<std::string> read_file_without_links(const fs::path& folder, const fs::path& relative,
                                                    std::string* error, std::uintmax_t max_bytes) {
   std::error_code ec;
   const UniqueFd file = open_file_without_links(folder, relative, ec);
-  std::optional<std::string> bytes;
-  if (file) bytes = read_open_file(file.get(), ec, max_bytes);
-  if (!bytes && error) *error = read_failure_text(ec);
-  return bytes;
+  return read_opened(file, ec, error, max_bytes);
+}
+
+std::optional<std::string> read_file_without_links_at(int folder_fd, const std::string& name,
+                                                      std::string* error, std::uintmax_t max_bytes) {
+  std::error_code ec;
+  const UniqueFd file = open_file_without_links_at(folder_fd, name, ec);
+  return read_opened(file, ec, error, max_bytes);
 }
 
 bool remove_file_without_links(const fs::path& folder, const fs::path& relative, std::error_code& ec) {

@@ -27,8 +27,12 @@ int regular_file_error(int fd) {
 }  // namespace
 
 UniqueFd open_regular_file(const std::filesystem::path& path, std::error_code& ec) {
+  return open_regular_file_at(AT_FDCWD, path, ec);
+}
+
+UniqueFd open_regular_file_at(int folder_fd, const std::filesystem::path& name, std::error_code& ec) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) {
     ec = errno_code(errno);
     return {};
@@ -70,7 +74,12 @@ std::optional<std::string> read_open_file(int fd, std::error_code& ec, std::uint
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::error_code& ec,
                                              std::uintmax_t max_bytes) {
-  const UniqueFd fd = open_regular_file(path, ec);
+  return read_regular_file_at(AT_FDCWD, path, ec, max_bytes);
+}
+
+std::optional<std::string> read_regular_file_at(int folder_fd, const std::filesystem::path& name,
+                                                std::error_code& ec, std::uintmax_t max_bytes) {
+  const UniqueFd fd = open_regular_file_at(folder_fd, name, ec);
   if (!fd) return std::nullopt;
   return read_open_file(fd.get(), ec, max_bytes);
 }

@@ -103,6 +103,9 @@ struct Case {
   std::function<Json(PowerCut&)> step;
   // What the commands read back from the disk mounted again.
   std::function<void(PowerCut&, const Json& answer)> read_back;
+  // Cut right at the answer rather than after the journal's next commit: a step that only
+  // renames and removes is on the disk by then whether it flushed or not.
+  bool at_once = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -168,7 +171,9 @@ const Case kNewInstance{
     },
     [](PowerCut& t, const Json& answer) {
       EXPECT_EQ(t.listed_instance(answer.value("id", "")), answer) << "list_instances leaves it out";
-    }};
+    },
+    // its folder comes in one rename, which has to be on the disk as well
+    true};
 
 const Case kFirstAccount{
     "FirstAccount", nullptr,
@@ -236,6 +241,19 @@ const Case kContent{
     },
     [](PowerCut& t, const Json&) { EXPECT_TRUE(t.listed_instance(t.id).is_object()); }};
 
+// A deletion, of the record alone or of the whole folder: the instance does not come back.
+Case deletion(const char* name, bool delete_files) {
+  return {name, [](PowerCut& t) { t.id = t.new_instance("Borrada"); },
+          [delete_files](PowerCut& t) {
+            return t.ok("delete_instance", {{"id", t.id}, {"deleteFiles", delete_files}});
+          },
+          [](PowerCut& t, const Json& answer) {
+            EXPECT_EQ(answer, Json::array());
+            EXPECT_EQ(t.listed_instance(t.id), nullptr) << "the deleted instance is back";
+          },
+          true};
+}
+
 TEST_P(PowerCut, WhatTheAnswerSaysWrittenIsOnTheDisk) {
   const Case& c = GetParam();
   if (c.before) {
@@ -248,7 +266,7 @@ TEST_P(PowerCut, WhatTheAnswerSaysWrittenIsOnTheDisk) {
   // What the data folder holds at the answer, as the launcher left it (read from memory: reading
   // forces nothing onto the disk).
   const auto at_answer = files_below(data());
-  std::this_thread::sleep_for(kJournalCommitWait);
+  if (!c.at_once) std::this_thread::sleep_for(kJournalCommitWait);
   ASSERT_EQ(disk.cut_power(), "");
 
   const auto after = files_below(data());
@@ -296,7 +314,9 @@ TEST_F(OnItsOwnDisk, AnInstallWhoseDiskStopsAtItsBarrierFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PowerCut,
-                         ::testing::Values(kNewInstance, kFirstAccount, kUpdate, kImport, kContent),
+                         ::testing::Values(kNewInstance, kFirstAccount, kUpdate, kImport, kContent,
+                                           deletion("ForgetTheRecord", false),
+                                           deletion("DeleteWithFiles", true)),
                          [](const ::testing::TestParamInfo<Case>& step) { return step.param.name; });
 
 }  // namespace power_cut_test

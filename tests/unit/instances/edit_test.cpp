@@ -8,6 +8,7 @@
 #include "instances/run_lock.h"
 #include "instances/store.h"
 #include "platform/file_lock.h"
+#include "support/failing_flushes.h"
 #include "support/fifo.h"
 
 namespace edit_test {
@@ -190,6 +191,18 @@ TEST(DeleteInstance, BothModes) {
   EXPECT_EQ(test::delete_by_text(env.app, env.state, whole.id, true).error(),
             "La instancia no existe en disco.");
   EXPECT_EQ(test::delete_by_text(env.app, env.state, "x", true).error(), "ID de instancia inválido.");
+}
+
+// A deletion is on the disk before its answer; a disk that cannot say so makes it a failure.
+TEST(DeleteInstance, ADeletionTheDiskCannotKeepIsAFailure) {
+  test::InstancesEnv env;
+  const Instance forgotten = make_installed(env);
+  const Instance removed = make_installed(env);
+  const test::FailingFlushes failing(platform::FlushKind::Folder);
+  EXPECT_EQ(test::delete_by_text(env.app, env.state, forgotten.id, false).error(),
+            "No se pudo eliminar instance.json: error de lectura o escritura del disco");
+  EXPECT_EQ(test::delete_by_text(env.app, env.state, removed.id, true).error(),
+            "No se pudo eliminar la carpeta de la instancia: error de lectura o escritura del disco");
 }
 
 // A game holds its instance's run lock while it runs (from this launcher or another one): its

@@ -151,18 +151,18 @@ TEST(InstanceIcons, ExtremeStripsAreCutBeforeEnlarging) {
 TEST(InstanceIcons, SaveReplacesIconPngWhole) {
   test::TempDir dir;
   const std::string png = test::make_image("png", 300, 300, 3, flat);
-  ASSERT_TRUE(save_instance_icon(dir.path(), png).ok());
+  ASSERT_TRUE(save_instance_icon(InstanceFolder::open(dir.path()), png).ok());
   EXPECT_EQ(test::decode_png(test::read_text(dir.path() / "icon.png")).width, 128);
   const auto listing = std::distance(std::filesystem::directory_iterator(dir.path()), {});
   EXPECT_EQ(listing, 1);
   // A refused picture leaves the old icon as it was.
   const std::string before = test::read_text(dir.path() / "icon.png");
-  EXPECT_EQ(save_instance_icon(dir.path(), "GIF89a").error(), kInvalid);
+  EXPECT_EQ(save_instance_icon(InstanceFolder::open(dir.path()), "GIF89a").error(), kInvalid);
   EXPECT_EQ(test::read_text(dir.path() / "icon.png"), before);
   // A folder in the way of icon.png.
   std::filesystem::remove(dir.path() / "icon.png");
   std::filesystem::create_directories(dir.path() / "icon.png" / "x");
-  auto blocked = save_instance_icon(dir.path(), png);
+  auto blocked = save_instance_icon(InstanceFolder::open(dir.path()), png);
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().rfind("No se pudo confirmar icon.png: ", 0), 0u) << blocked.error();
 }

@@ -1,0 +1,48 @@
+#pragma once
+// A new instance's folder is made where no listing and no command looks for an instance
+// (`.creating` beside the instances), filled through its own descriptor while its folder lock is
+// held, and moved to instances/<id> in one rename once it is whole and on the disk. Nobody can put
+// a link in its place unseen, no list ever shows it half made, and one that its process left
+// part-way (killed) goes at the next creation's sweep; one that ends without being placed is
+// removed at once. The staging folder itself goes whenever a creation leaves it empty.
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "instances/instance_folder.h"
+#include "instances/paths.h"
+#include "platform/file_lock.h"
+#include "platform/unique_fd.h"
+
+namespace quarn::instances {
+
+class NewInstanceFolder {
+ public:
+  // Makes the folder of `id` in the staging folder of the instances folder `root` (which exists),
+  // after sweeping what earlier creations left there. Nothing, with `ec` set, on failure.
+  static std::optional<NewInstanceFolder> make(const std::filesystem::path& root, const InstanceId& id,
+                                               std::error_code& ec);
+  NewInstanceFolder(NewInstanceFolder&&) = default;
+  NewInstanceFolder& operator=(NewInstanceFolder&&) = delete;
+  ~NewInstanceFolder();
+
+  // The folder being made, by the path it will have once placed.
+  const InstanceFolder& folder() const { return folder_; }
+
+  // Moves it to instances/<id>, never over anything standing there, and flushes the name there.
+  // ESTALE where what arrived there is not this folder (it was swapped meanwhile).
+  std::error_code place();
+
+ private:
+  NewInstanceFolder(platform::UniqueFd root, platform::UniqueFd staging, std::string name,
+                    platform::FileLock lock, InstanceFolder folder);
+
+  platform::UniqueFd root_;
+  platform::UniqueFd staging_;
+  std::string name_;
+  platform::FileLock lock_;  // held until it is placed or removed
+  InstanceFolder folder_;
+  bool placed_ = false;
+};
+
+}  // namespace quarn::instances
