@@ -23,16 +23,21 @@ std::string quoted(const std::filesystem::path& path) {
 }
 
 // The kernel's own file systems: their folders take no file of ours whatever access() says
-// (under root, mkdir in sysfs answers "Operation not permitted", in proc "No such file …").
+// (under root, mkdir in sysfs answers "Operation not permitted", in proc "No such file …"; in
+// hugetlbfs a folder is made, but no byte written).
 struct KernelFileSystem {
   unsigned long magic;
   const char* name;
 };
+// (the kernel's own numbers for the two that <linux/magic.h> leaves out)
+constexpr unsigned long kMqueueMagic = 0x19800202;
+constexpr unsigned long kFuseControlMagic = 0x65735543;
 constexpr KernelFileSystem kKernelFileSystems[] = {
-    {SYSFS_MAGIC, "sysfs"},           {PROC_SUPER_MAGIC, "proc"},   {CGROUP_SUPER_MAGIC, "cgroup"},
-    {CGROUP2_SUPER_MAGIC, "cgroup2"}, {DEBUGFS_MAGIC, "debugfs"},   {TRACEFS_MAGIC, "tracefs"},
-    {SECURITYFS_MAGIC, "securityfs"}, {PSTOREFS_MAGIC, "pstore"},   {BPF_FS_MAGIC, "bpf"},
-    {DEVPTS_SUPER_MAGIC, "devpts"},   {EFIVARFS_MAGIC, "efivarfs"},
+    {SYSFS_MAGIC, "sysfs"},           {PROC_SUPER_MAGIC, "proc"},      {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"}, {DEBUGFS_MAGIC, "debugfs"},      {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"}, {PSTOREFS_MAGIC, "pstore"},      {BPF_FS_MAGIC, "bpf"},
+    {DEVPTS_SUPER_MAGIC, "devpts"},   {EFIVARFS_MAGIC, "efivarfs"},    {kMqueueMagic, "mqueue"},
+    {HUGETLBFS_MAGIC, "hugetlbfs"},   {BINFMTFS_MAGIC, "binfmt_misc"}, {kFuseControlMagic, "fusectl"},
 };
 
 // The name of the kernel file system `folder` is on, or nothing.

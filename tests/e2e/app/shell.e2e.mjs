@@ -329,6 +329,17 @@ for (const { what, script, said, made, needsMountNamespace, needsSysfs } of [
     made: [],
   },
   {
+    what: 'a folder of the kernel that anyone may write to, as access() sees it (mqueue)',
+    needsMountNamespace: true,
+    script:
+      'mkdir "$QUARN_ROOT/mq" && exec unshare -m sh -c \'mount -t mqueue none "$QUARN_ROOT/mq" || exit 77; ' +
+      'XDG_DATA_HOME="$QUARN_ROOT/mq" exec "$QUARN_LAUNCHER"\'',
+    said: (root) =>
+      `Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos «${root}/mq/zad.ezozeveradevo.rar» ` +
+      `(«${root}/mq»: es una carpeta del núcleo (mqueue), que no admite archivos nuevos).${chooseAnother}`,
+    made: ['./mq'],
+  },
+  {
     what: 'a read-only mount',
     // a mount of its own, seen only by the launcher (status 77: no tmpfs can be mounted here)
     needsMountNamespace: true,
@@ -347,7 +358,7 @@ for (const { what, script, said, made, needsMountNamespace, needsSysfs } of [
     if (needsSysfs && !isSysfs('/sys/kernel')) return t.skip('no sysfs at /sys');
     const root = tempFolder('quarn-unwritable-');
     const { code, signal, stderr } = await refusedStart(script, { QUARN_ROOT: root });
-    if (code === 77) return t.skip('no tmpfs can be mounted here, even in a mount namespace of its own');
+    if (code === 77) return t.skip('the file system cannot be mounted here, even in a mount namespace of its own');
     assert.equal(signal, null, stderr);
     assert.equal(code, 1, stderr);
     assert.equal(stderr, said(root));
