@@ -20,6 +20,7 @@
 
 #include "app/data_folder_check.h"
 #include "support/private_mounts.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace data_folder_file_systems_test {
@@ -155,6 +156,21 @@ TEST(DataFolderFileSystems, TheCheckRefusesExactlyWhereNoFolderCanBeMadeAndWritt
   if (!mounts.entered()) skipped += " none could be mounted: " + mounts.why();
   if (!skipped.empty()) std::cout << "not checked:" << skipped << "\n";
   if (checked == 0) GTEST_SKIP() << "none of these file systems at hand:" << skipped;
+}
+
+// A full disk is no reason to choose another folder: room is made there, also through the launcher
+// (an instance removed), and the window keeps what it can until then.
+TEST(DataFolderFileSystems, AFullDiskIsNotRefusedAndTheTrialLeavesNothingThere) {
+  for (const bool out_of_inodes : {false, true}) {
+    quarn::test::SmallDisk disk(256 << 10, 64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(out_of_inodes ? disk.use_up_inodes(disk / "filler") : disk.fill());
+    const fs::path data_dir = disk / "datos" / "zad.ezozeveradevo.rar";
+    const auto before = listing(disk.path());
+    EXPECT_EQ(quarn::app::unwritable_data_folder_message(data_dir).value_or(""), "")
+        << (out_of_inodes ? "no inode left" : "no block left");
+    EXPECT_EQ(listing(disk.path()), before);
+  }
 }
 
 }  // namespace
