@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
 
 #include "base/file_error.h"
 #include "base/utf8.h"
@@ -23,16 +26,22 @@ std::string quoted(const std::filesystem::path& path) {
 }
 
 // The kernel's own file systems: their folders take no file of ours whatever access() says
-// (under root, mkdir in sysfs answers "Operation not permitted", in proc "No such file …").
+// (under root, mkdir in sysfs answers "Operation not permitted", in proc "No such file …"; in
+// hugetlbfs a folder is made, but no byte written). Named, they are told for what they are; and a
+// folder made in cgroupfs would be a control group, which no trial may make.
 struct KernelFileSystem {
   unsigned long magic;
   const char* name;
 };
+// (the kernel's own numbers for the two that <linux/magic.h> leaves out)
+constexpr unsigned long kMqueueMagic = 0x19800202;
+constexpr unsigned long kFuseControlMagic = 0x65735543;
 constexpr KernelFileSystem kKernelFileSystems[] = {
-    {SYSFS_MAGIC, "sysfs"},           {PROC_SUPER_MAGIC, "proc"},   {CGROUP_SUPER_MAGIC, "cgroup"},
-    {CGROUP2_SUPER_MAGIC, "cgroup2"}, {DEBUGFS_MAGIC, "debugfs"},   {TRACEFS_MAGIC, "tracefs"},
-    {SECURITYFS_MAGIC, "securityfs"}, {PSTOREFS_MAGIC, "pstore"},   {BPF_FS_MAGIC, "bpf"},
-    {DEVPTS_SUPER_MAGIC, "devpts"},   {EFIVARFS_MAGIC, "efivarfs"},
+    {SYSFS_MAGIC, "sysfs"},           {PROC_SUPER_MAGIC, "proc"},      {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"}, {DEBUGFS_MAGIC, "debugfs"},      {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"}, {PSTOREFS_MAGIC, "pstore"},      {BPF_FS_MAGIC, "bpf"},
+    {DEVPTS_SUPER_MAGIC, "devpts"},   {EFIVARFS_MAGIC, "efivarfs"},    {kMqueueMagic, "mqueue"},
+    {HUGETLBFS_MAGIC, "hugetlbfs"},   {BINFMTFS_MAGIC, "binfmt_misc"}, {kFuseControlMagic, "fusectl"},
 };
 
 // The name of the kernel file system `folder` is on, or nothing.
@@ -42,6 +51,30 @@ const char* kernel_file_system(const std::filesystem::path& folder) {
   for (const KernelFileSystem& known : kKernelFileSystems)
     if (static_cast<unsigned long>(about.f_type) == known.magic) return known.name;
   return nullptr;
+}
+
+// What stops a folder being made in `folder` and written, as the launcher will: a folder of the
+// trial's own is made there with a file in it, a byte written, and both removed. The error of the
+// first step refused, or 0.
+int trial_folder_error(const std::filesystem::path& folder) {
+  std::string trial = (folder / ".quarn-trial-XXXXXX").native();
+  if (::mkdtemp(trial.data()) == nullptr) return errno;
+  const std::string file = trial + "/byte";
+  int error = 0;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = errno;
+  } else {
+    ssize_t wrote;
+    do wrote = ::write(fd, "x", 1);
+    while (wrote < 0 && errno == EINTR);
+    if (wrote != 1) error = wrote < 0 ? errno : EIO;
+    // (a network disk may tell only now)
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    ::unlink(file.c_str());
+  }
+  ::rmdir(trial.c_str());
+  return error;
 }
 
 }  // namespace
@@ -88,6 +121,10 @@ std::optional<std::string> unwritable_data_folder_message(const std::filesystem:
         existing, std::string("es una carpeta del núcleo (") + kernel + "), que no admite archivos nuevos");
   if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return unwritable(existing, file_error_text(errno));
+  // Whatever else refuses it. A full disk is not a reason to choose another folder: room is made
+  // there (the launcher itself removes instances), and the window keeps what it can until then.
+  const std::error_code refused(trial_folder_error(existing), std::generic_category());
+  if (refused && !is_disk_full(refused)) return unwritable(existing, file_error_text(refused));
   return std::nullopt;
 }
 

@@ -18,9 +18,11 @@ std::optional<std::string> unusable_data_folder_message(const std::filesystem::p
 // link whose target is gone ("… «/x/l» es un enlace que no lleva a ninguna parte (puede que su
 // disco no esté montado). …"), or the folder, or the nearest one above it that exists, does not
 // take writes ("… no se puede escribir en la carpeta de datos «…» («/mnt/ro»: el disco es de solo
-// lectura). …"), also where access() would allow them: a folder of the kernel's (sysfs, proc …).
-// All name XDG_DATA_HOME as the way out. Nothing is created: a folder still missing is made by
-// the first command that writes there.
+// lectura). …"), also where access() would allow them: a folder of the kernel's (sysfs, proc,
+// mqueue …, named), or any where a trial folder with a one-byte file in it cannot be made (told by
+// the error). A full disk is not refused. All name XDG_DATA_HOME as the way out. Nothing is left:
+// the trial's folder and file are removed, and a folder still missing is made by the first
+// command that writes there.
 std::optional<std::string> unwritable_data_folder_message(const std::filesystem::path& data_dir);
 
 }  // namespace quarn::app

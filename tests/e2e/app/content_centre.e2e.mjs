@@ -70,8 +70,9 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
       return null;
     },
   });
-  const app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs });
+  let app;
   try {
+    app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs });
     const { page } = app;
     await watchToasts(page);
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
@@ -133,7 +134,7 @@ test('a search shows the catalogue\'s hits; a mod installed into a Fabric instan
       ['["1.20.1"]', '["fabric"]'],
     ]);
   } finally {
-    await app.stop();
+    await app?.stop();
     await mirror.close();
   }
 });
@@ -173,8 +174,9 @@ test('CurseForge shows the catalogue\'s hits; a mod for a Vanilla instance asks 
       return null;
     },
   });
-  const app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs, env: { QUARN_CURSEFORGE_API_KEY: 'mirror-key-0123456789abcdef' } });
+  let app;
   try {
+    app = await startApp({ launcher: testLauncherPath, args: mirror.launcherArgs, env: { QUARN_CURSEFORGE_API_KEY: 'mirror-key-0123456789abcdef' } });
     const { page } = app;
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
     await page.evaluate(() =>
@@ -224,7 +226,7 @@ test('CurseForge shows the catalogue\'s hits; a mod for a Vanilla instance asks 
     await page.click('[data-section="defaults"]');
     await page.waitForSelector('[data-section-content="defaults"] [data-key-badge]:has-text("Activa")', { timeout: 20000 });
   } finally {
-    await app.stop();
+    await app?.stop();
     await mirror.close();
   }
 });

@@ -28,28 +28,29 @@ function officialVersions() {
 test('create, install, edit, launch and delete an instance through the views, and capture them', async () => {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'quarn-library-e2e-'));
   const mirror = await startMirror(dir);
-  const listed = officialVersions();
-  const latest = listed.find((v) => v.type === 'release').id;
-  // The client jar is held while the test looks at the installing card: on a busy machine that can
-  // outlast the 30 s a body may go without data, which is not what this test is about.
-  const app = await startApp({ launcher: testLauncherPath, args: [...mirror.launcherArgs, '--stall-seconds', '600'] });
-  const { page } = app;
-  await watchToasts(page);
-  const shot = async (name) => {
-    await page.evaluate(() => document.fonts.ready);
-    await page.screenshot({ path: path.join(artifactsDir, `${name}.png`) });
-  };
-  const toast = (text) => toastSays(page, text);
-  const closed = () => page.waitForSelector('[role="dialog"]', { state: 'detached' });
-  // A fresh page on the library (a machine without Java is offered one at every start).
-  const reopenLibrary = async () => {
-    await page.reload();
-    await page.waitForSelector(ready, { timeout: 20000 });
-    if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
-    await openTab(page, 'library');
-    await page.waitForSelector('[data-instance]');
-  };
+  let app;
   try {
+    const listed = officialVersions();
+    const latest = listed.find((v) => v.type === 'release').id;
+    // The client jar is held while the test looks at the installing card: on a busy machine that
+    // can outlast the 30 s a body may go without data, which is not what this test is about.
+    app = await startApp({ launcher: testLauncherPath, args: [...mirror.launcherArgs, '--stall-seconds', '600'] });
+    const { page } = app;
+    await watchToasts(page);
+    const shot = async (name) => {
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: path.join(artifactsDir, `${name}.png`) });
+    };
+    const toast = (text) => toastSays(page, text);
+    const closed = () => page.waitForSelector('[role="dialog"]', { state: 'detached' });
+    // A fresh page on the library (a machine without Java is offered one at every start).
+    const reopenLibrary = async () => {
+      await page.reload();
+      await page.waitForSelector(ready, { timeout: 20000 });
+      if (await page.$('[data-java-state]')) await page.click('text=Recordármelo más tarde');
+      await openTab(page, 'library');
+      await page.waitForSelector('[data-instance]');
+    };
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     await page.waitForSelector(ready, { timeout: 20000 });
@@ -206,7 +207,7 @@ test('create, install, edit, launch and delete an instance through the views, an
     await page.waitForSelector('[data-instance] h3:text-is("Supervivencia con amigos")');
     assert.deepEqual(errors, []);
   } finally {
-    await app.stop();
+    await app?.stop();
     await mirror.close();
     rmSync(dir, { recursive: true, force: true });
   }

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statfsSync, writeFileSync } from 'node:fs';
+import { once } from 'node:events';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -117,9 +118,14 @@ test('the opener hands web and mail addresses, and a folder by its own bytes, to
   }
 });
 
-// Closes the launcher's window as its title bar does; answers the process's exit code.
+// Closes the launcher's window as its title bar does; answers the process's exit code. The close
+// takes a second or two: one still running a minute later fails the test (a hang backstop).
 async function closeWindow(app) {
   await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
+  await until(() => app.proc.exitCode !== null || app.proc.signalCode !== null, {
+    timeoutMs: 60000,
+    what: 'the launcher to end after its window closed',
+  });
   const { code } = await app.exited;
   await app.browser.close().catch(() => {});
   return code;
@@ -208,6 +214,16 @@ const failedStarts = [
   },
   { what: 'a platform that cannot open', env: { QT_QPA_PLATFORM: 'xcb' }, message: /^Error al iniciar Quarn Launcher: \S/m },
 ];
+
+// How a launcher refused at once ended: { code, signal }. One that starts instead is killed after
+// this backstop, and its signal says so.
+async function endOfRefused(proc) {
+  const backstop = setTimeout(() => proc.kill('SIGKILL'), 30000);
+  const [code, signal] = await once(proc, 'exit');
+  clearTimeout(backstop);
+  return { code, signal };
+}
+
 for (const { what, env: extra, message, absent } of failedStarts) {
   test(`a shell that cannot start (${what}) reports the failed start and ends with status 1`, async () => {
     const env = { ...process.env, XDG_DATA_HOME: tempDataHome() };
@@ -218,7 +234,7 @@ for (const { what, env: extra, message, absent } of failedStarts) {
     const proc = spawn(launcherPath, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     proc.stderr.on('data', (d) => (stderr += d));
-    const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
+    const { code, signal } = await endOfRefused(proc);
     assert.equal(signal, null);
     assert.equal(code, 1);
     assert.match(stderr, message);
@@ -247,10 +263,7 @@ test('a data folder whose path is not UTF-8 is refused before anything is writte
   const proc = spawn('sh', ['-c', start], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   proc.stderr.on('data', (d) => (stderr += d));
-  // Refused at once; a launcher that starts instead is ended after this backstop.
-  const backstop = setTimeout(() => proc.kill('SIGKILL'), 30000);
-  const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
-  clearTimeout(backstop);
+  const { code, signal } = await endOfRefused(proc);
   assert.equal(signal, null, stderr);
   assert.equal(code, 1, stderr);
   assert.equal(
@@ -264,8 +277,7 @@ test('a data folder whose path is not UTF-8 is refused before anything is writte
 });
 
 // Runs the launcher (offscreen unless `env` says otherwise) through `sh -c script`, with
-// QUARN_LAUNCHER naming it; answers how it ended and what it said. Refused at once: a launcher
-// that starts instead is ended after the backstop.
+// QUARN_LAUNCHER naming it; answers how it ended and what it said.
 async function refusedStart(script, env) {
   const proc = spawn('sh', ['-c', script], {
     env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', QUARN_LAUNCHER: launcherPath, ...env },
@@ -273,10 +285,7 @@ async function refusedStart(script, env) {
   });
   let stderr = '';
   proc.stderr.on('data', (d) => (stderr += d));
-  const backstop = setTimeout(() => proc.kill('SIGKILL'), 30000);
-  const { code, signal } = await new Promise((resolve) => proc.on('exit', (c, s) => resolve({ code: c, signal: s })));
-  clearTimeout(backstop);
-  return { code, signal, stderr };
+  return { ...(await endOfRefused(proc)), stderr };
 }
 
 // Why no test can have a mount namespace of its own here, told by a harmless one first: unshare
@@ -329,6 +338,17 @@ for (const { what, script, said, made, needsMountNamespace, needsSysfs } of [
     made: [],
   },
   {
+    what: 'a folder of the kernel that anyone may write to, as access() sees it (mqueue)',
+    needsMountNamespace: true,
+    script:
+      'mkdir "$QUARN_ROOT/mq" && exec unshare -m sh -c \'mount -t mqueue none "$QUARN_ROOT/mq" || exit 77; ' +
+      'XDG_DATA_HOME="$QUARN_ROOT/mq" exec "$QUARN_LAUNCHER"\'',
+    said: (root) =>
+      `Error al iniciar Quarn Launcher: no se puede escribir en la carpeta de datos «${root}/mq/zad.ezozeveradevo.rar» ` +
+      `(«${root}/mq»: es una carpeta del núcleo (mqueue), que no admite archivos nuevos).${chooseAnother}`,
+    made: ['./mq'],
+  },
+  {
     what: 'a read-only mount',
     // a mount of its own, seen only by the launcher (status 77: no tmpfs can be mounted here)
     needsMountNamespace: true,
@@ -347,7 +367,7 @@ for (const { what, script, said, made, needsMountNamespace, needsSysfs } of [
     if (needsSysfs && !isSysfs('/sys/kernel')) return t.skip('no sysfs at /sys');
     const root = tempFolder('quarn-unwritable-');
     const { code, signal, stderr } = await refusedStart(script, { QUARN_ROOT: root });
-    if (code === 77) return t.skip('no tmpfs can be mounted here, even in a mount namespace of its own');
+    if (code === 77) return t.skip('the file system cannot be mounted here, even in a mount namespace of its own');
     assert.equal(signal, null, stderr);
     assert.equal(code, 1, stderr);
     assert.equal(stderr, said(root));

@@ -85,8 +85,9 @@ test('the sign-in window shows the page without the program\'s channel and hands
     `--host-resolver-rules=MAP login.live.com 127.0.0.1:${identity.port}`,
     `--ignore-certificate-errors-spki-list=${certs.spki}`,
   ];
-  const app = await startApp({ launcher: testLauncherPath, args });
+  let app;
   try {
+    app = await startApp({ launcher: testLauncherPath, args });
     const { page, browser } = app;
     await page.waitForSelector('#app-version[data-ready="true"]', { timeout: 20000 });
     const invoke = (cmd) =>
@@ -171,7 +172,7 @@ test('the sign-in window shows the page without the program\'s channel and hands
     assert.match(accounts, new RegExp(profileId));
     assert.doesNotMatch(accounts, /access_token|eyJ/);
   } finally {
-    await app.stop();
+    await app?.stop();
     identity.server.close();
     plain.close();
     rmSync(dir, { recursive: true, force: true });

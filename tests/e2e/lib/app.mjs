@@ -4,6 +4,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
+import { afterEach, beforeEach } from 'node:test';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,6 +31,40 @@ export function freePort() {
     });
     srv.on('error', reject);
   });
+}
+
+// Every launcher started here that has not ended yet. One still running keeps the test file's
+// process from ending (its pipes are open), so none may be left to a test that failed half way:
+// - those a test at the top of its file started are ended as that test ends, however it went (a
+//   wait that timed out included), once its own `finally` has had its turn;
+// - those started in a suite (`describe`), by its hooks or its tests, may serve the suite's next
+//   tests, and its `after` hook ends them;
+// - any still running when the test file's process ends is killed then, before its folders go.
+const running = new Set();
+let startedByTest = null;
+process.on('exit', () => {
+  for (const proc of running) proc.kill('SIGKILL');
+});
+// (only in a test file: a plain script that starts the launcher, as a benchmark, runs no tests)
+if (/\.e2e\.mjs$/.test(process.argv[1] ?? '')) {
+  // (a test in a suite is named after it too: "suite > test")
+  const atTheTop = (t) => t.fullName === t.name;
+  beforeEach((t) => {
+    if (atTheTop(t)) startedByTest = new Set();
+  });
+  afterEach(async (t) => {
+    if (!atTheTop(t)) return;
+    const ends = [...(startedByTest ?? [])];
+    startedByTest = null;
+    await Promise.all(ends.map((end) => end()));
+  });
+}
+
+// Counts `proc` among the launchers above; `end` ends it, and may be called more than once.
+function keepTrackOf(proc, end) {
+  running.add(proc);
+  proc.on('exit', () => running.delete(proc));
+  startedByTest?.add(end);
 }
 
 // Folders a spec makes for itself in the system's temporary folder; each is removed when the
@@ -109,6 +144,14 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
   // it ended and what it printed, so that the failure can be read from the test output (a window
   // closed by a test ends it with 0).
   let stopping = false;
+  let browser = null;
+  const stop = async () => {
+    stopping = true;
+    await browser?.close().catch(() => {});
+    if (proc.exitCode === null) proc.kill('SIGKILL');
+    await exited;
+  };
+  keepTrackOf(proc, stop);
   proc.on('exit', (code, signal) => {
     if (stopping || (code === 0 && signal === null)) return;
     process.stderr.write(
@@ -118,16 +161,10 @@ export async function startApp({ dataHome = tempDataHome(), env = {}, args = [],
   });
   try {
     await until(() => cdpListening(port, proc), { timeoutMs: 30000, what: "the launcher's debugging port" });
-    const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
     const page = await until(() => browser.contexts()[0]?.pages()[0], { timeoutMs: 10000, what: 'the launcher page' });
     // the page's own process ending leaves the launcher running: say so too
     page.on('crash', () => process.stderr.write("--- the launcher page's render process ended ---\n"));
-    const stop = async () => {
-      stopping = true;
-      await browser.close().catch(() => {});
-      if (proc.exitCode === null) proc.kill('SIGKILL');
-      await exited;
-    };
     return { proc, browser, page, exited, stop, dataHome, output: () => output };
   } catch (e) {
     // A launcher that did not start fails its test at once, in its own words.
