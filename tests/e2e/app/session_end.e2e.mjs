@@ -10,7 +10,8 @@ import { existsSync, readFileSync, readdirSync, readlinkSync, realpathSync } fro
 import os from 'node:os';
 import path from 'node:path';
 import { launcherPath, startApp, tempDataHome, tempFolder, testLauncherPath, until } from '../lib/app.mjs';
-import { startXvfb } from '../lib/xvfb.mjs';
+import { openTab } from '../lib/view_area.mjs';
+import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from '../lib/xvfb.mjs';
 
 const ready = (app) => app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 60000 });
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -229,16 +230,19 @@ test('a close that hangs is given up by its backstop, saying so, and ends by the
   }
 });
 
-// Qt ends the process itself as soon as it finds its X connection broken, and the window cannot be
-// taken down through it; the launcher has the page's storage written out first, and says why it
-// ends in Spanish after Qt's own English line.
+// Qt ends the process itself as soon as it finds its X connection broken, from its event loop or
+// from Xlib's I/O error path (the main thread drawing the skin studio through GLX, the web
+// engine's drawing thread), and the window cannot be taken down through it; the launcher has the
+// page's storage written out first, and says why it ends in Spanish.
 test("an X server that ends takes the launcher with it, said in Spanish, with the page's storage written out", async () => {
   const dataHome = tempDataHome();
   const xvfb = await startXvfb();
   let app;
   try {
-    app = await startApp({ dataHome, env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
+    app = await startApp({ dataHome, args: ['--webEngineArgs', ...WEBGL_ENGINE_FLAGS], env: WEBGL_ENV(xvfb.display) });
     await ready(app);
+    await openTab(app.page, 'skins');
+    await app.page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
     await storeJustBefore(app, 'guardado antes del fin del servidor X');
   } catch (e) {
     await app?.stop();
