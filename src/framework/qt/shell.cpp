@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -32,6 +34,7 @@
 #include "framework/qt/scheme_handler.h"
 #include "framework/qt/sign_in_window.h"
 #include "framework/qt/storage_closed.h"
+#include "framework/qt/x_connection_end.h"
 #include "framework/window_placement.h"
 #include "platform/data_dir.h"
 
@@ -167,7 +170,7 @@ struct Shell::Impl {
   QtAppHandle handle;
   QWebEngineProfile* profile = nullptr;
   MainWindow* window = nullptr;
-  QWebEngineView* view = nullptr;
+  QPointer<QWebEngineView> view;  // gone with the window
   Bridge* bridge = nullptr;
   QWebChannel* channel = nullptr;
   std::chrono::milliseconds window_command_pause{0};
@@ -178,9 +181,12 @@ struct Shell::Impl {
   std::optional<QPoint> make_window();
   AppPage& make_page();
   void connect_bridge(AppPage& page);
-  // Where the window cannot be taken down: deletes the page and the profile, which writes out the
-  // page's storage, and waits for that. False when it was not seen to end.
+  // Where the window cannot be taken down (the X connection ended): deletes the page and the profile
+  // where they still exist, which writes out the page's storage, and waits for that. False when it
+  // was not seen to end.
   bool save_page_storage();
+  // On X: the end of the connection, whichever way it comes, saves the page's storage first.
+  void watch_x_connection();
 };
 
 Shell::Shell(int& argc, char** argv, StartFailureFn on_start_failure) : impl_(std::make_unique<Impl>()) {
@@ -238,6 +244,7 @@ Result<void> Shell::build(AppContext context) {
         QCoreApplication::exit(0);
       },
       d.app.get());
+  d.watch_x_connection();
   d.make_web_profile();
   const std::optional<QPoint> centred = d.make_window();
   AppPage& page = d.make_page();
@@ -378,28 +385,30 @@ bool Shell::Impl::save_page_storage() {
   return wait_until_local_storage_closed(page_storage_dir(), std::chrono::seconds(10));
 }
 
+// The window cannot be taken down once the X connection has ended: that goes through the broken
+// connection, and the web engine's own shutdown would wait forever for its drawing thread, stuck
+// in Xlib. The page and its profile can go, and the profile writes out the page's storage.
+void Shell::Impl::watch_x_connection() {
+  const auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->display()) return;
+  XConnectionEnd end;
+  end.save = [this] { return save_page_storage(); };
+  end.to_main_thread = [](std::function<void()> work) {
+    if (QCoreApplication* instance = QCoreApplication::instance())
+      QMetaObject::invokeMethod(instance, std::move(work), Qt::QueuedConnection);
+  };
+  qt::watch_x_connection(x11->display(), std::move(end));
+}
+
 namespace {
 
-// Qt's X platform ends the process with exit(1) as soon as it finds its connection broken (the X
-// server ended), right after this warning in English. The window cannot be taken down then: that
-// goes through the broken connection, where Xlib ends the process at once, and the web engine's
-// own shutdown would wait forever for its drawing thread, stuck in Xlib. The page and its profile
-// can go, and the profile writes out the page's storage: the launcher waits for that and ends.
-Shell::Impl* g_running = nullptr;
-
+// Qt's X platform ends the process with exit(1) right after its English warning that the
+// connection broke, from its event loop or from Xlib's I/O error path (where its own handler runs
+// before the launcher's is installed): the launcher saves first, and ends there.
 void running_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (g_previous_handler) g_previous_handler(type, context, message);
-  if (type != QtWarningMsg || !message.startsWith(QLatin1String("The X11 connection broke (error"))) return;
-  std::cerr << "Se perdió la conexión con el servidor X (la pantalla): Quarn Launcher se cierra."
-            << std::endl;
-  if (!g_running || QThread::currentThread() != qApp->thread()) return;
-  if (!std::exchange(g_running, nullptr)->save_page_storage())
-    std::cerr
-        << "No se pudo esperar a que se guardaran los ajustes de la página: los cambios del último minuto "
-           "pueden perderse."
-        << std::endl;
-  std::fflush(nullptr);
-  _exit(1);
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
+    x_connection_broken();
 }
 
 }  // namespace
@@ -411,9 +420,7 @@ void Shell::run() {
   } else {
     g_previous_handler = qInstallMessageHandler(running_message_handler);
   }
-  g_running = impl_.get();
   const int code = QApplication::exec();
-  g_running = nullptr;
   // Let the web engine write its storage (local storage is committed lazily) before the
   // process ends: the window goes first, then the profile it used.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -10,6 +10,7 @@
 //   sign_in_window.h — the window of an outside sign-in page, without the web channel
 //   memory_return.h — freed heap memory handed back once the launcher has gone quiet
 //   end_signals.h — the end of a session (SIGTERM, SIGHUP, SIGINT) ends the launcher as its close does
+//   x_connection_end.h — the end of the X connection saves the page's storage first, whichever way it comes
 //   storage_closed.h — waits until the web engine has written out and closed the page's storage
 //
 // The desktop shell, seen from start-up without any Qt type: create it, register states,

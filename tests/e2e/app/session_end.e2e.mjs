@@ -1,20 +1,25 @@
 // The end of a session ends the real launcher as its window's own close does: what the page stored
 // a moment before SIGTERM (logout, shutdown), SIGHUP (its terminal gone) or SIGINT (Ctrl+C), or
 // before its X server ended, is there at the next start. The web engine keeps such values in memory
-// for half a minute or more and writes them out when it shuts down.
+// for half a minute or more and writes them out when it shuts down. A session's end often sends
+// more than one signal; they end the launcher as one does.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import os from 'node:os';
-import { launcherPath, startApp, tempDataHome, testLauncherPath, until } from '../lib/app.mjs';
-import { startXvfb } from '../lib/xvfb.mjs';
+import path from 'node:path';
+import { launcherPath, startApp, tempDataHome, tempFolder, testLauncherPath, until } from '../lib/app.mjs';
+import { openTab } from '../lib/view_area.mjs';
+import { WEBGL_ENGINE_FLAGS, WEBGL_ENV, startXvfb } from '../lib/xvfb.mjs';
 
 const ready = (app) => app.page.waitForSelector('#app-version[data-ready="true"]', { timeout: 60000 });
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const KEY = 'quarn.e2e.session';
+const GIVEN_UP = /^Quarn Launcher no terminó de cerrarse en 10 segundos: se cierra sin esperar más, y los cambios del último minuto en los ajustes de la página pueden perderse\.$/m;
 
-// How the launcher ended, once it has. Its close takes well under a second: one still running two
-// minutes after `what` fails here, naming it (a hang backstop).
+// How the launcher ended, once it has. Its close takes well under a second, its backstop 10 s: one
+// still running two minutes after `what` fails here, naming it (a hang backstop).
 async function ended(exited, what) {
   let timer;
   const backstop = new Promise((resolve, reject) => {
@@ -29,17 +34,17 @@ async function ended(exited, what) {
 
 // Stores a value as the page's own code does, then lets two seconds pass, as a user who adds a
 // server or ends a game and logs out at once.
-async function storeJustBefore(app, key, value) {
-  await app.page.evaluate(([k, v]) => localStorage.setItem(k, v), [key, value]);
+async function storeJustBefore(app, value) {
+  await app.page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, value]);
   await pause(2000);
 }
 
-// What a new launcher on the same data folder reads under `key`; its window then closes with 0.
-async function readAfterRestart(dataHome, key) {
+// What a new launcher on the same data folder reads under the key; its window then closes with 0.
+async function readAfterRestart(dataHome) {
   const app = await startApp({ dataHome });
   try {
     await ready(app);
-    const value = await app.page.evaluate((k) => localStorage.getItem(k), key);
+    const value = await app.page.evaluate((k) => localStorage.getItem(k), KEY);
     await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
     const { code } = await ended(app.exited, 'its window closed');
     assert.equal(code, 0, app.output());
@@ -49,26 +54,25 @@ async function readAfterRestart(dataHome, key) {
   }
 }
 
-for (const signal of ['SIGTERM', 'SIGHUP', 'SIGINT']) {
-  test(`${signal} ends the launcher as its close does: a value stored two seconds before is there after a restart`, async () => {
-    const dataHome = tempDataHome();
-    const app = await startApp({ dataHome });
-    const value = `guardado antes de ${signal}`;
+// The processes under `pid` (the web engine's), by their parent in /proc.
+function descendants(pid) {
+  const parentOf = new Map();
+  for (const name of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
     try {
-      await ready(app);
-      await storeJustBefore(app, 'quarn.e2e.session', value);
-      app.proc.kill(signal);
-      // ended by that very signal, as a program that does not catch it, once its close is done
-      assert.deepEqual(await ended(app.exited, signal), { code: null, signal }, app.output());
-    } finally {
-      await app.stop();
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parentOf.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // ended meanwhile
     }
-    assert.equal(await readAfterRestart(dataHome, 'quarn.e2e.session'), value);
-  });
+  }
+  const found = [];
+  for (let level = [pid]; level.length; ) {
+    level = [...parentOf].filter(([, parent]) => level.includes(parent)).map(([child]) => child);
+    found.push(...level);
+  }
+  return found;
 }
 
-// The syscall numbers of clock_nanosleep, where the main thread waits in a window command's pause.
-const SLEEP_SYSCALL = { x64: '230', arm64: '115' }[os.arch()];
 // Whether any thread of `pid` still has `signo` pending (not yet handed to a handler).
 function pending(pid, signo) {
   const bit = 1n << BigInt(signo - 1);
@@ -78,11 +82,129 @@ function pending(pid, signo) {
   return masks.some((mask) => (mask & bit) !== 0n);
 }
 
-test('a second signal while the launcher closes ends it at once', async (t) => {
+// The syscall numbers of clock_nanosleep, where the main thread waits in a window command's pause.
+const SLEEP_SYSCALL = { x64: '230', arm64: '115' }[os.arch()];
+
+// Resolves once the main thread of `proc` has waited in a window command's pause for `ms`, not in a
+// short sleep of its own.
+async function mainThreadPaused(proc, output, ms) {
+  let since = null;
+  await until(
+    () => {
+      if (proc.exitCode !== null) throw new Error(`the launcher ended: ${output()}`);
+      const sleeping = readFileSync(`/proc/${proc.pid}/syscall`, 'utf8').split(' ')[0] === SLEEP_SYSCALL;
+      since = sleeping ? (since ?? Date.now()) : null;
+      return since !== null && Date.now() - since >= ms;
+    },
+    { timeoutMs: 60000, what: 'the main thread waiting in a window command' },
+  );
+}
+
+// Each case: the signals sent, in order, `gapMs` apart (none: at once); `tree`, to the web engine's
+// processes too, as systemd ends a login session's every process; `paused`, while the main thread
+// waits in a window command of the test launcher for that long, as on a busy machine, each signal
+// sent once the one before has been handed to the launcher. The first signal it gets ends it, every
+// time.
+const CASES = [
+  { what: 'SIGTERM (logout, shutdown)', signals: ['SIGTERM'] },
+  { what: 'SIGHUP (its terminal gone)', signals: ['SIGHUP'] },
+  { what: 'SIGINT (Ctrl+C)', signals: ['SIGINT'] },
+  { what: 'SIGTERM and SIGHUP at once to its whole process tree (a login session stopped)', signals: ['SIGTERM', 'SIGHUP'], tree: true },
+  { what: 'two SIGTERMs 5 ms apart', signals: ['SIGTERM', 'SIGTERM'], gapMs: 5 },
+  { what: 'SIGTERM, then SIGHUP and SIGINT while its close waits on a busy main thread', signals: ['SIGTERM', 'SIGHUP', 'SIGINT'], paused: 2000 },
+];
+
+for (const { what, signals, gapMs, tree, paused } of CASES) {
+  test(`${what} ends the launcher as one signal does: a value stored two seconds before is there after a restart`, async (t) => {
+    if (paused && !SLEEP_SYSCALL) return t.skip(`no syscall number known for ${os.arch()}`);
+    const dataHome = tempDataHome();
+    const args = paused ? ['--window-command-pause-ms', String(paused)] : [];
+    const app = await startApp({ dataHome, launcher: paused ? testLauncherPath : launcherPath, args });
+    const value = `guardado antes de ${signals.join(' + ')}`;
+    try {
+      await ready(app);
+      await storeJustBefore(app, value);
+      if (paused) {
+        // the answer comes once the main thread is free again, after the close has begun; the pause
+        // is short beside the close's 10 s backstop, which it counts against
+        app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|is_maximized', {})).catch(() => {});
+        await mainThreadPaused(app.proc, app.output, 300);
+      }
+      const targets = tree ? [app.proc.pid, ...descendants(app.proc.pid)] : [app.proc.pid];
+      for (const [i, signal] of signals.entries()) {
+        if (i > 0 && paused) {
+          const before = os.constants.signals[signals[i - 1]];
+          await until(() => !pending(app.proc.pid, before), { what: `${signals[i - 1]} handed to the launcher` });
+        } else if (i > 0 && gapMs) {
+          await pause(gapMs);
+        }
+        for (const pid of targets) {
+          try {
+            process.kill(pid, signal);
+          } catch {
+            // a web engine process that ended already
+          }
+        }
+      }
+      // ended by the first signal it got, as a program that does not catch it, once its close is
+      // done; of signals sent at once, either may be handed over first
+      const firsts = gapMs || paused ? [signals[0]] : signals;
+      const how = await ended(app.exited, signals.join(' + '));
+      assert.ok(how.code === null && firsts.includes(how.signal), `${JSON.stringify(how)}\n${app.output()}`);
+      assert.doesNotMatch(app.output(), GIVEN_UP);
+    } finally {
+      await app.stop();
+    }
+    assert.equal(await readAfterRestart(dataHome), value);
+  });
+}
+
+// Closing a terminal window hangs up its pseudo-terminal: the kernel sends SIGHUP to the foreground
+// job and to the shell, and the interactive shell sends SIGHUP to its jobs again a moment later.
+// `script` plays the terminal: its interactive bash starts the launcher as that job, through sh,
+// which writes down how the launcher ended (a trapped signal waits for the job). Killing `script`
+// closes the terminal.
+test('closing the terminal it was started from, under an interactive shell, ends the launcher as one SIGHUP does', async () => {
+  const dataHome = tempDataHome();
+  const status = path.join(tempFolder('quarn-e2e-terminal-'), 'status');
+  const job = `sh -c 'trap : HUP; "$QUARN_E2E_LAUNCHER"; echo $? > "$QUARN_E2E_STATUS"'; true`;
+  const app = await startApp({
+    dataHome,
+    launcher: 'script',
+    args: ['-q', '-f', '-c', 'exec bash --norc --noprofile -i -c "$QUARN_E2E_JOB"', '/dev/null'],
+    env: { QUARN_E2E_JOB: job, QUARN_E2E_LAUNCHER: launcherPath, QUARN_E2E_STATUS: status },
+  });
+  let launcher;
+  try {
+    launcher = descendants(app.proc.pid).find((pid) => {
+      try {
+        return readlinkSync(`/proc/${pid}/exe`) === realpathSync(launcherPath);
+      } catch {
+        return false;
+      }
+    });
+    assert.ok(launcher, 'the launcher runs under the terminal');
+    await ready(app);
+    await storeJustBefore(app, 'guardado antes de cerrar la terminal');
+    // the terminal window closed (the test's stop kills `script`)
+    await app.stop();
+    const code = await until(() => existsSync(status) && readFileSync(status, 'utf8').trim(), {
+      timeoutMs: 120000,
+      what: 'the launcher to end after its terminal closed',
+    });
+    assert.equal(code, String(128 + os.constants.signals.SIGHUP));
+  } finally {
+    await app.stop();
+    if (launcher && existsSync(`/proc/${launcher}`)) process.kill(launcher, 'SIGKILL');
+  }
+  assert.equal(await readAfterRestart(dataHome), 'guardado antes de cerrar la terminal');
+});
+
+// A close that cannot run (the main thread waits a minute in a window command, as in a close that
+// hangs) is given up 10 s after the first signal: the launcher says so and ends by that signal;
+// the ones after it change nothing.
+test('a close that hangs is given up by its backstop, saying so, and ends by the first signal', async (t) => {
   if (!SLEEP_SYSCALL) return t.skip(`no syscall number known for ${os.arch()}`);
-  // The main thread stops a minute before each window command, the first of which the title bar
-  // sends as the page starts: the close the first signal asks for cannot run while it waits, as in
-  // a close that hangs.
   const proc = spawn(testLauncherPath, ['--window-command-pause-ms', '60000'], {
     env: { ...process.env, XDG_DATA_HOME: tempDataHome(), QT_QPA_PLATFORM: 'offscreen', QTWEBENGINE_DISABLE_SANDBOX: '1' },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -91,40 +213,37 @@ test('a second signal while the launcher closes ends it at once', async (t) => {
   proc.stdout.on('data', (d) => (output += d));
   proc.stderr.on('data', (d) => (output += d));
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  const closed = new Promise((resolve) => proc.on('close', resolve));
   try {
-    // waiting there for a whole second, not in a short sleep of its own
-    let since = null;
-    await until(
-      () => {
-        if (proc.exitCode !== null) throw new Error(`the launcher ended: ${output}`);
-        const sleeping = readFileSync(`/proc/${proc.pid}/syscall`, 'utf8').split(' ')[0] === SLEEP_SYSCALL;
-        since = sleeping ? (since ?? Date.now()) : null;
-        return since !== null && Date.now() - since >= 1000;
-      },
-      { timeoutMs: 60000, what: 'the main thread waiting in a window command' },
-    );
-    proc.kill('SIGTERM');
-    await until(() => !pending(proc.pid, os.constants.signals.SIGTERM), { what: 'SIGTERM handed to the launcher' });
-    proc.kill('SIGINT');
-    // SIGINT's own default action ended it, not the close the first one asked for, a minute later
-    assert.deepEqual(await ended(exited, 'SIGINT'), { code: null, signal: 'SIGINT' }, output);
+    // the title bar sends the first window command as the page starts
+    await mainThreadPaused(proc, () => output, 1000);
+    for (const signal of ['SIGTERM', 'SIGHUP', 'SIGINT']) {
+      proc.kill(signal);
+      await until(() => !pending(proc.pid, os.constants.signals[signal]), { what: `${signal} handed to the launcher` });
+    }
+    assert.deepEqual(await ended(exited, 'SIGTERM'), { code: null, signal: 'SIGTERM' }, output);
+    await closed;
+    assert.match(output, GIVEN_UP);
   } finally {
     if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL');
     await exited;
   }
 });
 
-// Qt ends the process itself as soon as it finds its X connection broken, and the window cannot be
-// taken down through it; the launcher has the page's storage written out first, and says why it
-// ends in Spanish after Qt's own English line.
+// Qt ends the process itself as soon as it finds its X connection broken, from its event loop or
+// from Xlib's I/O error path (the main thread drawing the skin studio through GLX, the web
+// engine's drawing thread), and the window cannot be taken down through it; the launcher has the
+// page's storage written out first, and says why it ends in Spanish.
 test("an X server that ends takes the launcher with it, said in Spanish, with the page's storage written out", async () => {
   const dataHome = tempDataHome();
   const xvfb = await startXvfb();
   let app;
   try {
-    app = await startApp({ dataHome, env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' } });
+    app = await startApp({ dataHome, args: ['--webEngineArgs', ...WEBGL_ENGINE_FLAGS], env: WEBGL_ENV(xvfb.display) });
     await ready(app);
-    await storeJustBefore(app, 'quarn.e2e.session', 'guardado antes del fin del servidor X');
+    await openTab(app.page, 'skins');
+    await app.page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
+    await storeJustBefore(app, 'guardado antes del fin del servidor X');
   } catch (e) {
     await app?.stop();
     await xvfb.stop();
@@ -139,7 +258,7 @@ test("an X server that ends takes the launcher with it, said in Spanish, with th
   } finally {
     await app.stop();
   }
-  assert.equal(await readAfterRestart(dataHome, 'quarn.e2e.session'), 'guardado antes del fin del servidor X');
+  assert.equal(await readAfterRestart(dataHome), 'guardado antes del fin del servidor X');
 });
 
 // nohup, or a script's background job, starts a program with SIGHUP or SIGINT ignored, so that it
