@@ -45,6 +45,8 @@ void drop_staging_if_empty(int root_fd, int staging_fd) {
   unlock_staging(staging_fd);
 }
 
+ClaimSteps g_claim_steps;
+
 // What a file system answers for a rename flag it lacks: FUSE file systems (a passthrough,
 // bindfs) and NFS clients have no rename that refuses to replace.
 bool no_replace_missing(int e) {
@@ -60,12 +62,16 @@ bool no_replace_missing(int e) {
 // (it held nothing); and a creation killed in that moment leaves the empty claim at the instance's
 // name, which no list shows (it holds no record).
 std::error_code move_over_claim(int from_fd, int to_fd, const std::string& name) {
+  if (g_claim_steps.before_claim) g_claim_steps.before_claim();
   if (::mkdirat(to_fd, name.c_str(), 0700) != 0) return errno_now();
   const platform::UniqueFd claim(
       ::openat(to_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!claim || !platform::stands_at(to_fd, name, claim.get())) return {EEXIST, std::generic_category()};
+  if (g_claim_steps.claimed) g_claim_steps.claimed();
   if (::renameat(from_fd, name.c_str(), to_fd, name.c_str()) == 0) return {};
-  const std::error_code not_moved = errno_now();
+  // Something put in the claim meanwhile: the name is taken.
+  const std::error_code not_moved =
+      errno == ENOTEMPTY ? std::error_code(EEXIST, std::generic_category()) : errno_now();
   // Taken away again while it is still the claim, and empty.
   if (const std::error_code left = platform::remove_emptied_folder(to_fd, name, claim.get()))
     log_ignored_error("carpeta reservada para la instancia " + name + " no quitada", left.message());
@@ -73,6 +79,10 @@ std::error_code move_over_claim(int from_fd, int to_fd, const std::string& name)
 }
 
 }  // namespace
+
+void set_claim_steps_for_tests(ClaimSteps steps) {
+  g_claim_steps = std::move(steps);
+}
 
 NewInstanceFolder::NewInstanceFolder(platform::UniqueFd root, platform::UniqueFd staging, std::string name,
                                      platform::FileLock lock, InstanceFolder folder)

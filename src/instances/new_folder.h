@@ -10,6 +10,7 @@
 // it, makes its folder and locks that, and while one takes the emptied staging folder away: no
 // sweep meets a new folder not yet locked, and no folder is made in a staging folder being removed.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -53,5 +54,13 @@ class NewInstanceFolder {
   InstanceFolder folder_;
   bool placed_ = false;
 };
+
+// For tests: moments of a placing on a file system without a rename that refuses to replace, at
+// which a test puts something at the instance's name. Never set by the program.
+struct ClaimSteps {
+  std::function<void()> before_claim;  // the name was seen free, nothing made there yet
+  std::function<void()> claimed;       // the claim stands there, the folder not yet moved
+};
+void set_claim_steps_for_tests(ClaimSteps steps);
 
 }  // namespace quarn::instances

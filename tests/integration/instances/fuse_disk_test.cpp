@@ -16,6 +16,7 @@
 
 #include "helpers.h"
 #include "instances/create.h"
+#include "instances/new_folder.h"
 #include "instances/store.h"
 #include "support/event_recorder.h"
 #include "support/fuse_disk.h"
@@ -53,6 +54,10 @@ Json invoke(const fs::path& data, const std::string& command, const Json& args) 
 
 TEST(FuseDisk, EveryInstanceCommandWorksThere) {
   test::TempDir dir;
+  // Made before the mount: the picture library's threads would share the thread's own mounts.
+  const fs::path picture = dir / "picture.png";
+  test::write_file(picture,
+                   test::make_image("png", 16, 16, 3, [](int x, int y, int) { return (x * y) % 256; }));
   const test::FuseDisk disk(dir / "backing", dir / "mounted");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   const int refusal = no_replace_refusal(disk.path());
@@ -70,9 +75,6 @@ TEST(FuseDisk, EveryInstanceCommandWorksThere) {
 
   EXPECT_EQ(invoke(data, "update_instance", {{"payload", {{"id", id}, {"name", "Cambiada"}}}})["name"],
             "Cambiada");
-  const fs::path picture = dir / "picture.png";
-  test::write_file(picture,
-                   test::make_image("png", 16, 16, 3, [](int x, int y, int) { return (x * y) % 256; }));
   EXPECT_EQ(invoke(data, "set_instance_custom_icon", {{"id", id}, {"sourcePath", picture.string()}})["icon"],
             "custom");
   EXPECT_EQ(invoke(data, "list_instances", Json::object()).size(), 1u);
@@ -84,49 +86,61 @@ TEST(FuseDisk, EveryInstanceCommandWorksThere) {
   EXPECT_FALSE(fs::exists(data / "instances" / second));
 }
 
-// Whatever already stands at a new instance's name stays as it was, on this disk (whose rename
-// refuses to replace) and on FUSE (where a plain rename would replace an empty folder).
-TEST(FuseDisk, WhatStandsAtTheNewNameIsNeverReplaced) {
+// There a new instance's name is claimed with an empty folder before a plain rename replaces the
+// claim. Whatever comes to stand at the name meanwhile (seen free, not yet claimed; or put into the
+// claim) stays as it was, and the creation is refused as for a name already taken.
+TEST(FuseDisk, WhatComesToStandAtTheNewNameIsNeverReplaced) {
   test::TempDir dir;
-  const test::FuseDisk fuse(dir / "backing", dir / "mounted");
-  if (!fuse.mounted()) std::cout << "FUSE left out: " << fuse.why() << "\n";
+  const test::FuseDisk disk(dir / "backing", dir / "mounted");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
   const struct {
     const char* what;
-    void (*plant)(const fs::path& at);
+    bool claimed;  // put there once the claim stands, else before it
+    void (*plant)(const fs::path& at, const fs::path& outside);
   } cases[] = {
-      {"an empty folder", [](const fs::path& at) { fs::create_directories(at); }},
-      {"a folder with a file", [](const fs::path& at) { test::write_file(at / "mine.txt", "mine"); }},
-      {"a file", [](const fs::path& at) { test::write_file(at, "mine"); }},
+      {"an empty folder", false, [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+      {"a folder with a file", false,
+       [](const fs::path& at, const fs::path&) { test::write_file(at / "mine.txt", "mine"); }},
+      {"a file", false, [](const fs::path& at, const fs::path&) { test::write_file(at, "mine"); }},
+      {"a link to a folder", false,
+       [](const fs::path& at, const fs::path& outside) { fs::create_directory_symlink(outside, at); }},
+      {"a file put in the claim", true,
+       [](const fs::path& at, const fs::path&) { test::write_file(at / "mine.txt", "mine"); }},
   };
-  for (const fs::path& disk : {dir / "plain", fuse.mounted() ? fuse.path() : fs::path()}) {
-    if (disk.empty()) continue;
-    for (const auto& c : cases) {
-      const fs::path data = disk / c.what;
-      const fs::path at = data / "instances" / kId;
-      c.plant(at);
-      struct stat before {};
-      ASSERT_EQ(::lstat(at.c_str(), &before), 0);
-      test::EventRecorder app{data};
-      InstanceState state;
-      CreateInstancePayload p;
-      p.name = "Nueva";
-      p.version = "1.20.1";
-      const Result<Instance> created = create_instance_on_disk(app, state, p, *InstanceId::check(kId));
-      const std::string where = std::string(c.what) + (disk == fuse.path() ? " on FUSE" : " on this disk");
-      EXPECT_EQ(created ? "created" : created.error(),
-                "No se pudo crear la carpeta de la instancia: ya hay algo con ese nombre")
-          << where;
-      struct stat after {};
-      ASSERT_EQ(::lstat(at.c_str(), &after), 0) << where;
-      EXPECT_EQ(after.st_ino, before.st_ino) << where;
-      if (fs::is_directory(at)) {
-        const bool had_file = fs::exists(at / "mine.txt");
-        EXPECT_EQ(std::distance(fs::directory_iterator(at), fs::directory_iterator()), had_file ? 1 : 0)
-            << where;
-      }
-      EXPECT_TRUE(scan_instances(app)->empty()) << where;
-      EXPECT_FALSE(fs::exists(data / "instances" / ".creating")) << where;
+  const fs::path outside = dir / "outside";
+  test::write_file(outside / "keep.txt", "mine");
+  for (const auto& c : cases) {
+    const fs::path data = disk.path() / c.what;
+    const fs::path at = data / "instances" / kId;
+    struct stat planted {};
+    const auto plant = [&] {
+      c.plant(at, outside);
+      ::lstat(at.c_str(), &planted);
+    };
+    ClaimSteps steps;
+    (c.claimed ? steps.claimed : steps.before_claim) = plant;
+    set_claim_steps_for_tests(steps);
+    test::EventRecorder app{data};
+    InstanceState state;
+    CreateInstancePayload p;
+    p.name = "Nueva";
+    p.version = "1.20.1";
+    const Result<Instance> created = create_instance_on_disk(app, state, p, *InstanceId::check(kId));
+    set_claim_steps_for_tests({});
+    EXPECT_EQ(created ? "created" : created.error(),
+              "No se pudo crear la carpeta de la instancia: ya hay algo con ese nombre")
+        << c.what;
+    struct stat after {};
+    ASSERT_EQ(::lstat(at.c_str(), &after), 0) << c.what;
+    EXPECT_EQ(after.st_ino, planted.st_ino) << c.what << ": what stood there was replaced";
+    if (S_ISDIR(after.st_mode)) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(at), fs::directory_iterator()),
+                fs::exists(at / "mine.txt") ? 1 : 0)
+          << c.what;
     }
+    EXPECT_TRUE(scan_instances(app)->empty()) << c.what;
+    EXPECT_FALSE(fs::exists(data / "instances" / ".creating")) << c.what;
+    EXPECT_EQ(test::read_text(outside / "keep.txt"), "mine") << c.what;
   }
 }
 
