@@ -109,7 +109,7 @@ std::optional<NewInstanceFolder> NewInstanceFolder::make(const fs::path& root, c
     if ((ec = lock_staging(staging.get()))) return staging_at_fault = true, std::nullopt;
     // Another creation took it away, empty, between its opening and this lock: a new one is made.
     if (!platform::stands_at(root_fd.get(), staging_name, staging.get())) {
-      if (round == 16) {
+      if (round == 100) {
         staging_at_fault = true;
         return ec = std::error_code(ESTALE, std::generic_category()), std::nullopt;
       }
