@@ -53,6 +53,11 @@ bool no_replace_missing(int e) {
   return e == EINVAL || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP;
 }
 
+// Whether a rename's failure says the name is taken: something put in the claim, or standing there.
+bool name_taken(int e) {
+  return e == EEXIST || e == ENOTEMPTY;
+}
+
 // The folder `name` of `from_fd` moved to the same name in `to_fd` without that flag. A plain
 // rename of a folder fails over a file, a link or a folder with anything in it, and replaces an
 // empty folder; so the name is claimed first with an empty folder of this creation's own, which
@@ -69,13 +74,13 @@ std::error_code move_over_claim(int from_fd, int to_fd, const std::string& name)
   if (!claim || !platform::stands_at(to_fd, name, claim.get())) return {EEXIST, std::generic_category()};
   if (g_claim_steps.claimed) g_claim_steps.claimed();
   if (::renameat(from_fd, name.c_str(), to_fd, name.c_str()) == 0) return {};
-  // Something put in the claim meanwhile: the name is taken.
-  const std::error_code not_moved =
-      errno == ENOTEMPTY ? std::error_code(EEXIST, std::generic_category()) : errno_now();
+  const int not_moved = errno;
   // Taken away again while it is still the claim, and empty.
-  if (const std::error_code left = platform::remove_emptied_folder(to_fd, name, claim.get()))
-    log_ignored_error("carpeta reservada para la instancia " + name + " no quitada", left.message());
-  return not_moved;
+  const std::error_code left = platform::remove_emptied_folder(to_fd, name, claim.get());
+  if (left) log_ignored_error("carpeta reservada para la instancia " + name + " no quitada", left.message());
+  // Something put in the claim meanwhile makes the name taken.
+  if (name_taken(not_moved) || (left && name_taken(left.value()))) return {EEXIST, std::generic_category()};
+  return {not_moved, std::generic_category()};
 }
 
 }  // namespace
