@@ -11,10 +11,12 @@
 
 #include "base/file_error.h"
 #include "base/log.h"
+#include "base/utf8.h"
 #include "instances/edit.h"
 #include "instances/icons.h"
 #include "instances/new_folder.h"
 #include "instances/paths.h"
+#include "instances/side_folders.h"
 #include "instances/store.h"
 #include "platform/atomic_file.h"
 #include "platform/durable.h"
@@ -43,6 +45,14 @@ Result<std::string> read_custom_icon(const std::string& source) {
   auto bytes = platform::read_file(source, &cause, kMaxIconSourceBytes);
   if (!bytes) return fail("No se pudo leer la imagen seleccionada: " + cause);
   return encode_instance_icon(*bytes);
+}
+
+// ESTALE is what the making and placing answer where a folder changed under them (swapped, or
+// taken away), not a network disk gone.
+std::string creation_error_text(const std::error_code& ec) {
+  if (ec == std::error_code(ESTALE, std::generic_category()))
+    return "la carpeta cambió mientras se creaba. Vuelve a intentarlo.";
+  return file_error_text(ec);
 }
 
 struct Created {
@@ -82,7 +92,13 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
     return not_made(kInstanceFolders[0], ec);
   }
   std::error_code made_ec;
-  std::optional<NewInstanceFolder> made = NewInstanceFolder::make(root, id, made_ec);
+  bool staging_at_fault = false;
+  std::optional<NewInstanceFolder> made = NewInstanceFolder::make(root, id, made_ec, staging_at_fault);
+  // A folder standing where new instances are made before they are placed, that cannot be used,
+  // is named; an instances folder that takes no new folder is what stops the first content folder.
+  if (!made && staging_at_fault)
+    return fail("No se pudo crear la carpeta de la instancia: no se pudo usar la carpeta " +
+                utf8_lossy((root / kCreatingInstancesFolder).native()) + ": " + creation_error_text(made_ec));
   if (!made) return not_made(kInstanceFolders[0], made_ec);
   const InstanceFolder& folder = made->folder();
 
@@ -112,10 +128,7 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
   QUARN_CHECK(save_instance(folder, instance));
   QUARN_TRY(Instance created, load_instance(folder));
   if (const std::error_code ec = made->place())
-    return fail("No se pudo crear la carpeta de la instancia: " +
-                (ec == std::error_code(ESTALE, std::generic_category())
-                     ? std::string("la carpeta cambió mientras se creaba. Vuelve a intentarlo.")
-                     : file_error_text(ec)));
+    return fail("No se pudo crear la carpeta de la instancia: " + creation_error_text(ec));
   return Created{std::move(created), folder.path()};
 }
 

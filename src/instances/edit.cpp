@@ -89,12 +89,16 @@ Result<std::vector<Instance>> delete_instance(framework::AppHandle& app, Instanc
     QUARN_CHECK(remove_instance_folder(folder.path().parent_path(), folder.path()));
   } else {
     // The record goes from the folder that was opened, and its removal is on the disk before the
-    // answer: a power cut must not bring the instance back.
+    // answer: a power cut must not bring the instance back. A disk that does not confirm it makes
+    // no failure of it, as the list no longer shows the instance: standard error says so.
     const std::string record(kRecordFile);
     if (::unlinkat(folder.fd(), record.c_str(), 0) != 0 && errno != ENOENT)
       return fail("No se pudo eliminar instance.json: " + file_error_text(errno));
     if (const std::error_code ec = platform::flush_folder(folder.fd()))
-      return fail("No se pudo eliminar instance.json: " + file_error_text(ec));
+      log_ignored_error("la instancia " + checked.text() +
+                            " se eliminó, pero el disco no confirmó el cambio (tras un corte de luz podría "
+                            "volver)",
+                        file_error_text(ec));
   }
   return scan_instances(app);
 }

@@ -9,6 +9,7 @@
 
 #include "base/file_error.h"
 #include "base/log.h"
+#include "base/utf8.h"
 #include "instances/launcher_files.h"
 #include "instances/run_lock.h"
 #include "instances/side_folders.h"
@@ -61,19 +62,39 @@ std::string refusal(const RunLockResult& lock) {
                      : "Vuelve a intentarlo.");
 }
 
+// A deletion that cannot be taken back answers success, as the list shows it from then on; what
+// the disk did not confirm, or what stays of the folder, is told on standard error.
+void unconfirmed(const std::string& name, const std::error_code& ec) {
+  log_ignored_error("la instancia " + name +
+                        " se eliminó, pero el disco no confirmó el cambio (tras un corte de luz podría "
+                        "volver)",
+                    file_error_text(ec));
+}
+
 // With no room to move the folder away, it is emptied where it stands, under its lock: its record
-// goes first, so that no list shows it and no launch that comes after the lock starts in it.
+// goes first, so that no list shows it and no launch that comes after the lock starts in it. From
+// then on the instance is gone: only a folder changed meanwhile (another one now at its name) is
+// a failure. The files go only once the record's removal is on the disk, so that a power cut
+// never brings the record back over a half-emptied folder.
 Result<void> remove_in_place(int root_fd, const std::string& name, const RunLock& lock,
                              const RemovalSteps& steps) {
   const std::string record(kRecordFile);
   if (::unlinkat(lock.folder_fd(), record.c_str(), 0) != 0 && errno != ENOENT)
     return not_deleted(last_error());
-  if (const std::error_code ec = platform::flush_folder(lock.folder_fd())) return not_deleted(ec);
+  if (const std::error_code ec = platform::flush_folder(lock.folder_fd())) {
+    unconfirmed(name, ec);
+    log_ignored_error("los archivos de la instancia " + name + " siguen en su carpeta", file_error_text(ec));
+    return {};
+  }
   if (steps.emptying_in_place) steps.emptying_in_place();
-  if (const std::error_code ec = platform::empty_folder(lock.folder_fd())) return not_emptied(ec);
-  if (const std::error_code ec = platform::remove_emptied_folder(root_fd, name, lock.folder_fd()))
-    return not_emptied(ec);
-  if (const std::error_code ec = platform::flush_folder(root_fd)) return not_deleted(ec);
+  std::error_code left = platform::empty_folder(lock.folder_fd());
+  if (!left) left = platform::remove_emptied_folder(root_fd, name, lock.folder_fd());
+  if (left == std::error_code(ESTALE, std::generic_category())) return not_emptied(left);
+  if (left) {
+    log_ignored_error("archivos de la instancia eliminada " + name + " no quitados", file_error_text(left));
+    return {};
+  }
+  if (const std::error_code ec = platform::flush_folder(root_fd)) unconfirmed(name, ec);
   return {};
 }
 
@@ -91,7 +112,12 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
     std::error_code ec;
     removed = open_side_folder(root_fd.get(), kRemovedInstancesFolder, ec);
     if (is_disk_full(ec)) return remove_in_place(root_fd.get(), name, *lock, steps);
-    if (ec) return not_deleted(ec);
+    // The folder at fault is named: the one removed folders go to.
+    if (ec)
+      return fail(std::string(kNotDeleted) + "no se pudo usar la carpeta " +
+                  utf8_lossy((root / kRemovedInstancesFolder).native()) + ": " +
+                  (ec == std::error_code(ESTALE, std::generic_category()) ? std::string(kFolderChanged)
+                                                                          : file_error_text(ec)));
     if (steps.before_move) steps.before_move();
     // A `.removed` moved away since it was opened may now be anywhere: nothing goes into it.
     if (!platform::stands_at(root_fd.get(), std::string(kRemovedInstancesFolder), removed.get()))
@@ -102,8 +128,10 @@ Result<void> remove_instance_folder(const fs::path& root, const fs::path& folder
       return is_disk_full(ec) ? remove_in_place(root_fd.get(), name, *lock, steps) : not_deleted(ec);
     }
     // The instance is gone once its name has left the instances folder on the disk too: a power
-    // cut after the answer must not bring it back. What was moved goes at a later sweep.
-    if (const std::error_code flushed = platform::flush_folder(root_fd.get())) return not_deleted(flushed);
+    // cut after the answer must not bring it back. A disk that does not confirm it makes no
+    // failure of it: the list no longer shows the instance, and the folder is not moved back (that
+    // too would wait on the same disk). What was moved goes at a later sweep.
+    if (const std::error_code flushed = platform::flush_folder(root_fd.get())) unconfirmed(name, flushed);
     // What went may be something put at the instance's path since the lock was taken, or the
     // entry may have been swapped since: nothing more is done, and a later sweep takes what is
     // there through its own descriptors.

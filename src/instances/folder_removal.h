@@ -9,7 +9,8 @@
 // opened once, the folder is emptied through the lock's own descriptor, and nothing is looked up
 // again by path, so no link put in the place of `.removed` or of an entry in it, at any moment,
 // takes a removal outside the instances folder. On a full disk, where `.removed` cannot be made,
-// the folder is emptied where it stands, still under its lock, its record first.
+// the folder is emptied where it stands, still under its lock, its record first. `.removed` is the
+// launcher's own name: a file or a link standing there is removed, never what a link leads to.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,8 +38,9 @@ struct RemovalSteps {
 // Removes `folder` (an instance folder directly under `root`) with everything in it. Refused,
 // with nothing changed, whenever the run lock cannot be taken: while a game or a launch holds it
 // (kDeleteWhileRunning), or with what stops the taking named, each saying what to do. Once the
-// folder has been moved away, the answer is success even if some of its files could not be
-// removed (they go at a later removal); emptied in place, it is a failure with the cause.
+// folder has been moved away, or its record removed where it stands, the answer is success (no
+// list shows it any more) even if the disk did not confirm it or some of its files could not be
+// removed: a line on standard error says so, and a moved folder's files go at a later removal.
 Result<void> remove_instance_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
                                     const RemovalSteps& steps = {});
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -15,16 +16,33 @@ namespace quarn::instances {
 platform::UniqueFd open_side_folder(int root_fd, std::string_view name, std::error_code& ec) {
   const std::string own(name);
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  platform::UniqueFd folder(::openat(root_fd, own.c_str(), kFlags));
-  if (!folder && errno == ENOENT && (::mkdirat(root_fd, own.c_str(), 0755) == 0 || errno == EEXIST))
-    folder.reset(::openat(root_fd, own.c_str(), kFlags));
-  if (folder) return folder;
-  ec = {errno, std::generic_category()};
-  // A link there is named as one (the opening calls it no folder).
-  struct stat st {};
-  if (ec == std::errc::not_a_directory && ::fstatat(root_fd, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(st.st_mode))
-    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  // Other processes work here at the same time: an empty `.creating` is taken away by the creation
+  // that leaves it so, and may go between its making and its opening. Each round meets a change
+  // made by someone else; a name that keeps changing gives up.
+  int e = ESTALE;
+  for (int round = 0; round < 16; ++round, e = ESTALE) {
+    platform::UniqueFd folder(::openat(root_fd, own.c_str(), kFlags));
+    if (folder) return folder;
+    e = errno;
+    if (e == ENOENT) {
+      if (::mkdirat(root_fd, own.c_str(), 0755) == 0 || errno == EEXIST) continue;
+      e = errno;
+      break;
+    }
+    if (e != ENOTDIR && e != ELOOP) break;
+    struct stat st {};
+    if (::fstatat(root_fd, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      e = errno;
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) continue;  // a folder took the name meanwhile
+    // unlinkat never follows a link, and refuses a folder that took the name meanwhile (EISDIR).
+    if (::unlinkat(root_fd, own.c_str(), 0) == 0 || errno == ENOENT || errno == EISDIR) continue;
+    e = errno;
+    break;
+  }
+  ec = {e, std::generic_category()};
   return {};
 }
 

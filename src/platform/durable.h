@@ -48,5 +48,8 @@ class DiskBarrier {
 // disk answers. Never set by the program.
 enum class FlushKind { FileData, Folder, Disk };
 void set_flush_failure_for_tests(FlushKind kind, int error_number);
+// For tests: the flushes of the one folder `folder` names now fail with `error_number` while it
+// is not 0, as a disk that fails after a change was made in that folder answers.
+void set_folder_flush_failure_for_tests(const std::filesystem::path& folder, int error_number);
 
 }  // namespace quarn::platform

@@ -23,6 +23,21 @@ std::error_code injected(FlushKind kind) {
   return e == 0 ? std::error_code{} : std::error_code(e, std::generic_category());
 }
 
+// The one folder whose flushes fail, by its device and inode.
+std::atomic<int> g_folder_flush_failure{0};
+std::atomic<dev_t> g_failing_folder_device{0};
+std::atomic<ino_t> g_failing_folder_inode{0};
+
+std::error_code injected_for_folder(int folder_fd) {
+  const int e = g_folder_flush_failure.load(std::memory_order_relaxed);
+  if (e == 0) return {};
+  struct stat st {};
+  if (::fstat(folder_fd, &st) != 0 || st.st_dev != g_failing_folder_device.load() ||
+      st.st_ino != g_failing_folder_inode.load())
+    return {};
+  return {e, std::generic_category()};
+}
+
 std::error_code last_error() {
   return {errno, std::generic_category()};
 }
@@ -48,6 +63,15 @@ void set_flush_failure_for_tests(FlushKind kind, int error_number) {
   g_flush_failures[static_cast<std::size_t>(kind)].store(error_number, std::memory_order_relaxed);
 }
 
+void set_folder_flush_failure_for_tests(const fs::path& folder, int error_number) {
+  struct stat st {};
+  if (error_number != 0 && ::stat(folder.c_str(), &st) == 0) {
+    g_failing_folder_device.store(st.st_dev);
+    g_failing_folder_inode.store(st.st_ino);
+  }
+  g_folder_flush_failure.store(error_number, std::memory_order_relaxed);
+}
+
 std::error_code flush_file_data(int fd) {
   if (auto e = injected(FlushKind::FileData)) return e;
   // A failed flush is not retried: the kernel may have dropped the pages it could not write, and
@@ -64,6 +88,7 @@ std::error_code flush_folder(const fs::path& folder) {
 
 std::error_code flush_folder(int folder_fd) {
   if (auto e = injected(FlushKind::Folder)) return e;
+  if (auto e = injected_for_folder(folder_fd)) return e;
   if (::fsync(folder_fd) != 0) return last_error();
   return read_only_disk_error(folder_fd);
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -11,6 +17,7 @@
 #include "instances/create.h"
 #include "instances/paths.h"
 #include "instances/store.h"
+#include "support/fifo.h"
 
 namespace create_test {
 
@@ -238,6 +245,112 @@ TEST(CreateInstance, AFileWhereTheInstancesFolderGoes) {
   EXPECT_EQ(r.error(), "No se pudo crear subdirectorio mods: una parte de la ruta no es una carpeta");
 }
 
+// This thread without the power to pass over a folder's permissions, as a user other than root
+// is: a read-only folder refuses it what it refuses them.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    ::syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ::syscall(SYS_capset, &header_, lowered);
+  }
+  ~WithoutPermissionOverride() { ::syscall(SYS_capset, &header_, saved_); }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+// `.creating`, where new instances are made before they are placed, is the launcher's own name:
+// what else stands there, or an empty folder there that takes nothing new, is removed and the
+// creation goes on (a link goes itself, never what it leads to). What cannot be removed is named
+// in the refusal, not `mods`.
+TEST(CreateInstance, WhatBlocksTheStagingFolderIsRemovedOrNamed) {
+  const std::string kRefused = "No se pudo crear la carpeta de la instancia: no se pudo usar la carpeta ";
+  enum class Block {
+    File,
+    Fifo,
+    LinkToFolder,
+    DanglingLink,
+    ReadOnlyFolder,
+    ReadOnlyFolderWithALeftover,
+    ImmutableFolder,
+    ImmutableFile
+  };
+  const struct {
+    const char* what;
+    Block block;
+    const char* cause;  // empty where the creation goes on
+  } cases[] = {
+      {"a file", Block::File, ""},
+      {"a FIFO", Block::Fifo, ""},
+      {"a link to a folder elsewhere", Block::LinkToFolder, ""},
+      {"a link to nothing", Block::DanglingLink, ""},
+      {"an empty read-only folder", Block::ReadOnlyFolder, ""},
+      {"a read-only folder holding a leftover", Block::ReadOnlyFolderWithALeftover, "permiso denegado"},
+      {"an immutable folder", Block::ImmutableFolder, "permiso denegado"},
+      {"an immutable file", Block::ImmutableFile, "permiso denegado"},
+  };
+  for (const auto& c : cases) {
+    test::InstancesEnv env;
+    const fs::path staging = env.root() / ".creating";
+    const fs::path outside = env.dir.path() / "outside";
+    test::write_file(outside / "keep.txt", "mine");
+    fs::create_directories(env.root());
+    switch (c.block) {
+      case Block::File:
+      case Block::ImmutableFile:
+        test::write_file(staging, "in the way");
+        break;
+      case Block::Fifo:
+        test::make_fifo(staging);
+        break;
+      case Block::LinkToFolder:
+        fs::create_directory_symlink(outside, staging);
+        break;
+      case Block::DanglingLink:
+        fs::create_symlink(env.dir.path() / "nowhere", staging);
+        break;
+      case Block::ReadOnlyFolder:
+      case Block::ReadOnlyFolderWithALeftover:
+      case Block::ImmutableFolder:
+        fs::create_directories(staging);
+        if (c.block == Block::ReadOnlyFolderWithALeftover)
+          test::write_file(staging / "left" / "instance.json", "{}");
+        fs::permissions(staging, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        break;
+    }
+    const bool immutable = c.block == Block::ImmutableFolder || c.block == Block::ImmutableFile;
+    if (immutable && !test::mark_immutable(staging, true)) {
+      std::cout << "skipped " << c.what << ": the file system of the test's folder has no immutable mark\n";
+      continue;
+    }
+    // On a thread of its own, which a FIFO opened for reading would keep waiting.
+    Result<Instance> created = test::without_waiting_on(staging, [&] {
+      std::optional<WithoutPermissionOverride> as_a_user;
+      if (c.block == Block::ReadOnlyFolder || c.block == Block::ReadOnlyFolderWithALeftover)
+        as_a_user.emplace();
+      return create_instance_on_disk(env.app, env.state, payload());
+    });
+    if (immutable) test::mark_immutable(staging, false);
+    if (std::string(c.cause).empty()) {
+      EXPECT_EQ(created.ok() ? "created" : created.error(), "created") << c.what;
+      if (created.ok()) {
+        EXPECT_TRUE(fs::is_regular_file(env.root() / created->id / "instance.json")) << c.what;
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(staging))) << c.what << ": left when it is empty";
+    } else {
+      EXPECT_EQ(created.ok() ? "created" : created.error(), kRefused + staging.string() + ": " + c.cause)
+          << c.what;
+      EXPECT_EQ(scan_instances(env.app)->size(), 0u) << c.what;
+    }
+    EXPECT_EQ(test::read_text(outside / "keep.txt"), "mine") << c.what;
+    EXPECT_EQ(entries(outside), std::vector<std::string>{"keep.txt"}) << c.what;
+  }
+}
+
 TEST(CreateInstance, ConcurrentCreationsGetDistinctIds) {
   test::InstancesEnv env;
   constexpr int kThreads = 8;
@@ -253,6 +366,36 @@ TEST(CreateInstance, ConcurrentCreationsGetDistinctIds) {
   auto list = scan_instances(env.app);
   ASSERT_TRUE(list.ok());
   EXPECT_EQ(list->size(), static_cast<std::size_t>(kThreads));
+}
+
+// Launchers of their own (each its own state, so nothing orders them) making instances in one
+// data folder at the same moments, over and over: they share the folder where new instances are
+// made before they are placed, which one of them takes away whenever it leaves it empty, and none
+// may fail because of another.
+TEST(CreateInstance, LaunchersCreatingAtOnceInOneDataFolderAllSucceed) {
+  constexpr int kLaunchers = 8;
+  constexpr int kEach = 40;
+  test::TempDir dir;
+  std::vector<std::vector<std::string>> failures(kLaunchers);
+  std::vector<std::thread> launchers;
+  for (int l = 0; l < kLaunchers; ++l)
+    launchers.emplace_back([&, l] {
+      test::EventRecorder app{dir.path()};
+      InstanceState state;
+      for (int i = 0; i < kEach; ++i)
+        if (auto r = create_instance_on_disk(app, state, payload()); !r) failures[l].push_back(r.error());
+    });
+  for (auto& t : launchers) t.join();
+  std::size_t failed = 0;
+  for (const auto& f : failures) {
+    failed += f.size();
+    for (const std::string& e : f) ADD_FAILURE() << e;
+  }
+  std::cout << "figures: " << failed << " of " << kLaunchers * kEach << " creations failed\n";
+  test::EventRecorder app{dir.path()};
+  EXPECT_EQ(scan_instances(app)->size(), static_cast<std::size_t>(kLaunchers * kEach));
+  EXPECT_EQ(entries(dir.path() / "instances").size(), static_cast<std::size_t>(kLaunchers * kEach))
+      << "nothing else is left";
 }
 
 }  // namespace

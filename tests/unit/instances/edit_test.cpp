@@ -193,16 +193,62 @@ TEST(DeleteInstance, BothModes) {
   EXPECT_EQ(test::delete_by_text(env.app, env.state, "x", true).error(), "ID de instancia inválido.");
 }
 
-// A deletion is on the disk before its answer; a disk that cannot say so makes it a failure.
-TEST(DeleteInstance, ADeletionTheDiskCannotKeepIsAFailure) {
-  test::InstancesEnv env;
-  const Instance forgotten = make_installed(env);
-  const Instance removed = make_installed(env);
-  const test::FailingFlushes failing(platform::FlushKind::Folder);
-  EXPECT_EQ(test::delete_by_text(env.app, env.state, forgotten.id, false).error(),
-            "No se pudo eliminar instance.json: error de lectura o escritura del disco");
-  EXPECT_EQ(test::delete_by_text(env.app, env.state, removed.id, true).error(),
-            "No se pudo eliminar la carpeta de la instancia: error de lectura o escritura del disco");
+// A change made in the instances folder that the disk then does not confirm (its flush fails, as
+// on a disk gone read-only or a FUSE file system that fails it): the instance is already gone from
+// the list, or listed whole, and cannot be taken back on that disk. The answer is what the list
+// shows, never a failure a retry would act on, and standard error says the disk did not confirm it.
+TEST(DeleteInstance, AChangeTheDiskDoesNotConfirmIsAnsweredAsTheListShowsIt) {
+  enum class Change { Create, DeleteRecord, DeleteFolder };
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"a creation, its folder placed", Change::Create},
+      {"a deletion of the record", Change::DeleteRecord},
+      {"a deletion of the folder, moved away", Change::DeleteFolder},
+  };
+  for (const auto& c : cases) {
+    test::InstancesEnv env;
+    const Instance kept = make_installed(env);
+    const Instance target = make_installed(env);
+    // The flush that follows the change is the one that fails: the instances folder's for a
+    // creation or a folder's removal, the instance's own for its record's.
+    const fs::path failing_folder = c.change == Change::DeleteRecord ? env.root() / target.id : env.root();
+    std::vector<std::string> listed;
+    std::string answer;
+    testing::internal::CaptureStderr();
+    {
+      const test::FailingFolderFlushes failing(failing_folder);
+      if (c.change == Change::Create) {
+        CreateInstancePayload p;
+        p.name = "Nueva";
+        p.version = "1.20.1";
+        auto created = create_instance_on_disk(env.app, env.state, p);
+        answer = created ? "created " + created->name : created.error();
+      } else {
+        auto left = test::delete_by_text(env.app, env.state, target.id, c.change == Change::DeleteFolder);
+        answer = left ? "listed " + std::to_string(left->size()) : left.error();
+      }
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto after = scan_instances(env.app);
+    ASSERT_TRUE(after.ok()) << after.error();
+    for (const Instance& i : *after) listed.push_back(i.name);
+    if (c.change == Change::Create) {
+      EXPECT_EQ(answer, "created Nueva") << c.what;
+      EXPECT_EQ(listed, (std::vector<std::string>{"Base", "Base", "Nueva"})) << c.what;
+      EXPECT_NE(said.find("se creó, pero el disco no confirmó que quede guardada"), std::string::npos)
+          << c.what << ": " << said;
+    } else {
+      EXPECT_EQ(answer, "listed 1") << c.what;
+      EXPECT_EQ(listed, std::vector<std::string>{"Base"}) << c.what;
+      EXPECT_EQ(after->front().id, kept.id) << c.what;
+      EXPECT_NE(said.find("la instancia " + target.id + " se eliminó, pero el disco no confirmó el cambio"),
+                std::string::npos)
+          << c.what << ": " << said;
+    }
+    EXPECT_NE(said.find("error de lectura o escritura del disco"), std::string::npos) << c.what;
+  }
 }
 
 // A game holds its instance's run lock while it runs (from this launcher or another one): its
@@ -303,48 +349,61 @@ TEST(DeleteInstance, AFolderWhoseLockCannotBeTakenIsKept) {
 }
 
 // The folder leaves the instances in one rename before its files go, and what a removal left
-// behind (its process was killed) goes at the next one. A folder that cannot be moved stays, with
-// the cause in Spanish.
+// behind (its process was killed) goes at the next one.
 TEST(DeleteInstance, TheFolderLeavesInOneStepAndLeftoversGoLater) {
   test::InstancesEnv env;
   const Instance first = make_installed(env);
-  const Instance second = make_installed(env);
   const fs::path leftover = env.root() / ".removed" / "killed-removal";
   test::write_file(leftover / "saves" / "world" / "level.dat", "x");
 
   auto deleted = test::delete_by_text(env.app, env.state, first.id, true);
   ASSERT_TRUE(deleted.ok()) << deleted.error();
-  ASSERT_EQ(deleted->size(), 1u);
+  ASSERT_TRUE(deleted->empty());
   EXPECT_FALSE(fs::exists(env.root() / first.id));
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::is_empty(env.root() / ".removed"));
+}
 
-  // Where the removed folders go is no folder: a file, or a link to one elsewhere (whose files the
-  // sweep would take). The instance stays whole, and so does what the link leads to.
-  const fs::path outside = env.dir / "outside";
-  test::write_file(outside / "keep.txt", "mine");
+// `.removed` is the launcher's own name. What else stands there (a file, a FIFO, a link to a
+// folder elsewhere, whose files a sweep would take) is removed and the deletion goes on: what the
+// link leads to stays whole. What cannot be removed is named in the refusal.
+TEST(DeleteInstance, WhatBlocksTheRemovedFolderIsRemovedOrNamed) {
   const struct {
     const char* what;
     void (*plant)(const fs::path& removed, const fs::path& outside);
-    std::string error;
   } cases[] = {
-      {"a file", [](const fs::path& removed, const fs::path&) { test::write_file(removed, "not a folder"); },
-       "No se pudo eliminar la carpeta de la instancia: una parte de la ruta no es una carpeta"},
+      {"a file", [](const fs::path& removed, const fs::path&) { test::write_file(removed, "not a folder"); }},
+      {"a FIFO", [](const fs::path& removed, const fs::path&) { test::make_fifo(removed); }},
       {"a link",
-       [](const fs::path& removed, const fs::path& to) { fs::create_directory_symlink(to, removed); },
-       "No se pudo eliminar la carpeta de la instancia: hay un enlace en la ruta"},
+       [](const fs::path& removed, const fs::path& to) { fs::create_directory_symlink(to, removed); }},
   };
   for (const auto& c : cases) {
-    fs::remove(env.root() / ".removed");
+    test::InstancesEnv env;
+    const Instance instance = make_installed(env);
+    const fs::path outside = env.dir / "outside";
+    test::write_file(outside / "keep.txt", "mine");
     c.plant(env.root() / ".removed", outside);
-    auto refused = test::delete_by_text(env.app, env.state, second.id, true);
-    ASSERT_FALSE(refused.ok()) << c.what;
-    EXPECT_EQ(refused.error(), c.error) << c.what;
-    EXPECT_TRUE(fs::exists(env.root() / second.id / "instance.json")) << c.what;
-    EXPECT_TRUE(fs::is_directory(env.root() / second.id / "mods")) << c.what;
+    auto deleted = test::without_waiting_on(
+        env.root() / ".removed", [&] { return test::delete_by_text(env.app, env.state, instance.id, true); });
+    EXPECT_EQ(deleted.ok() ? "listed " + std::to_string(deleted->size()) : deleted.error(), "listed 0")
+        << c.what;
+    EXPECT_FALSE(fs::exists(env.root() / instance.id)) << c.what;
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(env.root() / ".removed"))) << c.what;
+    EXPECT_EQ(test::read_text(outside / "keep.txt"), "mine") << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1) << c.what;
   }
-  EXPECT_EQ(test::read_text(outside / "keep.txt"), "mine");
-  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+
+  test::InstancesEnv env;
+  const Instance instance = make_installed(env);
+  const fs::path removed = env.root() / ".removed";
+  test::write_file(removed, "not a folder");
+  if (!test::mark_immutable(removed, true)) GTEST_SKIP() << "the test's file system has no immutable mark";
+  auto refused = test::delete_by_text(env.app, env.state, instance.id, true);
+  test::mark_immutable(removed, false);
+  EXPECT_EQ(refused ? "deleted" : refused.error(),
+            "No se pudo eliminar la carpeta de la instancia: no se pudo usar la carpeta " + removed.string() +
+                ": permiso denegado");
+  EXPECT_TRUE(fs::is_regular_file(env.root() / instance.id / "instance.json"));
 }
 
 TEST(SetInstanceLoader, AlwaysUnmarks) {

@@ -1,5 +1,8 @@
 #include "helpers.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "imaging/vips.h"
+#include "platform/unique_fd.h"
 
 namespace quarn::test {
 
@@ -112,6 +116,14 @@ std::string read_text(const std::filesystem::path& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool mark_immutable(const std::filesystem::path& path, bool on) {
+  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  int flags = 0;
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
 }
 
 }  // namespace quarn::test

@@ -62,6 +62,9 @@ inline Result<instances::Instance> set_custom_icon_by_text(framework::AppHandle&
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+// Sets or clears the immutable mark of a file or folder (even root may then not change it); false
+// where its file system has none.
+bool mark_immutable(const std::filesystem::path& path, bool on);
 std::string read_text(const std::filesystem::path& path);
 
 }  // namespace quarn::test

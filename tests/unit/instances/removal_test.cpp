@@ -16,6 +16,7 @@
 #include "instances/run_lock.h"
 #include "platform/tree_removal.h"
 #include "platform/unique_fd.h"
+#include "support/failing_flushes.h"
 #include "support/small_disk.h"
 
 namespace removal_test {
@@ -240,6 +241,35 @@ TEST(RemovalFolder, AFolderReplacedWhileEmptiedInPlaceIsToldAsChanged) {
       "intentarlo.");
   EXPECT_EQ(files_under(folder), newcomer_files);
   EXPECT_TRUE(files_under(root / "away").empty());
+}
+
+// Emptied where it stands on a full disk, its record already removed: a disk that does not
+// confirm that removal leaves the files where they are (a power cut must not bring the record back
+// over a half-emptied folder), and the answer is the deletion's, as the list no longer shows it.
+TEST(RemovalFolder, AFullDiskThatDoesNotConfirmTheRecordsRemovalKeepsTheFiles) {
+  test::TempDir dir;
+  test::SmallDisk disk(dir / "data", 4 << 20, 256);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path root = dir / "data" / "instances";
+  const fs::path folder = root / kId;
+  plant_game_files(folder, "ours");
+  test::write_file(folder / "instance.json", "{}");
+  Files files = files_under(folder);
+  files.erase("instance.json");
+  ASSERT_TRUE(disk.use_up_inodes(dir / "data" / "filler"));
+
+  testing::internal::CaptureStderr();
+  Result<void> removed;
+  {
+    const test::FailingFolderFlushes failing(folder);
+    removed = remove_instance_folder(root, folder);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(removed ? "" : removed.error(), "");
+  EXPECT_EQ(files_under(folder), files);
+  EXPECT_NE(said.find("los archivos de la instancia " + std::string(kId) + " siguen en su carpeta"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace removal_test
