@@ -47,7 +47,7 @@ Result<std::string> read_custom_icon(const std::string& source) {
 
 struct Created {
   Instance record;
-  fs::path folder;
+  InstanceFolder folder;
 };
 
 Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, CreateInstancePayload payload,
@@ -116,7 +116,7 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
                 (ec == std::error_code(ESTALE, std::generic_category())
                      ? std::string("la carpeta cambió mientras se creaba. Vuelve a intentarlo.")
                      : file_error_text(ec)));
-  return Created{std::move(created), folder.path()};
+  return Created{std::move(created), folder.duplicate()};
 }
 
 }  // namespace
