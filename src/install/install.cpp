@@ -226,10 +226,18 @@ class Installation {
     } catch (const std::exception& e) {
       return fail("Error serializando loader_profile.json: " + thrown_error_text(e));
     }
-    if (auto failed = platform::write_file_atomic_at(
-            folder_.get(), std::string(instances::kLoaderProfileFile), text,
-            platform::temp_name("loader_profile-", ".tmp"), platform::Flush::AtBarrier))
-      return fail("Error escribiendo loader_profile.json: " + failed->cause);
+    // Rewritten in place through the instance's folder; a link in its place is not followed.
+    const std::string name(instances::kLoaderProfileFile);
+    platform::UniqueFd out(
+        ::openat(folder_.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    int error = out ? 0 : errno;
+    for (std::string_view rest = text; error == 0 && !rest.empty();) {
+      const ssize_t n = ::write(out.get(), rest.data(), rest.size());
+      if (n < 0 && errno != EINTR) error = errno;
+      if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (const int closed = out.close(); error == 0) error = closed;
+    if (error != 0) return fail("Error escribiendo loader_profile.json: " + file_error_text(error));
     return {};
   }
 
