@@ -71,8 +71,8 @@ class FolderWalk {
   explicit FolderWalk(int top_fd, Missing missing = Missing::Fail) : top_(top_fd), missing_(missing) {}
 
   // The folder `path` ('/'-separated plain names below the top; "" for the top itself), open
-  // until the next call; or -1, with `ec` set, where a step is missing (and not made), a link
-  // (ELOOP) or no folder (ENOTDIR), or a name is no plain one (EINVAL).
+  // until the next call; or -1, with `ec` set, where a step is missing (and not made), a link or
+  // no folder (ENOTDIR), or a name is no plain one (EINVAL).
   int open(std::string_view path, std::error_code& ec);
 
  private:
