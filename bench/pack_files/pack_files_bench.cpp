@@ -92,7 +92,7 @@ int probe(const fs::path& folder, int cap) {
   ::signal(SIGALRM, on_cap);
   ::alarm(static_cast<unsigned>(cap));
   const auto start = bench::Clock::now();
-  const auto checked = instances::refuse_unfinished_pack(folder);
+  const auto checked = instances::refuse_unfinished_pack(instances::InstanceFolder::open(folder));
   const double seconds = bench::seconds_since(start);
   ::alarm(0);
   std::cout << seconds << "\n" << own_peak_kib() << "\n" << (checked ? "aceptada" : checked.error()) << "\n";
@@ -233,7 +233,8 @@ std::size_t raced_sweep(const Options& o, const std::string& how) {
   plant_leftovers(folder / "mods", outside, o.race_files);
   std::vector<std::string> listed;
   for (int i = 0; i < o.race_files; ++i) listed.push_back("mods/m-" + std::to_string(i) + ".jar");
-  if (!instances::record_pack_files(folder, listed).ok()) std::cerr << "the list was not written\n";
+  if (!instances::record_pack_files(instances::InstanceFolder::open(folder), listed).ok())
+    std::cerr << "the list was not written\n";
   if (how == "mark") std::ofstream(folder / instances::kUnfinishedPackMarker).put('x');
   fs::create_directory_symlink(outside, folder / "mods-link");
 
@@ -245,7 +246,7 @@ std::size_t raced_sweep(const Options& o, const std::string& how) {
   if (how == "download") {
     for (const std::string& path : listed) security::remove_abandoned_parts(folder / path);
   } else {
-    (void)instances::refuse_unfinished_pack(folder);
+    (void)instances::refuse_unfinished_pack(instances::InstanceFolder::open(folder));
   }
   done = true;
   racer.join();

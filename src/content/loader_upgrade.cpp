@@ -49,8 +49,8 @@ Result<instances::InstanceInstallResult> create_instance_and_install_mod(
   payload.loader = loader;
   QUARN_TRY(const instances::NewInstance made,
             instances::create_announced_instance(app, states.instances, {.record = std::move(payload)}));
-  QUARN_CHECK(install_game(app, states, made.id, made.folder, made.record, java_path));
-  QUARN_TRY(const ContentInstallResult installed, install_mod(made.id, made.folder, made.record));
+  QUARN_CHECK(install_game(app, states, made.id, made.folder.path(), made.record, java_path));
+  QUARN_TRY(const ContentInstallResult installed, install_mod(made.id, made.folder.path(), made.record));
 
   QUARN_TRY(Instance stored, instances::load_instance(made.folder));
   instances::emit_instances_changed(app);

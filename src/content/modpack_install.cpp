@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -26,8 +25,6 @@ namespace quarn::content {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kModpackDownloadSlots = 10;
 
 // Every path the pack writes, downloads and overrides; a pack must not write a name the disk cannot
@@ -47,9 +44,9 @@ Result<std::vector<std::string>> written_paths(const std::vector<PackOverride>& 
   return written;
 }
 
-Result<void> write_marker(const fs::path& folder, const std::string& text) {
-  if (auto failed = platform::write_file_atomic(folder / instances::kModpackRecordFile, text,
-                                                platform::temp_name("quarn-modpack-", ".tmp")))
+Result<void> write_marker(const instances::InstanceFolder& folder, const std::string& text) {
+  if (auto failed = platform::write_file_atomic_at(folder.fd(), std::string(instances::kModpackRecordFile),
+                                                   text, platform::temp_name("quarn-modpack-", ".tmp")))
     return fail("Error guardando " + std::string(instances::kModpackRecordFile) + ": " + failed->cause);
   return {};
 }
@@ -85,8 +82,9 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
                                        const framework::OperationReporter& progress,
                                        const instances::NewInstance& made,
                                        instances::UnfinishedPack& unfinished) {
-  const fs::path& folder = made.folder;
-  const platform::DiskBarrier barrier(folder);
+  // Everything goes through the folder held from its making, never through its path again.
+  const instances::InstanceFolder& folder = made.folder;
+  const platform::DiskBarrier barrier(folder.fd());
   QUARN_TRY(const PackFiles files, plan.files());
   QUARN_TRY(const std::vector<std::string> written, written_paths(*plan.overrides, files));
   QUARN_CHECK(instances::record_pack_files(folder, written));
@@ -94,7 +92,7 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
   const auto download = [&](std::size_t i) -> Result<std::string> {
     const PlannedPackFile& file = files.files[i];
     if (!file.fetch) return fail(file.fetch.error());
-    QUARN_CHECK(security::fetch_to_file(client, *file.fetch, folder / file.target));
+    QUARN_CHECK(security::fetch_to_file_at(client, *file.fetch, folder.fd(), file.target));
     return file.shown;
   };
   ModpackInstalled installed;
@@ -103,7 +101,7 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
   installed.skipped = files.skipped;
 
   progress.step(plan.phases->overrides, {}, "overrides/");
-  QUARN_CHECK(write_overrides(folder, *plan.overrides));
+  QUARN_CHECK(write_overrides(folder.fd(), *plan.overrides));
   installed.files += plan.overrides->size();
   if (plan.marker) QUARN_CHECK(write_marker(folder, *plan.marker));
   // Every file of the pack is on the disk before the instance stops being unfinished.
@@ -115,7 +113,7 @@ Result<ModpackInstalled> fill_instance(framework::AppHandle& app, const ManagedS
   const framework::Phase& game = plan.phases->game;
   QUARN_CHECK(install::install_instance_and_mark(
       app, states.instances, states.install,
-      install::GameInstallRequest{made.id, folder, plan.instance.version, plan.instance.loader,
+      install::GameInstallRequest{made.id, folder.path(), plan.instance.version, plan.instance.loader,
                                   plan.instance.loader_version, plan.java_path,
                                   framework::PercentSpan{}.nested(game.start, game.end())},
       install::FinalEvent::LeftToParent));

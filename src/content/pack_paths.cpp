@@ -8,11 +8,10 @@
 #include "instances/create.h"
 #include "instances/launcher_files.h"
 #include "platform/atomic_file.h"
+#include "platform/no_links.h"
 #include "security/safe_path.h"
 
 namespace quarn::content {
-
-namespace fs = std::filesystem;
 
 Result<std::string> checked_pack_path(std::string_view path) {
   QUARN_TRY(const auto relative, security::safe_relative_path(path));
@@ -91,15 +90,18 @@ Result<void> check_pack_paths(const std::vector<std::string>& files) {
   return {};
 }
 
-Result<void> write_overrides(const fs::path& folder, const std::vector<PackOverride>& overrides) {
+Result<void> write_overrides(int folder_fd, const std::vector<PackOverride>& overrides) {
+  // The pack's files come folder by folder: each folder is opened once for all of its own.
+  platform::FolderWalk walk(folder_fd, platform::FolderWalk::Missing::Make);
   for (const auto& entry : overrides) {
     QUARN_TRY(const std::string relative, checked_pack_path(entry.path));
-    const fs::path target = folder / relative;
+    const auto [above, name] = platform::folder_and_name(relative);
     std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Error creando carpeta override: " + file_error_text(ec));
-    if (auto failed = platform::write_file_atomic(
-            target, entry.data, platform::temp_name(".override-", ".tmp"), platform::Flush::AtBarrier))
+    const int at = walk.open(above, ec);
+    if (at < 0) return fail("Error creando carpeta override: " + file_error_text(ec));
+    if (auto failed = platform::write_file_atomic_at(at, std::string(name), entry.data,
+                                                     platform::temp_name(".override-", ".tmp"),
+                                                     platform::Flush::AtBarrier))
       return fail("Error escribiendo override " + entry.path + ": " + failed->cause);
   }
   return {};

@@ -74,7 +74,10 @@ Result<void> walk_pack(const Entries& entries, const PackWalk& walk, Visit&& vis
   return {};
 }
 
-// Writes each override under `folder`, creating the folders above it, each file replaced whole.
-Result<void> write_overrides(const std::filesystem::path& folder, const std::vector<PackOverride>& overrides);
+// Writes each override below the folder open at `folder_fd`, each file replaced whole, each folder
+// on the way made when missing; every step is taken from the folder above without following a
+// link, so a link put in place of any folder leads no file elsewhere. The files reach the disk at
+// the barrier of the pack's work.
+Result<void> write_overrides(int folder_fd, const std::vector<PackOverride>& overrides);
 
 }  // namespace quarn::content

@@ -1,8 +1,10 @@
 #include "install/install.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -28,6 +30,9 @@
 #include "json/json.h"
 #include "platform/atomic_file.h"
 #include "platform/durable.h"
+#include "platform/no_links.h"
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "security/fetch.h"
 #include "security/safe_path.h"
 
@@ -67,6 +72,7 @@ class Installation {
         reporter_(install_reporter(app, request.instance_id.text(), request.span)),
         instance_id_(request.instance_id),
         instance_dir_(request.folder),
+        held_folder_(request.folder_fd),
         version_(request.version),
         loader_(request.loader),
         loader_name_(instances::loader_name(request.loader)),
@@ -109,12 +115,21 @@ class Installation {
     std::error_code ec;
     fs::create_directories(core_, ec);
     if (ec) return fail("No se pudo crear minecraft_core: " + sys_error(ec));
-    fs::create_directories(instance_dir_, ec);
-    if (ec) return fail("No se pudo crear carpeta de instancia: " + sys_error(ec));
+    // The folder the run holds, else the one at the instance's path, made when missing; the
+    // installer's own files in it are written through this descriptor alone.
+    if (held_folder_ < 0) {
+      fs::create_directories(instance_dir_, ec);
+      if (ec) return fail("No se pudo crear carpeta de instancia: " + sys_error(ec));
+    }
+    folder_.reset(held_folder_ >= 0
+                      ? ::fcntl(held_folder_, F_DUPFD_CLOEXEC, 0)
+                      : ::open(instance_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder_)
+      return fail("No se pudo crear carpeta de instancia: " + sys_error({errno, std::generic_category()}));
     libraries_ = libraries_dir(core_);
-    // The shared game files and the instance's own (its folder may be a link to another disk).
+    // The shared game files and the instance's own.
     barriers_.emplace_back(core_);
-    barriers_.emplace_back(instance_dir_);
+    barriers_.emplace_back(folder_.get());
     return {};
   }
 
@@ -211,10 +226,18 @@ class Installation {
     } catch (const std::exception& e) {
       return fail("Error serializando loader_profile.json: " + thrown_error_text(e));
     }
-    std::ofstream out(instance_dir_ / instances::kLoaderProfileFile, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out) return fail("Error escribiendo loader_profile.json: " + file_error_text(errno));
+    // Rewritten in place through the instance's folder; a link in its place is not followed.
+    const std::string name(instances::kLoaderProfileFile);
+    platform::UniqueFd out(
+        ::openat(folder_.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    int error = out ? 0 : errno;
+    for (std::string_view rest = text; error == 0 && !rest.empty();) {
+      const ssize_t n = ::write(out.get(), rest.data(), rest.size());
+      if (n < 0 && errno != EINTR) error = errno;
+      if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (const int closed = out.close(); error == 0) error = closed;
+    if (error != 0) return fail("Error escribiendo loader_profile.json: " + file_error_text(error));
     return {};
   }
 
@@ -222,13 +245,11 @@ class Installation {
     LoaderRequest request{instance_id_,    version_,   loader_,         core_,
                           loader_version_, java_path_, reporter_.span()};
     QUARN_TRY(std::optional<Json> profile, install_loader(app_, *client_, request));
-    fs::path loader_profile = instance_dir_ / instances::kLoaderProfileFile;
     if (!profile) {
-      if (path_exists(loader_profile)) {
-        // A stale profile that cannot go is not worth failing for.
-        if (std::error_code ec; !fs::remove(loader_profile, ec) && ec)
-          log_ignored_error("loader_profile.json antiguo no eliminado", ec.message());
-      }
+      // A stale profile that cannot go is not worth failing for.
+      const std::string name(instances::kLoaderProfileFile);
+      if (::unlinkat(folder_.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+        log_ignored_error("loader_profile.json antiguo no eliminado", file_error_text(errno));
       return {};
     }
     auto typed = version_profile_from(*profile);
@@ -331,7 +352,6 @@ class Installation {
   Result<void> copy_legacy_assets(const AssetPlan& plan, const std::string& index_id) {
     if (!plan.virtual_copy && !plan.resources_copy) return {};
     fs::path virtual_root = assets_dir(core_) / "virtual" / index_id;
-    fs::path resources_root = instance_dir_ / "resources";
     auto copy = [](const fs::path& source, const fs::path& target) {
       // Copies are a convenience for old game versions; a failed one does not fail the install.
       std::error_code ec;
@@ -339,11 +359,28 @@ class Installation {
       if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
       if (ec) log_ignored_error("copia de recurso " + target.string() + " no hecha", ec.message());
     };
+    // The instance's copies go through its folder, each folder on the way made from the one above.
+    platform::FolderWalk resources(folder_.get(), platform::FolderWalk::Missing::Make);
+    auto copy_into_instance = [&](const fs::path& source, const std::string& rel) {
+      const std::string path = "resources/" + rel;
+      const auto [above, name] = platform::folder_and_name(path);
+      std::error_code ec;
+      const int at = resources.open(above, ec);
+      std::optional<std::string> bytes;
+      if (at >= 0) bytes = platform::read_regular_file(source, ec);
+      std::string cause = ec ? file_error_text(ec) : std::string();
+      if (bytes)
+        if (auto failed = platform::write_file_atomic_at(at, std::string(name), *bytes,
+                                                         platform::temp_name(".resource-", ".tmp"),
+                                                         platform::Flush::AtBarrier))
+          cause = failed->cause;
+      if (!cause.empty()) log_ignored_error("copia de recurso resources/" + rel + " no hecha", cause);
+    };
     for (const auto& [name, sha1] : plan.names) {
       QUARN_TRY(fs::path rel, security::safe_relative_path(name));
       fs::path source = asset_object_path(core_, sha1);
       if (plan.virtual_copy) copy(source, virtual_root / rel);
-      if (plan.resources_copy) copy(source, resources_root / rel);
+      if (plan.resources_copy) copy_into_instance(source, rel.generic_string());
     }
     return {};
   }
@@ -353,6 +390,8 @@ class Installation {
   framework::OperationReporter reporter_;
   instances::InstanceId instance_id_;
   fs::path instance_dir_;
+  int held_folder_;            // the run's descriptor of the instance's folder, or -1
+  platform::UniqueFd folder_;  // the instance's folder, open from prepare_folders on
   std::string version_;
   instances::Loader loader_;
   std::string loader_name_;

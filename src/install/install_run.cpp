@@ -35,7 +35,7 @@ Result<std::string> run_installer(framework::AppHandle& app, InstallState& insta
 // The record step: marks the record installed when it still describes what was installed. Only
 // a failed save is an error; the rest leaves the record as it is.
 Result<void> mark_installed(instances::InstanceState& state, const instances::InstanceId& id,
-                            const std::filesystem::path& folder,
+                            const instances::InstanceFolder& folder,
                             const std::optional<instances::Instance>& installed_as) {
   bool marked = false;
   const auto mark = [&](instances::Instance& instance) -> Result<void> {
@@ -61,7 +61,10 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   request.version = std::string(trim_unicode(request.version));
   if (instances::minecraft_version_refusal(request.version)) return fail("Versión de Minecraft inválida.");
   const instances::InstanceId& id = request.instance_id;
-  const std::filesystem::path& folder = request.folder;
+  // Held open for the whole run: the pack's marks, the record and the pack's list are reached
+  // through it alone, and a link standing in the folder's place is refused as by any command.
+  QUARN_TRY(const instances::InstanceFolder folder,
+            instances::InstanceFolder::open_refusing_link(request.folder));
 
   // What the record says before the installer starts; marking waits for a record that still says so.
   // Half a modpack is never installed as a game.
@@ -69,6 +72,7 @@ Result<std::string> install_instance_and_mark(framework::AppHandle& app, instanc
   std::optional<instances::Instance> before;
   if (auto loaded = instances::load_instance(folder)) before = std::move(loaded).value();
 
+  request.folder_fd = folder.fd();
   Result<std::string> outcome = run_installer(app, install, request);
   if (outcome) {
     if (auto marked = mark_installed(instances, id, folder, before); !marked) outcome = marked.take_error();

@@ -30,6 +30,9 @@ struct GameInstallRequest {
   // The part of the percent scale the installation's events are shown on: all of it, or the
   // part a modpack gives its game installation.
   framework::PercentSpan span{};
+  // The same folder held open by the installation run for the whole of it (-1: none, and the
+  // installer opens `folder` itself): the installer writes in the instance through it alone.
+  int folder_fd = -1;
 };
 
 // Two installations of one game version at the same time would delete and refill the same

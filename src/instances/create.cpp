@@ -57,7 +57,7 @@ std::string creation_error_text(const std::error_code& ec) {
 
 struct Created {
   Instance record;
-  fs::path folder;
+  InstanceFolder folder;
 };
 
 Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, CreateInstancePayload payload,
@@ -129,7 +129,7 @@ Result<Created> create_on_disk(framework::AppHandle& app, InstanceState& state, 
   QUARN_TRY(Instance created, load_instance(folder));
   if (const std::error_code ec = made->place())
     return fail("No se pudo crear la carpeta de la instancia: " + creation_error_text(ec));
-  return Created{std::move(created), folder.path()};
+  return Created{std::move(created), folder.duplicate()};
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ struct NewInstanceRequest {
 };
 struct NewInstance {
   InstanceId id;
-  std::filesystem::path folder;
+  // Held open from its making: what its maker writes in it goes through this descriptor, so a link
+  // swapped in for the folder once it is placed leads none of it elsewhere.
+  InstanceFolder folder;
   Instance record;  // as read back after the creation, before the icon
   // The unfinished pack's mark when asked for; its failure is for the maker to report in its turn.
   std::optional<Result<UnfinishedPack>> unfinished;
@@ -51,7 +53,7 @@ struct NewInstance {
 
 // create_instance_on_disk under a new id; then the unfinished pack's mark, when asked for, the
 // icon (whose failure is only logged) and, last, "instances-changed". Answers the instance with
-// its folder, so that what follows never locates it again.
+// its folder, held open, so that what follows never locates it again.
 Result<NewInstance> create_announced_instance(framework::AppHandle& app, InstanceState& state,
                                               NewInstanceRequest request);
 

@@ -288,13 +288,17 @@ Result<void> write_instance_icon(const InstanceFolder& folder, std::string_view 
 void set_instance_icon_from_url(const security::HttpClient& client, InstanceState& state,
                                 const InstanceId& id, const std::filesystem::path& folder,
                                 const std::string& url) {
+  // A link in the instance folder's place is no instance: nothing is written behind it, and the
+  // folder opened here is the one the picture and the record change go to.
+  set_instance_icon_from_url(client, state, id, InstanceFolder::open(folder), url);
+}
+
+void set_instance_icon_from_url(const security::HttpClient& client, InstanceState& state,
+                                const InstanceId& id, const InstanceFolder& held, const std::string& url) {
   // Nothing here is the caller's concern: a picture that cannot be had leaves the icon as it was.
   const auto ignore = [&](std::string_view error) {
     log_ignored_error("icono de la instancia " + id.text() + " desde " + url + " no aplicado", error);
   };
-  // A link in the instance folder's place is no instance: nothing is written behind it, and the
-  // folder opened here is the one the picture and the record change go to.
-  const InstanceFolder held = InstanceFolder::open(folder);
   if (!held) return ignore("la carpeta no está o es un enlace");
   auto bytes =
       security::fetch_bytes_capped(client, url, kIconHosts, kMaxIconSourceBytes, kIconTimeoutSeconds);

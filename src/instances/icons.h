@@ -41,5 +41,8 @@ inline constexpr std::uint64_t kIconTimeoutSeconds = 20;
 void set_instance_icon_from_url(const security::HttpClient& client, InstanceState& state,
                                 const InstanceId& id, const std::filesystem::path& folder,
                                 const std::string& url);
+// The same for the instance's folder held open by the caller.
+void set_instance_icon_from_url(const security::HttpClient& client, InstanceState& state,
+                                const InstanceId& id, const InstanceFolder& folder, const std::string& url);
 
 }  // namespace quarn::instances

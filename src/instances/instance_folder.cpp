@@ -50,11 +50,21 @@ InstanceFolder::InstanceFolder(fs::path path, std::error_code absence)
 Result<InstanceFolder> InstanceFolder::open(const framework::AppHandle& app, const InstanceId& id,
                                             std::string_view refused) {
   QUARN_TRY(const fs::path root, instances_root(app));
-  fs::path path = root / id.text();
+  return open_refusing_link(root / id.text(), refused);
+}
+
+Result<InstanceFolder> InstanceFolder::open_refusing_link(const fs::path& path, std::string_view refused) {
   Opened opened = open_not_followed(path);
   if (opened.link) return fail(linked_instance_refusal(path, refused));
-  if (!opened.fd) return InstanceFolder(std::move(path), opened.error);
-  return InstanceFolder(std::move(path), std::move(opened.fd));
+  if (!opened.fd) return InstanceFolder(path, opened.error);
+  return InstanceFolder(path, std::move(opened.fd));
+}
+
+InstanceFolder InstanceFolder::duplicate() const {
+  if (!fd_) return InstanceFolder(path_, absence_);
+  platform::UniqueFd again(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!again) return InstanceFolder(path_, std::error_code(errno, std::generic_category()));
+  return InstanceFolder(path_, std::move(again));
 }
 
 InstanceFolder InstanceFolder::open(const fs::path& path) {

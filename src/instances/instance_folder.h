@@ -23,8 +23,14 @@ class InstanceFolder {
                                      std::string_view refused = kInstanceRefused);
   // The folder at `path`, located earlier; a link now standing there counts as no folder.
   static InstanceFolder open(const std::filesystem::path& path);
+  // The same, a link now standing there refused with linked_instance_refusal.
+  static Result<InstanceFolder> open_refusing_link(const std::filesystem::path& path,
+                                                   std::string_view refused = kInstanceRefused);
   // A folder already open at `fd`, known to stand at `path`.
   InstanceFolder(std::filesystem::path path, platform::UniqueFd fd);
+
+  // Another descriptor of the same open folder, for a holder of its own.
+  InstanceFolder duplicate() const;
 
   const std::filesystem::path& path() const { return path_; }
   // The open folder, or -1 when there is none; then absence() says why.

@@ -25,26 +25,30 @@
 
 namespace quarn::instances {
 
-namespace fs = std::filesystem;
-
-Result<UnfinishedPack> UnfinishedPack::begin(const fs::path& instance_folder) {
-  fs::path marker = instance_folder / kUnfinishedPackMarker;
+Result<UnfinishedPack> UnfinishedPack::begin(const InstanceFolder& folder) {
+  const auto refused = [](const std::error_code& ec) {
+    return fail("Error marcando el modpack como en instalación: " + file_error_text(ec));
+  };
+  if (!folder) return refused(folder.absence());
+  platform::UniqueFd held(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
+  if (!held) return refused({errno, std::generic_category()});
   platform::LockResult lock =
-      platform::FileLock::take(marker, platform::FileLock::Target::CreatedFile, platform::FileLock::Wait::No);
-  if (!lock) return fail("Error marcando el modpack como en instalación: " + file_error_text(lock.error()));
-  return UnfinishedPack(std::move(marker), std::move(*lock));
+      platform::FileLock::take(held.get(), kUnfinishedPackMarker, platform::FileLock::Target::CreatedFile,
+                               platform::FileLock::Wait::No);
+  if (!lock) return refused(lock.error());
+  return UnfinishedPack(std::move(held), std::move(*lock));
 }
 
 Result<void> UnfinishedPack::finish() {
-  if (::unlink(marker_.c_str()) != 0 && errno != ENOENT)
+  if (::unlinkat(folder_.get(), std::string(kUnfinishedPackMarker).c_str(), 0) != 0 && errno != ENOENT)
     return fail("Error completando el modpack: " + file_error_text(errno));
   return {};
 }
 
-Result<void> record_pack_files(const fs::path& instance_folder, const std::vector<std::string>& paths) {
+Result<void> record_pack_files(const InstanceFolder& folder, const std::vector<std::string>& paths) {
   const std::string text = nlohmann::json(paths).dump();
-  if (auto failed = platform::write_file_atomic(instance_folder / kPackFilesRecord, text,
-                                                platform::temp_name("quarn-modpack-files-", ".tmp")))
+  if (auto failed = platform::write_file_atomic_at(folder.fd(), std::string(kPackFilesRecord), text,
+                                                   platform::temp_name("quarn-modpack-files-", ".tmp")))
     return fail("Error guardando la lista de archivos del modpack: " + failed->cause);
   return {};
 }
@@ -131,14 +135,14 @@ bool tokens_fit_a_list(std::string_view text) {
 }
 
 // The pack's list of files; none when the instance has none (no pack, or its game is installed).
-Result<std::optional<PackFiles>> read_pack_files(const fs::path& instance_folder) {
-  std::error_code ec;
-  platform::status_without_links(instance_folder, kPackFilesRecord, ec);
-  if (ec == std::errc::no_such_file_or_directory) return std::optional<PackFiles>();
+Result<std::optional<PackFiles>> read_pack_files(int folder_fd) {
+  const std::string name(kPackFilesRecord);
+  struct stat st {};
+  if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+    return std::optional<PackFiles>();
   const std::string unreadable = "No se pudo leer la lista de archivos del modpack de esta instancia (" +
-                                 std::string(kPackFilesRecord) + ")." + std::string(kReinstall);
-  const auto text =
-      platform::read_file_without_links(instance_folder, kPackFilesRecord, nullptr, kMaxPackFilesRecordBytes);
+                                 name + ")." + std::string(kReinstall);
+  const auto text = platform::read_file_without_links_at(folder_fd, name, nullptr, kMaxPackFilesRecordBytes);
   if (!text) return fail(unreadable);
   // Room for the most a text of this size can list; only what is written to takes memory.
   PackFiles files;
@@ -147,13 +151,6 @@ Result<std::optional<PackFiles>> read_pack_files(const fs::path& instance_folder
   PackFilesReader reader(files);
   if (!tokens_fit_a_list(*text) || !nlohmann::json::sax_parse(*text, &reader)) return fail(unreadable);
   return std::optional(std::move(files));
-}
-
-// A listed path's folder ("" for the instance's own) and its name.
-std::pair<std::string_view, std::string_view> split_path(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {{}, path};
-  return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Folders in the order of a walk down the tree: each folder right before the folders inside it,
@@ -165,51 +162,14 @@ bool in_walk_order(std::string_view a, std::string_view b) {
   return at_a == a.end() || rank(*at_a) < rank(*at_b);
 }
 
-// The listed folders opened one step at a time from the instance's own, each step without
-// following a link, keeping the folders open on the way to the last one: in walk order, a folder
-// opens only the steps it does not share with the one before, so a list's cost does not grow
-// with how deep its folders lie.
-class FolderWalk {
- public:
-  explicit FolderWalk(platform::UniqueFd top) { open_.push_back(std::move(top)); }
-
-  // The folder `path` ('/'-separated below the top, "" for the top itself), or -1 where a step is
-  // missing, a link or no folder. It stays open until the next call.
-  int open(std::string_view path) {
-    std::vector<std::string_view> steps;
-    for (std::size_t at = 0; !path.empty() && at <= path.size();) {
-      const std::size_t slash = std::min(path.find('/', at), path.size());
-      steps.push_back(path.substr(at, slash - at));
-      at = slash + 1;
-    }
-    std::size_t shared = 0;
-    while (shared < steps.size() && shared < steps_.size() && steps[shared] == steps_[shared]) ++shared;
-    steps_.resize(shared);
-    open_.resize(shared + 1);
-    for (std::size_t i = shared; i < steps.size(); ++i) {
-      if (!open_.back()) return -1;
-      platform::UniqueFd next(::openat(open_.back().get(), std::string(steps[i]).c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!next) return -1;
-      steps_.push_back(steps[i]);
-      open_.push_back(std::move(next));
-    }
-    return open_.back() ? open_.back().get() : -1;
-  }
-
- private:
-  std::vector<std::string_view> steps_;   // the steps to the folder open last
-  std::vector<platform::UniqueFd> open_;  // the top, then the folder after each step
-};
-
 // Takes away the downloads of the pack's files that nobody finishes any more, then counts the
 // files that are not in place. Each folder is walked once for the downloads of all its files. A
 // listed file is never taken for a download's leftover, though its name may read as one.
-Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) {
+Result<void> check_pack_files(int folder_fd, PackFiles files) {
   // By folder in walk order, in each folder by the stem the names of the downloads start with,
   // and among those of one stem by name.
   const auto key = [&](std::uint32_t start) {
-    const auto [folder, name] = split_path(files.at(start));
+    const auto [folder, name] = platform::folder_and_name(files.at(start));
     return std::tuple(folder, security::download_stem(name), name);
   };
   const auto stem_and_name = [&](std::uint32_t start) {
@@ -224,8 +184,10 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
     return std::pair(stem_a, name_a) < std::pair(stem_b, name_b);
   });
 
+  // The listed folders in walk order: each opens only the steps it does not share with the one
+  // before, so a list's cost does not grow with how deep its folders lie.
+  platform::FolderWalk walk(folder_fd);
   std::error_code ec;
-  FolderWalk walk(platform::open_folder_without_links(instance_folder, {}, ec));
   std::size_t missing = 0;
   std::uint32_t first_missing = UINT32_MAX;  // the offsets follow the list's order
   for (auto group = order.begin(); group != order.end();) {
@@ -233,7 +195,7 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
     const auto end = std::find_if(group, order.end(),
                                   [&](std::uint32_t start) { return std::get<0>(key(start)) != folder; });
     // A folder on the way that is a link is not entered: its files count as missing.
-    const int at = walk.open(folder);
+    const int at = walk.open(folder, ec);
     const auto is_listed_stem = [&](std::string_view stem) {
       const auto found = std::lower_bound(group, end, stem, [&](std::uint32_t start, std::string_view s) {
         return stem_and_name(start).first < s;
@@ -249,7 +211,7 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
     if (at >= 0) security::remove_abandoned_parts_in(at, is_listed_stem, is_listed_name);
     for (; group != end; ++group) {
       // The name ends where its path does, at the '\0' after it.
-      const char* name = split_path(files.at(*group)).second.data();
+      const char* name = platform::folder_and_name(files.at(*group)).second.data();
       struct stat st {};
       if (at >= 0 && ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) continue;
       ++missing;
@@ -265,8 +227,8 @@ Result<void> check_pack_files(const fs::path& instance_folder, PackFiles files) 
 // Nobody fills the pack any more: what its downloads were writing when it ended goes, but no file
 // its list names. A list that cannot be read tells no file of the pack for sure: then nothing goes
 // (the instance is to be removed whole anyway).
-void remove_leftovers_of_ended_pack(const fs::path& instance_folder) {
-  Result<std::optional<PackFiles>> files = read_pack_files(instance_folder);
+void remove_leftovers_of_ended_pack(int folder_fd) {
+  Result<std::optional<PackFiles>> files = read_pack_files(folder_fd);
   if (!files) return;
   std::vector<std::uint32_t> sorted;
   if (*files) {
@@ -274,7 +236,7 @@ void remove_leftovers_of_ended_pack(const fs::path& instance_folder) {
     std::sort(sorted.begin(), sorted.end(),
               [&](std::uint32_t a, std::uint32_t b) { return (*files)->at(a) < (*files)->at(b); });
   }
-  security::remove_abandoned_parts_below(instance_folder, [&](std::string_view path) {
+  security::remove_abandoned_parts_below(folder_fd, [&](std::string_view path) {
     const auto found =
         std::lower_bound(sorted.begin(), sorted.end(), path,
                          [&](std::uint32_t start, std::string_view p) { return (*files)->at(start) < p; });
@@ -284,26 +246,28 @@ void remove_leftovers_of_ended_pack(const fs::path& instance_folder) {
 
 }  // namespace
 
-Result<void> refuse_unfinished_pack(const fs::path& instance_folder) {
-  const fs::path marker = instance_folder / kUnfinishedPackMarker;
-  const platform::LockResult lock = platform::FileLock::take(marker, platform::FileLock::Target::ExistingFile,
-                                                             platform::FileLock::Wait::No);
+Result<void> refuse_unfinished_pack(const InstanceFolder& folder) {
+  if (!folder) return {};
+  const platform::LockResult lock =
+      platform::FileLock::take(folder.fd(), kUnfinishedPackMarker, platform::FileLock::Target::ExistingFile,
+                               platform::FileLock::Wait::No);
   if (lock.held_elsewhere()) return fail("El modpack de esta instancia aún se está instalando.");
   if (lock.error() != std::errc::no_such_file_or_directory) {
-    remove_leftovers_of_ended_pack(instance_folder);
+    remove_leftovers_of_ended_pack(folder.fd());
     return fail("La instalación del modpack de esta instancia no terminó y le faltan archivos." +
                 std::string(kReinstall));
   }
   // Without its marker (it was removed by hand), the pack's own list tells whether it is whole.
-  QUARN_TRY(std::optional<PackFiles> files, read_pack_files(instance_folder));
-  if (files) QUARN_CHECK(check_pack_files(instance_folder, std::move(*files)));
+  QUARN_TRY(std::optional<PackFiles> files, read_pack_files(folder.fd()));
+  if (files) QUARN_CHECK(check_pack_files(folder.fd(), std::move(*files)));
   return {};
 }
 
-void forget_pack_files(const fs::path& instance_folder) {
-  std::error_code ec;
-  if (!fs::remove(instance_folder / kPackFilesRecord, ec) && ec)
-    log_ignored_error(std::string(kPackFilesRecord) + " no eliminado", ec.message());
+void forget_pack_files(const InstanceFolder& folder) {
+  if (!folder) return;
+  const std::string name(kPackFilesRecord);
+  if (::unlinkat(folder.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+    log_ignored_error(name + " no eliminado", file_error_text(errno));
 }
 
 }  // namespace quarn::instances

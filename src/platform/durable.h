@@ -36,6 +36,8 @@ void start_writeback(int fd, std::uint64_t offset = 0, std::uint64_t length = 0)
 class DiskBarrier {
  public:
   explicit DiskBarrier(const std::filesystem::path& folder);
+  // The disk of the folder open at `folder_fd`.
+  explicit DiskBarrier(int folder_fd);
   // Everything written on the disk so far is on it; else why not (an open that failed included).
   std::error_code flush() const;
 

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -52,5 +55,34 @@ std::optional<std::string> read_file_without_links_at(int folder_fd, const std::
 // nothing is removed). `ec` is set only when the removal itself fails.
 bool remove_file_without_links(const std::filesystem::path& folder, const std::filesystem::path& relative,
                                std::error_code& ec);
+
+// Folders below one folder held open, reached one step at a time from the folder above without
+// following a link, so that a link put anywhere on the way (in place of the held folder itself
+// included) leads nothing elsewhere. The folders on the way to the last one asked for stay open:
+// walking paths in order opens only the steps a path does not share with the one before, so many
+// files in one folder cost one opening of it.
+class FolderWalk {
+ public:
+  // A step that is not there: a failure (ENOENT), or made then (0755; its name reaches the disk
+  // with the barrier of the work that made it).
+  enum class Missing { Fail, Make };
+
+  // Below the folder open at `top_fd`, which stays its caller's and open while the walk is used.
+  explicit FolderWalk(int top_fd, Missing missing = Missing::Fail) : top_(top_fd), missing_(missing) {}
+
+  // The folder `path` ('/'-separated plain names below the top; "" for the top itself), open
+  // until the next call; or -1, with `ec` set, where a step is missing (and not made), a link or
+  // no folder (ENOTDIR), or a name is no plain one (EINVAL).
+  int open(std::string_view path, std::error_code& ec);
+
+ private:
+  int top_;
+  Missing missing_;
+  std::vector<std::string> steps_;  // the steps to the folder open last
+  std::vector<UniqueFd> open_;      // the folder after each of them
+};
+
+// The folder part of a '/'-separated relative path ("" for none) and the last name.
+std::pair<std::string_view, std::string_view> folder_and_name(std::string_view path);
 
 }  // namespace quarn::platform

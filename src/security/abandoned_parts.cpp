@@ -97,11 +97,11 @@ void remove_abandoned_parts_in(int folder_fd,
   }
 }
 
-void remove_abandoned_parts_below(const std::filesystem::path& folder,
+void remove_abandoned_parts_below(int folder_fd,
                                   const std::function<bool(std::string_view path)>& is_listed_path) {
-  const platform::UniqueFd top(::open(folder.c_str(), kSweptFolderFlags));
   struct stat st {};
-  if (top && ::fstat(top.get(), &st) == 0) sweep_below(top.get(), st.st_dev, 0, {}, is_listed_path);
+  if (::fstat(folder_fd, &st) == 0 && S_ISDIR(st.st_mode))
+    sweep_below(folder_fd, st.st_dev, 0, {}, is_listed_path);
 }
 
 }  // namespace quarn::security

@@ -1,5 +1,6 @@
 #include "security/body_sink.h"
 
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ TempFileBody::TempFileBody(std::filesystem::path destination)
     : destination_(std::move(destination)),
       temp_(partial_download_path(destination_, platform::new_uuid_v4())) {}
 
+TempFileBody::TempFileBody(int folder_fd, std::filesystem::path name)
+    : folder_fd_(folder_fd),
+      destination_(std::move(name)),
+      temp_(partial_download_path(destination_, platform::new_uuid_v4())) {}
+
 TempFileBody::~TempFileBody() {
   if (!committed_) discard();
 }
@@ -92,8 +98,8 @@ std::optional<BodyFault> TempFileBody::open() {
   // this one starts over under a new name.
   for (int attempt = 0; attempt < 3 && !lock_.held(); ++attempt) {
     if (attempt > 0) temp_ = partial_download_path(destination_, platform::new_uuid_v4());
-    platform::LockResult taken =
-        platform::FileLock::take(temp_, platform::FileLock::Target::NewFile, platform::FileLock::Wait::No);
+    platform::LockResult taken = platform::FileLock::take(
+        folder_fd_, temp_, platform::FileLock::Target::NewFile, platform::FileLock::Wait::No);
     if (!taken && !taken.held_elsewhere())
       return fault(BodyFault::Kind::Open, errno_text(taken.error().value()));
     lock_ = std::move(*taken);
@@ -140,7 +146,7 @@ std::optional<BodyFault> TempFileBody::close() {
 }
 
 std::optional<BodyFault> TempFileBody::commit() {
-  if (std::rename(temp_.c_str(), destination_.c_str()) != 0)
+  if (::renameat(folder_fd_, temp_.c_str(), folder_fd_, destination_.c_str()) != 0)
     return fault(BodyFault::Kind::Commit, errno_text(errno));
   committed_ = true;
   lock_ = {};
@@ -153,7 +159,7 @@ void TempFileBody::discard() {
   // Attempted also when the file was never created. The download's own outcome is what the
   // caller hears about; a temporary file that stays is only a trace, and the next download of
   // the destination removes it.
-  if (::unlink(temp_.c_str()) != 0 && errno != ENOENT)
+  if (::unlinkat(folder_fd_, temp_.c_str(), 0) != 0 && errno != ENOENT)
     log_ignored_error("archivo temporal " + temp_.string() + " no eliminado", errno_text(errno));
   lock_ = {};
 }

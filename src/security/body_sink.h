@@ -19,6 +19,8 @@
 //
 // Checks see the head first, in the order given, then every piece of the body before the sink
 // does, and the whole body (after the sink closed it) last; the first fault ends the transfer.
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -133,6 +135,9 @@ std::string_view download_stem(std::string_view file_name);
 class TempFileBody final : public BodySink {
  public:
   explicit TempFileBody(std::filesystem::path destination);
+  // The destination `name` (one plain name) in the folder open at `folder_fd`, which stays open
+  // while this lives: the file is made, moved and removed through that descriptor alone.
+  TempFileBody(int folder_fd, std::filesystem::path name);
   ~TempFileBody() override;
   TempFileBody(const TempFileBody&) = delete;
   TempFileBody& operator=(const TempFileBody&) = delete;
@@ -148,6 +153,7 @@ class TempFileBody final : public BodySink {
  private:
   void discard();
 
+  int folder_fd_ = AT_FDCWD;  // what destination_ and temp_ are relative to
   std::filesystem::path destination_;
   std::filesystem::path temp_;
   std::FILE* file_ = nullptr;
@@ -174,11 +180,11 @@ void remove_abandoned_parts_in(int folder_fd,
                                const std::function<bool(std::string_view stem)>& is_listed_stem,
                                const std::function<bool(std::string_view name)>& is_listed_name);
 
-// The same for every temporary download file anywhere below `folder` (itself no link), each folder
-// opened from the one above it: links are not followed, a folder of another file system is not
-// entered, and folders more than 512 levels down are left. A file whose path below `folder`
+// The same for every temporary download file anywhere below the folder open at `folder_fd`, each
+// folder opened from the one above it: links are not followed, a folder of another file system is
+// not entered, and folders more than 512 levels down are left. A file whose path below that folder
 // ('/'-separated) `is_listed_path` accepts stays.
-void remove_abandoned_parts_below(const std::filesystem::path& folder,
+void remove_abandoned_parts_below(int folder_fd,
                                   const std::function<bool(std::string_view path)>& is_listed_path);
 
 // Sends the request and streams its body through `checks` into `sink`. An exception thrown on the

@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "base/file_error.h"
 #include "base/hex.h"
+#include "platform/no_links.h"
 
 namespace quarn::security {
 
@@ -284,6 +285,23 @@ Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
   }
 
   TempFileBody file(destination);  // removed on every way out but the commit
+  if (auto failed = fetch_into(client, fetch, file)) return fail(std::move(failed->text));
+  if (auto fault = file.commit()) return fail(fetch_fault_text(fetch, fault->kind, fault->cause));
+  return {};
+}
+
+Result<void> fetch_to_file_at(const HttpClient& client, const Fetch& fetch, int top_fd,
+                              std::string_view relative) {
+  QUARN_CHECK(validate_remote_url(fetch.url, fetch.allowed_hosts));
+  if (auto refused = check_expected_digest(fetch)) return fail(std::move(refused->text));
+  const auto [folder_path, name_text] = platform::folder_and_name(relative);
+  const std::string name(name_text);
+  platform::FolderWalk walk(top_fd, platform::FolderWalk::Missing::Make);
+  std::error_code ec;
+  const int folder = walk.open(folder_path, ec);
+  if (folder < 0) return fail(fetch_text(fetch, texts_of(fetch).folder, file_error_text(ec)));
+
+  TempFileBody file(folder, name);  // removed on every way out but the commit
   if (auto failed = fetch_into(client, fetch, file)) return fail(std::move(failed->text));
   if (auto fault = file.commit()) return fail(fetch_fault_text(fetch, fault->kind, fault->cause));
   return {};

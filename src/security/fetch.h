@@ -118,6 +118,13 @@ struct FileFetchOptions {
 Result<void> fetch_to_file(const HttpClient& client, const Fetch& fetch,
                            const std::filesystem::path& destination, FileFetchOptions options = {});
 
+// The same for `relative` ('/'-separated plain names) below the folder open at `top_fd`: each
+// folder on the way is opened (and made when missing) from the one above without following a link,
+// and the file is made, moved and removed through its folder's descriptor alone, so that a link
+// put in place of any of them meanwhile leads nothing elsewhere.
+Result<void> fetch_to_file_at(const HttpClient& client, const Fetch& fetch, int top_fd,
+                              std::string_view relative);
+
 // The two fetches most callers make, in the program's own words.
 //
 // One GET into memory, never holding more than `max_bytes` of body; a redirect is a failed status.

@@ -127,6 +127,9 @@ void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
 DiskBarrier::DiskBarrier(const fs::path& folder)
     : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), open_error_(fd_ ? 0 : errno) {}
 
+DiskBarrier::DiskBarrier(int folder_fd)
+    : fd_(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), open_error_(fd_ ? 0 : errno) {}
+
 std::error_code DiskBarrier::flush() const {
   if (!fd_) return {open_error_, std::generic_category()};
   if (auto e = injected(FlushKind::Disk)) return e;

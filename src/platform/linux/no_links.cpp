@@ -1,6 +1,7 @@
 #include "platform/no_links.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,6 +150,54 @@ bool remove_file_without_links(const fs::path& folder, const fs::path& relative,
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The folder `name` in the folder open at `parent`, made first when missing and asked for.
+UniqueFd open_step(int parent, const std::string& name, FolderWalk::Missing missing) {
+  UniqueFd step(::openat(parent, name.c_str(), kFolderFlags));
+  if (step || errno != ENOENT || missing == FolderWalk::Missing::Fail) return step;
+  // Another writer of the same tree may make it first; what stands there is then opened as it is.
+  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return step;
+  return UniqueFd(::openat(parent, name.c_str(), kFolderFlags));
+}
+
+}  // namespace
+
+int FolderWalk::open(std::string_view path, std::error_code& ec) {
+  std::vector<std::string_view> steps;
+  for (std::size_t at = 0; !path.empty() && at <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    const std::string_view step = path.substr(at, slash - at);
+    if (step.empty() || step == "." || step == "..") {
+      ec = errno_code(EINVAL);
+      return -1;
+    }
+    steps.push_back(step);
+    at = slash + 1;
+  }
+  std::size_t shared = 0;
+  while (shared < steps.size() && shared < steps_.size() && steps[shared] == steps_[shared]) ++shared;
+  steps_.resize(shared);
+  open_.resize(shared);
+  for (std::size_t i = shared; i < steps.size(); ++i) {
+    UniqueFd next = open_step(open_.empty() ? top_ : open_.back().get(), std::string(steps[i]), missing_);
+    if (!next) {
+      ec = errno_code(errno);
+      return -1;
+    }
+    steps_.emplace_back(steps[i]);
+    open_.push_back(std::move(next));
+  }
+  ec.clear();
+  return open_.empty() ? top_ : open_.back().get();
+}
+
+std::pair<std::string_view, std::string_view> folder_and_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {{}, path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 }  // namespace quarn::platform

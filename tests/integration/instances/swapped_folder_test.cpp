@@ -2,23 +2,19 @@
 // rename exchange, again and again) while commands run on it, or that does so to a new instance's
 // folder as soon as it appears: no command reads, writes, makes or removes anything outside, and
 // each answer is the instance's own or a refusal.
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <set>
-#include <thread>
 
 #include "helpers.h"
 #include "instances/instance.h"
 #include "support/command_harness.h"
 #include "support/event_recorder.h"
 #include "support/file_tree.h"
+#include "support/folder_swapper.h"
 #include "support/temp_dir.h"
 
 namespace swapped_folder_test {
@@ -29,64 +25,8 @@ using Json = nlohmann::json;
 
 namespace {
 
-bool exchange(const fs::path& a, const fs::path& b) {
-  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-}
-
-// Trades `folder` and `link` as fast as it can while it lives, and leaves each where it began.
-class Swapper {
- public:
-  Swapper(fs::path folder, fs::path link)
-      : folder_(std::move(folder)), link_(std::move(link)), thread_([this] {
-          while (!stop_)
-            if (exchange(folder_, link_)) swapped_ = !swapped_;
-        }) {}
-  ~Swapper() {
-    stop_ = true;
-    thread_.join();
-    if (swapped_) exchange(folder_, link_);
-  }
-
- private:
-  fs::path folder_, link_;
-  std::atomic<bool> stop_{false};
-  bool swapped_ = false;  // the thread's own until it is joined
-  std::thread thread_;
-};
-
-// Trades every folder that appears under `watched` (named as an instance) for a new link to
-// `outside`, as soon as it sees it.
-class NewFolderSwapper {
- public:
-  NewFolderSwapper(std::vector<fs::path> watched, fs::path links, fs::path outside)
-      : watched_(std::move(watched)), links_(std::move(links)), outside_(std::move(outside)), thread_([this] {
-          while (!stop_)
-            for (const fs::path& folder : watched_) swap_new(folder);
-        }) {}
-  ~NewFolderSwapper() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void swap_new(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      if (it->path().filename().string().size() != 36 || it->is_symlink(ec) || !it->is_directory(ec))
-        continue;
-      const fs::path link = links_ / std::to_string(made_++);
-      fs::create_directory_symlink(outside_, link, ec);
-      if (!ec) exchange(it->path(), link);
-      return;  // the listing changed under the iterator
-    }
-  }
-
-  std::vector<fs::path> watched_;
-  fs::path links_, outside_;
-  int made_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using test::NewFolderSwapper;
+using test::Swapper;
 
 class SwappedFolder : public ::testing::Test {
  protected:

@@ -3,12 +3,21 @@
 // the launcher's names left to the check of all the pack's paths.
 #include "content/pack_paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/unique_fd.h"
+#include "support/temp_dir.h"
 
 namespace pack_paths_test {
 
 using namespace quarn;
 using namespace quarn::content;
+namespace fs = std::filesystem;
 
 // What the walk makes of one entry: "-" passed over, "!" + the failure, else the name handed on
 // and, after " > ", its path in the instance. A folder is told by its stored name; the name used
@@ -104,6 +113,44 @@ TEST(PackPaths, NamesTheDiskCannotHoldAndClashesAreRefused) {
     const auto checked = check_pack_paths(c.paths);
     EXPECT_EQ(checked ? std::string() : checked.error(), c.refusal) << c.paths.front();
   }
+}
+
+}  // namespace pack_paths_test
+
+namespace pack_paths_test {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The overrides go below the folder held open, each folder on the way made from the one above; a
+// link met on the way (planted where a folder of the pack goes) is refused, and nothing reaches
+// the folder it leads to.
+TEST(PackOverrides, WrittenBelowTheHeldFolderNeverThroughALinkOnTheWay) {
+  test::TempDir dir;
+  const fs::path instance = dir / "instance", outside = dir / "outside";
+  fs::create_directories(instance);
+  fs::create_directories(outside);
+  const platform::UniqueFd held(::open(instance.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Held, then traded away: the writes follow the folder, not its old path.
+  fs::rename(instance, dir / "moved");
+  fs::create_directory_symlink(outside, instance);
+
+  const std::vector<PackOverride> files = {{"config/a.toml", "a=1"},
+                                           {"config/deep/b/c.txt", "c"},
+                                           {"options.txt", "fov"},
+                                           {"config/a.toml", "a=2"}};
+  ASSERT_TRUE(write_overrides(held.get(), files).ok());
+  EXPECT_EQ(slurp(dir / "moved" / "config/a.toml"), "a=2");
+  EXPECT_EQ(slurp(dir / "moved" / "config/deep/b/c.txt"), "c");
+  EXPECT_EQ(slurp(dir / "moved" / "options.txt"), "fov");
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  fs::create_directory_symlink(outside, dir / "moved" / "shaderpacks");
+  EXPECT_EQ(write_overrides(held.get(), {{"shaderpacks/x/y.txt", "y"}}).error(),
+            "Error creando carpeta override: una parte de la ruta no es una carpeta");
+  EXPECT_TRUE(fs::is_empty(outside));
 }
 
 }  // namespace pack_paths_test

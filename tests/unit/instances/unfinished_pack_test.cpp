@@ -85,7 +85,7 @@ struct KilledPack {
                                            "mods/d.jar"};
   KilledPack() {
     fs::create_directories(folder);
-    EXPECT_TRUE(record_pack_files(folder, listed).ok());
+    EXPECT_TRUE(record_pack_files(InstanceFolder::open(folder), listed).ok());
     test::write_file(folder / "quarn-modpack.json", R"({"dependencies":{"minecraft":"1.20.1"}})");
     for (const char* present : {"config/a.toml", "mods/a.jar", "mods/d.jar"})
       test::write_file(folder / present, "x");
@@ -104,7 +104,7 @@ TEST(UnfinishedPack, APackWithListedFilesMissingIsRefusedAndItsLeftoversGo) {
   KilledPack pack;
   test::write_file(pack.folder / "mods" / ("mine." + std::string(kUuid) + ".part"), "not the pack's");
 
-  auto refused = refuse_unfinished_pack(pack.folder);
+  auto refused = refuse_unfinished_pack(InstanceFolder::open(pack.folder));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
             "Al modpack de esta instancia le faltan archivos (2 de 5, entre ellos mods/b.jar). Elimina la "
@@ -116,7 +116,7 @@ TEST(UnfinishedPack, APackWithListedFilesMissingIsRefusedAndItsLeftoversGo) {
   // Every listed file in place: the pack is whole.
   test::write_file(pack.folder / "mods/b.jar", "x");
   test::write_file(pack.folder / "mods/c.jar", "x");
-  EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok());
+  EXPECT_TRUE(refuse_unfinished_pack(InstanceFolder::open(pack.folder)).ok());
 }
 
 // A pack may list files whose names read as the leftovers of other files it lists ("look.<uuid>.part"
@@ -147,11 +147,11 @@ TEST(UnfinishedPack, AFileThePackListsIsNeverTakenForALeftover) {
     const fs::path folder = dir / "instance";
     for (const auto& path : listed) test::write_file(folder / path, "listed");
     for (const auto& path : leftovers) test::write_file(folder / path, "half");
-    ASSERT_TRUE(record_pack_files(folder, listed).ok());
+    ASSERT_TRUE(record_pack_files(InstanceFolder::open(folder), listed).ok());
     if (!c.list_readable) test::write_file(folder / "quarn-modpack.files.json", "[");
     if (c.marked) test::write_file(folder / "quarn-modpack.unfinished", "");
 
-    auto checked = refuse_unfinished_pack(folder);
+    auto checked = refuse_unfinished_pack(InstanceFolder::open(folder));
     EXPECT_EQ(checked.ok(), !c.marked) << (checked.ok() ? "" : checked.error());
     for (const auto& path : listed) EXPECT_TRUE(fs::exists(folder / path)) << path;
     for (const auto& path : leftovers) EXPECT_EQ(fs::exists(folder / path), !c.list_readable) << path;
@@ -166,7 +166,7 @@ TEST(UnfinishedPack, TheListStandsUntilTheGameIsInstalledAndMustBeReadable) {
   for (const std::string text :
        {R"([])", "[ \"mods\\/a.jar\" ,\n\t\"config/a.toml\" ]\n", R"(["mods/a.jar","mods/a.jar"])"}) {
     test::write_file(list, text);
-    EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok()) << text;
+    EXPECT_TRUE(refuse_unfinished_pack(InstanceFolder::open(pack.folder)).ok()) << text;
   }
 
   const std::vector<std::pair<std::string, std::string>> not_lists = {
@@ -195,13 +195,13 @@ TEST(UnfinishedPack, TheListStandsUntilTheGameIsInstalledAndMustBeReadable) {
   };
   for (const auto& [why, text] : not_lists) {
     test::write_file(list, text);
-    auto refused = refuse_unfinished_pack(pack.folder);
+    auto refused = refuse_unfinished_pack(InstanceFolder::open(pack.folder));
     ASSERT_FALSE(refused.ok()) << why;
     EXPECT_EQ(refused.error(), kUnreadable) << why;
   }
 
-  forget_pack_files(pack.folder);
-  EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok());
+  forget_pack_files(InstanceFolder::open(pack.folder));
+  EXPECT_TRUE(refuse_unfinished_pack(InstanceFolder::open(pack.folder)).ok());
 }
 
 // A folder of many listed files is read once for the leftovers of all of them, not once for each.
@@ -216,10 +216,10 @@ TEST(UnfinishedPack, AFolderOfManyListedFilesIsReadOnce) {
     if (i % 10 == 0)
       test::write_file(folder / ("mods/m-" + std::to_string(i) + "." + kUuid + ".part"), "half");
   }
-  ASSERT_TRUE(record_pack_files(folder, listed).ok());
+  ASSERT_TRUE(record_pack_files(InstanceFolder::open(folder), listed).ok());
 
   const FolderReads reads(folder / "mods");
-  auto refused = refuse_unfinished_pack(folder);
+  auto refused = refuse_unfinished_pack(InstanceFolder::open(folder));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(
       refused.error(),
@@ -240,7 +240,7 @@ TEST(UnfinishedPack, AListedFolderThatIsALinkIsNotEntered) {
   fs::remove_all(pack.folder / "mods");
   fs::create_directory_symlink(outside, pack.folder / "mods");
 
-  auto refused = refuse_unfinished_pack(pack.folder);
+  auto refused = refuse_unfinished_pack(InstanceFolder::open(pack.folder));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
             "Al modpack de esta instancia le faltan archivos (4 de 5, entre ellos mods/a.jar). Elimina la "
@@ -265,9 +265,9 @@ TEST(UnfinishedPack, FoldersAtEveryDepthAreCheckedThroughTheFolderAbove) {
   test::write_file(outside / "q.jar", "x");
   test::write_file(outside / ("q." + std::string(kUuid) + ".part"), "not the pack's");
   fs::create_directory_symlink(outside, folder / "a/l");
-  ASSERT_TRUE(record_pack_files(folder, listed).ok());
+  ASSERT_TRUE(record_pack_files(InstanceFolder::open(folder), listed).ok());
 
-  auto refused = refuse_unfinished_pack(folder);
+  auto refused = refuse_unfinished_pack(InstanceFolder::open(folder));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
             "Al modpack de esta instancia le faltan archivos (2 de 9, entre ellos a/l/q.jar). Elimina la "
@@ -303,7 +303,7 @@ TEST(UnfinishedPack, LeftoverSweepsRacedWithALinkRemoveNothingOutside) {
       test::write_file(folder / "mods" / part, "half");
       test::write_file(outside / part, "not the pack's");  // named as the pack's own leftover
     }
-    ASSERT_TRUE(record_pack_files(folder, listed).ok());
+    ASSERT_TRUE(record_pack_files(InstanceFolder::open(folder), listed).ok());
     if (way.marked) test::write_file(folder / "quarn-modpack.unfinished", "");
     fs::create_directory_symlink(outside, folder / "mods-link");
 
@@ -317,7 +317,7 @@ TEST(UnfinishedPack, LeftoverSweepsRacedWithALinkRemoveNothingOutside) {
       if (way.by_download)
         security::remove_abandoned_parts(folder / listed[sweep % kFiles]);
       else
-        (void)refuse_unfinished_pack(folder);
+        (void)refuse_unfinished_pack(InstanceFolder::open(folder));
     }
     done = true;
     racer.join();
@@ -343,7 +343,7 @@ TEST(UnfinishedPack, HostileListsAreRefusedWithoutBeingBuilt) {
     if (!reset_peak_memory()) GTEST_SKIP() << "this system cannot reset a process's peak memory";
     const long before = status_kib("VmRSS");
 
-    auto refused = refuse_unfinished_pack(pack.folder);
+    auto refused = refuse_unfinished_pack(InstanceFolder::open(pack.folder));
     ASSERT_FALSE(refused.ok()) << what;
     EXPECT_EQ(refused.error(), kUnreadable) << what;
     EXPECT_LT(status_kib("VmHWM") - before, static_cast<long>(text.size() / 1024) + 64 * 1024)
@@ -361,7 +361,7 @@ TEST(UnfinishedPack, HostileListsAreRefusedWithoutBeingBuilt) {
   }
   test::write_file(pack.folder / longest, "x");
   test::write_file(pack.folder / "quarn-modpack.files.json", "[\"" + escaped + "\"]");
-  EXPECT_TRUE(refuse_unfinished_pack(pack.folder).ok());
+  EXPECT_TRUE(refuse_unfinished_pack(InstanceFolder::open(pack.folder)).ok());
 }
 
 }  // namespace unfinished_pack_test

@@ -167,7 +167,8 @@ TEST(RemoveAbandonedParts, AListedFileIsNeverALeftover) {
        }},
       {"below a folder",
        [](const fs::path& top, const std::function<bool(std::string_view)>& is_listed_name) {
-         remove_abandoned_parts_below(top, [&](std::string_view path) {
+         const quarn::platform::UniqueFd folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY));
+         remove_abandoned_parts_below(folder.get(), [&](std::string_view path) {
            return path.starts_with("resourcepacks/") && is_listed_name(path.substr(14));
          });
        }},
@@ -218,7 +219,8 @@ TEST(RemoveAbandonedParts, AFolderThatIsOrBecomesALinkLeadsNoSweepOutside) {
       {"the sweep below a folder, a folder in it a link",
        [](const fs::path& at, const std::function<void()>& link) {
          link();
-         remove_abandoned_parts_below(at, [](std::string_view) { return false; });
+         const quarn::platform::UniqueFd folder(::open(at.c_str(), O_RDONLY | O_DIRECTORY));
+         remove_abandoned_parts_below(folder.get(), [](std::string_view) { return false; });
        },
        0},
   };
