@@ -6,6 +6,7 @@
 //   sync_commands.h — the two synchronous commands
 //   display_check.h — whether the window has a display, told before Qt starts
 //   data_folder_check.h — whether the data folder's path can be handed on as it is, told before Qt starts
+//   data_folder_trial.h — the check's trial of the data folder, and the removal of trials left there
 //   run_app.h — start-up: assembles the application and runs the event loop (compiled into the executable)
 #include <array>
 #include <optional>

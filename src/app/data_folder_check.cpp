@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
+#include "app/data_folder_trial.h"
 #include "base/file_error.h"
 #include "base/utf8.h"
 
@@ -53,30 +53,6 @@ const char* kernel_file_system(const std::filesystem::path& folder) {
   return nullptr;
 }
 
-// What stops a folder being made in `folder` and written, as the launcher will: a folder of the
-// trial's own is made there with a file in it, a byte written, and both removed. The error of the
-// first step refused, or 0.
-int trial_folder_error(const std::filesystem::path& folder) {
-  std::string trial = (folder / ".quarn-trial-XXXXXX").native();
-  if (::mkdtemp(trial.data()) == nullptr) return errno;
-  const std::string file = trial + "/byte";
-  int error = 0;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = errno;
-  } else {
-    ssize_t wrote;
-    do wrote = ::write(fd, "x", 1);
-    while (wrote < 0 && errno == EINTR);
-    if (wrote != 1) error = wrote < 0 ? errno : EIO;
-    // (a network disk may tell only now)
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    ::unlink(file.c_str());
-  }
-  ::rmdir(trial.c_str());
-  return error;
-}
-
 }  // namespace
 
 std::optional<std::string> unusable_data_folder_message(const std::filesystem::path& data_dir) {
@@ -85,7 +61,11 @@ std::optional<std::string> unusable_data_folder_message(const std::filesystem::p
          " no es texto UTF-8 válido, y ni la ventana ni Java podrían usarla tal cual." + kChooseAnother;
 }
 
-std::optional<std::string> unwritable_data_folder_message(const std::filesystem::path& data_dir) {
+namespace {
+
+// The check once; `taken` when another start took away what its trial was working in.
+std::optional<std::string> unwritable_once(const std::filesystem::path& data_dir, bool& taken) {
+  taken = false;
   const std::string start = "Error al iniciar Quarn Launcher: ";
   const auto unwritable = [&](const std::filesystem::path& where, const std::string& cause) {
     return start + "no se puede escribir en la carpeta de datos " + quoted(data_dir) +
@@ -119,13 +99,31 @@ std::optional<std::string> unwritable_data_folder_message(const std::filesystem:
   if (const char* kernel = kernel_file_system(existing))
     return unwritable(
         existing, std::string("es una carpeta del núcleo (") + kernel + "), que no admite archivos nuevos");
-  if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return unwritable(existing, file_error_text(errno));
+  if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    // (gone since: another start removed the folder it had made for its trial)
+    const int error = errno;
+    taken = error == ENOENT;
+    if (taken) return std::nullopt;
+    return unwritable(existing, file_error_text(error));
+  }
   // Whatever else refuses it. A full disk is not a reason to choose another folder: room is made
   // there (the launcher itself removes instances), and the window keeps what it can until then.
-  const std::error_code refused(trial_folder_error(existing), std::generic_category());
+  const int error = data_folder_trial(existing, data_dir);
+  taken = error == kTrialTaken;
+  const std::error_code refused(taken ? 0 : error, std::generic_category());
   if (refused && !is_disk_full(refused)) return unwritable(existing, file_error_text(refused));
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> unwritable_data_folder_message(const std::filesystem::path& data_dir) {
+  // Each time the trial is taken away, every step before has been let through: after a few, so is
+  // the folder.
+  bool taken = true;
+  std::optional<std::string> said;
+  for (int attempt = 0; taken && attempt < kTrialAttempts; ++attempt) said = unwritable_once(data_dir, taken);
+  return said;
 }
 
 }  // namespace quarn::app

@@ -20,9 +20,11 @@ std::optional<std::string> unusable_data_folder_message(const std::filesystem::p
 // take writes ("… no se puede escribir en la carpeta de datos «…» («/mnt/ro»: el disco es de solo
 // lectura). …"), also where access() would allow them: a folder of the kernel's (sysfs, proc,
 // mqueue …, named), or any where a trial folder with a one-byte file in it cannot be made (told by
-// the error). A full disk is not refused. All name XDG_DATA_HOME as the way out. Nothing is left:
-// the trial's folder and file are removed, and a folder still missing is made by the first
-// command that writes there.
+// the error). A full disk is not refused. All name XDG_DATA_HOME as the way out. The trial is made
+// inside the data folder, never beside it: one that is still missing is made for it (with the
+// folders above it that are missing too) and removed again, as are the trial's folder and file.
+// A trial left by a start killed on the way, or by a power cut, is removed by the next start; one
+// that a start running at the same moment holds is not.
 std::optional<std::string> unwritable_data_folder_message(const std::filesystem::path& data_dir);
 
 }  // namespace quarn::app
