@@ -14,10 +14,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -432,6 +434,42 @@ TEST_F(LauncherEndTest, BeforeTheEndIsInstalledTheXEndEndsAtOnce) {
   });
   EXPECT_EQ(ended.code, 1);
   EXPECT_EQ(ended.err, kLost);
+}
+
+// While Qt starts, its X platform may crash on a server that has just ended (a missing reply read):
+// with the server seen gone on the launcher's own connection, that crash is the server's end; with
+// the server there, or once Qt has started, a crash stays a crash.
+TEST_F(LauncherEndTest, ACrashWhileQtStartsIsTheXEndOnlyWithTheServerGone) {
+  struct Case {
+    bool server_gone;
+    bool guarded;
+    int signal;  // the crash
+    Ended expected;
+  };
+  const Case cases[] = {
+      {true, true, SIGSEGV, {1, 0, kLost}},      {true, true, SIGABRT, {1, 0, kLost}},
+      {false, true, SIGSEGV, {-1, SIGSEGV, ""}}, {false, true, SIGABRT, {-1, SIGABRT, ""}},
+      {true, false, SIGSEGV, {-1, SIGSEGV, ""}},
+  };
+  for (const Case& c : cases) {
+    quarn::test::XServer server;
+    ASSERT_FALSE(server.number().empty());
+    const Ended ended = in_child([&] {
+      Display* display = XOpenDisplay((":" + server.number()).c_str());
+      if (!display) _exit(98);
+      ::signal(SIGSEGV, SIG_DFL);  // (the test framework's own handlers out of the way)
+      ::signal(SIGABRT, SIG_DFL);
+      std::optional<quarn::framework::qt::XStartGuard> guard(std::in_place, ConnectionNumber(display));
+      if (!c.guarded) guard.reset();
+      if (c.server_gone) kill_and_wait(server, display);
+      if (c.signal == SIGSEGV) *static_cast<volatile int*>(nullptr) = 1;
+      std::abort();
+    });
+    const std::string where = "case " + std::to_string(&c - cases);
+    EXPECT_EQ(ended.code, c.expected.code) << where;
+    EXPECT_EQ(ended.signal, c.expected.signal) << where;
+    EXPECT_EQ(ended.err, c.expected.err) << where;
+  }
 }
 
 }  // namespace

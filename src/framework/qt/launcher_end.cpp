@@ -18,7 +18,7 @@ namespace quarn::framework::qt::launcher_end {
 
 namespace {
 
-constexpr char kLost[] = "Se perdió la conexión con el servidor X (la pantalla): Quarn Launcher se cierra.\n";
+constexpr const char* kLost = kXConnectionLostLine;
 constexpr char kNotSaved[] =
     "No se pudo esperar a que se guardaran los ajustes de la página: los cambios del último minuto pueden "
     "perderse.\n";

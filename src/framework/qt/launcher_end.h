@@ -21,6 +21,10 @@
 
 namespace quarn::framework::qt {
 
+// The line that says why the launcher ends when the X connection's end comes first.
+inline constexpr char kXConnectionLostLine[] =
+    "Se perdió la conexión con el servidor X (la pantalla): Quarn Launcher se cierra.\n";
+
 // How long the end may take after its first cause before the process ends without it.
 inline constexpr std::chrono::seconds kEndBackstop{10};
 

@@ -1,6 +1,12 @@
 #include "framework/qt/x_connection_end.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "framework/qt/launcher_end.h"
@@ -63,7 +69,42 @@ void on_io_error_exit(Display* display, void*) {
 }
 #endif
 
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
+int g_start_x_server_fd = -1;
+struct sigaction g_before_start[std::size(kCrashSignals)];
+
+// Async-signal-safe: a poll and a write. The server's end closes the connection: its socket reads
+// its end (or an error), whatever the server sent before it.
+void on_start_crash(int signo) {
+  pollfd p{g_start_x_server_fd, POLLIN | POLLRDHUP, 0};
+  if (g_start_x_server_fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, kXConnectionLostLine, std::strlen(kXConnectionLostLine));
+    _exit(1);
+  }
+  // Not the server's end: the crash goes on as it would have, once this returns (a fault comes
+  // again) or at once (an abort).
+  ::signal(signo, SIG_DFL);
+  if (signo == SIGABRT) ::raise(signo);
+}
+
 }  // namespace
+
+XStartGuard::XStartGuard(int x_server_fd) {
+  g_start_x_server_fd = x_server_fd;
+  struct sigaction action {};
+  action.sa_handler = on_start_crash;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    ::sigaction(kCrashSignals[i], &action, &g_before_start[i]);
+}
+
+XStartGuard::~XStartGuard() {
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    ::sigaction(kCrashSignals[i], &g_before_start[i], nullptr);
+  g_start_x_server_fd = -1;
+}
 
 void watch_x_connection(_XDisplay* display) {
   g_buffer_size = display->bufmax - display->buffer;

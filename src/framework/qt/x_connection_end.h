@@ -22,4 +22,17 @@ void watch_x_connection(_XDisplay* display);
 // this returns only where the launcher's end has nothing more to do.
 void x_connection_broken();
 
+// While Qt makes its application, its X platform reads the screens' replies without checking them:
+// an X server that ends at that moment crashes it (a missing reply read). Nothing is stored yet.
+// For as long as this lives, a crash (SIGSEGV, SIGBUS, SIGABRT) with the X server seen gone on
+// `x_server_fd`, a connection of the launcher's own to it, is that server's end: the launcher says
+// so in Spanish and ends with 1. A crash while the server is there stays what it is.
+class XStartGuard {
+ public:
+  explicit XStartGuard(int x_server_fd);
+  ~XStartGuard();
+  XStartGuard(const XStartGuard&) = delete;
+  XStartGuard& operator=(const XStartGuard&) = delete;
+};
+
 }  // namespace quarn::framework::qt
