@@ -19,6 +19,7 @@
 #include "framework/app_context.h"
 #include "framework/asset_set.h"
 #include "framework/qt/shell.h"
+#include "framework/qt/x_connection_end.h"
 #include "framework/task_runner.h"
 #include "platform/data_dir.h"
 
@@ -124,10 +125,15 @@ void run_app(int argc, char** argv, TestSeams seams) {
   static int qt_argc = argc;
   // Qt giving up while it starts (no display, no web engine) is a failed build as well;
   // that path must not run exit handlers inside a half-made Qt, hence _Exit.
-  auto* shell = new framework::qt::Shell(qt_argc, argv, [](const std::string& why) {
-    std::cerr << "Error al iniciar Quarn Launcher: " << why << std::endl;
-    std::_Exit(1);
-  });
+  framework::qt::Shell* shell = nullptr;
+  {
+    // Qt's X platform may crash on an X server that ends while it starts: that is the server's end.
+    const framework::qt::XStartGuard guard(display.x_server.fd());
+    shell = new framework::qt::Shell(qt_argc, argv, [](const std::string& why) {
+      std::cerr << "Error al iniciar Quarn Launcher: " << why << std::endl;
+      std::_Exit(1);
+    });
+  }
   display.x_server.close();
   shell->add_plugin(framework::qt::Plugin::Dialog);
   shell->add_plugin(framework::qt::Plugin::Opener);

@@ -26,6 +26,10 @@ XConnection& XConnection::operator=(XConnection&& other) noexcept {
   return *this;
 }
 
+int XConnection::fd() const {
+  return connection_ ? xcb_get_file_descriptor(connection_) : -1;
+}
+
 void XConnection::close() {
   if (connection_) xcb_disconnect(connection_);
   connection_ = nullptr;

@@ -24,6 +24,8 @@ class XConnection {
   ~XConnection() { close(); }
 
   bool open() const { return connection_ != nullptr; }
+  // The connection's socket, -1 when closed.
+  int fd() const;
   void close();
 
  private:

@@ -29,6 +29,7 @@
 #include "framework/qt/bootstrap_script.h"
 #include "framework/qt/bridge.h"
 #include "framework/qt/end_signals.h"
+#include "framework/qt/launcher_end.h"
 #include "framework/qt/main_window.h"
 #include "framework/qt/memory_return.h"
 #include "framework/qt/scheme_handler.h"
@@ -135,9 +136,15 @@ class QtAppHandle final : public AppHandle {
 StartFailureFn g_start_failure;
 QtMessageHandler g_previous_handler = nullptr;
 
-void start_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+// Qt's X platform also ends the process, with exit(1), right after its English warning that the
+// connection broke, from its event loop or from Xlib's I/O error path (where its own handler runs
+// until the launcher's is installed, and while Qt itself starts): that is one of the launcher's
+// ends, which ends it there.
+void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (g_previous_handler) g_previous_handler(type, context, message);
   if (type == QtFatalMsg && g_start_failure) g_start_failure(message.toStdString());
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
+    x_connection_broken();
 }
 
 // Where the main view's profile keeps the page's storage.
@@ -181,19 +188,21 @@ struct Shell::Impl {
   std::optional<QPoint> make_window();
   AppPage& make_page();
   void connect_bridge(AppPage& page);
-  // Where the window cannot be taken down (the X connection ended): deletes the page and the profile
-  // where they still exist, which writes out the page's storage, and waits for that. False when it
-  // was not seen to end.
+  // The launcher's end (launcher_end.h): its steps, then the handlers of its signals and of the X
+  // connection.
+  void install_end();
+  // Deletes the page and the profile where they still exist, which writes out the page's storage,
+  // and waits for that. False when it was not seen to end. The window stays: taking it down may go
+  // through a broken X connection.
   bool save_page_storage();
-  // On X: the end of the connection, whichever way it comes, saves the page's storage first.
-  void watch_x_connection();
+  // Once the storage is written out, with the X connection still there: the window and the
+  // application, whose end hands the clipboard's content to the clipboard manager.
+  void take_down();
 };
 
 Shell::Shell(int& argc, char** argv, StartFailureFn on_start_failure) : impl_(std::make_unique<Impl>()) {
-  if (on_start_failure) {
-    g_start_failure = std::move(on_start_failure);
-    g_previous_handler = qInstallMessageHandler(start_message_handler);
-  }
+  g_start_failure = std::move(on_start_failure);
+  g_previous_handler = qInstallMessageHandler(message_handler);
   register_app_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   impl_->app = std::make_unique<QApplication>(argc, argv);
@@ -236,15 +245,8 @@ Result<void> Shell::build(AppContext context) {
     return fail("la página principal no está en el conjunto de recursos");
   if (!d.dialog_plugin || !d.opener_plugin) return fail("faltan los complementos de diálogo y apertura");
 
-  // From here on the page's storage is at stake: an end of the session closes the windows first.
-  new EndSignals(
-      [] {
-        QApplication::closeAllWindows();
-        // a sign-in window that stays open would keep the loop running after the main one
-        QCoreApplication::exit(0);
-      },
-      d.app.get());
-  d.watch_x_connection();
+  // From here on the page's storage is at stake: every end of the launcher writes it out first.
+  d.install_end();
   d.make_web_profile();
   const std::optional<QPoint> centred = d.make_window();
   AppPage& page = d.make_page();
@@ -385,55 +387,34 @@ bool Shell::Impl::save_page_storage() {
   return wait_until_local_storage_closed(page_storage_dir(), std::chrono::seconds(10));
 }
 
-// The window cannot be taken down once the X connection has ended: that goes through the broken
-// connection, and the web engine's own shutdown would wait forever for its drawing thread, stuck
-// in Xlib. The page and its profile can go, and the profile writes out the page's storage.
-void Shell::Impl::watch_x_connection() {
-  const auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->display()) return;
-  XConnectionEnd end;
-  end.save = [this] { return save_page_storage(); };
-  end.to_main_thread = [](std::function<void()> work) {
+void Shell::Impl::take_down() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete window;
+  window = nullptr;
+  app.reset();
+}
+
+void Shell::Impl::install_end() {
+  EndSteps steps;
+  steps.save = [this] { return save_page_storage(); };
+  steps.take_down = [this] { take_down(); };
+  steps.wait_for_save = [] {
+    return wait_until_local_storage_closed(page_storage_dir(), std::chrono::seconds(10));
+  };
+  steps.to_main_thread = [](std::function<void()> work) {
     if (QCoreApplication* instance = QCoreApplication::instance())
       QMetaObject::invokeMethod(instance, std::move(work), Qt::QueuedConnection);
   };
-  qt::watch_x_connection(x11->display(), std::move(end));
+  launcher_end::install(std::move(steps));
+  new EndSignals([] { QCoreApplication::exit(0); }, app.get());
+  // On X: the end of the connection, whichever way it comes, is one of the launcher's ends.
+  const auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->display()) watch_x_connection(x11->display());
 }
-
-namespace {
-
-// Qt's X platform ends the process with exit(1) right after its English warning that the
-// connection broke, from its event loop or from Xlib's I/O error path (where its own handler runs
-// before the launcher's is installed): the launcher saves first, and ends there.
-void running_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (g_previous_handler) g_previous_handler(type, context, message);
-  if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
-    x_connection_broken();
-}
-
-}  // namespace
 
 void Shell::run() {
-  if (g_start_failure) {
-    g_start_failure = nullptr;
-    qInstallMessageHandler(running_message_handler);
-  } else {
-    g_previous_handler = qInstallMessageHandler(running_message_handler);
-  }
-  const int code = QApplication::exec();
-  // Let the web engine write its storage (local storage is committed lazily) before the
-  // process ends: the window goes first, then the profile it used.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  impl_->handle.detach();
-  delete impl_->window;
-  impl_->window = nullptr;
-  delete impl_->profile;
-  impl_->profile = nullptr;
-  impl_->app.reset();  // shuts the web engine down, which commits what it still holds
-  std::fflush(nullptr);
-  if (const int signo = EndSignals::received()) EndSignals::end_as(signo);
-  // Managed states are never torn down, and running tasks end with the process.
-  _exit(code);
+  g_start_failure = nullptr;
+  launcher_end::event_loop_returned(QApplication::exec());
 }
 
 }  // namespace quarn::framework::qt

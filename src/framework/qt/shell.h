@@ -9,8 +9,9 @@
 //   plugin_commands.h — the title bar's window operations, dialogs, the opener, the app's identity
 //   sign_in_window.h — the window of an outside sign-in page, without the web channel
 //   memory_return.h — freed heap memory handed back once the launcher has gone quiet
+//   launcher_end.h — the launcher's one end, whichever of its ends comes first: the storage saved once
 //   end_signals.h — the end of a session (SIGTERM, SIGHUP, SIGINT) ends the launcher as its close does
-//   x_connection_end.h — the end of the X connection saves the page's storage first, whichever way it comes
+//   x_connection_end.h — the end of the X connection, whichever way it comes, is one of the launcher's ends
 //   storage_closed.h — waits until the web engine has written out and closed the page's storage
 //
 // The desktop shell, seen from start-up without any Qt type: create it, register states,
@@ -56,7 +57,8 @@ class Shell {
   // Creates the main window from the context. Fails when a plug-in or the web view cannot start.
   Result<void> build(AppContext context);
 
-  // Runs the event loop until the last window closes, then ends the process with the loop's code.
+  // Runs the event loop until the last window closes, then ends the process with the loop's code
+  // (or as an end that came before it asks: launcher_end.h).
   [[noreturn]] void run();
 
   struct Impl;

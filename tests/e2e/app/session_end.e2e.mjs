@@ -54,6 +54,21 @@ async function readAfterRestart(dataHome) {
   }
 }
 
+// What a new launcher on the same data folder reads under the key and under `keys`.
+async function readAfterRestartAll(dataHome, keys) {
+  const app = await startApp({ dataHome });
+  try {
+    await ready(app);
+    const read = await app.page.evaluate(([k, ks]) => ({ value: localStorage.getItem(k), bulk: ks.map((x) => localStorage.getItem(x)) }), [KEY, keys]);
+    await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
+    const { code } = await ended(app.exited, 'its window closed');
+    assert.equal(code, 0, app.output());
+    return read;
+  } finally {
+    await app.stop();
+  }
+}
+
 // The processes under `pid` (the web engine's), by their parent in /proc.
 function descendants(pid) {
   const parentOf = new Map();
@@ -233,33 +248,80 @@ test('a close that hangs is given up by its backstop, saying so, and ends by the
 // Qt ends the process itself as soon as it finds its X connection broken, from its event loop or
 // from Xlib's I/O error path (the main thread drawing the skin studio through GLX, the web
 // engine's drawing thread), and the window cannot be taken down through it; the launcher has the
-// page's storage written out first, and says why it ends in Spanish.
-test("an X server that ends takes the launcher with it, said in Spanish, with the page's storage written out", async () => {
-  const dataHome = tempDataHome();
-  const xvfb = await startXvfb();
-  let app;
-  try {
-    app = await startApp({ dataHome, args: ['--webEngineArgs', ...WEBGL_ENGINE_FLAGS], env: WEBGL_ENV(xvfb.display) });
-    await ready(app);
-    await openTab(app.page, 'skins');
-    await app.page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
-    await storeJustBefore(app, 'guardado antes del fin del servidor X');
-  } catch (e) {
-    await app?.stop();
-    await xvfb.stop();
-    throw e;
-  }
-  await xvfb.stop();
-  try {
-    assert.deepEqual(await ended(app.exited, 'the end of its X server'), { code: 1, signal: null }, app.output());
-    await until(() => app.output().includes('Se perdió'), { what: "the launcher's last words" });
-    assert.match(app.output(), /^Se perdió la conexión con el servidor X \(la pantalla\): Quarn Launcher se cierra\.$/m);
-    assert.doesNotMatch(app.output(), /No se pudo esperar/);
-  } finally {
-    await app.stop();
-  }
-  assert.equal(await readAfterRestart(dataHome), 'guardado antes del fin del servidor X');
-});
+// page's storage written out first, and says why it ends in Spanish. At a logout the session's
+// processes are ended together, the X server among them: its end comes a few milliseconds after
+// the launcher's close has begun, or before. Whichever of two ends comes first decides how the
+// launcher ends (by the signal, with its close's code, or with 1 after the Spanish line); none
+// may cost the page's storage, nor crash the launcher.
+const LOST = /^Se perdió la conexión con el servidor X \(la pantalla\): Quarn Launcher se cierra\.$/m;
+const BY_X = { code: 1, signal: null };
+const LAST_KEY = 'quarn.e2e.last';
+const X_CASES = [
+  { what: 'the X server ends', ends: ['x'], outcomes: [BY_X] },
+  { what: 'SIGTERM, then the X server killed a few ms later (a logout)', ends: ['SIGTERM', 'x'], outcomes: [{ code: null, signal: 'SIGTERM' }] },
+  { what: 'SIGTERM, then the X server sent SIGTERM a few ms later', ends: ['SIGTERM', 'x-term'], outcomes: [{ code: null, signal: 'SIGTERM' }] },
+  { what: 'the X server killed, then SIGTERM a few ms later', ends: ['x', 'SIGTERM'], outcomes: [BY_X, { code: null, signal: 'SIGTERM' }] },
+  { what: "the window's own close, then the X server killed a few ms later", ends: ['close', 'x'], outcomes: [{ code: 0, signal: null }, BY_X] },
+];
+
+for (const { what, ends, outcomes } of X_CASES) {
+  test(`${what}: the launcher ends as the first end asks, with the page's storage written out`, async () => {
+    const dataHome = tempDataHome();
+    const xvfb = await startXvfb();
+    let app;
+    const bulk = Object.fromEntries(Array.from({ length: 200 }, (_, i) => [`quarn.e2e.bulk.${i}`, `nuevo ${i}`]));
+    try {
+      app = await startApp({ dataHome, args: ['--webEngineArgs', ...WEBGL_ENGINE_FLAGS], env: WEBGL_ENV(xvfb.display) });
+      await ready(app);
+      await openTab(app.page, 'skins');
+      await app.page.waitForSelector('[data-viewer="ready"]', { timeout: 60000 });
+      // a bulk write two seconds before, over values of its own from a moment earlier: none may be
+      // left half old, half new
+      await app.page.evaluate((entries) => {
+        for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v.replace('nuevo', 'viejo'));
+      }, bulk);
+      await pause(500);
+      await app.page.evaluate((entries) => {
+        for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+      }, bulk);
+      await storeJustBefore(app, `guardado antes de: ${what}`);
+      // and one the moment before: the page has handed it over once the call returns
+      await app.page.evaluate((k) => localStorage.setItem(k, 'el último'), LAST_KEY);
+    } catch (e) {
+      await app?.stop();
+      await xvfb.stop();
+      throw e;
+    }
+    const gapMs = Math.floor(Math.random() * 21);
+    for (const [i, end] of ends.entries()) {
+      if (i > 0) await pause(gapMs);
+      if (end === 'x') xvfb.kill('SIGKILL');
+      else if (end === 'x-term') xvfb.kill('SIGTERM');
+      else if (end === 'close') app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
+      else app.proc.kill(end);
+    }
+    let how;
+    try {
+      how = await ended(app.exited, ends.join(' + '));
+      const context = `${JSON.stringify(how)} (ends ${gapMs} ms apart)\n${app.output()}`;
+      assert.ok(outcomes.some((o) => o.code === how.code && o.signal === how.signal), context);
+      await until(() => app.proc.stderr.closed || app.proc.stderr.readableEnded, { what: "the launcher's last words" });
+      if (how.code === 1) assert.match(app.output(), LOST, context);
+      else assert.doesNotMatch(app.output(), LOST, context);
+      assert.doesNotMatch(app.output(), /No se pudo esperar|no terminó de cerrarse/, context);
+    } finally {
+      await app.stop();
+      await xvfb.stop();
+    }
+    const after = await readAfterRestartAll(dataHome, [...Object.keys(bulk), LAST_KEY]);
+    assert.equal(after.value, `guardado antes de: ${what}`);
+    const last = after.bulk.pop();
+    assert.deepEqual(after.bulk, Object.values(bulk));
+    // a signal or the close leaves the launcher the time to write the last one too; the X
+    // server's end may come before the page's hand-over has reached it
+    if (how.code !== 1) assert.equal(last, 'el último');
+  });
+}
 
 // nohup, or a script's background job, starts a program with SIGHUP or SIGINT ignored, so that it
 // outlives its terminal: the launcher keeps it so, and its window's close ends it with 0.

@@ -7,7 +7,7 @@ export const WEBGL_ENV = (display) => ({ DISPLAY: display, QT_QPA_PLATFORM: 'xcb
 export const WEBGL_ENGINE_FLAGS = ['--ignore-gpu-blocklist'];
 
 /**
- * Starts Xvfb on a free display; resolves with { display, stop }. An X server starts afresh
+ * Starts Xvfb on a free display; resolves with { display, stop, kill }. An X server starts afresh
  * whenever its last client leaves and drops the connections that come in meanwhile, so the tests'
  * servers are told to stay up between clients (-noreset): a probe that has just left, or a window
  * closed before the next one opens, must not cost the next client its connection. `afresh: true`
@@ -43,7 +43,8 @@ export function startXvfb({ afresh = false, args = [] } = {}) {
           proc.ref();
           proc.kill('SIGTERM');
         });
-      resolve({ display: `:${number.trim()}`, stop });
+      // `kill` ends the server as a session's end does, without waiting for it
+      resolve({ display: `:${number.trim()}`, stop, kill: (signal) => proc.kill(signal) });
     });
   });
 }
