@@ -131,11 +131,15 @@ TEST_F(SwappedFolder, ANewInstancesFolderTradedAwayAsItAppearsMakesNothingOutsid
           call("create_instance",
                {{"payload", {{"name", "Nueva"}, {"version", "1.20.1"}, {"loader", "Vanilla"}}}});
       answer.ok ? ++made : ++refused;
+      // A refusal says the folder changed, or names the staging folder traded for a link.
       if (!answer.ok) {
-        EXPECT_EQ(
-            answer.text(),
+        const std::string changed =
             "No se pudo crear la carpeta de la instancia: la carpeta cambió mientras se creaba. Vuelve a "
-            "intentarlo.");
+            "intentarlo.";
+        const std::string staging =
+            "No se pudo crear la carpeta de la instancia: no se pudo usar la carpeta " +
+            (data / "instances" / ".creating").string() + ": ";
+        EXPECT_TRUE(answer.text() == changed || answer.text().rfind(staging, 0) == 0) << answer.text();
       }
       ASSERT_EQ(test::tree_of(outside), before) << "round " << round << ": " << answer.text();
     }
