@@ -39,27 +39,13 @@ async function storeJustBefore(app, value) {
   await pause(2000);
 }
 
-// What a new launcher on the same data folder reads under the key; its window then closes with 0.
-async function readAfterRestart(dataHome) {
-  const app = await startApp({ dataHome });
-  try {
-    await ready(app);
-    const value = await app.page.evaluate((k) => localStorage.getItem(k), KEY);
-    await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
-    const { code } = await ended(app.exited, 'its window closed');
-    assert.equal(code, 0, app.output());
-    return value;
-  } finally {
-    await app.stop();
-  }
-}
-
-// What a new launcher on the same data folder reads under the key and under `keys`.
+// What a new launcher on the same data folder reads under the key and under `keys`; its window then
+// closes with 0.
 async function readAfterRestartAll(dataHome, keys) {
   const app = await startApp({ dataHome });
   try {
     await ready(app);
-    const read = await app.page.evaluate(([k, ks]) => ({ value: localStorage.getItem(k), bulk: ks.map((x) => localStorage.getItem(x)) }), [KEY, keys]);
+    const read = await app.page.evaluate(([k, ks]) => ({ value: localStorage.getItem(k), values: ks.map((x) => localStorage.getItem(x)) }), [KEY, keys]);
     await app.page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|close', {})).catch(() => {});
     const { code } = await ended(app.exited, 'its window closed');
     assert.equal(code, 0, app.output());
@@ -67,6 +53,11 @@ async function readAfterRestartAll(dataHome, keys) {
   } finally {
     await app.stop();
   }
+}
+
+// What a new launcher on the same data folder reads under the key.
+async function readAfterRestart(dataHome) {
+  return (await readAfterRestartAll(dataHome, [])).value;
 }
 
 // The processes under `pid` (the web engine's), by their parent in /proc.
@@ -315,8 +306,8 @@ for (const { what, ends, outcomes } of X_CASES) {
     }
     const after = await readAfterRestartAll(dataHome, [...Object.keys(bulk), LAST_KEY]);
     assert.equal(after.value, `guardado antes de: ${what}`);
-    const last = after.bulk.pop();
-    assert.deepEqual(after.bulk, Object.values(bulk));
+    const last = after.values.pop();
+    assert.deepEqual(after.values, Object.values(bulk));
     // a signal or the close leaves the launcher the time to write the last one too; the X
     // server's end may come before the page's hand-over has reached it
     if (how.code !== 1) assert.equal(last, 'el último');
