@@ -20,6 +20,14 @@ const skip = missing.length ? `not installed: ${missing.join(', ')}` : false;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Qt's double-click interval where no desktop settings say otherwise, as on the tests' X server.
+const DOUBLE_CLICK_MS = 400;
+// The limit of each wait on the launcher and the window manager (a click reaching the page, the
+// window moved, maximised or restored): ten times the longest of those steps, a double click's
+// maximising, with two specs at once on two busy cores (2.9 s; 0.3-0.7 s typically, and up to
+// 13.5 s with eight busy loops on each core).
+const WINDOW_MS = 30000;
+
 for (const { name, args } of [
   { name: 'the launcher as it is', args: [] },
   { name: 'a shell 400 ms late with each window command', args: ['--window-command-pause-ms', '400'] },
@@ -128,9 +136,49 @@ for (const { name, args } of [
       const seen = await clicks();
       await pointAt();
       xdotool('click', 1);
-      await until(async () => (await clicks()) > seen, { timeoutMs: 10000, what: `${what}: the next click reaching the page` });
+      await until(async () => (await clicks()) > seen, { timeoutMs: WINDOW_MS, what: `${what}: the next click reaching the page` });
       await shellDone({ released: await releases() });
     };
+
+    // A double click on the title bar, `dx` from its middle: two clicks 80 ms apart, as a hand
+    // gives them. Whether two presses are a double click is judged by the X server's stamps, the
+    // moments it took them from xdotool, however late the launcher handles them. On a busy machine
+    // xdotool itself may be held up between the two for longer than the interval (528 and 576 ms
+    // were seen on two busy cores): the X server then has two single clicks, and so has the page.
+    // The page's record of its presses (each one's click count) tells, and the hand makes the
+    // double click again, as a new series once the interval is over. xdotool's run, which ends with
+    // a round trip to the X server, holds both presses: after a run shorter than the interval the
+    // page must have counted a double click.
+    const doubleClick = async (dx) => {
+      await pointAt(dx);
+      for (let attempt = 1; ; attempt++) {
+        await page.evaluate(() => (window.__series = []));
+        const start = performance.now();
+        xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1, 'getmouselocation');
+        const took = Math.round(performance.now() - start);
+        const series = await until(
+          () => page.evaluate(() => window.__series.filter((e) => typeof e === 'number').length >= 2 && window.__series),
+          { timeoutMs: WINDOW_MS, what: 'the page seeing both presses of the double click' },
+        );
+        if (series.includes(2)) return;
+        assert.ok(
+          took >= DOUBLE_CLICK_MS,
+          `no double click for the page (${JSON.stringify(series)}), though xdotool gave both presses within ${took} ms`,
+        );
+        assert.ok(
+          attempt < 5,
+          `no double click for the page in ${attempt} tries, xdotool each time slower than the interval (${took} ms the last)`,
+        );
+        console.log(`no double click for the page (${JSON.stringify(series)}), xdotool having run ${took} ms: made again`);
+        await pause(DOUBLE_CLICK_MS + 100);
+      }
+    };
+    // The window maximised (1920 wide) or restored by a double click, or the page's record of it.
+    const windowAfter = async (width, what) =>
+      until(() => geometry().width === width, { timeoutMs: WINDOW_MS, what }).catch(async (e) => {
+        const series = await page.evaluate(() => window.__series);
+        throw new Error(`${e.message}; the page's record of the double click: ${JSON.stringify(series)}`);
+      });
 
     before(async () => {
       xvfb = await startXvfb();
@@ -163,6 +211,10 @@ for (const { name, args } of [
         window.addEventListener('mouseup', () => window.__releases++, true);
         window.addEventListener('mousemove', (e) => (window.__pointer = { x: e.screenX, y: e.screenY }), true);
         window.addEventListener('mousedown', () => window.__mousedowns?.push(Date.now()), true);
+        // each press's click count, and the double click as the page's framework gets it
+        window.__series = [];
+        window.addEventListener('mousedown', (e) => window.__series.push(e.detail), true);
+        window.addEventListener('dblclick', () => window.__series.push('dblclick'), true);
       });
       win = await until(() => {
         try {
@@ -202,29 +254,28 @@ for (const { name, args } of [
     test('a double click on the title bar maximises once, and restores', async () => {
       await pointAt();
       const before = geometry();
-      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
-      await until(() => geometry().width === 1920, { timeoutMs: 10000, what: 'the window maximised by the double click' });
+      await doubleClick(0);
+      await windowAfter(1920, 'the window maximised by the double click');
       await page.waitForSelector('header [aria-label="Restaurar"]');
       await notFollowing('after a double click');
       assert.equal(geometry().width, 1920, 'still maximised: the double click toggled once');
-      await pointAt();
-      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
-      await until(() => geometry().width === before.width, { timeoutMs: 10000, what: 'the window restored by the second double click' });
+      await doubleClick(0);
+      await windowAfter(before.width, 'the window restored by the second double click');
       await page.waitForSelector('header [aria-label="Maximizar"]');
     });
 
     test('a quick drag of the maximised window, which is the window manager\'s to move, never leaves it following the pointer', async () => {
-      await pointAt(12);
-      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
-      await until(() => geometry().width === 1920, { timeoutMs: 10000, what: 'the window maximised by the double click' });
+      const { width } = geometry();
+      await doubleClick(12);
+      await windowAfter(1920, 'the window maximised by the double click');
       await page.waitForSelector('header [aria-label="Restaurar"]');
       await pointAt();
       const released = (await releases()) + 1;
       xdotool('mousedown', 1, 'mousemove_relative', '--sync', '--', 6, 4, 'mousemove_relative', '--sync', '--', 12, 8, 'mouseup', 1);
       await shellDone({ released, movedTo: pointer() });
       await notFollowing('after a drag of the maximised window');
-      await pointAt(-12);
-      xdotool('mousedown', 1, 'mouseup', 1, 'sleep', 0.08, 'mousedown', 1, 'mouseup', 1);
+      await doubleClick(-12);
+      await windowAfter(width, 'the window restored by the double click');
       await page.waitForSelector('header [aria-label="Maximizar"]');
     });
 
@@ -263,7 +314,7 @@ for (const { name, args } of [
         await checkHeld?.(handDone, 1);
         const near = (g) => Math.abs(g.x - before.x - travel.x) <= 2 && Math.abs(g.y - before.y - travel.y) <= 2;
         await until(() => near(geometry()), {
-          timeoutMs: 10000,
+          timeoutMs: WINDOW_MS,
           what: `the window moved by the pointer's travel ${JSON.stringify(travel)} from ${JSON.stringify(before)}`,
         }).catch(() => {});
         const moved = geometry();
@@ -337,7 +388,7 @@ for (const { name, args } of [
         await shellDone({ released });
         assert.equal(await page.evaluate(() => window.__QUARN_IPC__.invoke('plugin:window|is_maximized')), false, 'the window maximised');
         const near = (g) => Math.abs(g.x - before.x - travel.x) <= 2 && Math.abs(g.y - before.y - travel.y) <= 2;
-        await until(() => near(geometry()), { timeoutMs: 10000, what: `the window moved by ${JSON.stringify(travel)}` }).catch(() => {});
+        await until(() => near(geometry()), { timeoutMs: WINDOW_MS, what: `the window moved by ${JSON.stringify(travel)}` }).catch(() => {});
         const moved = geometry();
         console.log(`two drags 50 ms apart: the window moved (${moved.x - before.x}, ${moved.y - before.y}), the pointer (${travel.x}, ${travel.y})`);
         assert.ok(near(moved), `the window moved by (${moved.x - before.x}, ${moved.y - before.y}), the pointer by (${travel.x}, ${travel.y})`);
