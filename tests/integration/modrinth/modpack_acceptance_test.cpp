@@ -11,6 +11,7 @@
 #include "integration/install/synthetic_version.h"
 #include "integration/modrinth/modpack_pack.h"
 #include "integration/modrinth/modrinth_mirror.h"
+#include "support/fuse_disk.h"
 #include "support/invoke_tool.h"
 #include "support/seven_zip.h"
 #include "support/temp_dir.h"
@@ -32,8 +33,12 @@ class ModpackAcceptance : public ::testing::Test {
     return test::run_quarn_invoke(invoke_args(command, args));
   }
   std::vector<std::string> invoke_args(const std::string& command, const Json& args) {
+    return invoke_args_in(data.path(), command, args);
+  }
+  std::vector<std::string> invoke_args_in(const fs::path& data_dir, const std::string& command,
+                                          const Json& args) {
     return test::invoke_args(
-        data.path(), server,
+        data_dir, server,
         {test::kModrinthApi, test::kModrinthCdn, "piston-meta.mojang.com", "piston-data.mojang.com",
          "libraries.minecraft.net", "resources.download.minecraft.net", "maven.fabricmc.net"},
         command, args.dump());
@@ -78,6 +83,28 @@ TEST_F(ModpackAcceptance, SevenZipDeflate64PackImports) {
   EXPECT_EQ(test::slurp(folder / "config" / "options.txt"), options);
   EXPECT_EQ(test::slurp(folder / "mods" / "a.jar"), "mod a");
   EXPECT_TRUE(fs::exists(data.path() / "minecraft_core" / "versions" / test::kVersion /
+                         (std::string(test::kVersion) + ".jar")));
+}
+
+// A home on a FUSE disk (a network disk, say), which renames only by replacing: the pack's instance
+// is made there, and its downloads, overrides and game land in it.
+TEST_F(ModpackAcceptance, APackImportsOnAFuseDisk) {
+  const test::FuseDisk disk(work / "backing", work / "mounted");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  pack.file("mods/a.jar", "mod a");
+  pack.entry("overrides/config/deep/b.toml", "b=1");
+  std::ofstream(work / "p.mrpack", std::ios::binary) << pack.bytes();
+
+  const test::ToolRun run = test::run_quarn_invoke(invoke_args_in(
+      disk.path() / "data", "import_local_mrpack", {{"mrpackPath", (work / "p.mrpack").string()}}));
+  ASSERT_EQ(run.exit_code, 0) << run.answer();
+  const Json answer = Json::parse(run.answer());
+  EXPECT_EQ(answer["instance"]["installed"], true);
+  const fs::path folder =
+      work / "backing" / "data" / "instances" / answer["instance"]["id"].get<std::string>();
+  EXPECT_EQ(test::slurp(folder / "mods" / "a.jar"), "mod a");
+  EXPECT_EQ(test::slurp(folder / "config" / "deep" / "b.toml"), "b=1");
+  EXPECT_TRUE(fs::exists(work / "backing" / "data" / "minecraft_core" / "versions" / test::kVersion /
                          (std::string(test::kVersion) + ".jar")));
 }
 
