@@ -230,12 +230,7 @@ class Installation {
     const std::string name(instances::kLoaderProfileFile);
     platform::UniqueFd out(
         ::openat(folder_.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    int error = out ? 0 : errno;
-    for (std::string_view rest = text; error == 0 && !rest.empty();) {
-      const ssize_t n = ::write(out.get(), rest.data(), rest.size());
-      if (n < 0 && errno != EINTR) error = errno;
-      if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    int error = out ? platform::write_all(out.get(), text) : errno;
     if (const int closed = out.close(); error == 0) error = closed;
     if (error != 0) return fail("Error escribiendo loader_profile.json: " + file_error_text(error));
     return {};

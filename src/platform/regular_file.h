@@ -1,6 +1,6 @@
 #pragma once
-// Regular files opened and read whole: a FIFO is never waited on and a device never read, and a
-// size limit is told by the file's size before any byte is read.
+// Regular files opened and read whole (and bytes written whole): a FIFO is never waited on and a
+// device never read, and a size limit is told by the file's size before any byte is read.
 //
 // Failures are errno codes: EISDIR for a folder, EINVAL for anything else that is no regular
 // file, EFBIG for a file larger than the limit, or the system's own.
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/unique_fd.h"
@@ -29,6 +30,10 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
 // The same for `name` in the folder open at `folder_fd`.
 std::optional<std::string> read_regular_file_at(int folder_fd, const std::filesystem::path& name,
                                                 std::error_code& ec, std::uintmax_t max_bytes = UINTMAX_MAX);
+
+// Writes all of `bytes` to the file open at `fd`, going on after a short write or an interrupted
+// one: 0, or the errno of the failure.
+int write_all(int fd, std::string_view bytes);
 
 // A failure above as read_file (platform/atomic_file.h) words it.
 std::string read_failure_text(const std::error_code& ec);

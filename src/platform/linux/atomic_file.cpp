@@ -28,17 +28,6 @@ void remove_temporary(int folder_fd, const std::string& temp) {
     log_ignored_error("archivo temporal " + temp + " no eliminado", std::strerror(errno));
 }
 
-// Writes all of `bytes` to `fd`: 0, or the errno of the failure.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 // The temporary file's bytes written and, as asked, flushed or started for the disk: 0, or the
 // errno of the failure (and then no temporary file is left).
 int write_temporary(int folder_fd, const std::string& temp, std::string_view bytes, Flush flush) {

@@ -84,6 +84,16 @@ std::optional<std::string> read_regular_file_at(int folder_fd, const std::filesy
   return read_open_file(fd.get(), ec, max_bytes);
 }
 
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 std::string read_failure_text(const std::error_code& ec) {
   if (ec == std::errc::invalid_argument) return "no es un archivo normal";
   if (ec == std::errc::file_too_large) return "el archivo supera el tamaño permitido";
